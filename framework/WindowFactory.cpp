@@ -1,0 +1,181 @@
+#include "framework/WindowFactory.h"
+
+#include "framework/IWindow.h"
+#include "framework/IWindowMessageHandler.h"
+#include "framework/Win32Error.h"
+#include "framework/Window.h"
+
+namespace Quillmark::WindowApiHelpers {
+
+namespace {
+
+HINSTANCE ProgramModule()
+{
+    return GetModuleHandleW(nullptr);
+}
+
+IWindow* BoundWindow(HWND handle)
+{
+    return reinterpret_cast<IWindow*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+}
+
+void Bind(HWND handle, IWindow* window)
+{
+    if (window == nullptr) {
+        return;
+    }
+    window->SetWindowHandle(handle);
+    SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+}
+
+} // namespace
+
+HRESULT WindowFactory::EnsureClassRegistered()
+{
+    if (m_classRegistered) {
+        return S_OK;
+    }
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = sizeof(LONG_PTR);
+    windowClass.hInstance = ProgramModule();
+    // The brush lives as long as the class, which stays registered until the process ends.
+    windowClass.hbrBackground = CreateSolidBrush(RGB(235, 235, 235));
+    windowClass.lpszClassName = kWindowClassName;
+    if (RegisterClassExW(&windowClass) == 0) {
+        return LastErrorResult();
+    }
+    m_classRegistered = true;
+    return S_OK;
+}
+
+HRESULT WindowFactory::PrepareWindow(IWindowMessageHandler* handler, IWindow* parent, ComPtr<IWindow>& window,
+                                     HWND* parentHandle)
+{
+    HRESULT hr = EnsureClassRegistered();
+    if (SUCCEEDED(hr) && parent != nullptr) {
+        hr = parent->GetWindowHandle(parentHandle);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = SharedObject<Window>::Create(&window);
+    }
+    // The handler is in place before the native window exists, so it sees the creation
+    // messages.
+    if (SUCCEEDED(hr) && handler != nullptr) {
+        hr = window->SetMessageHandler(handler);
+    }
+    return hr;
+}
+
+HRESULT WindowFactory::CreateWindowWithStyle(int x, int y, int width, int height, IWindowMessageHandler* handler,
+                                             IWindow* parent, DWORD style, IWindow** window)
+{
+    if (window == nullptr) {
+        return E_POINTER;
+    }
+    *window = nullptr;
+
+    ComPtr<IWindow> created;
+    HWND parentHandle = nullptr;
+    HRESULT hr = PrepareWindow(handler, parent, created, &parentHandle);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    const HWND handle = CreateWindowExW(0, kWindowClassName, nullptr, style, x, y, width, height, parentHandle,
+                                        nullptr, ProgramModule(), created.Get());
+    if (handle == nullptr) {
+        return LastErrorResult();
+    }
+    return created.CopyTo(window);
+}
+
+HRESULT WindowFactory::CreateWindowWithHandler(int x, int y, int width, int height, IWindowMessageHandler* handler,
+                                               IWindow* parent, IWindow** window)
+{
+    const DWORD style = parent != nullptr ? WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
+                                          : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    return CreateWindowWithStyle(x, y, width, height, handler, parent, style, window);
+}
+
+HRESULT WindowFactory::CreateWindowWithoutHandler(int x, int y, int width, int height, IWindow* parent,
+                                                  IWindow** window)
+{
+    return CreateWindowWithHandler(x, y, width, height, nullptr, parent, window);
+}
+
+HRESULT WindowFactory::CreateDialogWindow(int templateId, IWindowMessageHandler* handler, IWindow* parent,
+                                          IWindow** window)
+{
+    if (window == nullptr) {
+        return E_POINTER;
+    }
+    *window = nullptr;
+
+    ComPtr<IWindow> created;
+    HWND parentHandle = nullptr;
+    HRESULT hr = PrepareWindow(handler, parent, created, &parentHandle);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    const HWND handle = CreateDialogParamW(ProgramModule(), MAKEINTRESOURCEW(templateId), parentHandle,
+                                           WindowProcedure, reinterpret_cast<LPARAM>(created.Get()));
+    if (handle == nullptr) {
+        return LastErrorResult();
+    }
+    return created.CopyTo(window);
+}
+
+HRESULT GetSharedWindowFactory(IWindowFactory** factory)
+{
+    if (factory == nullptr) {
+        return E_POINTER;
+    }
+    *factory = nullptr;
+    // Released by static destruction at process exit.
+    static ComPtr<IWindowFactory> shared;
+    if (!shared) {
+        const HRESULT hr = SharedObject<WindowFactory>::Create(&shared);
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    return shared.CopyTo(factory);
+}
+
+LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        Bind(handle, static_cast<IWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    } else if (message == WM_INITDIALOG) {
+        Bind(handle, reinterpret_cast<IWindow*>(lParam));
+    }
+
+    // Held for the whole dispatch: on WM_DESTROY the handler lets go of the window and may
+    // drop the last references to both.
+    const ComPtr<IWindow> window = BoundWindow(handle);
+    ComPtr<IWindowMessageHandler> handler;
+    if (window) {
+        window->GetMessageHandler(&handler);
+    }
+
+    LRESULT result = 0;
+    HRESULT hr = E_NOTIMPL;
+    if (handler) {
+        hr = handler->HandleMessage(window.Get(), message, wParam, lParam, &result);
+    }
+    if (message == WM_DESTROY && window) {
+        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+    }
+    if (SUCCEEDED(hr)) {
+        // The HRESULT itself is the message result: S_OK gives 0, S_FALSE gives 1.
+        return static_cast<LRESULT>(hr);
+    }
+    return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+} // namespace Quillmark::WindowApiHelpers

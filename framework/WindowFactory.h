@@ -1,0 +1,53 @@
+#pragma once
+
+#include "framework/ComPtr.h"
+#include "framework/IWindowFactory.h"
+#include "framework/SharedObject.h"
+
+namespace Quillmark::WindowApiHelpers {
+
+// Registers the framework window class and creates framework windows and dialogs, each bound
+// to a new Window and the given message handler before the first creation message.
+//
+// Threads: made and used on the user-interface thread only.
+class WindowFactory : public IWindowFactory {
+public:
+    using Interfaces = InterfaceList<IWindowFactory>;
+
+    static constexpr const wchar_t* kWindowClassName = L"QuillmarkWindowClass";
+
+    HRESULT STDMETHODCALLTYPE CreateWindowWithStyle(int x, int y, int width, int height,
+                                                    IWindowMessageHandler* handler, IWindow* parent, DWORD style,
+                                                    IWindow** window) override;
+    HRESULT STDMETHODCALLTYPE CreateWindowWithHandler(int x, int y, int width, int height,
+                                                      IWindowMessageHandler* handler, IWindow* parent,
+                                                      IWindow** window) override;
+    HRESULT STDMETHODCALLTYPE CreateWindowWithoutHandler(int x, int y, int width, int height, IWindow* parent,
+                                                         IWindow** window) override;
+    HRESULT STDMETHODCALLTYPE CreateDialogWindow(int templateId, IWindowMessageHandler* handler, IWindow* parent,
+                                                 IWindow** window) override;
+
+protected:
+    WindowFactory() = default;
+    ~WindowFactory() = default;
+
+private:
+    HRESULT EnsureClassRegistered();
+
+    // The window and its handler, ready for the creation call; fails when the class cannot be
+    // registered or the parent has no handle.
+    HRESULT PrepareWindow(IWindowMessageHandler* handler, IWindow* parent, ComPtr<IWindow>& window,
+                          HWND* parentHandle);
+
+    bool m_classRegistered = false;
+};
+
+// Hands out the process-wide window factory, made on the first call. A failed creation is
+// returned and the next call tries again. User-interface thread only.
+HRESULT GetSharedWindowFactory(IWindowFactory** factory);
+
+// The window procedure of "QuillmarkWindowClass", also the dialog procedure of framework
+// dialogs: hands every message of a bound window to its message handler.
+LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+
+} // namespace Quillmark::WindowApiHelpers

@@ -1,0 +1,305 @@
+#include "framework/WindowMessageHandler.h"
+
+#include <windowsx.h>
+
+#include "framework/GraphicsApiHelpers.h"
+
+namespace Quillmark::WindowApiHelpers {
+
+namespace {
+
+// Shared by all handlers, touched only on the user-interface thread.
+float g_pixelDpiX = 96.0f;
+float g_pixelDpiY = 96.0f;
+float g_gestureDpiX = 96.0f;
+float g_gestureDpiY = 96.0f;
+double g_lastPinchDistance = 1.0;
+
+void RefreshDesktopDpi(float* dpiX, float* dpiY)
+{
+    ComPtr<ID2D1Factory> factory;
+    if (SUCCEEDED(GraphicsApiHelpers::GetD2DFactory(&factory))) {
+        factory->GetDesktopDpi(dpiX, dpiY);
+    }
+}
+
+D2D1_POINT_2F ToDip(int x, int y, float* dpiX, float* dpiY)
+{
+    RefreshDesktopDpi(dpiX, dpiY);
+    return D2D1::Point2F(static_cast<float>(x * 96) / *dpiX, static_cast<float>(y * 96) / *dpiY);
+}
+
+// A paint that failed is retried through a posted message rather than at once: the failure
+// goes on to default processing, which validates the window and would swallow an
+// invalidation made here, and a synchronous redraw from inside the paint recurses for as long
+// as drawing keeps failing.
+UINT RepaintMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"Quillmark.RepaintAfterFailedPaint");
+    return message;
+}
+
+} // namespace
+
+D2D1_POINT_2F PixelToDip(LPARAM lParam)
+{
+    return ToDip(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &g_pixelDpiX, &g_pixelDpiY);
+}
+
+D2D1_POINT_2F GesturePointToDip(POINTS location)
+{
+    return ToDip(location.x, location.y, &g_gestureDpiX, &g_gestureDpiY);
+}
+
+bool ForwardToParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendNotifyMessageW(GetParent(window), message, wParam, lParam) != FALSE;
+}
+
+LRESULT ForwardToChildUnderCursor(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    POINT cursor{};
+    if (!GetCursorPos(&cursor)) {
+        return 0;
+    }
+    const HWND under = WindowFromPoint(cursor);
+    if (under == nullptr || !IsChild(window, under)) {
+        return 0;
+    }
+    return SendMessageW(under, message, wParam, lParam);
+}
+
+HRESULT WindowMessageHandler::HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                            LRESULT* result)
+{
+    HWND handle = nullptr;
+    if (window != nullptr) {
+        window->GetWindowHandle(&handle);
+    }
+
+    switch (message) {
+    case WM_CREATE:
+        m_window = window;
+        return OnCreate();
+
+    case WM_DESTROY: {
+        const HRESULT hr = OnDestroy();
+        // Ends the window's reference to its handler; the handler's to the window ends with
+        // the handler.
+        if (window != nullptr) {
+            window->SetMessageHandler(nullptr);
+        }
+        return hr;
+    }
+
+    case WM_SIZE:
+        return OnSize(LOWORD(lParam), HIWORD(lParam));
+
+    case WM_PAINT:
+    case WM_DISPLAYCHANGE: {
+        if (handle == nullptr) {
+            return E_NOTIMPL;
+        }
+        PAINTSTRUCT paint{};
+        BeginPaint(handle, &paint);
+        const HRESULT hr = OnPaint();
+        EndPaint(handle, &paint);
+        if (FAILED(hr) && hr != E_NOTIMPL) {
+            PostMessageW(handle, RepaintMessage(), 0, 0);
+        }
+        return hr;
+    }
+
+    case WM_CLOSE:
+        return OnClose();
+    case WM_ERASEBKGND:
+        return OnEraseBackground();
+    case WM_SETCURSOR:
+        return OnSetCursor();
+    case WM_WINDOWPOSCHANGED:
+        return OnWindowPosChanged();
+    case WM_GETMINMAXINFO:
+        return OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+
+    case WM_KEYDOWN: {
+        const HRESULT hr = OnKeyDown(wParam);
+        if (hr == S_FALSE) {
+            ForwardToChildUnderCursor(handle, message, wParam, lParam);
+        }
+        return hr;
+    }
+
+    case WM_COMMAND:
+        // Returned unchanged: the sender of a command reads S_FALSE as the result 1.
+        return OnCommand(wParam, lParam);
+
+    case WM_GESTURE:
+        return HandleGesture(lParam);
+
+    case WM_MOUSEMOVE: {
+        const D2D1_POINT_2F position = PixelToDip(lParam);
+        if (!m_mouseInside) {
+            m_mouseInside = true;
+            TRACKMOUSEEVENT track{};
+            track.cbSize = sizeof(track);
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = handle;
+            track.dwHoverTime = 0;
+            TrackMouseEvent(&track);
+            OnMouseEnter(position);
+        }
+        const HRESULT hr = OnMouseMove(position);
+        if (hr == S_FALSE) {
+            ForwardToParent(handle, message, wParam, lParam);
+        }
+        return hr;
+    }
+
+    case WM_LBUTTONDOWN: {
+        SetFocus(handle);
+        const HRESULT hr = OnLeftButtonDown(PixelToDip(lParam));
+        if (hr == S_FALSE) {
+            ForwardToParent(handle, message, wParam, lParam);
+        }
+        return hr;
+    }
+
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: {
+        const D2D1_POINT_2F position = PixelToDip(lParam);
+        const HRESULT hr = message == WM_LBUTTONUP ? OnLeftButtonUp(position) : OnLeftButtonDoubleClick(position);
+        if (hr == S_FALSE) {
+            ForwardToParent(handle, message, wParam, lParam);
+        }
+        return hr;
+    }
+
+    case WM_MOUSEWHEEL: {
+        // Wheel positions are screen coordinates; they are converted as they come.
+        const HRESULT hr = OnMouseWheel(PixelToDip(lParam), GET_WHEEL_DELTA_WPARAM(wParam),
+                                        GET_KEYSTATE_WPARAM(wParam));
+        if (hr == S_FALSE) {
+            ForwardToChildUnderCursor(handle, message, wParam, lParam);
+        }
+        return hr;
+    }
+
+    case WM_MOUSELEAVE:
+        m_mouseInside = false;
+        return OnMouseLeave();
+
+    case WM_APPCOMMAND:
+        switch (GET_APPCOMMAND_LPARAM(lParam)) {
+        case APPCOMMAND_BROWSER_BACKWARD:
+            return OnBrowserBack();
+        case APPCOMMAND_BROWSER_FORWARD:
+            return OnBrowserForward();
+        default:
+            return E_NOTIMPL;
+        }
+
+    default:
+        if (message == RepaintMessage() && window != nullptr) {
+            return window->Invalidate(true);
+        }
+        return E_NOTIMPL;
+    }
+}
+
+HRESULT WindowMessageHandler::HandleGesture(LPARAM lParam)
+{
+    const auto gesture = reinterpret_cast<HGESTUREINFO>(lParam);
+    GESTUREINFO info{};
+    info.cbSize = sizeof(info);
+    if (!ReadGestureInfo(gesture, &info)) {
+        return E_NOTIMPL;
+    }
+
+    HRESULT hr = E_NOTIMPL;
+    switch (info.dwID) {
+    case GID_ZOOM: {
+        const double distance = static_cast<double>(static_cast<ULONG>(info.ullArguments & 0xFFFFFFFFull));
+        float factor = 0.0f;
+        if (info.dwFlags == GF_BEGIN) {
+            factor = 1.0f;
+        } else if (info.dwFlags == 0) {
+            // A pinch that collapsed to no distance gives no ratio; the next one starts afresh.
+            factor = g_lastPinchDistance > 0.0 ? static_cast<float>(distance / g_lastPinchDistance) : 1.0f;
+        } else {
+            return E_NOTIMPL;
+        }
+        hr = OnZoom(factor);
+        if (SUCCEEDED(hr)) {
+            g_lastPinchDistance = distance;
+        }
+        break;
+    }
+    case GID_PAN:
+        hr = OnPan(GesturePointToDip(info.ptsLocation), info.dwFlags);
+        break;
+    default:
+        return E_NOTIMPL;
+    }
+
+    // S_FALSE leaves the handle open for whoever takes the message next; on a failure default
+    // processing closes it.
+    if (hr == S_OK) {
+        CloseGesture(gesture);
+    }
+    return hr;
+}
+
+BOOL WindowMessageHandler::ReadGestureInfo(HGESTUREINFO gesture, GESTUREINFO* info)
+{
+    return GetGestureInfo(gesture, info);
+}
+
+void WindowMessageHandler::CloseGesture(HGESTUREINFO gesture)
+{
+    CloseGestureInfoHandle(gesture);
+}
+
+HRESULT WindowMessageHandler::GetWindow(IWindow** window)
+{
+    return m_window.CopyTo(window);
+}
+
+HRESULT WindowMessageHandler::OnLeftButtonDown(D2D1_POINT_2F) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnLeftButtonUp(D2D1_POINT_2F) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnLeftButtonDoubleClick(D2D1_POINT_2F) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnMouseMove(D2D1_POINT_2F) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnMouseWheel(D2D1_POINT_2F, short, unsigned short) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnMouseEnter(D2D1_POINT_2F) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnMouseLeave() { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnWindowPosChanged() { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnEraseBackground() { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnPaint() { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnSize(unsigned int, unsigned int) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnCreate() { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnDestroy() { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnClose() { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnSetCursor() { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnKeyDown(WPARAM) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnBrowserBack() { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnBrowserForward() { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnPan(D2D1_POINT_2F, DWORD) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnZoom(float) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnGetMinMaxInfo(MINMAXINFO*) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnCommand(WPARAM, LPARAM) { return E_NOTIMPL; }
+
+HRESULT DialogMessageHandler::HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                            LRESULT* result)
+{
+    if (message == WM_INITDIALOG) {
+        m_window = window;
+        return OnInitDialog(wParam);
+    }
+    return WindowMessageHandler::HandleMessage(window, message, wParam, lParam, result);
+}
+
+HRESULT DialogMessageHandler::OnInitDialog(WPARAM)
+{
+    return S_OK;
+}
+
+} // namespace Quillmark::WindowApiHelpers

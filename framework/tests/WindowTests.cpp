@@ -1,0 +1,252 @@
+#include <string>
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "FrameworkTestResources.h"
+#include "RecordingHandler.h"
+#include "framework/IWindow.h"
+#include "framework/WindowFactory.h"
+#include "testing/MessagePump.h"
+
+namespace QuillmarkTest {
+
+using Quillmark::ComPtr;
+using Quillmark::SharedObject;
+using Quillmark::WindowApiHelpers::GetSharedWindowFactory;
+using Quillmark::WindowApiHelpers::WindowFactory;
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_factory = SharedFactory();
+        ASSERT_TRUE(m_factory);
+        ASSERT_EQ(S_OK, SharedObject<RecordingHandler>::Create(&m_handlerInterface));
+        m_handler = static_cast<RecordingHandler*>(m_handlerInterface.Get());
+        ASSERT_EQ(S_OK, m_factory->CreateWindowWithHandler(100, 100, 320, 200, m_handlerInterface.Get(), nullptr,
+                                                           &m_window));
+        m_handle = HandleOf(m_window.Get());
+        ASSERT_NE(nullptr, m_handle);
+    }
+
+    void TearDown() override
+    {
+        if (IsWindow(m_handle)) {
+            DestroyWindow(m_handle);
+        }
+    }
+
+    ComPtr<IWindowFactory> m_factory;
+    ComPtr<IWindowMessageHandler> m_handlerInterface;
+    RecordingHandler* m_handler = nullptr;
+    ComPtr<IWindow> m_window;
+    HWND m_handle = nullptr;
+};
+
+TEST(WindowFactoryTest, SharedFactoryIsOneObject)
+{
+    ComPtr<IWindowFactory> first;
+    ComPtr<IWindowFactory> second;
+    ASSERT_EQ(S_OK, GetSharedWindowFactory(&first));
+    ASSERT_EQ(S_OK, GetSharedWindowFactory(&second));
+    EXPECT_EQ(first.Get(), second.Get());
+    EXPECT_EQ(E_POINTER, GetSharedWindowFactory(nullptr));
+}
+
+// The class is registered once: a second registration attempt would fail with "class already
+// exists" and make every later creation fail.
+TEST(WindowFactoryTest, ManyWindowsAndDialogsShareTheClass)
+{
+    ComPtr<IWindowFactory> factory = SharedFactory();
+    for (int i = 0; i < 5; ++i) {
+        ComPtr<IWindow> window;
+        ASSERT_EQ(S_OK, factory->CreateWindowWithoutHandler(0, 0, 50, 50, nullptr, &window));
+        ComPtr<IWindow> dialog;
+        ASSERT_EQ(S_OK, factory->CreateDialogWindow(IDD_TEST_DIALOG, nullptr, window.Get(), &dialog));
+        DestroyWindow(HandleOf(dialog.Get()));
+        DestroyWindow(HandleOf(window.Get()));
+    }
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), WindowFactory::kWindowClassName, &info));
+    EXPECT_EQ(static_cast<UINT>(CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS), info.style);
+    EXPECT_EQ(nullptr, info.hCursor);
+    EXPECT_EQ(nullptr, info.hIcon);
+}
+
+TEST(WindowFactoryTest, FailedCreationLeavesOutPointerNull)
+{
+    ComPtr<IWindowFactory> factory = SharedFactory();
+    ComPtr<IWindow> dialog;
+    EXPECT_TRUE(FAILED(factory->CreateDialogWindow(9999, nullptr, nullptr, &dialog)));
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(E_POINTER, factory->CreateWindowWithoutHandler(0, 0, 10, 10, nullptr, nullptr));
+}
+
+TEST_F(WindowTest, CreationMessagesReachTheHandler)
+{
+    EXPECT_EQ(1, m_handler->Creates());
+    EXPECT_EQ(m_window.Get(), m_handler->StoredWindow());
+    ComPtr<IWindowMessageHandler> handler;
+    ASSERT_EQ(S_OK, m_window->GetMessageHandler(&handler));
+    EXPECT_EQ(m_handlerInterface.Get(), handler.Get());
+    // A top-level window gets the overlapped style with clipped children.
+    const LONG style = GetWindowLongW(m_handle, GWL_STYLE);
+    EXPECT_EQ(static_cast<LONG>(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN),
+              style & static_cast<LONG>(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CHILD));
+}
+
+TEST_F(WindowTest, HandlerResultsBecomeMessageResults)
+{
+    ASSERT_EQ(S_OK, m_window->SetTitle(L"hello"));
+    struct Case {
+        const char* name;
+        HRESULT answer;
+        LRESULT expected;
+    };
+    // WM_GETTEXTLENGTH's default processing answers the title's length.
+    const Case cases[] = {
+        {"S_OK gives 0", S_OK, 0},
+        {"S_FALSE gives 1", S_FALSE, 1},
+        {"E_NOTIMPL goes to default processing", E_NOTIMPL, 5},
+        {"other failures go to default processing", E_FAIL, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_handler->Answer(WM_GETTEXTLENGTH, c.answer);
+        EXPECT_EQ(c.expected, SendMessageW(m_handle, WM_GETTEXTLENGTH, 0, 0));
+    }
+}
+
+TEST_F(WindowTest, NothingReachesTheHandlerAfterDestroy)
+{
+    ComPtr<IWindowMessageHandler> handler;
+    ASSERT_EQ(S_OK, m_window->GetMessageHandler(&handler));
+    handler = nullptr;
+    m_handler->Forget();
+    ASSERT_TRUE(DestroyWindow(m_handle));
+    EXPECT_TRUE(m_handler->Saw(WM_DESTROY));
+    EXPECT_FALSE(m_handler->Saw(WM_NCDESTROY));
+    // The window let go of its handler on WM_DESTROY and is unbound from the native window.
+    ASSERT_EQ(S_OK, m_window->GetMessageHandler(&handler));
+    EXPECT_FALSE(handler);
+}
+
+TEST_F(WindowTest, RectanglesAndSizes)
+{
+    EXPECT_EQ(E_POINTER, m_window->GetRect(nullptr));
+    EXPECT_EQ(S_OK, m_window->GetSize(nullptr, nullptr));
+    unsigned int width = 0;
+    unsigned int height = 0;
+    ASSERT_EQ(S_OK, m_window->GetSize(&width, &height));
+    EXPECT_EQ(320u, width);
+    EXPECT_EQ(200u, height);
+
+    ASSERT_EQ(S_OK, m_window->SetRect(RECT{10, 20, 410, 320}));
+    RECT rect{};
+    ASSERT_EQ(S_OK, m_window->GetRect(&rect));
+    EXPECT_EQ(10, rect.left);
+    EXPECT_EQ(20, rect.top);
+    EXPECT_EQ(400, rect.right - rect.left);
+    EXPECT_EQ(300, rect.bottom - rect.top);
+
+    ComPtr<IWindow> child;
+    ASSERT_EQ(S_OK, m_factory->CreateWindowWithoutHandler(5, 5, 40, 30, m_window.Get(), &child));
+    RECT parentRect{};
+    ASSERT_EQ(S_OK, child->GetParentWindowRect(&parentRect));
+    EXPECT_EQ(rect.left, parentRect.left);
+    HWND parent = nullptr;
+    ASSERT_EQ(S_OK, child->GetParentWindowHandle(&parent));
+    EXPECT_EQ(m_handle, parent);
+    const LONG childStyle = GetWindowLongW(HandleOf(child.Get()), GWL_STYLE);
+    EXPECT_EQ(static_cast<LONG>(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN),
+              childStyle & static_cast<LONG>(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+}
+
+TEST_F(WindowTest, TitleIsStoredOnlyWhenSet)
+{
+    std::wstring title = L"unchanged";
+    ASSERT_EQ(S_OK, m_window->GetTitle(&title));
+    EXPECT_EQ(L"", title);
+    ASSERT_EQ(S_OK, m_window->SetTitle(L"Quillmark"));
+    ASSERT_EQ(S_OK, m_window->GetTitle(&title));
+    EXPECT_EQ(L"Quillmark", title);
+    wchar_t text[32] = {};
+    GetWindowTextW(m_handle, text, 32);
+    EXPECT_EQ(std::wstring(L"Quillmark"), text);
+}
+
+TEST_F(WindowTest, IconsAreStoredAndSent)
+{
+    const HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+    ASSERT_EQ(S_OK, m_window->SetSmallIcon(icon));
+    ASSERT_EQ(S_OK, m_window->SetLargeIcon(icon));
+    HICON stored = nullptr;
+    ASSERT_EQ(S_OK, m_window->GetSmallIcon(&stored));
+    EXPECT_EQ(icon, stored);
+    EXPECT_EQ(reinterpret_cast<LRESULT>(icon), SendMessageW(m_handle, WM_GETICON, ICON_BIG, 0));
+}
+
+TEST_F(WindowTest, ToolTipCoversTheClientArea)
+{
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    ASSERT_EQ(S_OK, m_window->AddToolTip(L"Snapshot"));
+    const HWND toolTip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
+    ASSERT_NE(nullptr, toolTip);
+    EXPECT_EQ(m_handle, GetWindow(toolTip, GW_OWNER));
+    EXPECT_EQ(1, SendMessageW(toolTip, TTM_GETTOOLCOUNT, 0, 0));
+
+    wchar_t text[64] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = m_handle;
+    tool.uId = 0;
+    tool.lpszText = text;
+    ASSERT_TRUE(SendMessageW(toolTip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(std::wstring(L"Snapshot"), text);
+    RECT client{};
+    GetClientRect(m_handle, &client);
+    EXPECT_TRUE(EqualRect(&client, &tool.rect));
+    DestroyWindow(toolTip);
+}
+
+TEST_F(WindowTest, CaptureAndFocus)
+{
+    m_window->Show(true);
+    bool hasCapture = true;
+    ASSERT_EQ(S_OK, m_window->HasCapture(&hasCapture));
+    EXPECT_FALSE(hasCapture);
+    m_window->SetCapture();
+    ASSERT_EQ(S_OK, m_window->HasCapture(&hasCapture));
+    EXPECT_TRUE(hasCapture);
+    m_window->ReleaseCapture();
+    ASSERT_EQ(S_OK, m_window->HasCapture(&hasCapture));
+    EXPECT_FALSE(hasCapture);
+    m_window->SetFocus();
+    EXPECT_EQ(m_handle, GetFocus());
+}
+
+// Framework dialogs go through the same procedure: WM_INITDIALOG binds the window and hands
+// it to the handler.
+TEST(WindowDialogTest, DialogIsBoundOnInitDialog)
+{
+    ComPtr<IWindowFactory> factory = SharedFactory();
+    ComPtr<IWindowMessageHandler> handlerInterface;
+    ASSERT_EQ(S_OK, SharedObject<RecordingHandler>::Create(&handlerInterface));
+    auto* handler = static_cast<RecordingHandler*>(handlerInterface.Get());
+    ComPtr<IWindow> dialog;
+    ASSERT_EQ(S_OK, factory->CreateDialogWindow(IDD_TEST_DIALOG, handlerInterface.Get(), nullptr, &dialog));
+    EXPECT_TRUE(handler->Saw(WM_INITDIALOG));
+    const HWND handle = HandleOf(dialog.Get());
+    ASSERT_NE(nullptr, GetDlgItem(handle, IDC_TEST_EDIT));
+    handler->Forget();
+    SendMessageW(handle, WM_APP + 7, 0, 0);
+    EXPECT_TRUE(handler->Saw(WM_APP + 7));
+    DestroyWindow(handle);
+}
+
+} // namespace QuillmarkTest
