@@ -50,12 +50,20 @@ public:
 
     ~SettingsKeySnapshot()
     {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
         if (!m_existed) {
+            RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
             return;
         }
         HKEY key = nullptr;
-        RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+        RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+        for (;;) {
+            wchar_t name[16384];
+            DWORD nameLength = 16384;
+            if (RegEnumValueW(key, 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+                RegDeleteValueW(key, name) != ERROR_SUCCESS) {
+                break;
+            }
+        }
         for (const Value& value : m_values) {
             RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
                            static_cast<DWORD>(value.data.size()));
@@ -185,6 +193,14 @@ TEST_F(SettingsStoreTest, StringsRoundTripWithTheirTerminatorStored)
         EXPECT_EQ(ERROR_SUCCESS, ReadRegistryString(Settings::kRecordPath.name, read));
         EXPECT_EQ(value, read);
     }
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteIsReported)
+{
+    // Value names end at 16383 characters.
+    const std::wstring tooLong(20000, L'n');
+    EXPECT_NE(ERROR_SUCCESS, WriteRegistryString(tooLong.c_str(), L"value"));
+    EXPECT_NE(ERROR_SUCCESS, WriteRegistryDword(tooLong.c_str(), 1));
 }
 
 TEST_F(SettingsStoreTest, StringsReadUpTo511Characters)
