@@ -51,6 +51,12 @@ D2D1_POINT_2F GesturePointToDip(POINTS location)
     return ToDip(location.x, location.y, &g_gestureDpiX, &g_gestureDpiY);
 }
 
+HRESULT SetArrowCursor()
+{
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    return S_OK;
+}
+
 bool ForwardToParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return SendNotifyMessageW(GetParent(window), message, wParam, lParam) != FALSE;

@@ -84,6 +84,10 @@ D2D1_POINT_2F PixelToDip(LPARAM lParam);
 // The same for the location of a gesture record.
 D2D1_POINT_2F GesturePointToDip(POINTS location);
 
+// Framework windows have no class cursor: a window that wants the arrow sets it when the mouse
+// enters. Always S_OK.
+HRESULT SetArrowCursor();
+
 // Re-sends a message, unchanged, to the window's parent; returns whether that succeeded.
 bool ForwardToParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
