@@ -1,18 +1,17 @@
 #include <windows.h>
 
+#include "app/QuillmarkApplication.h"
 #include "framework/ComPtr.h"
 #include "framework/IWindowApplication.h"
 #include "framework/SharedObject.h"
-#include "framework/WindowApplication.h"
 
-using Quillmark::ComPtr;
-using Quillmark::SharedObject;
-using Quillmark::WindowApiHelpers::WindowApplication;
-
+// The program reads no command line. A failed start-up ends without a message and with exit
+// code 0, like a normal end.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    ComPtr<IWindowApplication> application;
-    if (SUCCEEDED(SharedObject<WindowApplication>::Create(&application))) {
+    Quillmark::ComPtr<IWindowApplication> application;
+    const HRESULT hr = Quillmark::SharedObject<Quillmark::QuillmarkApplication>::Create(&application);
+    if (SUCCEEDED(hr)) {
         application->Run();
     }
     return 0;

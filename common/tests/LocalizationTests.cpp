@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/Localization.h"
+#include "testing/TextFiles.h"
 
 namespace QuillmarkTest {
 
@@ -44,16 +44,11 @@ fs::path CaseFolder(const std::string& name)
 // A table file as the program ships it: UTF-16 with a byte-order mark and CRLF line ends.
 void WriteTable(const fs::path& file, const std::wstring& section, const std::vector<std::wstring>& lines)
 {
-    fs::create_directories(file.parent_path());
-    std::wstring text = L"\xFEFF[" + section + L"]\r\n";
+    std::wstring text = L"[" + section + L"]\r\n";
     for (const std::wstring& line : lines) {
         text += line + L"\r\n";
     }
-    std::ofstream out(file, std::ios::binary);
-    for (wchar_t c : text) {
-        out.put(static_cast<char>(c & 0xFF));
-        out.put(static_cast<char>((c >> 8) & 0xFF));
-    }
+    Quillmark::Testing::WriteUtf16TextFile(file, text);
 }
 
 std::vector<LocalizedText> AllTexts()

@@ -1,0 +1,123 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/ChildWindowTable.h"
+#include "app/QuillmarkLayout.h"
+#include "framework/IWindowFactory.h"
+#include "framework/WindowFactory.h"
+
+namespace QuillmarkTest {
+
+using Quillmark::ChildWindowCount;
+using Quillmark::ChildWindowTable;
+using Quillmark::ComPtr;
+using Quillmark::QuillmarkLayout;
+using Quillmark::SharedObject;
+
+HWND HandleOf(IWindow* window)
+{
+    HWND handle = nullptr;
+    window->GetWindowHandle(&handle);
+    return handle;
+}
+
+// A frameless main window, so its client area has exactly the given size, with the six
+// children at their table rectangles.
+class LayoutFixture {
+public:
+    LayoutFixture(int width, int height, unsigned int children = ChildWindowCount)
+    {
+        Quillmark::WindowApiHelpers::GetSharedWindowFactory(&m_factory);
+        m_factory->CreateWindowWithStyle(0, 0, width, height, nullptr, nullptr, WS_POPUP | WS_CLIPCHILDREN, &m_main);
+        SharedObject<QuillmarkLayout>::Create(&m_layout);
+        m_layout->SetMainWindow(m_main.Get());
+        for (unsigned int i = 0; i < children; ++i) {
+            const auto& rect = ChildWindowTable[i];
+            ComPtr<IWindow> child;
+            m_factory->CreateWindowWithoutHandler(rect.x, rect.y, rect.width, rect.height, m_main.Get(), &child);
+            unsigned int index = 0;
+            m_layout->InsertChildWindow(child.Get(), &index);
+            m_children.push_back(child);
+        }
+    }
+    ~LayoutFixture() { DestroyWindow(HandleOf(m_main.Get())); }
+
+    IWindowLayout* Layout() const { return m_layout.Get(); }
+
+    // x, y, width, height in the main window's client area.
+    RECT Placement(unsigned int index) const
+    {
+        RECT rect{};
+        const HWND child = HandleOf(m_children[index].Get());
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+        return RECT{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    }
+
+private:
+    ComPtr<IWindowFactory> m_factory;
+    ComPtr<IWindow> m_main;
+    ComPtr<IWindowLayout> m_layout;
+    std::vector<ComPtr<IWindow>> m_children;
+};
+
+void ExpectPlacements(const LayoutFixture& fixture, const std::vector<RECT>& expected)
+{
+    for (unsigned int i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "child " << i);
+        const RECT placement = fixture.Placement(i);
+        EXPECT_EQ(expected[i].left, placement.left);
+        EXPECT_EQ(expected[i].top, placement.top);
+        EXPECT_EQ(expected[i].right, placement.right) << "width";
+        EXPECT_EQ(expected[i].bottom, placement.bottom) << "height";
+    }
+}
+
+TEST(QuillmarkLayoutTest, DesignSizeKeepsTheTable)
+{
+    LayoutFixture fixture(1000, 600);
+    EXPECT_EQ(S_OK, fixture.Layout()->UpdateLayout());
+    ExpectPlacements(fixture, {{0, 0, 1000, 50},
+                               {0, 550, 650, 50},
+                               {650, 550, 350, 50},
+                               {0, 50, 50, 496},
+                               {950, 50, 50, 496},
+                               {50, 50, 900, 500}});
+}
+
+TEST(QuillmarkLayoutTest, LargerClientAreaStretchesTopBarAndPreview)
+{
+    LayoutFixture fixture(1200, 700);
+    EXPECT_EQ(S_OK, fixture.Layout()->UpdateLayout());
+    ExpectPlacements(fixture, {{0, 0, 1200, 50},
+                               {0, 650, 650, 50},
+                               {850, 650, 350, 50},
+                               {0, 50, 50, 496},
+                               {1150, 50, 50, 496},
+                               {50, 50, 1100, 600}});
+}
+
+// A minimised main window has an empty client area.
+TEST(QuillmarkLayoutTest, EmptyClientAreaGivesNoNegativeSizes)
+{
+    LayoutFixture fixture(0, 0);
+    EXPECT_EQ(S_OK, fixture.Layout()->UpdateLayout());
+    const RECT top = fixture.Placement(0);
+    EXPECT_EQ(0, top.right);
+    const RECT preview = fixture.Placement(5);
+    EXPECT_EQ(0, preview.right);
+    EXPECT_EQ(0, preview.bottom);
+    EXPECT_EQ(-50, fixture.Placement(1).top);
+}
+
+TEST(QuillmarkLayoutTest, NeedsAllSixChildren)
+{
+    LayoutFixture fixture(1000, 600, 5);
+    EXPECT_EQ(E_UNEXPECTED, fixture.Layout()->UpdateLayout());
+    ComPtr<IWindowLayout> empty;
+    ASSERT_EQ(S_OK, SharedObject<QuillmarkLayout>::Create(&empty));
+    EXPECT_EQ(E_UNEXPECTED, empty->UpdateLayout());
+}
+
+} // namespace QuillmarkTest

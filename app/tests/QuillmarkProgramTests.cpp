@@ -1,0 +1,361 @@
+// Quillmark.exe itself, started as a person starts it: from its folder, closed through its
+// main window.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "app/ChildWindowTable.h"
+#include "common/Localization.h"
+#include "testing/Screenshot.h"
+#include "testing/TextFiles.h"
+
+namespace QuillmarkTest {
+
+namespace fs = std::filesystem;
+
+// The tests are built in a folder below the program's.
+fs::path ProgramFile()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path().parent_path() / "Quillmark.exe";
+}
+
+fs::path WorkingFolder()
+{
+    wchar_t temporary[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temporary);
+    return fs::path(temporary) / "QuillmarkSoftware";
+}
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// One run of the program.
+class RunningProgram {
+public:
+    explicit RunningProgram(const fs::path& currentDirectory)
+    {
+        const fs::path program = ProgramFile();
+        std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        m_started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   currentDirectory.c_str(), &startup, &m_process) != FALSE;
+    }
+
+    ~RunningProgram()
+    {
+        if (!m_started) {
+            return;
+        }
+        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(m_process.hProcess, 99);
+            WaitForSingleObject(m_process.hProcess, 10000);
+        }
+        CloseHandle(m_process.hThread);
+        CloseHandle(m_process.hProcess);
+    }
+
+    bool Started() const { return m_started; }
+
+    // The visible top-level framework window of the process, once it has its six children.
+    HWND WaitForMainWindow()
+    {
+        for (int attempt = 0; attempt < 300 && m_main == nullptr; ++attempt) {
+            EnumWindows(&RunningProgram::FindMain, reinterpret_cast<LPARAM>(this));
+            if (m_main == nullptr || Children().size() < Quillmark::ChildWindowCount) {
+                m_main = nullptr;
+                Sleep(100);
+            }
+        }
+        return m_main;
+    }
+
+    // The main window's direct children.
+    std::vector<HWND> Children() const
+    {
+        std::vector<HWND> children;
+        for (HWND child = GetWindow(m_main, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            children.push_back(child);
+        }
+        return children;
+    }
+
+    std::wstring Title() const
+    {
+        wchar_t title[256] = {};
+        GetWindowTextW(m_main, title, 256);
+        return title;
+    }
+
+    // Closes the main window as its close box does and waits for the process to end.
+    std::optional<DWORD> Close()
+    {
+        PostMessageW(m_main, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(m_process.hProcess, 30000) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD exitCode = 0;
+        GetExitCodeProcess(m_process.hProcess, &exitCode);
+        return exitCode;
+    }
+
+private:
+    static BOOL CALLBACK FindMain(HWND window, LPARAM context)
+    {
+        auto* self = reinterpret_cast<RunningProgram*>(context);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == self->m_process.dwProcessId && IsWindowVisible(window) &&
+            ClassName(window) == L"QuillmarkWindowClass") {
+            self->m_main = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    PROCESS_INFORMATION m_process{};
+    bool m_started = false;
+    HWND m_main = nullptr;
+};
+
+// The placement of a child in its parent's client area: x, y, width, height.
+RECT Placement(HWND child)
+{
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return RECT{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// How many pixels of the caption's icon, in the corner of the frame, pass the test. Wine does
+// not carry WM_GETICON between processes, so the icon is read where a person sees it.
+template <class ColorTest>
+int IconPixels(HWND main, ColorTest test)
+{
+    const auto shot = Quillmark::Testing::Screenshot::OfWindow(main);
+    int count = 0;
+    for (int y = 0; y < 24 && y < shot.Height(); ++y) {
+        for (int x = 0; x < 24 && x < shot.Width(); ++x) {
+            const uint32_t pixel = shot.Pixel(x, y);
+            count += test(static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                          static_cast<int>(pixel & 0xFF))
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+// The teal ground of the program's icon.
+bool Teal(int r, int g, int b)
+{
+    return g > r + 60 && b > r + 60 && b < 200;
+}
+
+bool Red(int r, int g, int b)
+{
+    return r > 200 && g < 60 && b < 60;
+}
+
+// An icon file of one 32 x 32 picture in a single colour, fully opaque.
+void WriteSolidIcon(const fs::path& file, uint32_t bgra)
+{
+    std::vector<uint8_t> bytes;
+    const auto put16 = [&](uint16_t value) {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    const auto put32 = [&](uint32_t value) {
+        put16(static_cast<uint16_t>(value));
+        put16(static_cast<uint16_t>(value >> 16));
+    };
+    const uint32_t pictureSize = 40 + 32 * 32 * 4 + 32 * 4;
+    put16(0), put16(1), put16(1);                                    // icon directory, one entry
+    bytes.push_back(32), bytes.push_back(32), bytes.push_back(0), bytes.push_back(0);
+    put16(1), put16(32), put32(pictureSize), put32(6 + 16);          // planes, depth, size, offset
+    put32(40), put32(32), put32(64), put16(1), put16(32), put32(0);  // header: height of colour and mask
+    put32(0), put32(0), put32(0), put32(0), put32(0);
+    for (int i = 0; i < 32 * 32; ++i) {
+        put32(bgra);
+    }
+    bytes.insert(bytes.end(), 32 * 4, 0); // the mask: every pixel shown
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
+{
+    // A working folder left with pictures of cut selections, as the canvases leave it.
+    const fs::path working = WorkingFolder();
+    fs::create_directories(working / "nested" / "deeper");
+    fs::create_directories(working / "empty");
+    Quillmark::Testing::WriteUtf16TextFile(working / "cut-1.png", L"not a picture");
+    Quillmark::Testing::WriteUtf16TextFile(working / "nested" / "deeper" / "cut-2.png", L"not a picture");
+
+    RunningProgram program(ProgramFile().parent_path());
+    ASSERT_TRUE(program.Started());
+    const HWND main = program.WaitForMainWindow();
+    ASSERT_NE(nullptr, main) << "no main window with six children appeared";
+
+    EXPECT_EQ(L"Velloscope", program.Title());
+
+    // The virtual display is 1280 x 1024: the main window is 1000 x 600, centred.
+    RECT window{};
+    GetWindowRect(main, &window);
+    EXPECT_EQ(140, window.left);
+    EXPECT_EQ(212, window.top);
+    EXPECT_EQ(1000, window.right - window.left);
+    EXPECT_EQ(600, window.bottom - window.top);
+
+    // Laid out in the client area from the table sizes: the top bar spans it, the bottom bars
+    // sit on its bottom edge, the right bar on its right edge, the preview fills the middle.
+    RECT client{};
+    GetClientRect(main, &client);
+    const LONG w = client.right;
+    const LONG h = client.bottom;
+    const RECT expected[] = {{0, 0, w, 50},          {0, h - 50, 650, 50}, {w - 350, h - 50, 350, 50},
+                             {0, 50, 50, 496},       {w - 50, 50, 50, 496}, {50, 50, w - 100, h - 100}};
+    // The z-order of siblings is no creation order, so each rectangle is looked for among them.
+    const std::vector<HWND> children = program.Children();
+    ASSERT_EQ(Quillmark::ChildWindowCount, children.size());
+    std::vector<RECT> placements;
+    for (HWND child : children) {
+        EXPECT_EQ(L"QuillmarkWindowClass", ClassName(child));
+        EXPECT_TRUE(IsWindowVisible(child));
+        placements.push_back(Placement(child));
+    }
+    for (const RECT& rect : expected) {
+        const auto found = std::find_if(placements.begin(), placements.end(), [&](const RECT& placement) {
+            return EqualRect(&placement, &rect) != FALSE;
+        });
+        EXPECT_NE(placements.end(), found) << "no child at " << rect.left << ", " << rect.top << " sized "
+                                           << rect.right << " x " << rect.bottom;
+    }
+
+    // What a person sees, saved to look at: the frame with the program's icon, and the panes,
+    // which paint nothing of their own yet and show the framework's window background.
+    Sleep(500);
+    EXPECT_GT(IconPixels(main, Teal), 20) << "the caption shows no icon of the program";
+    const auto shot = Quillmark::Testing::Screenshot::OfWindow(main);
+    ASSERT_FALSE(shot.Empty());
+    EXPECT_EQ(S_OK, shot.SavePng(L"quillmark-main-window.png"));
+    POINT clientOrigin{0, 0};
+    ClientToScreen(main, &clientOrigin);
+    for (const RECT& rect : expected) {
+        const int x = clientOrigin.x - window.left + rect.left + rect.right / 2;
+        const int y = clientOrigin.y - window.top + rect.top + rect.bottom / 2;
+        EXPECT_EQ(0xEBEBEBu, shot.Pixel(x, y))
+            << "at " << x << ", " << y << ": " << Quillmark::Testing::ColorText(shot.Pixel(x, y));
+    }
+
+    EXPECT_EQ(std::optional<DWORD>(0), program.Close());
+    EXPECT_FALSE(fs::exists(working)) << "the working folder outlived the program";
+}
+
+// Sets "LanguageID" for the program's runs and puts back what was there.
+class LanguageIdSetting {
+public:
+    LanguageIdSetting()
+    {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Velloscope", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        &m_key, nullptr);
+        DWORD size = sizeof(m_previous);
+        m_hadValue = RegQueryValueExW(m_key, L"LanguageID", nullptr, nullptr, reinterpret_cast<BYTE*>(&m_previous),
+                                      &size) == ERROR_SUCCESS;
+    }
+    ~LanguageIdSetting()
+    {
+        if (m_hadValue) {
+            Set(m_previous);
+        } else {
+            Remove();
+        }
+        RegCloseKey(m_key);
+    }
+    void Set(DWORD language)
+    {
+        RegSetValueExW(m_key, L"LanguageID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&language), sizeof(language));
+    }
+    void Remove() { RegDeleteValueW(m_key, L"LanguageID"); }
+
+private:
+    HKEY m_key = nullptr;
+    DWORD m_previous = 0;
+    bool m_hadValue = false;
+};
+
+// Language folders whose title tells which one was read; there is no French folder and, at
+// first, no icon.
+fs::path LanguageFixture()
+{
+    const fs::path folder = fs::current_path() / "language-fixture";
+    fs::remove_all(folder);
+    for (const wchar_t* tag : {L"Base", L"en", L"de", L"es", L"ja", L"zh-Hans", L"zh-Hant"}) {
+        Quillmark::Testing::WriteUtf16TextFile(folder / "Resources" / (std::wstring(tag) + L".lproj") / "MainMenu.ini",
+                                               L"[MainMenu]\r\n\"1Xt-HY-uBw.title\" = \"Velloscope " +
+                                                   std::wstring(tag) + L"\";\r\n");
+    }
+    return folder;
+}
+
+// The window title of one run, and whether its caption shows a red icon.
+std::wstring TitleOfOneRun(const fs::path& currentDirectory, bool* redIcon = nullptr)
+{
+    RunningProgram program(currentDirectory);
+    EXPECT_TRUE(program.Started());
+    const HWND main = program.WaitForMainWindow();
+    if (main == nullptr) {
+        ADD_FAILURE() << "no main window";
+        return L"";
+    }
+    const std::wstring title = program.Title();
+    if (redIcon != nullptr) {
+        Sleep(500);
+        *redIcon = IconPixels(main, Red) > 20;
+    }
+    EXPECT_EQ(std::optional<DWORD>(0), program.Close());
+    return title;
+}
+
+TEST(QuillmarkProgramTest, LanguageIdChoosesTheStringTables)
+{
+    const fs::path fixture = LanguageFixture();
+    LanguageIdSetting setting;
+
+    setting.Set(0x0407);
+    bool redIcon = true;
+    EXPECT_EQ(L"Velloscope de", TitleOfOneRun(fixture, &redIcon));
+    EXPECT_FALSE(redIcon);
+
+    // The icon is read beside the string tables, relative to the current directory.
+    WriteSolidIcon(fixture / "Resources" / "AppIcon.ico", 0xFFFF0000);
+    EXPECT_EQ(L"Velloscope de", TitleOfOneRun(fixture, &redIcon));
+    EXPECT_TRUE(redIcon) << "Resources\\AppIcon.ico of the current directory is not the window's icon";
+
+    // No stored language: the system's default language.
+    setting.Remove();
+    const std::wstring folder = Quillmark::LanguageFolder(GetSystemDefaultLangID());
+    const std::wstring tag = folder.substr(folder.find(L'\\') + 1, folder.find(L".lproj") - folder.find(L'\\') - 1);
+    EXPECT_EQ(L"Velloscope " + tag, TitleOfOneRun(fixture));
+
+    // A language whose folder is missing keeps the built-in English.
+    setting.Set(0x040c);
+    EXPECT_EQ(L"Velloscope", TitleOfOneRun(fixture));
+}
+
+} // namespace QuillmarkTest
