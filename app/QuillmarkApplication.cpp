@@ -92,10 +92,6 @@ const char* DisplayStateName(DWORD state)
 QuillmarkApplication::~QuillmarkApplication()
 {
     GraphicsApiHelpers::ReleaseWicFactory();
-    // The icon outlives the main window, which is gone by now.
-    if (m_icon != nullptr) {
-        DestroyIcon(m_icon);
-    }
 }
 
 template <class Pane>
@@ -137,13 +133,13 @@ HRESULT QuillmarkApplication::Initialize()
     // Read relative to the current directory, like the string tables; a missing file leaves
     // the window without an icon. The path is made whole first: given a relative name, the
     // icon loader may search the program's folder before the current directory.
-    m_icon = static_cast<HICON>(
-        LoadImageW(nullptr, CurrentDirectoryFile(L"Resources\\AppIcon.ico").c_str(), IMAGE_ICON, 32, 32, LR_LOADFROMFILE));
+    m_icon.Reset(static_cast<HICON>(
+        LoadImageW(nullptr, CurrentDirectoryFile(L"Resources\\AppIcon.ico").c_str(), IMAGE_ICON, 32, 32, LR_LOADFROMFILE)));
     if (SUCCEEDED(hr)) {
-        hr = mainWindow->SetLargeIcon(m_icon);
+        hr = mainWindow->SetLargeIcon(m_icon.Get());
     }
     if (SUCCEEDED(hr)) {
-        hr = mainWindow->SetSmallIcon(m_icon);
+        hr = mainWindow->SetSmallIcon(m_icon.Get());
     }
 
     // The bars' handlers are held by their windows only.

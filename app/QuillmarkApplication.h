@@ -2,6 +2,7 @@
 
 #include "app/ChildWindowTable.h"
 #include "common/CommandId.h"
+#include "common/UniqueHandle.h"
 #include "framework/ComPtr.h"
 #include "framework/IWindow.h"
 #include "framework/IWindowLayout.h"
@@ -76,7 +77,8 @@ protected:
     // The last console display state: 0 off, 1 on, 2 dimmed.
     DWORD m_displayState = 1;
     HPOWERNOTIFY m_powerNotify = nullptr;
-    HICON m_icon = nullptr;
+    // Outlives the main window, which shows it.
+    IconHandle m_icon;
 };
 
 } // namespace Quillmark

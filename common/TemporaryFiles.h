@@ -14,6 +14,9 @@ namespace Quillmark {
 inline constexpr wchar_t kLogFileName[] = L"QuillmarkSoftLog.txt";
 // The minidump written when the process faults.
 inline constexpr wchar_t kDumpFileName[] = L"QuillmarkDumpfile.dmp";
+// The canvases' working folder for pictures of cut and copied selections, deleted with its
+// contents at shut-down.
+inline constexpr wchar_t kWorkingFolderName[] = L"QuillmarkSoftware";
 
 // Room for the temporary folder (GetTempPathW reports at most MAX_PATH + 1 characters) and any
 // of the names above.

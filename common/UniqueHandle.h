@@ -74,8 +74,17 @@ struct RegistryKeyTraits {
     static void Close(Handle handle) noexcept { RegCloseKey(handle); }
 };
 
+// Icons loaded from a file or made at run time; shared icons of the system are never held.
+struct IconHandleTraits {
+    using Handle = HICON;
+    static Handle Empty() noexcept { return nullptr; }
+    static bool IsValid(Handle handle) noexcept { return handle != nullptr; }
+    static void Close(Handle handle) noexcept { DestroyIcon(handle); }
+};
+
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using RegistryKey = UniqueHandle<RegistryKeyTraits>;
+using IconHandle = UniqueHandle<IconHandleTraits>;
 
 } // namespace Quillmark

@@ -12,6 +12,7 @@
 #include "panes/IWindowBar.h"
 #include "panes/IWindowPreview.h"
 #include "testing/MessagePump.h"
+#include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
 
@@ -222,6 +223,9 @@ protected:
         return SendMessageW(m_main, WM_COMMAND, MAKEWPARAM(command, argument), lParam);
     }
 
+    // The application deletes its working folder in the temporary folder when its window goes.
+    Quillmark::Testing::TemporaryFolder m_temporary;
+    Quillmark::Testing::TemporaryFolderRedirect m_redirect{m_temporary.Path()};
     Journal m_journal;
     HRESULT m_confirmAnswer = S_OK;
     ComPtr<IWindowApplication> m_application;

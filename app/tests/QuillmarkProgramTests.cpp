@@ -15,6 +15,7 @@
 #include "app/ChildWindowTable.h"
 #include "common/Localization.h"
 #include "testing/Screenshot.h"
+#include "testing/TemporaryFolder.h"
 #include "testing/TextFiles.h"
 
 namespace QuillmarkTest {
@@ -27,13 +28,6 @@ fs::path ProgramFile()
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     return fs::path(path).parent_path().parent_path() / "Quillmark.exe";
-}
-
-fs::path WorkingFolder()
-{
-    wchar_t temporary[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH + 1, temporary);
-    return fs::path(temporary) / "QuillmarkSoftware";
 }
 
 std::wstring ClassName(HWND window)
@@ -200,8 +194,11 @@ void WriteSolidIcon(const fs::path& file, uint32_t bgra)
 
 TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
 {
-    // A working folder left with pictures of cut selections, as the canvases leave it.
-    const fs::path working = WorkingFolder();
+    // The program's temporary files go to a folder of the test's own, where a working folder
+    // is left with pictures of cut selections, as the canvases leave it.
+    Quillmark::Testing::TemporaryFolder temporary;
+    Quillmark::Testing::TemporaryFolderRedirect redirect(temporary.Path());
+    const fs::path working = fs::path(temporary.Path()) / "QuillmarkSoftware";
     fs::create_directories(working / "nested" / "deeper");
     fs::create_directories(working / "empty");
     Quillmark::Testing::WriteUtf16TextFile(working / "cut-1.png", L"not a picture");
@@ -265,6 +262,9 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
 
     EXPECT_EQ(std::optional<DWORD>(0), program.Close());
     EXPECT_FALSE(fs::exists(working)) << "the working folder outlived the program";
+    // The start-up report went to the log beside it.
+    const std::string log = Quillmark::Testing::ReadFileBytes(temporary.Path() + L"\\QuillmarkSoftLog.txt");
+    EXPECT_NE(std::string::npos, log.find("Os name:")) << log;
 }
 
 // Sets "LanguageID" for the program's runs and puts back what was there.
@@ -336,6 +336,8 @@ TEST(QuillmarkProgramTest, LanguageIdChoosesTheStringTables)
 {
     const fs::path fixture = LanguageFixture();
     LanguageIdSetting setting;
+    Quillmark::Testing::TemporaryFolder temporary;
+    Quillmark::Testing::TemporaryFolderRedirect redirect(temporary.Path());
 
     setting.Set(0x0407);
     bool redIcon = true;
