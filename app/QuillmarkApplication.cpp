@@ -94,6 +94,12 @@ QuillmarkApplication::~QuillmarkApplication()
     GraphicsApiHelpers::ReleaseWicFactory();
 }
 
+std::array<IWindow*, ChildWindowCount> QuillmarkApplication::ChildWindows() const
+{
+    return {m_topBarWindow.Get(),  m_bottomBarWindow.Get(), m_bottomRightBarWindow.Get(),
+            m_leftBarWindow.Get(), m_rightBarWindow.Get(),  m_previewWindow.Get()};
+}
+
 template <class Pane>
 HRESULT QuillmarkApplication::CreatePane(ChildWindowIndex index, ComPtr<IWindowMessageHandler>& handler,
                                          ComPtr<IWindow>& window)
@@ -170,10 +176,7 @@ HRESULT QuillmarkApplication::Initialize()
     if (SUCCEEDED(hr)) {
         hr = m_layout->SetMainWindow(mainWindow.Get());
     }
-    IWindow* const children[ChildWindowCount] = {m_topBarWindow.Get(),  m_bottomBarWindow.Get(),
-                                                 m_bottomRightBarWindow.Get(), m_leftBarWindow.Get(),
-                                                 m_rightBarWindow.Get(), m_previewWindow.Get()};
-    for (IWindow* child : children) {
+    for (IWindow* child : ChildWindows()) {
         unsigned int index = 0;
         if (SUCCEEDED(hr)) {
             hr = m_layout->InsertChildWindow(child, &index);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "app/ChildWindowTable.h"
 #include "common/CommandId.h"
 #include "common/UniqueHandle.h"
@@ -48,6 +50,9 @@ public:
 protected:
     QuillmarkApplication() = default;
     ~QuillmarkApplication() override;
+
+    // The six child windows in table order; null where one is missing.
+    std::array<IWindow*, ChildWindowCount> ChildWindows() const;
 
     // Creates one pane's handler through SharedObject and its window at the pane's rectangle.
     template <class Pane>

@@ -174,8 +174,7 @@ public:
         }
         if (SUCCEEDED(hr)) {
             m_layout->SetMainWindow(m_mainWindow.Get());
-            for (IWindow* child : {m_topBarWindow.Get(), m_bottomBarWindow.Get(), m_bottomRightBarWindow.Get(),
-                                   m_leftBarWindow.Get(), m_rightBarWindow.Get(), m_previewWindow.Get()}) {
+            for (IWindow* child : ChildWindows()) {
                 unsigned int index = 0;
                 m_layout->InsertChildWindow(child, &index);
             }
@@ -184,12 +183,7 @@ public:
     }
 
     int Relayouts() const { return static_cast<CountingLayout*>(m_layout.Get())->updates; }
-    IWindow* Child(Quillmark::ChildWindowIndex index) const
-    {
-        IWindow* const children[] = {m_topBarWindow.Get(),  m_bottomBarWindow.Get(), m_bottomRightBarWindow.Get(),
-                                     m_leftBarWindow.Get(), m_rightBarWindow.Get(),  m_previewWindow.Get()};
-        return children[index];
-    }
+    IWindow* Child(Quillmark::ChildWindowIndex index) const { return ChildWindows()[index]; }
 
 private:
     Journal* m_journal;
