@@ -1,0 +1,783 @@
+#include "canvas/DrawGeometryOperation.h"
+
+#include <cmath>
+
+#include "canvas/CanvasCursor.h"
+#include "canvas/ShapeGeometry.h"
+#include "canvas/ShapeKind.h"
+#include "canvas/ShapeMath.h"
+#include "framework/GraphicsApiHelpers.h"
+
+namespace Quillmark {
+
+namespace {
+
+bool SamePoint(D2D1_POINT_2F a, D2D1_POINT_2F b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+D2D1_RECT_F RectFromCorners(D2D1_POINT_2F first, D2D1_POINT_2F last)
+{
+    return D2D1::RectF(first.x, first.y, last.x, last.y);
+}
+
+// Half the side of a handle square, in canvas window units.
+constexpr float kHandleHalfSize = 5.0f;
+constexpr float kTextHandleHalfSize = 3.0f;
+// A line or a text frame is grabbed this much wider than it is drawn, in window units.
+constexpr float kStrokeHitAllowance = 10.0f;
+constexpr float kTextFrameWidth = 5.0f;
+
+} // namespace
+
+DrawGeometryOperation::DrawGeometryOperation()
+{
+    GraphicsApiHelpers::GetDWriteFactory(&m_pDWriteFactory);
+}
+
+HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F&, ID2D1Bitmap*)
+{
+    if (target == nullptr) {
+        return E_POINTER;
+    }
+    CriticalSectionLock lock(m_lock);
+    const HRESULT hr = CreateDrawingResources(target);
+    if (FAILED(hr)) {
+        return hr;
+    }
+
+    const float width = DrawnWidth();
+    switch (m_kind) {
+    case ShapeKindRectangle:
+    case ShapeKindEllipse:
+        if (m_pGeometry) {
+            target->FillGeometry(m_pGeometry.Get(), m_pFillBrush.Get());
+            target->DrawGeometry(m_pGeometry.Get(), m_pLineBrush.Get(), width, m_pSolidStroke.Get());
+        }
+        DrawHandles(target);
+        break;
+    case ShapeKindFreehand:
+    case ShapeKindLine:
+        if (m_pGeometry) {
+            target->DrawGeometry(m_pGeometry.Get(), m_pLineBrush.Get(), width, m_pRoundStroke.Get());
+        }
+        DrawHandles(target);
+        break;
+    case ShapeKindArrow:
+        if (m_pGeometry && m_pLineBrush) {
+            // The head's size follows the drawn width, which changes with the target's scale.
+            if (m_arrowWidth != width) {
+                Rebuild(target);
+            }
+            if (m_pGeometry) {
+                target->DrawGeometry(m_pGeometry.Get(), m_pLineBrush.Get(), m_scale * 1.0f);
+                target->FillGeometry(m_pGeometry.Get(), m_pLineBrush.Get());
+            }
+        }
+        DrawHandles(target);
+        break;
+    case ShapeKindEraser:
+        for (const D2D1_POINT_2F& p : m_points) {
+            ClearRectangle(target, D2D1::RectF(p.x - width, p.y - width, p.x + width, p.y + width),
+                           D2D1_ANTIALIAS_MODE_ALIASED);
+        }
+        break;
+    case ShapeKindEraseArea:
+    case ShapeKindCutArea:
+        if (!m_points.empty()) {
+            ClearRectangle(target, RectFromCorners(m_points.front(), m_points.back()), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+        }
+        break;
+    case ShapeKindDuplicateImage: {
+        ID2D1Bitmap* bitmap = m_bitmapSelect == 0 ? m_pOffscreenBitmap.Get() : m_pScreenBitmap.Get();
+        if (bitmap != nullptr && !m_points.empty()) {
+            target->DrawBitmap(bitmap, RectFromCorners(m_points.front(), m_points.back()), 1.0f,
+                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        }
+        break;
+    }
+    case ShapeKindImportedImage: {
+        ID2D1Bitmap* bitmap = m_targetIndex != 0 ? m_pImportBitmap1.Get() : m_pImportBitmap0.Get();
+        if (bitmap != nullptr && !m_points.empty()) {
+            target->DrawBitmap(bitmap, RectFromCorners(m_points.front(), m_points.back()), 1.0f,
+                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        }
+        DrawHandles(target);
+        break;
+    }
+    case ShapeKindText:
+        DrawTextBox(target);
+        break;
+    default:
+        // A selection's frame is drawn by the canvas while it is being made.
+        break;
+    }
+    return hr;
+}
+
+HRESULT DrawGeometryOperation::CreateDrawingResources(ID2D1RenderTarget* target)
+{
+    ComPtr<ID2D1Factory> factory;
+    target->GetFactory(&factory);
+    HRESULT hr = factory ? S_OK : E_FAIL;
+    if (SUCCEEDED(hr) && !m_pSolidStroke) {
+        hr = factory->CreateStrokeStyle(
+            D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,
+                                        D2D1_LINE_JOIN_MITER, 10.0f, D2D1_DASH_STYLE_SOLID, 0.0f),
+            nullptr, 0, &m_pSolidStroke);
+    }
+    if (SUCCEEDED(hr) && !m_pRoundStroke) {
+        hr = factory->CreateStrokeStyle(
+            D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
+                                        D2D1_LINE_JOIN_ROUND, 10.0f, D2D1_DASH_STYLE_SOLID, 0.0f),
+            nullptr, 0, &m_pRoundStroke);
+    }
+    if (SUCCEEDED(hr) && !m_pLineBrush) {
+        hr = target->CreateSolidColorBrush(m_lineColor, &m_pLineBrush);
+    }
+    if (SUCCEEDED(hr) && !m_pFillBrush) {
+        hr = target->CreateSolidColorBrush(m_fillColor, &m_pFillBrush);
+    }
+    if (SUCCEEDED(hr) && !m_pHandleBrush) {
+        hr = target->CreateSolidColorBrush(D2D1::ColorF(0x8B0000, 1.0f), &m_pHandleBrush);
+    }
+    if (SUCCEEDED(hr) && !m_pTextFrameBrush) {
+        hr = target->CreateSolidColorBrush(D2D1::ColorF(0xFFA500, 1.0f), &m_pTextFrameBrush);
+    }
+    return hr;
+}
+
+void DrawGeometryOperation::DrawHandles(ID2D1RenderTarget* target)
+{
+    if (m_selectionState == NotSelected) {
+        return;
+    }
+    for (const auto& [key, square] : m_handleGeometries) {
+        target->FillGeometry(square.Get(), m_pHandleBrush.Get());
+    }
+}
+
+void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target)
+{
+    if (m_points.size() < 2) {
+        return;
+    }
+    const float s = m_scale;
+    if (!m_handleGeometries.empty() && m_selectionState != NotSelected) {
+        if (m_pGeometry) {
+            target->DrawGeometry(m_pGeometry.Get(), m_pTextFrameBrush.Get(), kTextFrameWidth * s, m_pSolidStroke.Get());
+        }
+        DrawHandles(target);
+    }
+
+    const D2D1_POINT_2F first = m_points.front();
+    const D2D1_POINT_2F last = m_points.back();
+    D2D1_RECT_F rect;
+    if (last.x > first.x) {
+        rect.left = first.x + 2.0f * s;
+        rect.right = last.x - 4.0f * s;
+    } else {
+        rect.left = first.x - 2.0f * s;
+        rect.right = last.x + 4.0f * s;
+    }
+    if (last.y > first.y) {
+        rect.top = first.y + 2.0f * s;
+        rect.bottom = last.y - 4.0f * s;
+    } else {
+        rect.top = first.y - 2.0f * s;
+        rect.bottom = last.y + 4.0f * s;
+    }
+    target->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    if (m_pTextFormat && m_pLineBrush) {
+        target->DrawText(m_text.c_str(), static_cast<UINT32>(m_text.size()), m_pTextFormat.Get(), rect,
+                         m_pLineBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
+    }
+    target->PopAxisAlignedClip();
+}
+
+void DrawGeometryOperation::ClearRectangle(ID2D1RenderTarget* target, const D2D1_RECT_F& rect, D2D1_ANTIALIAS_MODE mode)
+{
+    target->PushAxisAlignedClip(rect, mode);
+    target->Clear(D2D1::ColorF(0, 0.0f));
+    target->PopAxisAlignedClip();
+}
+
+HRESULT DrawGeometryOperation::ReleaseBrushes()
+{
+    m_pLineBrush = nullptr;
+    m_pFillBrush = nullptr;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::AddPoint(ID2D1RenderTarget* target, D2D1_POINT_2F point)
+{
+    m_points.push_back(point);
+    if (HasHandlePoints()) {
+        ComputeHandlePoints();
+    }
+    return Rebuild(target);
+}
+
+HRESULT DrawGeometryOperation::SetLineColor(const D2D1_COLOR_F& color)
+{
+    m_pLineBrush = nullptr;
+    m_lineColor = color;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::SetFillColor(const D2D1_COLOR_F& color)
+{
+    m_pFillBrush = nullptr;
+    m_fillColor = color;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::SetStrokeWidth(float width)
+{
+    m_strokeWidth = width;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::SetScale(float scale)
+{
+    m_scale = scale;
+    m_initialScale = scale;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::GetInitialScale(float* scale)
+{
+    if (scale == nullptr) {
+        return E_POINTER;
+    }
+    if (m_initialScale != 0.0f) {
+        *scale = m_initialScale;
+    }
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::Rescale(ID2D1RenderTarget* target, float newScale, float fx, float fy)
+{
+    if (newScale != m_scale) {
+        for (D2D1_POINT_2F& p : m_points) {
+            p.x /= fx;
+            p.y /= fy;
+        }
+        ComputeHandlePoints();
+        m_scale = newScale;
+    }
+    return Rebuild(target);
+}
+
+HRESULT DrawGeometryOperation::AttachRenderTarget(ID2D1RenderTarget* target, int32_t targetIndex)
+{
+    m_targetIndex = targetIndex;
+    return Rebuild(target);
+}
+
+HRESULT DrawGeometryOperation::SetKind(int32_t kind)
+{
+    m_kind = kind;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::GetKind(int32_t* kind)
+{
+    if (kind == nullptr) {
+        return E_POINTER;
+    }
+    *kind = m_kind;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::SetBitmap(ID2D1Bitmap* screenBitmap)
+{
+    m_pScreenBitmap = screenBitmap;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::SetImportPath(const std::wstring& path)
+{
+    m_importPath = path;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::SetImageFile(ID2D1Bitmap* offscreenBitmap, const std::wstring& file)
+{
+    m_pOffscreenBitmap = offscreenBitmap;
+    m_imageFile = file;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::LoadImageFile(ID2D1RenderTarget* screenTarget, ID2D1RenderTarget* offscreenTarget)
+{
+    if (m_imageFile.empty()) {
+        return S_OK;
+    }
+    // A picture that cannot be loaded keeps the bitmap there was and is not reported.
+    ComPtr<ID2D1Bitmap> loaded;
+    if (SUCCEEDED(GraphicsApiHelpers::LoadBitmapFromFile(offscreenTarget, m_imageFile.c_str(), 0, 0, &loaded))) {
+        m_pOffscreenBitmap = loaded;
+    }
+    if (SUCCEEDED(GraphicsApiHelpers::LoadBitmapFromFile(screenTarget, m_imageFile.c_str(), 0, 0, &loaded))) {
+        m_pScreenBitmap = loaded;
+    }
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::GetBitmap(ID2D1Bitmap** screenBitmap)
+{
+    if (screenBitmap == nullptr) {
+        return E_POINTER;
+    }
+    if (m_pScreenBitmap) {
+        *screenBitmap = m_pScreenBitmap.Get();
+    }
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::MoveBy(ID2D1RenderTarget* target, float dx, float dy)
+{
+    if (m_selectionState == BodyGrabbed) {
+        for (D2D1_POINT_2F& p : m_points) {
+            p.x += dx;
+            p.y += dy;
+        }
+        if (HasHandlePoints()) {
+            ComputeHandlePoints();
+        }
+    } else if (m_selectionState == HandleGrabbed && !m_points.empty()) {
+        if (IsRectangleLike()) {
+            D2D1_POINT_2F& first = m_points.front();
+            D2D1_POINT_2F& last = m_points.back();
+            switch (m_grabbedHandle) {
+            case 0:
+                first.x += dx;
+                first.y += dy;
+                break;
+            case 1:
+                first.y += dy;
+                break;
+            case 2:
+                last.x += dx;
+                first.y += dy;
+                break;
+            case 3:
+                last.x += dx;
+                break;
+            case 4:
+                last.x += dx;
+                last.y += dy;
+                break;
+            case 5:
+                last.y += dy;
+                break;
+            case 6:
+                first.x += dx;
+                last.y += dy;
+                break;
+            case 7:
+                first.x += dx;
+                break;
+            default:
+                break;
+            }
+            ComputeHandlePoints();
+        } else if (m_grabbedHandle >= 0 && static_cast<size_t>(m_grabbedHandle) < m_points.size()) {
+            D2D1_POINT_2F& grabbed = m_points[static_cast<size_t>(m_grabbedHandle)];
+            grabbed.x += dx;
+            grabbed.y += dy;
+        }
+    }
+    return Rebuild(target);
+}
+
+BOOL DrawGeometryOperation::HitTest(ID2D1RenderTarget* target, float x, float y, BOOL take)
+{
+    if (target == nullptr) {
+        return FALSE;
+    }
+    CriticalSectionLock lock(m_lock);
+    D2D1_MATRIX_3X2_F transform;
+    target->GetTransform(&transform);
+    const D2D1_POINT_2F point = D2D1::Point2F(x, y);
+
+    bool hit = false;
+    if (m_pGeometry && BodyContains(transform, point)) {
+        hit = true;
+        if (take) {
+            m_selectionState = BodyGrabbed;
+            SetCanvasCursor(CanvasCursor::GrabBody);
+        } else {
+            SetCanvasCursor(CanvasCursor::OverBody);
+        }
+    }
+
+    D2D1_POINT_2F local;
+    if (ShapeMath::UntransformPoint(transform, point, &local)) {
+        for (const auto& [key, square] : m_handleGeometries) {
+            D2D1_RECT_F rect;
+            square->GetRect(&rect);
+            if (ShapeMath::RectangleContains(rect, local)) {
+                m_selectionState = HandleGrabbed;
+                m_grabbedHandle = key;
+                SetCanvasCursor(CanvasCursor::OverHandle);
+                hit = true;
+                break;
+            }
+        }
+    }
+    return hit ? TRUE : FALSE;
+}
+
+// Lines, rectangles and ellipses are tested from the points their geometry was built from:
+// that gives what the geometry's own stroke and fill tests give, which this platform does not
+// all provide. Arrows and freehand strokes ask their path geometry.
+bool DrawGeometryOperation::BodyContains(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F point)
+{
+    const bool pointsUsable = !m_points.empty();
+    D2D1_POINT_2F local;
+    const bool invertible = ShapeMath::UntransformPoint(transform, point, &local);
+    switch (m_kind) {
+    case ShapeKindLine:
+        return pointsUsable && invertible &&
+               ShapeMath::SegmentStrokeContains(m_points.front(), m_points.back(),
+                                                (m_strokeWidth + kStrokeHitAllowance) * m_scale, local);
+    case ShapeKindText:
+        // A text box is grabbed by its frame, not by its inside.
+        return pointsUsable && invertible &&
+               ShapeMath::RectangleStrokeContains(RectFromCorners(m_points.front(), m_points.back()),
+                                                  (m_strokeWidth + kStrokeHitAllowance) * m_scale, local);
+    case ShapeKindEllipse: {
+        if (!pointsUsable || !invertible) {
+            return false;
+        }
+        const D2D1_POINT_2F first = m_points.front();
+        const D2D1_POINT_2F last = m_points.back();
+        const D2D1_ELLIPSE ellipse = D2D1::Ellipse(D2D1::Point2F((first.x + last.x) / 2.0f, (first.y + last.y) / 2.0f),
+                                                   std::fabs(last.x - first.x) / 2.0f, std::fabs(last.y - first.y) / 2.0f);
+        return ShapeMath::EllipseContains(ellipse, local);
+    }
+    case ShapeKindRectangle:
+    case ShapeKindSelection:
+    case ShapeKindCutArea:
+    case ShapeKindDuplicateImage:
+    case ShapeKindImportedImage:
+        return pointsUsable && invertible &&
+               ShapeMath::RectangleContains(RectFromCorners(m_points.front(), m_points.back()), local);
+    default: {
+        BOOL contains = FALSE;
+        if (FAILED(m_pGeometry->FillContainsPoint(point, transform, &contains))) {
+            return false;
+        }
+        return contains != FALSE;
+    }
+    }
+}
+
+HRESULT DrawGeometryOperation::GetPoints(std::vector<D2D1_POINT_2F>* points)
+{
+    if (points == nullptr) {
+        return E_POINTER;
+    }
+    if (!m_points.empty()) {
+        *points = m_points;
+    }
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::SetText(const std::wstring& text)
+{
+    m_text = text;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::OnChar(wchar_t character, int32_t repeat)
+{
+    constexpr wchar_t kBackspace = 8;
+    constexpr wchar_t kTab = 9;
+    constexpr wchar_t kEscape = 27;
+    const int32_t count = repeat & 0xFFFF;
+    for (int32_t i = 0; i < count; ++i) {
+        if (character == kBackspace) {
+            if (!m_text.empty()) {
+                m_text.pop_back();
+            }
+        } else if (character != kTab && character != kEscape) {
+            m_text.push_back(character);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::GetHandlePoints(std::vector<D2D1_POINT_2F>* points)
+{
+    if (points == nullptr) {
+        return E_POINTER;
+    }
+    if (!m_handlePoints.empty()) {
+        *points = m_handlePoints;
+    }
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::SetSelected(BOOL selected)
+{
+    m_selectionState = selected ? Selected : NotSelected;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::SelectTargetBitmap(int32_t choice)
+{
+    m_bitmapSelect = choice;
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::SetFont(FontFormat font)
+{
+    m_font = font;
+    ComPtr<ID2D1Factory> d2d;
+    HRESULT hr = GraphicsApiHelpers::GetD2DFactory(&d2d);
+    float dpiX = 96.0f;
+    float dpiY = 96.0f;
+    if (SUCCEEDED(hr)) {
+        d2d->GetDesktopDpi(&dpiX, &dpiY);
+        hr = m_pDWriteFactory ? S_OK : E_FAIL;
+    }
+    // The text follows the drawing scale, so a larger drawing shows the same text larger.
+    const float size = font.size * m_scale * dpiX / 72.0f;
+    ComPtr<IDWriteTextFormat> format;
+    if (SUCCEEDED(hr)) {
+        hr = m_pDWriteFactory->CreateTextFormat(font.family, nullptr, font.weight, font.style, font.stretch, size,
+                                                font.locale, &format);
+    }
+    if (SUCCEEDED(hr)) {
+        m_pTextFormat = format;
+    }
+    return hr;
+}
+
+HRESULT DrawGeometryOperation::ReleaseDeviceResources()
+{
+    m_pGeometry = nullptr;
+    m_pHandleBrush = nullptr;
+    m_pTextFrameBrush = nullptr;
+    m_pLineBrush = nullptr;
+    m_pFillBrush = nullptr;
+    m_pImportBitmap0 = nullptr;
+    m_pImportBitmap1 = nullptr;
+    m_pSolidStroke = nullptr;
+    m_pRoundStroke = nullptr;
+    return S_OK;
+}
+
+bool DrawGeometryOperation::HasHandlePoints() const
+{
+    switch (m_kind) {
+    case ShapeKindArrow:
+    case ShapeKindLine:
+        return true;
+    default:
+        return IsRectangleLike();
+    }
+}
+
+bool DrawGeometryOperation::IsRectangleLike() const
+{
+    switch (m_kind) {
+    case ShapeKindRectangle:
+    case ShapeKindEllipse:
+    case ShapeKindText:
+    case ShapeKindSelection:
+    case ShapeKindCutArea:
+    case ShapeKindDuplicateImage:
+    case ShapeKindImportedImage:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DrawGeometryOperation::ComputeHandlePoints()
+{
+    m_handlePoints.clear();
+    if (m_points.empty()) {
+        return;
+    }
+    const auto handles = ShapeMath::HandlePoints(m_points.front(), m_points.back());
+    m_handlePoints.assign(handles.begin(), handles.end());
+}
+
+HRESULT DrawGeometryOperation::Rebuild(ID2D1RenderTarget* target)
+{
+    if (m_points.empty()) {
+        return S_OK;
+    }
+    if (target == nullptr) {
+        return E_POINTER;
+    }
+    CriticalSectionLock lock(m_lock);
+    ComPtr<ID2D1Factory> factory;
+    target->GetFactory(&factory);
+    m_pGeometry = nullptr;
+    if (!factory) {
+        return E_FAIL;
+    }
+    switch (m_kind) {
+    case ShapeKindFreehand:
+        return BuildFreehand(factory.Get());
+    case ShapeKindLine:
+        return BuildLine(factory.Get());
+    case ShapeKindArrow:
+        return BuildArrow(factory.Get());
+    case ShapeKindRectangle:
+    case ShapeKindText:
+    case ShapeKindSelection:
+    case ShapeKindCutArea:
+    case ShapeKindDuplicateImage:
+    case ShapeKindImportedImage:
+        return BuildRectangleLike(factory.Get(), target);
+    case ShapeKindEllipse:
+        return BuildEllipse(factory.Get());
+    default:
+        // Erasers and erase areas clear pixels and have no geometry.
+        return S_OK;
+    }
+}
+
+HRESULT DrawGeometryOperation::BuildFreehand(ID2D1Factory* factory)
+{
+    ComPtr<ID2D1PathGeometry> path;
+    const HRESULT hr = ShapeGeometry::CreateFreehandPath(factory, m_points, &path);
+    if (SUCCEEDED(hr)) {
+        m_pGeometry = path;
+    }
+    return hr;
+}
+
+HRESULT DrawGeometryOperation::BuildLine(ID2D1Factory* factory)
+{
+    const D2D1_POINT_2F first = m_points.front();
+    const D2D1_POINT_2F last = m_points.back();
+    if (SamePoint(first, last)) {
+        return S_OK;
+    }
+    ComPtr<ID2D1PathGeometry> path;
+    HRESULT hr = ShapeGeometry::CreateLinePath(factory, first, last, &path);
+    if (SUCCEEDED(hr)) {
+        m_pGeometry = path;
+        m_handleGeometries.clear();
+        const float half = kHandleHalfSize * m_scale;
+        hr = AddHandleSquare(factory, 0, first, half);
+        if (SUCCEEDED(hr)) {
+            hr = AddHandleSquare(factory, static_cast<int32_t>(m_points.size() - 1), last, half);
+        }
+    }
+    return hr;
+}
+
+HRESULT DrawGeometryOperation::BuildArrow(ID2D1Factory* factory)
+{
+    const D2D1_POINT_2F tail = m_points.front();
+    const D2D1_POINT_2F tip = m_points.back();
+    if (SamePoint(tail, tip)) {
+        return S_OK;
+    }
+    m_handleGeometries.clear();
+    const float half = kHandleHalfSize * m_scale;
+    HRESULT hr = AddHandleSquare(factory, 0, tail, half);
+    if (SUCCEEDED(hr)) {
+        hr = AddHandleSquare(factory, static_cast<int32_t>(m_points.size() - 1), tip, half);
+    }
+
+    m_arrowWidth = DrawnWidth();
+    const ShapeMath::ArrowOutline arrow = ShapeMath::MakeArrow(tail, tip, m_arrowWidth * 3.0f / 2.0f);
+    m_arrowBase = arrow.base;
+    m_arrowTip = tip;
+
+    ComPtr<ID2D1PathGeometry> path;
+    if (SUCCEEDED(hr)) {
+        hr = ShapeGeometry::CreateArrowPath(factory, arrow, &path);
+    }
+    if (SUCCEEDED(hr)) {
+        m_pGeometry = path;
+    }
+    return hr;
+}
+
+HRESULT DrawGeometryOperation::BuildRectangleLike(ID2D1Factory* factory, ID2D1RenderTarget* target)
+{
+    const D2D1_POINT_2F first = m_points.front();
+    const D2D1_POINT_2F last = m_points.back();
+    if (SamePoint(first, last)) {
+        return S_OK;
+    }
+    m_handleGeometries.clear();
+    const float half = (m_kind == ShapeKindText ? kTextHandleHalfSize : kHandleHalfSize) * m_scale;
+    HRESULT hr = S_OK;
+    for (size_t i = 0; i < m_handlePoints.size() && SUCCEEDED(hr); ++i) {
+        hr = AddHandleSquare(factory, static_cast<int32_t>(i), m_handlePoints[i], half);
+    }
+
+    if (m_kind == ShapeKindImportedImage && !m_importPath.empty()) {
+        // Each kind of target gets its own copy of the picture, loaded once.
+        ComPtr<ID2D1Bitmap>& picture = m_targetIndex != 0 ? m_pImportBitmap1 : m_pImportBitmap0;
+        if (!picture) {
+            GraphicsApiHelpers::LoadBitmapFromFile(target, m_importPath.c_str(), 0, 0, &picture);
+        }
+    }
+    if (m_kind == ShapeKindText) {
+        // The text format follows the current scale.
+        SetFont(FontFormat(m_font));
+    }
+
+    ComPtr<ID2D1RectangleGeometry> rectangle;
+    hr = factory->CreateRectangleGeometry(RectFromCorners(first, last), &rectangle);
+    if (SUCCEEDED(hr)) {
+        m_pGeometry = rectangle;
+    }
+    return hr;
+}
+
+HRESULT DrawGeometryOperation::BuildEllipse(ID2D1Factory* factory)
+{
+    const D2D1_POINT_2F first = m_points.front();
+    const D2D1_POINT_2F last = m_points.back();
+    if (SamePoint(first, last)) {
+        return S_OK;
+    }
+    m_handleGeometries.clear();
+    const float half = kHandleHalfSize * m_scale;
+    HRESULT hr = S_OK;
+    for (size_t i = 0; i < m_handlePoints.size() && SUCCEEDED(hr); ++i) {
+        hr = AddHandleSquare(factory, static_cast<int32_t>(i), m_handlePoints[i], half);
+    }
+    ComPtr<ID2D1EllipseGeometry> ellipse;
+    hr = factory->CreateEllipseGeometry(
+        D2D1::Ellipse(D2D1::Point2F((first.x + last.x) / 2.0f, (first.y + last.y) / 2.0f),
+                      std::fabs(last.x - first.x) / 2.0f, std::fabs(last.y - first.y) / 2.0f),
+        &ellipse);
+    if (SUCCEEDED(hr)) {
+        m_pGeometry = ellipse;
+    }
+    return hr;
+}
+
+HRESULT DrawGeometryOperation::AddHandleSquare(ID2D1Factory* factory, int32_t key, D2D1_POINT_2F center, float halfSize)
+{
+    ComPtr<ID2D1RectangleGeometry> square;
+    const HRESULT hr = factory->CreateRectangleGeometry(
+        D2D1::RectF(center.x - halfSize, center.y - halfSize, center.x + halfSize, center.y + halfSize), &square);
+    if (SUCCEEDED(hr)) {
+        m_handleGeometries[key] = square;
+    }
+    return hr;
+}
+
+HRESULT CreateDrawGeometryOperation(IImageOperation** operation)
+{
+    return SharedObject<DrawGeometryOperation>::Create(operation);
+}
+
+} // namespace Quillmark

@@ -1,0 +1,156 @@
+#include "canvas/ShapeMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quillmark::ShapeMath {
+
+namespace {
+
+float Distance(D2D1_POINT_2F a, D2D1_POINT_2F b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// One coordinate of a control point's offset. A difference of exactly 0 adds nothing, and so
+// does a chord of length 0, which would otherwise divide 0 by 0.
+float ControlOffset(float difference, float quarter, float chord)
+{
+    if (difference == 0.0f || chord == 0.0f) {
+        return 0.0f;
+    }
+    return difference * quarter / chord;
+}
+
+D2D1_RECT_F Normalized(const D2D1_RECT_F& rect)
+{
+    return D2D1::RectF(std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
+                       std::max(rect.left, rect.right), std::max(rect.top, rect.bottom));
+}
+
+} // namespace
+
+std::array<D2D1_POINT_2F, 8> HandlePoints(D2D1_POINT_2F first, D2D1_POINT_2F last)
+{
+    const float x0 = first.x;
+    const float y0 = first.y;
+    const float dx = std::trunc(std::fabs(last.x - x0));
+    const float dy = std::trunc(std::fabs(last.y - y0));
+    const float hx = std::floor(dx / 2.0f);
+    const float hy = std::floor(dy / 2.0f);
+    const float sx = last.x >= x0 ? 1.0f : -1.0f;
+    const float sy = last.y >= y0 ? 1.0f : -1.0f;
+    return {{
+        {x0, y0},
+        {x0 + sx * hx, y0},
+        {x0 + sx * dx, y0},
+        {x0 + sx * dx, y0 + sy * hy},
+        {x0 + sx * dx, y0 + sy * dy},
+        {x0 + sx * hx, y0 + sy * dy},
+        {x0, y0 + sy * dy},
+        {x0, y0 + sy * hy},
+    }};
+}
+
+BezierControls FreehandControls(const std::vector<D2D1_POINT_2F>& points, size_t i)
+{
+    const D2D1_POINT_2F before = points[i - 2];
+    const D2D1_POINT_2F start = points[i - 1];
+    const D2D1_POINT_2F end = points[i];
+    const D2D1_POINT_2F after = points[i + 1];
+
+    const float quarter = 0.25f * Distance(start, end);
+    const float chordAtStart = Distance(before, end);
+    const float chordAtEnd = Distance(start, after);
+
+    BezierControls controls;
+    controls.first = {start.x + ControlOffset(end.x - before.x, quarter, chordAtStart),
+                      start.y + ControlOffset(end.y - before.y, quarter, chordAtStart)};
+    controls.second = {end.x - ControlOffset(after.x - start.x, quarter, chordAtEnd),
+                       end.y - ControlOffset(after.y - start.y, quarter, chordAtEnd)};
+    return controls;
+}
+
+ArrowOutline MakeArrow(D2D1_POINT_2F tail, D2D1_POINT_2F tip, float headLength)
+{
+    const float length = Distance(tail, tip);
+    D2D1_POINT_2F base = tail;
+    if (!(headLength > length) && length > 0.0f) {
+        base = {tip.x + (tail.x - tip.x) * headLength / length, tip.y + (tail.y - tip.y) * headLength / length};
+    }
+
+    // The tip turned by +90 and -90 degrees about the base.
+    const D2D1_POINT_2F wing1 = {base.x + base.y - tip.y, tip.x - base.x + base.y};
+    const D2D1_POINT_2F wing2 = {base.x - base.y + tip.y, base.x - tip.x + base.y};
+    const D2D1_POINT_2F across = {wing2.x - wing1.x, wing2.y - wing1.y};
+    const D2D1_POINT_2F inner1 = {wing1.x + across.x / 3.0f, wing1.y + across.y / 3.0f};
+    const D2D1_POINT_2F inner2 = {wing2.x - across.x / 3.0f, wing2.y - across.y / 3.0f};
+    const D2D1_POINT_2F tail1 = {tail.x - across.x / 6.0f, tail.y - across.y / 6.0f};
+    const D2D1_POINT_2F tail2 = {tail.x + across.x / 6.0f, tail.y + across.y / 6.0f};
+
+    return {base, {tail1, inner1, wing1, tip, wing2, inner2, tail2}};
+}
+
+bool UntransformPoint(const D2D1_MATRIX_3X2_F& m, D2D1_POINT_2F point, D2D1_POINT_2F* untransformed)
+{
+    const float determinant = m._11 * m._22 - m._12 * m._21;
+    if (determinant == 0.0f || !std::isfinite(determinant)) {
+        return false;
+    }
+    const float x = point.x - m._31;
+    const float y = point.y - m._32;
+    untransformed->x = (x * m._22 - y * m._21) / determinant;
+    untransformed->y = (y * m._11 - x * m._12) / determinant;
+    return true;
+}
+
+bool SegmentStrokeContains(D2D1_POINT_2F a, D2D1_POINT_2F b, float width, D2D1_POINT_2F point)
+{
+    const float ax = b.x - a.x;
+    const float ay = b.y - a.y;
+    const float lengthSquared = ax * ax + ay * ay;
+    if (lengthSquared == 0.0f) {
+        return false;
+    }
+    const float px = point.x - a.x;
+    const float py = point.y - a.y;
+    const float along = (px * ax + py * ay) / lengthSquared;
+    if (along < 0.0f || along > 1.0f) {
+        return false;
+    }
+    const float across = std::fabs(px * ay - py * ax) / std::sqrt(lengthSquared);
+    return across <= width / 2.0f;
+}
+
+bool RectangleContains(const D2D1_RECT_F& rect, D2D1_POINT_2F point)
+{
+    const D2D1_RECT_F r = Normalized(rect);
+    return point.x >= r.left && point.x <= r.right && point.y >= r.top && point.y <= r.bottom;
+}
+
+bool RectangleStrokeContains(const D2D1_RECT_F& rect, float width, D2D1_POINT_2F point)
+{
+    const D2D1_RECT_F r = Normalized(rect);
+    const float half = width / 2.0f;
+    const D2D1_RECT_F outer = D2D1::RectF(r.left - half, r.top - half, r.right + half, r.bottom + half);
+    if (!RectangleContains(outer, point)) {
+        return false;
+    }
+    const D2D1_RECT_F inner = D2D1::RectF(r.left + half, r.top + half, r.right - half, r.bottom - half);
+    if (inner.left >= inner.right || inner.top >= inner.bottom) {
+        return true;
+    }
+    return !(point.x > inner.left && point.x < inner.right && point.y > inner.top && point.y < inner.bottom);
+}
+
+bool EllipseContains(const D2D1_ELLIPSE& ellipse, D2D1_POINT_2F point)
+{
+    if (ellipse.radiusX <= 0.0f || ellipse.radiusY <= 0.0f) {
+        return false;
+    }
+    const float x = (point.x - ellipse.point.x) / ellipse.radiusX;
+    const float y = (point.y - ellipse.point.y) / ellipse.radiusY;
+    return x * x + y * y <= 1.0f;
+}
+
+} // namespace Quillmark::ShapeMath

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include <d2d1.h>
+
+// The arithmetic of annotation shapes: handle positions, the smoothing of freehand strokes, the
+// arrow outline and the point tests behind hit testing. All in single precision, in drawing
+// pixels.
+namespace Quillmark::ShapeMath {
+
+// The eight handles of a shape dragged from first to last: 0 at the first point, 4 at the
+// opposite corner, 1, 3, 5 and 7 at the edge middles. The far handles lie a whole number of
+// pixels from the first point, the middles half that number rounded down.
+std::array<D2D1_POINT_2F, 8> HandlePoints(D2D1_POINT_2F first, D2D1_POINT_2F last);
+
+struct BezierControls {
+    D2D1_POINT_2F first;
+    D2D1_POINT_2F second;
+};
+
+// Control points of the curve that ends at points[i], 2 <= i <= size - 2: the tangent at each
+// end follows the chord through its neighbours, each control point a quarter of the segment's
+// length from its end.
+BezierControls FreehandControls(const std::vector<D2D1_POINT_2F>& points, size_t i);
+
+// The filled outline of an arrow, in figure order: shaft tail, where the shaft meets the head,
+// one wing, the tip, the other wing, the head again, the other side of the tail.
+struct ArrowOutline {
+    D2D1_POINT_2F base; // where the head begins on the shaft
+    std::array<D2D1_POINT_2F, 7> figure;
+};
+
+// The head is a right-angled triangle of height headLength and base 2 x headLength; an arrow
+// shorter than its head puts the head's base at the tail.
+ArrowOutline MakeArrow(D2D1_POINT_2F tail, D2D1_POINT_2F tip, float headLength);
+
+// Maps a point drawn under the transform back into the untransformed space; false when the
+// transform collapses the plane.
+bool UntransformPoint(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F point, D2D1_POINT_2F* untransformed);
+
+// What a stroke of the given width with flat caps along the segment covers.
+bool SegmentStrokeContains(D2D1_POINT_2F a, D2D1_POINT_2F b, float width, D2D1_POINT_2F point);
+
+// The rectangle's area; its corners may be given in any order.
+bool RectangleContains(const D2D1_RECT_F& rect, D2D1_POINT_2F point);
+
+// What a stroke of the given width with mitred corners along the rectangle's outline covers.
+bool RectangleStrokeContains(const D2D1_RECT_F& rect, float width, D2D1_POINT_2F point);
+
+// The ellipse's area; an ellipse without area contains nothing.
+bool EllipseContains(const D2D1_ELLIPSE& ellipse, D2D1_POINT_2F point);
+
+} // namespace Quillmark::ShapeMath

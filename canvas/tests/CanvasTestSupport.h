@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <cwchar>
+#include <vector>
+
+#include <windows.h>
+
+#include <d2d1.h>
+#include <gtest/gtest.h>
+#include <wincodec.h>
+
+#include "canvas/FontFormat.h"
+#include "framework/ComPtr.h"
+#include "framework/GraphicsApiHelpers.h"
+
+namespace QuillmarkTest {
+
+using Quillmark::ComPtr;
+
+// A premultiplied BGRA surface in memory with a Direct2D render target of the process-wide
+// factory on it, as the canvas's off-screen surfaces are.
+class WicSurface {
+public:
+    WicSurface(UINT width, UINT height) : m_width(width), m_height(height)
+    {
+        EXPECT_EQ(S_OK, CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_PPV_ARGS(&m_wic)));
+        EXPECT_EQ(S_OK, m_wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
+                                            &m_bitmap));
+        ComPtr<ID2D1Factory> factory;
+        EXPECT_EQ(S_OK, Quillmark::GraphicsApiHelpers::GetD2DFactory(&factory));
+        const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+            D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+            96.0f, 96.0f);
+        EXPECT_EQ(S_OK, factory->CreateWicBitmapRenderTarget(m_bitmap.Get(), &properties, &m_target));
+    }
+
+    ID2D1RenderTarget* Target() const { return m_target.Get(); }
+    UINT Width() const { return m_width; }
+    UINT Height() const { return m_height; }
+
+    // Reads the surface back as 0xAARRGGBB words, premultiplied.
+    std::vector<uint32_t> Pixels() const
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(m_width) * m_height);
+        EXPECT_EQ(S_OK, m_bitmap->CopyPixels(nullptr, m_width * 4, static_cast<UINT>(pixels.size() * 4),
+                                             reinterpret_cast<BYTE*>(pixels.data())));
+        return pixels;
+    }
+
+    uint32_t Pixel(const std::vector<uint32_t>& pixels, int x, int y) const
+    {
+        return pixels[static_cast<size_t>(y) * m_width + static_cast<size_t>(x)];
+    }
+
+private:
+    UINT m_width;
+    UINT m_height;
+    ComPtr<IWICImagingFactory> m_wic;
+    ComPtr<IWICBitmap> m_bitmap;
+    ComPtr<ID2D1RenderTarget> m_target;
+};
+
+// COM for the test's thread, and the process-wide WIC factory let go before COM goes.
+class ComFixture : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+    void TearDown() override
+    {
+        Quillmark::GraphicsApiHelpers::ReleaseWicFactory();
+        CoUninitialize();
+    }
+};
+
+inline Quillmark::FontFormat ArialFont(float size, DWRITE_FONT_WEIGHT weight = DWRITE_FONT_WEIGHT_NORMAL)
+{
+    Quillmark::FontFormat font{};
+    wcscpy_s(font.family, L"Arial");
+    wcscpy_s(font.locale, L"en-us");
+    font.size = size;
+    font.weight = weight;
+    font.stretch = DWRITE_FONT_STRETCH_NORMAL;
+    font.style = DWRITE_FONT_STYLE_NORMAL;
+    font.color = 0xFF000000;
+    return font;
+}
+
+inline int Alpha(uint32_t pixel)
+{
+    return static_cast<int>(pixel >> 24);
+}
+
+} // namespace QuillmarkTest

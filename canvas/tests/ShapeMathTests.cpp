@@ -1,0 +1,152 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "canvas/ShapeMath.h"
+
+namespace QuillmarkTest {
+
+namespace ShapeMath = Quillmark::ShapeMath;
+
+void ExpectPoint(D2D1_POINT_2F expected, D2D1_POINT_2F actual)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x);
+    EXPECT_FLOAT_EQ(expected.y, actual.y);
+}
+
+TEST(ShapeMathTest, HandlesLieWholePixelsFromTheFirstPoint)
+{
+    struct Case {
+        D2D1_POINT_2F first;
+        D2D1_POINT_2F last;
+        D2D1_POINT_2F expected[8];
+    };
+    const Case cases[] = {
+        // Truncation: the far handles are 5 and 10 pixels away, not at the last point.
+        {{10.5f, 20.0f}, {15.9f, 30.0f},
+         {{10.5f, 20}, {12.5f, 20}, {15.5f, 20}, {15.5f, 25}, {15.5f, 30}, {12.5f, 30}, {10.5f, 30}, {10.5f, 25}}},
+        // Dragged up and left: numbering still starts at the first point.
+        {{100, 100}, {91, 80},
+         {{100, 100}, {96, 100}, {91, 100}, {91, 90}, {91, 80}, {96, 80}, {100, 80}, {100, 90}}},
+        {{5, 5}, {5, 5}, {{5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}}},
+    };
+    for (const Case& c : cases) {
+        const auto handles = ShapeMath::HandlePoints(c.first, c.last);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(testing::Message() << "handle " << i << " of (" << c.first.x << ", " << c.first.y << ")");
+            ExpectPoint(c.expected[i], handles[i]);
+        }
+    }
+}
+
+TEST(ShapeMathTest, FreehandControlsFollowTheNeighbouringChords)
+{
+    const std::vector<D2D1_POINT_2F> points = {{0, 0}, {10, 0}, {20, 10}, {30, 10}};
+    const ShapeMath::BezierControls controls = ShapeMath::FreehandControls(points, 2);
+    // Segment (10,0)-(20,10): a quarter of its length along the chords (0,0)-(20,10) and
+    // (10,0)-(30,10).
+    const float quarter = 0.25f * std::sqrt(200.0f);
+    const float chord = std::sqrt(500.0f);
+    ExpectPoint({10 + 20 * quarter / chord, 10 * quarter / chord}, controls.first);
+    ExpectPoint({20 - 20 * quarter / chord, 10 - 10 * quarter / chord}, controls.second);
+}
+
+TEST(ShapeMathTest, RepeatedFreehandPointsGiveNoNaN)
+{
+    struct Case {
+        const char* name;
+        std::vector<D2D1_POINT_2F> points;
+        D2D1_POINT_2F first;
+        D2D1_POINT_2F second;
+    };
+    const Case cases[] = {
+        // A segment of length 0 puts both control points on its ends.
+        {"zero-length segment", {{0, 0}, {5, 5}, {5, 5}, {9, 1}}, {5, 5}, {5, 5}},
+        // Both chords of length 0: nothing is divided by 0.
+        {"zero-length chords", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}, {5, 5}, {5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShapeMath::BezierControls controls = ShapeMath::FreehandControls(c.points, 2);
+        EXPECT_FALSE(std::isnan(controls.first.x) || std::isnan(controls.first.y));
+        EXPECT_FALSE(std::isnan(controls.second.x) || std::isnan(controls.second.y));
+        ExpectPoint(c.first, controls.first);
+        ExpectPoint(c.second, controls.second);
+    }
+}
+
+TEST(ShapeMathTest, ArrowHeadIsARightAngledTriangleBehindTheTip)
+{
+    // Head length 6 on a shaft of 20 along x.
+    const ShapeMath::ArrowOutline arrow = ShapeMath::MakeArrow({0, 0}, {20, 0}, 6.0f);
+    ExpectPoint({14, 0}, arrow.base);
+    const D2D1_POINT_2F expected[7] = {{0, 2}, {14, 2}, {14, 6}, {20, 0}, {14, -6}, {14, -2}, {0, -2}};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        ExpectPoint(expected[i], arrow.figure[i]);
+    }
+}
+
+TEST(ShapeMathTest, ArrowShorterThanItsHeadHasItsBaseAtTheTail)
+{
+    const ShapeMath::ArrowOutline arrow = ShapeMath::MakeArrow({0, 0}, {4, 0}, 6.0f);
+    ExpectPoint({0, 0}, arrow.base);
+    ExpectPoint({4, 0}, arrow.figure[3]);
+}
+
+TEST(ShapeMathTest, SegmentStrokeCoversHalfItsWidthAndStopsAtTheEnds)
+{
+    const D2D1_POINT_2F a{10, 10};
+    const D2D1_POINT_2F b{110, 10};
+    struct Case {
+        D2D1_POINT_2F point;
+        bool inside;
+    };
+    const Case cases[] = {{{60, 10}, true},  {{60, 17.9f}, true}, {{60, 18.1f}, false}, {{60, 2.1f}, true},
+                          {{9, 10}, false},  {{111, 10}, false},  {{110, 14}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point.x << ", " << c.point.y);
+        EXPECT_EQ(c.inside, ShapeMath::SegmentStrokeContains(a, b, 16.0f, c.point));
+    }
+}
+
+TEST(ShapeMathTest, RectangleStrokeHasMitredCornersAndAHollowInside)
+{
+    // Given corner to corner up and left; the stroke is 4 wide.
+    const D2D1_RECT_F rect = D2D1::RectF(40, 30, 10, 10);
+    struct Case {
+        D2D1_POINT_2F point;
+        bool onStroke;
+        bool inRectangle;
+    };
+    const Case cases[] = {{{10, 20}, true, true},   {{8.1f, 20}, true, false}, {{7.9f, 20}, false, false},
+                          {{25, 20}, false, true},  {{8.5f, 8.5f}, true, false}, {{41.9f, 31.9f}, true, false},
+                          {{12.5f, 20}, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point.x << ", " << c.point.y);
+        EXPECT_EQ(c.onStroke, ShapeMath::RectangleStrokeContains(rect, 4.0f, c.point));
+        EXPECT_EQ(c.inRectangle, ShapeMath::RectangleContains(rect, c.point));
+    }
+}
+
+TEST(ShapeMathTest, EllipseContainsItsInsideOnly)
+{
+    const D2D1_ELLIPSE ellipse = D2D1::Ellipse(D2D1::Point2F(50, 50), 20, 10);
+    EXPECT_TRUE(ShapeMath::EllipseContains(ellipse, {50, 50}));
+    EXPECT_TRUE(ShapeMath::EllipseContains(ellipse, {69, 50}));
+    EXPECT_FALSE(ShapeMath::EllipseContains(ellipse, {50, 61}));
+    EXPECT_FALSE(ShapeMath::EllipseContains(ellipse, {66, 58}));
+    EXPECT_FALSE(ShapeMath::EllipseContains(D2D1::Ellipse(D2D1::Point2F(50, 50), 20, 0), {50, 50}));
+}
+
+TEST(ShapeMathTest, PointsAreMappedBackThroughTheTransform)
+{
+    const D2D1_MATRIX_3X2_F transform = D2D1::Matrix3x2F::Scale(2, 4) * D2D1::Matrix3x2F::Translation(10, 20);
+    D2D1_POINT_2F local{};
+    ASSERT_TRUE(ShapeMath::UntransformPoint(transform, {30, 60}, &local));
+    ExpectPoint({10, 10}, local);
+    EXPECT_FALSE(ShapeMath::UntransformPoint(D2D1::Matrix3x2F::Scale(0, 1), {1, 1}, &local));
+}
+
+} // namespace QuillmarkTest
