@@ -73,6 +73,31 @@ protected:
     }
 };
 
+// A plain top-level window for the parts that need one: the text box's input-method context,
+// a renderer's monitor and window target, the clipboard's owner.
+class TestWindow {
+public:
+    TestWindow(int width, int height)
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"QuillmarkCanvasTestWindow";
+        RegisterClassW(&windowClass);
+        m_window = CreateWindowExW(0, windowClass.lpszClassName, L"canvas test", WS_POPUP | WS_VISIBLE, 40, 40, width,
+                                   height, nullptr, nullptr, windowClass.hInstance, nullptr);
+        EXPECT_NE(nullptr, m_window);
+    }
+    ~TestWindow() { DestroyWindow(m_window); }
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    HWND Handle() const { return m_window; }
+
+private:
+    HWND m_window = nullptr;
+};
+
 inline Quillmark::FontFormat ArialFont(float size, DWRITE_FONT_WEIGHT weight = DWRITE_FONT_WEIGHT_NORMAL)
 {
     Quillmark::FontFormat font{};
