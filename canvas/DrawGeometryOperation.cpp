@@ -6,6 +6,7 @@
 #include "canvas/ShapeGeometry.h"
 #include "canvas/ShapeKind.h"
 #include "canvas/ShapeMath.h"
+#include "common/Log.h"
 #include "framework/GraphicsApiHelpers.h"
 
 namespace Quillmark {
@@ -554,6 +555,7 @@ HRESULT DrawGeometryOperation::SetFont(FontFormat font)
     }
     if (SUCCEEDED(hr)) {
         m_pTextFormat = format;
+        WriteLog("%s:%d:Text fontSize = %f", "DrawGeometryOperation", __LINE__, size);
     }
     return hr;
 }

@@ -11,6 +11,7 @@
 #include "canvas/ShapeKind.h"
 #include "canvas/ShapeMath.h"
 #include "framework/ComBase.h"
+#include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
 
@@ -485,6 +486,28 @@ TEST_F(DrawGeometryOperationTest, FailedFontKeepsThePreviousFormat)
     EXPECT_TRUE(FAILED(box->SetFont(ArialFont(30.0f))));
     box->SetScale(1.0f);
     EXPECT_EQ(before, Render({box.Get()}));
+}
+
+TEST_F(DrawGeometryOperationTest, EveryTextBoxBuildLogsTheFontSize)
+{
+    Testing::TemporaryFolder temp;
+    Testing::TemporaryFolderRedirect redirect(temp.Path());
+    ComPtr<IDrawGeometryOperation> box = MakeShape(ShapeKindText, {}, 2.0f, 1.5f);
+    ASSERT_EQ(S_OK, box->SetFont(ArialFont(12.0f)));
+    box->AddPoint(Target(), {10, 10});
+    box->AddPoint(Target(), {60, 40});
+    box->AddPoint(Target(), {80, 50});
+
+    // 12 points at scale 1.5 on a 96 DPI desktop: 24 pixels. The first point builds nothing.
+    const std::string log = Testing::ReadFileBytes(temp.Path() + L"\\QuillmarkSoftLog.txt");
+    const std::string line = "DrawGeometryOperation:";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        ++count;
+        const size_t end = log.find("\r\n", at);
+        EXPECT_NE(std::string::npos, log.substr(at, end - at).find(":Text fontSize = 24.000000"));
+    }
+    EXPECT_EQ(3u, count) << log;
 }
 
 // A 4 x 4 PNG of one colour, written to the temporary folder.
