@@ -14,6 +14,20 @@ HRESULT RenderTarget::GetPixelsPerDip(void*, FLOAT* pixelsPerDip) noexcept
     return S_OK;
 }
 
+HRESULT RenderTarget::DrawUnderline(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
+                                    const DWRITE_UNDERLINE* underline, IUnknown* effect) noexcept
+{
+    return FillLine(context, baselineOriginX, baselineOriginY, underline->width, underline->thickness,
+                    underline->offset, effect);
+}
+
+HRESULT RenderTarget::DrawStrikethrough(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
+                                        const DWRITE_STRIKETHROUGH* strikethrough, IUnknown* effect) noexcept
+{
+    return FillLine(context, baselineOriginX, baselineOriginY, strikethrough->width, strikethrough->thickness,
+                    strikethrough->offset, effect);
+}
+
 HRESULT RenderTarget::DrawInlineObject(void* context, FLOAT originX, FLOAT originY, IDWriteInlineObject* inlineObject,
                                        BOOL, BOOL, IUnknown* effect) noexcept
 {

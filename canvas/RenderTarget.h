@@ -32,6 +32,12 @@ class RenderTarget : public ComBase<QiListSelf<RenderTarget, QiList<IDWriteTextR
 public:
     HRESULT STDMETHODCALLTYPE IsPixelSnappingDisabled(void* context, BOOL* disabled) noexcept override;
     HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void* context, FLOAT* pixelsPerDip) noexcept override;
+    // Underlines and strikethroughs are filled rectangles below or through the baseline.
+    HRESULT STDMETHODCALLTYPE DrawUnderline(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
+                                            const DWRITE_UNDERLINE* underline, IUnknown* effect) noexcept override;
+    HRESULT STDMETHODCALLTYPE DrawStrikethrough(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
+                                                const DWRITE_STRIKETHROUGH* strikethrough,
+                                                IUnknown* effect) noexcept override;
     HRESULT STDMETHODCALLTYPE DrawInlineObject(void* context, FLOAT originX, FLOAT originY,
                                                IDWriteInlineObject* inlineObject, BOOL isSideways,
                                                BOOL isRightToLeft, IUnknown* effect) noexcept override;
@@ -55,6 +61,11 @@ public:
     virtual void FillRectangle(const D2D1_RECT_F& rect, DrawingEffect* effect) = 0;
 
 protected:
+    // Fills the line from (x, y + offset) to (x + width, y + offset + thickness) in the colour
+    // of the run's effect; E_FAIL when there is no effect.
+    virtual HRESULT FillLine(void* context, float x, float y, float width, float thickness, float offset,
+                             IUnknown* effect) = 0;
+
     // The effect passed with a run, else the context's default effect.
     static DrawingEffect* EffectOf(void* context, IUnknown* effect) noexcept;
 

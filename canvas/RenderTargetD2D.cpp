@@ -87,20 +87,6 @@ HRESULT RenderTargetD2D::DrawGlyphRun(void* context, FLOAT baselineOriginX, FLOA
     return S_OK;
 }
 
-HRESULT RenderTargetD2D::DrawUnderline(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
-                                       const DWRITE_UNDERLINE* underline, IUnknown* effect) noexcept
-{
-    return FillLine(context, baselineOriginX, baselineOriginY, underline->width, underline->thickness,
-                    underline->offset, effect);
-}
-
-HRESULT RenderTargetD2D::DrawStrikethrough(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
-                                           const DWRITE_STRIKETHROUGH* strikethrough, IUnknown* effect) noexcept
-{
-    return FillLine(context, baselineOriginX, baselineOriginY, strikethrough->width, strikethrough->thickness,
-                    strikethrough->offset, effect);
-}
-
 HRESULT RenderTargetD2D::FillLine(void* context, float x, float y, float width, float thickness, float offset,
                                   IUnknown* effect)
 {

@@ -22,11 +22,6 @@ public:
                                            DWRITE_MEASURING_MODE measuringMode, const DWRITE_GLYPH_RUN* glyphRun,
                                            const DWRITE_GLYPH_RUN_DESCRIPTION* description,
                                            IUnknown* effect) noexcept override;
-    HRESULT STDMETHODCALLTYPE DrawUnderline(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
-                                            const DWRITE_UNDERLINE* underline, IUnknown* effect) noexcept override;
-    HRESULT STDMETHODCALLTYPE DrawStrikethrough(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
-                                                const DWRITE_STRIKETHROUGH* strikethrough,
-                                                IUnknown* effect) noexcept override;
 
     void BeginDraw() override;
     HRESULT EndDraw() override;
@@ -58,7 +53,8 @@ private:
 
     HRESULT MakeWindowTarget();
     ID2D1SolidColorBrush* BrushForEffect(DrawingEffect* effect);
-    HRESULT FillLine(void* context, float x, float y, float width, float thickness, float offset, IUnknown* effect);
+    HRESULT FillLine(void* context, float x, float y, float width, float thickness, float offset,
+                     IUnknown* effect) override;
 
     ComPtr<IDWriteFactory> m_pDWriteFactory;
     ComPtr<ID2D1Factory> m_pD2DFactory;

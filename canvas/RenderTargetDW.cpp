@@ -84,20 +84,6 @@ HRESULT RenderTargetDW::DrawGlyphRun(void* context, FLOAT baselineOriginX, FLOAT
                                    m_pRenderingParams.Get(), drawingEffect->GetColorRef(), nullptr);
 }
 
-HRESULT RenderTargetDW::DrawUnderline(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
-                                      const DWRITE_UNDERLINE* underline, IUnknown* effect) noexcept
-{
-    return FillLine(context, baselineOriginX, baselineOriginY, underline->width, underline->thickness,
-                    underline->offset, effect);
-}
-
-HRESULT RenderTargetDW::DrawStrikethrough(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
-                                          const DWRITE_STRIKETHROUGH* strikethrough, IUnknown* effect) noexcept
-{
-    return FillLine(context, baselineOriginX, baselineOriginY, strikethrough->width, strikethrough->thickness,
-                    strikethrough->offset, effect);
-}
-
 HRESULT RenderTargetDW::FillLine(void* context, float x, float y, float width, float thickness, float offset,
                                  IUnknown* effect)
 {

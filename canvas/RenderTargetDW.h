@@ -23,11 +23,6 @@ public:
                                            DWRITE_MEASURING_MODE measuringMode, const DWRITE_GLYPH_RUN* glyphRun,
                                            const DWRITE_GLYPH_RUN_DESCRIPTION* description,
                                            IUnknown* effect) noexcept override;
-    HRESULT STDMETHODCALLTYPE DrawUnderline(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
-                                            const DWRITE_UNDERLINE* underline, IUnknown* effect) noexcept override;
-    HRESULT STDMETHODCALLTYPE DrawStrikethrough(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
-                                                const DWRITE_STRIKETHROUGH* strikethrough,
-                                                IUnknown* effect) noexcept override;
 
     void BeginDraw() override;
     HRESULT EndDraw() override;
@@ -54,7 +49,8 @@ private:
     RenderTargetDW(IDWriteFactory* dwriteFactory, HWND window);
     HRESULT CreateTarget();
     HBITMAP CachedBitmap(IWICBitmapSource* image);
-    HRESULT FillLine(void* context, float x, float y, float width, float thickness, float offset, IUnknown* effect);
+    HRESULT FillLine(void* context, float x, float y, float width, float thickness, float offset,
+                     IUnknown* effect) override;
     void FillOpaque(const RECT& rect, COLORREF color);
 
     ComPtr<IDWriteFactory> m_pDWriteFactory;

@@ -41,42 +41,14 @@ bool IsLowSurrogate(wchar_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-template <class Metrics, class Get>
-bool ReadAll(std::vector<Metrics>& out, Get get)
-{
-    UINT32 count = 0;
-    const HRESULT hr = get(nullptr, 0, &count);
-    if (hr != E_NOT_SUFFICIENT_BUFFER && FAILED(hr)) {
-        return false;
-    }
-    try {
-        out.resize(count);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (count == 0) {
-        return true;
-    }
-    if (FAILED(get(out.data(), count, &count))) {
-        return false;
-    }
-    out.resize(std::min<size_t>(count, out.size()));
-    return true;
-}
-
 bool ReadLines(IDWriteTextLayout* layout, std::vector<DWRITE_LINE_METRICS>& lines)
 {
-    return ReadAll(lines, [layout](DWRITE_LINE_METRICS* m, UINT32 n, UINT32* count) {
-               return layout->GetLineMetrics(m, n, count);
-           }) &&
-           !lines.empty();
+    return SUCCEEDED(TextHitTest::ReadLineMetrics(layout, &lines)) && !lines.empty();
 }
 
 bool ReadClusters(IDWriteTextLayout* layout, std::vector<DWRITE_CLUSTER_METRICS>& clusters)
 {
-    return ReadAll(clusters, [layout](DWRITE_CLUSTER_METRICS* m, UINT32 n, UINT32* count) {
-        return layout->GetClusterMetrics(m, n, count);
-    });
+    return SUCCEEDED(TextHitTest::ReadClusterMetrics(layout, &clusters));
 }
 
 // The line that holds the position (the first whose end lies beyond it, else the last) and

@@ -73,34 +73,13 @@ struct LayoutMap {
     }
 };
 
-template <class Metrics, class Get>
-HRESULT ReadMetrics(std::vector<Metrics>& out, Get get)
-{
-    UINT32 count = 0;
-    HRESULT hr = get(nullptr, 0, &count);
-    if (hr != E_NOT_SUFFICIENT_BUFFER && FAILED(hr)) {
-        return hr;
-    }
-    out.resize(count);
-    if (count == 0) {
-        return S_OK;
-    }
-    hr = get(out.data(), count, &count);
-    out.resize(std::min<size_t>(count, out.size()));
-    return hr;
-}
-
 HRESULT MapLayout(IDWriteTextLayout* layout, LayoutMap* map)
 {
     std::vector<DWRITE_LINE_METRICS> lines;
     std::vector<DWRITE_CLUSTER_METRICS> clusters;
-    HRESULT hr = ReadMetrics(lines, [layout](DWRITE_LINE_METRICS* m, UINT32 n, UINT32* count) {
-        return layout->GetLineMetrics(m, n, count);
-    });
+    HRESULT hr = ReadLineMetrics(layout, &lines);
     if (SUCCEEDED(hr)) {
-        hr = ReadMetrics(clusters, [layout](DWRITE_CLUSTER_METRICS* m, UINT32 n, UINT32* count) {
-            return layout->GetClusterMetrics(m, n, count);
-        });
+        hr = ReadClusterMetrics(layout, &clusters);
     }
     if (FAILED(hr)) {
         return hr;
@@ -257,57 +236,97 @@ HRESULT TextRangeFromMetrics(IDWriteTextLayout* layout, UINT32 position, UINT32 
     return S_OK;
 }
 
+// The layout's own answer, or the one from its metrics where the layout has none.
+template <class FromMetrics>
+HRESULT LayoutOrMetrics(HRESULT layoutResult, FromMetrics fromMetrics)
+{
+    if (layoutResult != E_NOTIMPL) {
+        return layoutResult;
+    }
+    try {
+        return fromMetrics();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+// Asks for the count first, then for the metrics themselves.
+template <class Metrics, class Get>
+HRESULT ReadMetrics(std::vector<Metrics>* out, Get get)
+{
+    UINT32 count = 0;
+    HRESULT hr = get(nullptr, 0, &count);
+    if (hr != E_NOT_SUFFICIENT_BUFFER && FAILED(hr)) {
+        return hr;
+    }
+    try {
+        out->resize(count);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    if (count == 0) {
+        return S_OK;
+    }
+    hr = get(out->data(), count, &count);
+    out->resize(std::min<size_t>(count, out->size()));
+    return hr;
+}
+
 } // namespace
+
+HRESULT ReadLineMetrics(IDWriteTextLayout* layout, std::vector<DWRITE_LINE_METRICS>* lines)
+{
+    return ReadMetrics(lines, [layout](DWRITE_LINE_METRICS* metrics, UINT32 capacity, UINT32* count) {
+        return layout->GetLineMetrics(metrics, capacity, count);
+    });
+}
+
+HRESULT ReadClusterMetrics(IDWriteTextLayout* layout, std::vector<DWRITE_CLUSTER_METRICS>* clusters)
+{
+    return ReadMetrics(clusters, [layout](DWRITE_CLUSTER_METRICS* metrics, UINT32 capacity, UINT32* count) {
+        return layout->GetClusterMetrics(metrics, capacity, count);
+    });
+}
 
 HRESULT TextPosition(IDWriteTextLayout* layout, UINT32 position, BOOL trailing, float* x, float* y,
                      DWRITE_HIT_TEST_METRICS* metrics)
 {
-    const HRESULT hr = layout->HitTestTextPosition(position, trailing, x, y, metrics);
-    if (hr != E_NOTIMPL) {
-        return hr;
-    }
-    try {
-        return TextPositionFromMetrics(layout, position, trailing, x, y, metrics);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return LayoutOrMetrics(layout->HitTestTextPosition(position, trailing, x, y, metrics),
+                           [&] { return TextPositionFromMetrics(layout, position, trailing, x, y, metrics); });
 }
 
 HRESULT Point(IDWriteTextLayout* layout, float x, float y, BOOL* trailing, BOOL* inside,
               DWRITE_HIT_TEST_METRICS* metrics)
 {
-    const HRESULT hr = layout->HitTestPoint(x, y, trailing, inside, metrics);
-    if (hr != E_NOTIMPL) {
-        return hr;
-    }
-    try {
-        return PointFromMetrics(layout, x, y, trailing, inside, metrics);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return LayoutOrMetrics(layout->HitTestPoint(x, y, trailing, inside, metrics),
+                           [&] { return PointFromMetrics(layout, x, y, trailing, inside, metrics); });
 }
 
 HRESULT TextRange(IDWriteTextLayout* layout, UINT32 position, UINT32 length, float originX, float originY,
                   std::vector<DWRITE_HIT_TEST_METRICS>* metrics)
 {
-    try {
-        UINT32 count = 0;
-        HRESULT hr = layout->HitTestTextRange(position, length, originX, originY, nullptr, 0, &count);
-        if (hr == E_NOTIMPL) {
+    UINT32 count = 0;
+    const HRESULT hr = layout->HitTestTextRange(position, length, originX, originY, nullptr, 0, &count);
+    if (hr == E_NOTIMPL) {
+        return LayoutOrMetrics(hr, [&] {
             return TextRangeFromMetrics(layout, position, length, originX, originY, metrics);
-        }
-        if (hr != E_NOT_SUFFICIENT_BUFFER && FAILED(hr)) {
-            return hr;
-        }
-        metrics->resize(count);
-        if (count > 0) {
-            hr = layout->HitTestTextRange(position, length, originX, originY, metrics->data(), count, &count);
-            metrics->resize(std::min<size_t>(count, metrics->size()));
-        }
+        });
+    }
+    if (hr != E_NOT_SUFFICIENT_BUFFER && FAILED(hr)) {
         return hr;
+    }
+    try {
+        metrics->resize(count);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+    if (count == 0) {
+        return S_OK;
+    }
+    const HRESULT filled =
+        layout->HitTestTextRange(position, length, originX, originY, metrics->data(), count, &count);
+    metrics->resize(std::min<size_t>(count, metrics->size()));
+    return filled;
 }
 
 } // namespace Quillmark::TextHitTest

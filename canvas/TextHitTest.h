@@ -14,6 +14,10 @@
 // does, a position past the end of the text hits the last cluster.
 namespace Quillmark::TextHitTest {
 
+// The layout's line and cluster metrics, all of them.
+HRESULT ReadLineMetrics(IDWriteTextLayout* layout, std::vector<DWRITE_LINE_METRICS>* lines);
+HRESULT ReadClusterMetrics(IDWriteTextLayout* layout, std::vector<DWRITE_CLUSTER_METRICS>* clusters);
+
 HRESULT TextPosition(IDWriteTextLayout* layout, UINT32 position, BOOL trailing, float* x, float* y,
                      DWRITE_HIT_TEST_METRICS* metrics);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <filesystem>
 #include <vector>
 
 #include <windows.h>
@@ -97,6 +98,37 @@ public:
 private:
     HWND m_window = nullptr;
 };
+
+// Writes the pixels (straight, not premultiplied, 0xAARRGGBB) as a PNG file.
+inline void WritePng(const std::filesystem::path& path, UINT width, UINT height, std::vector<uint32_t> pixels)
+{
+    ComPtr<IWICImagingFactory> wic;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
+    ComPtr<IWICStream> stream;
+    ASSERT_EQ(S_OK, wic->CreateStream(&stream));
+    ASSERT_EQ(S_OK, stream->InitializeFromFilename(path.wstring().c_str(), GENERIC_WRITE));
+    ComPtr<IWICBitmapEncoder> encoder;
+    ASSERT_EQ(S_OK, wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder));
+    ASSERT_EQ(S_OK, encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache));
+    ComPtr<IWICBitmapFrameEncode> frame;
+    ASSERT_EQ(S_OK, encoder->CreateNewFrame(&frame, nullptr));
+    ASSERT_EQ(S_OK, frame->Initialize(nullptr));
+    ASSERT_EQ(S_OK, frame->SetSize(width, height));
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    ASSERT_EQ(S_OK, frame->SetPixelFormat(&format));
+    ASSERT_EQ(S_OK, frame->WritePixels(height, width * 4, width * height * 4, reinterpret_cast<BYTE*>(pixels.data())));
+    ASSERT_EQ(S_OK, frame->Commit());
+    ASSERT_EQ(S_OK, encoder->Commit());
+}
+
+inline ComPtr<IDWriteTextFormat> ArialFormat(IDWriteFactory* factory, float size,
+                                             DWRITE_FONT_WEIGHT weight = DWRITE_FONT_WEIGHT_NORMAL)
+{
+    ComPtr<IDWriteTextFormat> format;
+    EXPECT_EQ(S_OK, factory->CreateTextFormat(L"Arial", nullptr, weight, DWRITE_FONT_STYLE_NORMAL,
+                                              DWRITE_FONT_STRETCH_NORMAL, size, L"en-us", &format));
+    return format;
+}
 
 inline Quillmark::FontFormat ArialFont(float size, DWRITE_FONT_WEIGHT weight = DWRITE_FONT_WEIGHT_NORMAL)
 {

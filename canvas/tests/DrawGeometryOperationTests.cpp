@@ -514,24 +514,7 @@ TEST_F(DrawGeometryOperationTest, EveryTextBoxBuildLogsTheFontSize)
 std::filesystem::path WritePicture(const wchar_t* name, uint32_t color)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
-    ComPtr<IWICImagingFactory> wic;
-    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
-    ComPtr<IWICStream> stream;
-    wic->CreateStream(&stream);
-    EXPECT_EQ(S_OK, stream->InitializeFromFilename(path.wstring().c_str(), GENERIC_WRITE));
-    ComPtr<IWICBitmapEncoder> encoder;
-    wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-    encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-    ComPtr<IWICBitmapFrameEncode> frame;
-    encoder->CreateNewFrame(&frame, nullptr);
-    frame->Initialize(nullptr);
-    frame->SetSize(4, 4);
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    frame->SetPixelFormat(&format);
-    const std::vector<uint32_t> pixels(16, color);
-    frame->WritePixels(4, 16, 64, reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.data())));
-    frame->Commit();
-    EXPECT_EQ(S_OK, encoder->Commit());
+    WritePng(path, 4, 4, std::vector<uint32_t>(16, color));
     return path;
 }
 

@@ -62,10 +62,7 @@ protected:
         ComFixture::SetUp();
         m_window = std::make_unique<TestWindow>(320, 240);
         ASSERT_EQ(S_OK, GraphicsApiHelpers::GetDWriteFactory(&m_factory));
-        ComPtr<IDWriteTextFormat> format;
-        ASSERT_EQ(S_OK, m_factory->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL,
-                                                    DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 20.0f,
-                                                    L"en-us", &format));
+        ComPtr<IDWriteTextFormat> format = ArialFormat(m_factory.Get(), 20.0f);
         ASSERT_EQ(S_OK, TextEditor::Create(m_window->Handle(), L"Text", format.Get(), m_factory.Get(), &m_editor));
         m_editor->SetFontFormat(ArialFont(20.0f));
         m_editor->ResetText();

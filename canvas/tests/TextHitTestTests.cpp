@@ -17,9 +17,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(S_OK, GraphicsApiHelpers::GetDWriteFactory(&m_factory));
-        ASSERT_EQ(S_OK, m_factory->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL,
-                                                    DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 20.0f,
-                                                    L"en-us", &m_format));
+        m_format = ArialFormat(m_factory.Get(), 20.0f);
     }
 
     void MakeLayout(const std::wstring& text)

@@ -68,9 +68,7 @@ protected:
 
     ComPtr<IDWriteTextLayout> Layout(const wchar_t* text, float size)
     {
-        ComPtr<IDWriteTextFormat> format;
-        EXPECT_EQ(S_OK, m_dwrite->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_NORMAL,
-                                                   DWRITE_FONT_STRETCH_NORMAL, size, L"en-us", &format));
+        ComPtr<IDWriteTextFormat> format = ArialFormat(m_dwrite.Get(), size, DWRITE_FONT_WEIGHT_BOLD);
         ComPtr<IDWriteTextLayout> layout;
         EXPECT_EQ(S_OK, m_dwrite->CreateTextLayout(text, static_cast<UINT32>(wcslen(text)), format.Get(), 400, 400,
                                                    &layout));
@@ -297,26 +295,7 @@ TEST_F(TextRendererTest, FileImageIsLoadedAsPremultipliedPixels)
 {
     // Written through WIC as a PNG, then loaded back.
     const std::filesystem::path path = std::filesystem::temp_directory_path() / L"quillmark_inline.png";
-    {
-        ComPtr<IWICImagingFactory> wic;
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
-        ComPtr<IWICStream> stream;
-        wic->CreateStream(&stream);
-        ASSERT_EQ(S_OK, stream->InitializeFromFilename(path.wstring().c_str(), GENERIC_WRITE));
-        ComPtr<IWICBitmapEncoder> encoder;
-        wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-        encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-        ComPtr<IWICBitmapFrameEncode> frame;
-        encoder->CreateNewFrame(&frame, nullptr);
-        frame->Initialize(nullptr);
-        frame->SetSize(3, 2);
-        WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-        frame->SetPixelFormat(&format);
-        std::vector<uint32_t> pixels(6, 0x80FF0000);
-        frame->WritePixels(2, 12, 24, reinterpret_cast<BYTE*>(pixels.data()));
-        frame->Commit();
-        ASSERT_EQ(S_OK, encoder->Commit());
-    }
+    WritePng(path, 3, 2, std::vector<uint32_t>(6, 0x80FF0000));
     ComPtr<IWICBitmapSource> image;
     ASSERT_EQ(S_OK, LoadWicImageFromFile(path.wstring().c_str(), &image));
     UINT width = 0;
