@@ -28,7 +28,9 @@ constexpr float kHandleHalfSize = 5.0f;
 constexpr float kTextHandleHalfSize = 3.0f;
 // A line or a text frame is grabbed this much wider than it is drawn, in window units.
 constexpr float kStrokeHitAllowance = 10.0f;
+// The text box's frame and the arrow's outline, in window units whatever the stroke width.
 constexpr float kTextFrameWidth = 5.0f;
+constexpr float kArrowOutlineWidth = 1.0f;
 
 } // namespace
 
@@ -72,7 +74,7 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
                 Rebuild(target);
             }
             if (m_pGeometry) {
-                target->DrawGeometry(m_pGeometry.Get(), m_pLineBrush.Get(), m_scale * 1.0f);
+                target->DrawGeometry(m_pGeometry.Get(), m_pLineBrush.Get(), kArrowOutlineWidth * m_scale);
                 target->FillGeometry(m_pGeometry.Get(), m_pLineBrush.Get());
             }
         }

@@ -275,6 +275,11 @@ TEST_F(TextEditorTest, CopyPutsExactlyTheSelectedUnitsOnTheClipboard)
     EXPECT_EQ(L"abcd", Text());
     // The canvas window owns what the box put there.
     EXPECT_EQ(m_window->Handle(), GetClipboardOwner());
+
+    Press(VK_RIGHT, Shift);
+    Press(VK_INSERT, Control);
+    ASSERT_TRUE(ReadClipboard(&text));
+    EXPECT_EQ(L"bcd", text);
 }
 
 TEST_F(TextEditorTest, CopyWithoutSelectionLeavesTheClipboardAlone)
