@@ -1,4 +1,5 @@
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,12 @@ struct KeyCase {
     UINT32 selectionStart;
     UINT32 selectionLength;
 };
+
+// Cases are listed by their names.
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TextEditorKeyTest : public TextEditorTest, public testing::WithParamInterface<KeyCase> {};
 
