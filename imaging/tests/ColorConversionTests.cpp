@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "imaging/ColorConversion.h"
+
+namespace QuillmarkTest {
+
+using namespace Quillmark::Imaging;
+
+namespace {
+
+// Models written from the formulas, one pixel at a time.
+int Sat8(int value)
+{
+    return std::clamp(value, 0, 255);
+}
+
+struct Colour {
+    int r, g, b;
+};
+
+Colour VectorModel(int y, int cb, int cr)
+{
+    return {Sat8(y + ((22970 * cr - 2932015) >> 14)), Sat8(y + ((-5638 * cb - 11700 * cr + 2227566) >> 14)),
+            Sat8(y + ((29032 * cb - 3707961) >> 14))};
+}
+
+Colour TableModel(int y, int cb, int cr)
+{
+    const int crToR = (91881 * (cr - 128) + 32768) >> 16;
+    const int cbToB = (116130 * (cb - 128) + 32768) >> 16;
+    const int crToG = -46802 * (cr - 128);
+    const int cbToG = -22554 * (cb - 128) + 32768;
+    return {Sat8(y + crToR), Sat8(y + ((cbToG + crToG) >> 16)), Sat8(y + cbToB)};
+}
+
+Colour YcckVectorModel(int y, int cb, int cr)
+{
+    return {Sat8(y + ((22970 * cr - 2932015) >> 14)), Sat8(y - ((5638 * cb + 11700 * cr - 2211182) >> 14)),
+            Sat8(y + ((29032 * cb - 3708561) >> 14))};
+}
+
+int Sat16(int value)
+{
+    return std::clamp(value, -32768, 32767);
+}
+
+int Hi(int a, int b)
+{
+    return (a * b) >> 16;
+}
+
+Colour YuvModel(int y, int u, int v, int uToB, int uToG, int vToG, int vToR)
+{
+    const int u16 = 16 * (u - 128);
+    const int v16 = 16 * (v - 128);
+    const int y2 = 2 * y;
+    return {Sat8(Sat16(y2 + Hi(v16, vToR)) >> 1), Sat8(Sat16(Sat16(y2 + Hi(u16, uToG)) + Hi(v16, vToG)) >> 1),
+            Sat8(Sat16(y2 + Hi(u16, uToB)) >> 1)};
+}
+
+// Planes that hold every (first, second, third) byte triple once, laid out width pixels a row.
+struct AllInputs {
+    int width;
+    int height;
+    std::vector<std::uint8_t> first, second, third, fourth;
+
+    explicit AllInputs(int rowWidth) : width(rowWidth), height(((1 << 24) + rowWidth - 1) / rowWidth)
+    {
+        const std::size_t count = static_cast<std::size_t>(width) * height;
+        first.resize(count);
+        second.resize(count);
+        third.resize(count);
+        fourth.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t input = i & 0xFFFFFF;
+            first[i] = static_cast<std::uint8_t>(input);
+            second[i] = static_cast<std::uint8_t>(input >> 8);
+            third[i] = static_cast<std::uint8_t>(input >> 16);
+            fourth[i] = static_cast<std::uint8_t>(i * 7);
+        }
+    }
+};
+
+} // namespace
+
+TEST(ColorConversion, ArgumentChecksComeInOrder)
+{
+    std::uint8_t plane[16] = {};
+    std::uint8_t out[64] = {};
+    const std::uint8_t* planes[4] = {plane, plane, plane, plane};
+    const std::uint8_t* withNull[4] = {plane, nullptr, plane, plane};
+    EXPECT_EQ(kStatusNullPointer, YCbCrToBgrU8(nullptr, 0, out, 0, 0, 0));
+    EXPECT_EQ(kStatusNullPointer, YCbCrToBgrU8(withNull, 4, out, 12, 4, 1));
+    EXPECT_EQ(kStatusNullPointer, YCbCrToRgbU8(planes, 4, nullptr, 12, 4, 1));
+    EXPECT_EQ(kStatusBadStep, YCbCrToBgrU8(planes, 0, out, 12, 0, 0));
+    EXPECT_EQ(kStatusBadStep, YCbCrToBgrU8(planes, 4, out, 0, 4, 1));
+    EXPECT_EQ(kStatusBadSize, YCbCrToBgrU8(planes, 4, out, 12, 0, 1));
+    EXPECT_EQ(kStatusBadSize, YCbCrToBgrU8(planes, 4, out, 12, 4, 0));
+    EXPECT_EQ(kStatusNullPointer, YcckToCmykU8(withNull, 4, out, 16, 4, 1));
+    EXPECT_EQ(kStatusBadStep, YcckToCmykU8(planes, 4, out, -16, 4, 1));
+    EXPECT_EQ(kStatusBadSize, YcckToCmykU8(planes, 4, out, 16, 4, -1));
+    // The analog conversion checks no step, and the planes only after the size.
+    EXPECT_EQ(kStatusBadSize, YuvToRgbU8(withNull, 0, out, 0, 0, 1));
+    EXPECT_EQ(kStatusNullPointer, YuvToRgbU8(withNull, 0, out, 0, 1, 1));
+    EXPECT_EQ(kStatusOk, YuvToRgbU8(planes, 0, out, 0, 1, 2));
+}
+
+TEST(ColorConversion, EdgeCasesOfTheJfifConversion)
+{
+    const auto convert = [](int width, std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
+        const std::vector<std::uint8_t> ys(static_cast<std::size_t>(width), y);
+        const std::vector<std::uint8_t> cbs(static_cast<std::size_t>(width), cb);
+        const std::vector<std::uint8_t> crs(static_cast<std::size_t>(width), cr);
+        const std::uint8_t* planes[3] = {ys.data(), cbs.data(), crs.data()};
+        std::vector<std::uint8_t> out(3 * static_cast<std::size_t>(width));
+        EXPECT_EQ(kStatusOk, YCbCrToBgrU8(planes, width, out.data(), 3 * width, width, 1));
+        return out;
+    };
+    for (int width : {8, 3}) {
+        EXPECT_EQ(std::vector<std::uint8_t>(3 * static_cast<std::size_t>(width), 128), convert(width, 128, 128, 128));
+        EXPECT_EQ(255, convert(width, 255, 128, 255)[2]);
+        EXPECT_EQ(0, convert(width, 0, 0, 128)[0]);
+    }
+    // The vector formula for the first four pixels of a row of seven, the tables for the rest.
+    const std::vector<std::uint8_t> mixed = convert(7, 0, 253, 128);
+    for (int x = 0; x < 7; ++x) {
+        EXPECT_EQ(x < 4 ? 221 : 222, mixed[static_cast<std::size_t>(3 * x)]) << x;
+    }
+    EXPECT_EQ(222, convert(3, 0, 253, 128)[0]);
+    EXPECT_EQ(221, convert(4, 0, 253, 128)[9]);
+}
+
+TEST(ColorConversion, YcckWhiteKeepsItsBlack)
+{
+    for (int width : {4, 1}) {
+        const std::vector<std::uint8_t> y(static_cast<std::size_t>(width), 255), c(static_cast<std::size_t>(width), 128),
+            k(static_cast<std::size_t>(width), 7);
+        const std::uint8_t* planes[4] = {y.data(), c.data(), c.data(), k.data()};
+        std::vector<std::uint8_t> out(4 * static_cast<std::size_t>(width));
+        ASSERT_EQ(kStatusOk, YcckToCmykU8(planes, width, out.data(), 4 * width, width, 1));
+        for (int x = 0; x < width; ++x) {
+            EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 0, 7}),
+                      std::vector<std::uint8_t>(out.begin() + 4 * x, out.begin() + 4 * x + 4));
+        }
+    }
+}
+
+TEST(ColorConversion, EveryJfifInputByTheVectorFormula)
+{
+    // 4092 is a multiple of four but not of eight: both vector steps take part.
+    const AllInputs in(4092);
+    const std::uint8_t* planes[3] = {in.first.data(), in.second.data(), in.third.data()};
+    std::vector<std::uint8_t> bgr(3 * in.first.size());
+    std::vector<std::uint8_t> rgb(3 * in.first.size());
+    ASSERT_EQ(kStatusOk, YCbCrToBgrU8(planes, in.width, bgr.data(), 3 * in.width, in.width, in.height));
+    ASSERT_EQ(kStatusOk, YCbCrToRgbU8(planes, in.width, rgb.data(), 3 * in.width, in.width, in.height));
+    for (std::size_t i = 0; i < in.first.size(); ++i) {
+        const Colour c = VectorModel(in.first[i], in.second[i], in.third[i]);
+        ASSERT_TRUE(bgr[3 * i] == c.b && bgr[3 * i + 1] == c.g && bgr[3 * i + 2] == c.r)
+            << "Y " << int{in.first[i]} << " Cb " << int{in.second[i]} << " Cr " << int{in.third[i]};
+        ASSERT_TRUE(rgb[3 * i] == c.r && rgb[3 * i + 1] == c.g && rgb[3 * i + 2] == c.b) << i;
+    }
+}
+
+TEST(ColorConversion, EveryJfifInputByTheTables)
+{
+    const AllInputs in(3);
+    const std::uint8_t* planes[3] = {in.first.data(), in.second.data(), in.third.data()};
+    std::vector<std::uint8_t> bgr(3 * in.first.size());
+    ASSERT_EQ(kStatusOk, YCbCrToBgrU8(planes, in.width, bgr.data(), 3 * in.width, in.width, in.height));
+    for (std::size_t i = 0; i < in.first.size(); ++i) {
+        const Colour c = TableModel(in.first[i], in.second[i], in.third[i]);
+        ASSERT_TRUE(bgr[3 * i] == c.b && bgr[3 * i + 1] == c.g && bgr[3 * i + 2] == c.r)
+            << "Y " << int{in.first[i]} << " Cb " << int{in.second[i]} << " Cr " << int{in.third[i]};
+    }
+}
+
+TEST(ColorConversion, EveryYcckInputByBothFormulas)
+{
+    // Rows of 4095: 4092 pixels by the vector formula, three by the tables.
+    const AllInputs in(4095);
+    const std::uint8_t* planes[4] = {in.first.data(), in.second.data(), in.third.data(), in.fourth.data()};
+    std::vector<std::uint8_t> cmyk(4 * in.first.size());
+    ASSERT_EQ(kStatusOk, YcckToCmykU8(planes, in.width, cmyk.data(), 4 * in.width, in.width, in.height));
+    for (std::size_t i = 0; i < in.first.size(); ++i) {
+        const bool vector = static_cast<int>(i % static_cast<std::size_t>(in.width)) < 4092;
+        const Colour c = vector ? YcckVectorModel(in.first[i], in.second[i], in.third[i])
+                                : TableModel(in.first[i], in.second[i], in.third[i]);
+        ASSERT_TRUE(cmyk[4 * i] == 255 - c.r && cmyk[4 * i + 1] == 255 - c.g && cmyk[4 * i + 2] == 255 - c.b &&
+                    cmyk[4 * i + 3] == in.fourth[i])
+            << "Y " << int{in.first[i]} << " Cb " << int{in.second[i]} << " Cr " << int{in.third[i]};
+    }
+}
+
+TEST(ColorConversion, EveryAnalogYuvInput)
+{
+    const AllInputs in(4096);
+    const std::uint8_t* planes[3] = {in.first.data(), in.second.data(), in.third.data()};
+    std::vector<std::uint8_t> rgb(3 * in.first.size());
+    ASSERT_EQ(kStatusOk, YuvToRgbU8(planes, in.width, rgb.data(), 3 * in.width, in.width, in.height));
+    for (std::size_t i = 0; i < in.first.size(); ++i) {
+        const Colour c = YuvModel(in.first[i], in.second[i], in.third[i], 16645, -3227, -4759, 9338);
+        ASSERT_TRUE(rgb[3 * i] == c.r && rgb[3 * i + 1] == c.g && rgb[3 * i + 2] == c.b) << i;
+    }
+}
+
+TEST(ColorConversion, Yuv420RoundTripAgainstTheModels)
+{
+    std::mt19937 random(3);
+    const int width = 37;
+    const int height = 21;
+    std::vector<std::uint8_t> source(3 * width * height);
+    for (auto& byte : source) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    std::vector<std::uint8_t> y(width * height, 0xEE), u(width * height, 0xEE), v(width * height, 0xEE);
+    std::uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+    const std::int32_t steps[3] = {width, width, width};
+    EXPECT_EQ(kStatusOddSize, RgbToYuv420U8(source.data(), 3 * width, planes, steps, width, height));
+    for (int row = 0; row < height - 1; row += 2) {
+        for (int column = 0; column < width - 1; column += 2) {
+            int lumaSum = 0, redSum = 0, blueSum = 0;
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const std::uint8_t* pixel = &source[static_cast<std::size_t>(3 * ((row + dy) * width + column + dx))];
+                    const int luma = (9798 * pixel[0] + 19235 * pixel[1] + 3736 * pixel[2]) >> 14;
+                    ASSERT_EQ(Sat8(luma >> 1), y[static_cast<std::size_t>((row + dy) * width + column + dx)]);
+                    lumaSum += luma;
+                    redSum += pixel[0];
+                    blueSum += pixel[2];
+                }
+            }
+            const std::size_t chroma = static_cast<std::size_t>(row / 2 * width + column / 2);
+            ASSERT_EQ(Sat8(Hi((blueSum >> 1) - (lumaSum >> 2), 16121) + 128), u[chroma]);
+            ASSERT_EQ(Sat8(Hi((redSum >> 1) - (lumaSum >> 2), 28737) + 128), v[chroma]);
+        }
+    }
+    // The last column and row are left as they were.
+    EXPECT_EQ(0xEE, y[static_cast<std::size_t>(width - 1)]);
+    EXPECT_EQ(0xEE, y[static_cast<std::size_t>((height - 1) * width)]);
+
+    std::vector<std::uint8_t> bgr(3 * width * height, 0xEE);
+    const std::uint8_t* constPlanes[3] = {y.data(), u.data(), v.data()};
+    EXPECT_EQ(kStatusOddSize, Yuv420ToBgrU8(constPlanes, steps, bgr.data(), 3 * width, width, height));
+    for (int row = 0; row < height - 1; ++row) {
+        for (int column = 0; column < width - 1; ++column) {
+            const std::size_t chroma = static_cast<std::size_t>(row / 2 * width + column / 2);
+            const Colour c = YuvModel(y[static_cast<std::size_t>(row * width + column)], u[chroma], v[chroma], 16646,
+                                      -3228, -4760, 9339);
+            const std::uint8_t* pixel = &bgr[static_cast<std::size_t>(3 * (row * width + column))];
+            ASSERT_TRUE(pixel[0] == c.b && pixel[1] == c.g && pixel[2] == c.r) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(0xEE, bgr[static_cast<std::size_t>(3 * (width - 1))]);
+}
+
+TEST(ColorConversion, Yuv420OddAndTooSmallSizes)
+{
+    std::vector<std::uint8_t> source(3 * 5 * 4, 100);
+    std::vector<std::uint8_t> y(5 * 4, 0xEE), u(8, 0xEE), v(8, 0xEE);
+    std::uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+    const std::int32_t steps[3] = {5, 2, 2};
+    EXPECT_EQ(kStatusOddSize, RgbToYuv420U8(source.data(), 15, planes, steps, 5, 4));
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_NE(0xEE, y[static_cast<std::size_t>(row * 5 + 3)]);
+        EXPECT_EQ(0xEE, y[static_cast<std::size_t>(row * 5 + 4)]);
+    }
+    const std::uint8_t* constPlanes[3] = {y.data(), u.data(), v.data()};
+    std::vector<std::uint8_t> bgr(3 * 5 * 4, 0xEE);
+    EXPECT_EQ(kStatusOddSize, Yuv420ToBgrU8(constPlanes, steps, bgr.data(), 15, 5, 4));
+    EXPECT_NE(0xEE, bgr[3 * 3]);
+    EXPECT_EQ(0xEE, bgr[3 * 4]);
+    EXPECT_EQ(kStatusBadSize, Yuv420ToBgrU8(constPlanes, steps, bgr.data(), 15, 1, 4));
+    EXPECT_EQ(kStatusBadSize, RgbToYuv420U8(source.data(), 15, planes, steps, 0, 4));
+    EXPECT_EQ(kStatusOk, RgbToYuv420U8(source.data(), 15, planes, steps, 4, 4));
+}
+
+} // namespace QuillmarkTest
