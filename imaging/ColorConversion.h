@@ -37,22 +37,4 @@ PrimitiveStatus Yuv420ToBgrU8(const std::uint8_t* const planes[3], const std::in
                               std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
                               std::int32_t height);
 
-namespace Baseline {
-
-PrimitiveStatus YCbCrToBgrU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
-                             std::int32_t destinationStep, std::int32_t width, std::int32_t height);
-PrimitiveStatus YCbCrToRgbU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
-                             std::int32_t destinationStep, std::int32_t width, std::int32_t height);
-PrimitiveStatus YcckToCmykU8(const std::uint8_t* const planes[4], std::int32_t planeStep, std::uint8_t* destination,
-                             std::int32_t destinationStep, std::int32_t width, std::int32_t height);
-PrimitiveStatus YuvToRgbU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
-                           std::int32_t destinationStep, std::int32_t width, std::int32_t height);
-PrimitiveStatus RgbToYuv420U8(const std::uint8_t* source, std::int32_t sourceStep, std::uint8_t* const planes[3],
-                              const std::int32_t planeSteps[3], std::int32_t width, std::int32_t height);
-PrimitiveStatus Yuv420ToBgrU8(const std::uint8_t* const planes[3], const std::int32_t planeSteps[3],
-                              std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
-                              std::int32_t height);
-
-} // namespace Baseline
-
 } // namespace Quillmark::Imaging

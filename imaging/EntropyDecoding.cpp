@@ -60,7 +60,7 @@ struct BitCursor {
     }
 
     // After 0xFF: 0x00 makes 0xFF a data byte, further 0xFF bytes are fill, any other byte is
-    // a marker, which becomes pending with the position after it. True for a data byte.
+    // a marker, which becomes pending with the position after it.
     enum class AfterFf { DataByte, Marker, DataEnded };
     AfterFf ReadAfterFf()
     {
@@ -96,53 +96,17 @@ struct BitCursor {
         }
         return bytes;
     }
-};
 
-// The general paths' reader: byte by byte while fewer than 25 bits are held.
-class GeneralReader : public BitCursor {
-public:
-    using BitCursor::BitCursor;
-    static constexpr bool kGivesUp = false;
-
-    PrimitiveStatus Fill(int needed)
+    // Reads until limit bits are held, the data ends or a marker is met (which returns 0, the
+    // caller seeing how many bits it got); with bulk, eight bytes at once where none is 0xFF.
+    // Where needed bits are not there: -62 at the end of the data, -63 after a marker.
+    PrimitiveStatus FillUntil(int needed, int limit, bool bulk)
     {
         if (*pendingMarker != 0) {
             return count >= needed ? kStatusOk : kStatusBadCode;
         }
-        while (count < 25) {
-            if (position >= size) {
-                return count >= needed ? kStatusOk : kStatusDataEnded;
-            }
-            const std::uint8_t byte = data[position++];
-            if (byte == 0xFF) {
-                const AfterFf after = ReadAfterFf();
-                if (after == AfterFf::DataEnded) {
-                    return kStatusDataEnded;
-                }
-                if (after == AfterFf::Marker) {
-                    return kStatusOk;
-                }
-            }
-            Append(byte);
-        }
-        return kStatusOk;
-    }
-};
-
-// The progressive AC passes' reader: the 64-bit accumulator, filled eight bytes at a time
-// where none of them is 0xFF, byte by byte otherwise.
-class WideReader : public BitCursor {
-public:
-    using BitCursor::BitCursor;
-    static constexpr bool kGivesUp = false;
-
-    PrimitiveStatus Fill(int needed)
-    {
-        if (*pendingMarker != 0) {
-            return count >= needed ? kStatusOk : kStatusBadCode;
-        }
-        while (count <= 56) {
-            if (size - position >= 8 && NextEightHaveNoFf()) {
+        while (count < limit) {
+            if (bulk && size - position >= 8 && NextEightHaveNoFf()) {
                 AppendWholeBytes();
                 continue;
             }
@@ -165,7 +129,24 @@ public:
     }
 };
 
-// The fast paths' reader: like WideReader, but it gives up (and the general path takes over)
+// Readers that stop at markers: the general paths' fills byte by byte while fewer than 25
+// bits are held; the progressive AC passes' fills the 64-bit accumulator, eight bytes at a
+// time where none of them is 0xFF.
+template <int kLimit, bool kBulk>
+class MarkerStoppingReader : public BitCursor {
+public:
+    using BitCursor::BitCursor;
+    static constexpr bool kGivesUp = false;
+
+    PrimitiveStatus Fill(int needed)
+    {
+        return FillUntil(needed, kLimit, kBulk);
+    }
+};
+using GeneralReader = MarkerStoppingReader<25, false>;
+using WideReader = MarkerStoppingReader<57, true>;
+
+// The fast paths' reader: fills like WideReader, but gives up (and the general path takes over)
 // at a marker and where fewer than eight bytes remain for a refill. It remembers which of
 // the bytes it took were stuffed 0xFF 0x00 pairs, so that bytes can be handed back.
 class FastReader : public BitCursor {
@@ -399,6 +380,56 @@ bool ValidPosition(std::int32_t size, const std::int32_t* position)
     return *position >= 0 && *position <= size;
 }
 
+PrimitiveStatus CheckBaseline(const std::uint8_t* data, std::int32_t size, const std::int32_t* position,
+                              const std::int16_t* block, const std::int16_t* dcPredictor,
+                              const std::int32_t* pendingMarker, const HuffmanDecodeTable* dcTable,
+                              const HuffmanDecodeTable* acTable, const BitReaderState* state)
+{
+    if (data == nullptr || position == nullptr || block == nullptr || dcPredictor == nullptr ||
+        pendingMarker == nullptr || dcTable == nullptr || acTable == nullptr || state == nullptr) {
+        return kStatusNullPointer;
+    }
+    if (size < 0 || !ValidPosition(size, position)) {
+        return kStatusBadArgument;
+    }
+    return kStatusOk;
+}
+
+PrimitiveStatus CheckBand(const std::uint8_t* data, std::int32_t size, const std::int32_t* position,
+                          const std::int16_t* block, const std::int32_t* pendingMarker, std::int32_t ss,
+                          std::int32_t se, std::int32_t al, const HuffmanDecodeTable* acTable,
+                          const BitReaderState* state)
+{
+    if (data == nullptr || position == nullptr || block == nullptr || pendingMarker == nullptr ||
+        acTable == nullptr || state == nullptr) {
+        return kStatusNullPointer;
+    }
+    if (size <= 0) {
+        return kStatusBadSize;
+    }
+    if (!ValidBand(ss, se, al) || !ValidPosition(size, position)) {
+        return kStatusBadArgument;
+    }
+    return kStatusOk;
+}
+
+PrimitiveStatus CheckLossless(const std::uint8_t* data, std::int32_t size, const std::int32_t* position,
+                              const std::int16_t* difference, const std::int32_t* pendingMarker,
+                              const HuffmanDecodeTable* dcTable, const BitReaderState* state)
+{
+    if (data == nullptr || position == nullptr || difference == nullptr || pendingMarker == nullptr ||
+        dcTable == nullptr || state == nullptr) {
+        return kStatusNullPointer;
+    }
+    if (size <= 0) {
+        return kStatusBadSize;
+    }
+    if (!ValidPosition(size, position)) {
+        return kStatusBadArgument;
+    }
+    return kStatusOk;
+}
+
 } // namespace
 
 PrimitiveStatus HuffmanDecodeTableSize(std::int32_t* size)
@@ -481,12 +512,10 @@ PrimitiveStatus DecodeBlockBaselineGeneral(const std::uint8_t* data, std::int32_
                                            std::int32_t* pendingMarker, const HuffmanDecodeTable* dcTable,
                                            const HuffmanDecodeTable* acTable, BitReaderState* state)
 {
-    if (data == nullptr || position == nullptr || block == nullptr || dcPredictor == nullptr ||
-        pendingMarker == nullptr || dcTable == nullptr || acTable == nullptr || state == nullptr) {
-        return kStatusNullPointer;
-    }
-    if (size < 0 || !ValidPosition(size, position)) {
-        return kStatusBadArgument;
+    const PrimitiveStatus checked =
+        CheckBaseline(data, size, position, block, dcPredictor, pendingMarker, dcTable, acTable, state);
+    if (checked != kStatusOk) {
+        return checked;
     }
     GeneralReader reader(data, size, *position, pendingMarker, *state);
     const PrimitiveStatus status = DecodeBaselineBlock(reader, block, *dcPredictor, *dcTable, *acTable);
@@ -499,12 +528,10 @@ PrimitiveStatus DecodeBlockBaseline(const std::uint8_t* data, std::int32_t size,
                                     const HuffmanDecodeTable* dcTable, const HuffmanDecodeTable* acTable,
                                     BitReaderState* state)
 {
-    if (data == nullptr || position == nullptr || block == nullptr || dcPredictor == nullptr ||
-        pendingMarker == nullptr || dcTable == nullptr || acTable == nullptr || state == nullptr) {
-        return kStatusNullPointer;
-    }
-    if (size < 0 || !ValidPosition(size, position)) {
-        return kStatusBadArgument;
+    const PrimitiveStatus checked =
+        CheckBaseline(data, size, position, block, dcPredictor, pendingMarker, dcTable, acTable, state);
+    if (checked != kStatusOk) {
+        return checked;
     }
     if (*pendingMarker == 0 && size - *position >= 24) {
         FastReader reader(data, size, *position, pendingMarker, *state);
@@ -578,15 +605,9 @@ PrimitiveStatus DecodeBlockAcFirst(const std::uint8_t* data, std::int32_t size, 
                                    std::int16_t* block, std::int32_t* pendingMarker, std::int32_t ss, std::int32_t se,
                                    std::int32_t al, const HuffmanDecodeTable* acTable, BitReaderState* state)
 {
-    if (data == nullptr || position == nullptr || block == nullptr || pendingMarker == nullptr ||
-        acTable == nullptr || state == nullptr) {
-        return kStatusNullPointer;
-    }
-    if (size <= 0) {
-        return kStatusBadSize;
-    }
-    if (!ValidBand(ss, se, al) || !ValidPosition(size, position)) {
-        return kStatusBadArgument;
+    const PrimitiveStatus checked = CheckBand(data, size, position, block, pendingMarker, ss, se, al, acTable, state);
+    if (checked != kStatusOk) {
+        return checked;
     }
     if (state->endOfBandRun > 0) {
         --state->endOfBandRun;
@@ -643,15 +664,9 @@ PrimitiveStatus DecodeBlockAcRefine(const std::uint8_t* data, std::int32_t size,
                                     std::int16_t* block, std::int32_t* pendingMarker, std::int32_t ss, std::int32_t se,
                                     std::int32_t al, const HuffmanDecodeTable* acTable, BitReaderState* state)
 {
-    if (data == nullptr || position == nullptr || block == nullptr || pendingMarker == nullptr ||
-        acTable == nullptr || state == nullptr) {
-        return kStatusNullPointer;
-    }
-    if (size <= 0) {
-        return kStatusBadSize;
-    }
-    if (!ValidBand(ss, se, al) || !ValidPosition(size, position)) {
-        return kStatusBadArgument;
+    const PrimitiveStatus checked = CheckBand(data, size, position, block, pendingMarker, ss, se, al, acTable, state);
+    if (checked != kStatusOk) {
+        return checked;
     }
     const std::int32_t plusOne = 1 << al;
     const std::int32_t minusOne = -plusOne;
@@ -776,15 +791,9 @@ PrimitiveStatus DecodeLosslessDifferenceGeneral(const std::uint8_t* data, std::i
                                                 std::int16_t* difference, std::int32_t* pendingMarker,
                                                 const HuffmanDecodeTable* dcTable, BitReaderState* state)
 {
-    if (data == nullptr || position == nullptr || difference == nullptr || pendingMarker == nullptr ||
-        dcTable == nullptr || state == nullptr) {
-        return kStatusNullPointer;
-    }
-    if (size <= 0) {
-        return kStatusBadSize;
-    }
-    if (!ValidPosition(size, position)) {
-        return kStatusBadArgument;
+    const PrimitiveStatus checked = CheckLossless(data, size, position, difference, pendingMarker, dcTable, state);
+    if (checked != kStatusOk) {
+        return checked;
     }
     GeneralReader reader(data, size, *position, pendingMarker, *state);
     const PrimitiveStatus status = DecodeDifference(reader, *dcTable, *difference);
@@ -796,15 +805,9 @@ PrimitiveStatus DecodeLosslessDifference(const std::uint8_t* data, std::int32_t 
                                          std::int16_t* difference, std::int32_t* pendingMarker,
                                          const HuffmanDecodeTable* dcTable, BitReaderState* state)
 {
-    if (data == nullptr || position == nullptr || difference == nullptr || pendingMarker == nullptr ||
-        dcTable == nullptr || state == nullptr) {
-        return kStatusNullPointer;
-    }
-    if (size <= 0) {
-        return kStatusBadSize;
-    }
-    if (!ValidPosition(size, position)) {
-        return kStatusBadArgument;
+    const PrimitiveStatus checked = CheckLossless(data, size, position, difference, pendingMarker, dcTable, state);
+    if (checked != kStatusOk) {
+        return checked;
     }
     if (*pendingMarker == 0 && size - *position >= 8) {
         FastReader reader(data, size, *position, pendingMarker, *state);

@@ -97,36 +97,6 @@ PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t tabl
 
 namespace Baseline {
 
-PrimitiveStatus HuffmanDecodeTableSize(std::int32_t* size);
-PrimitiveStatus BuildHuffmanDecodeTable(const std::uint8_t counts[16], const std::uint8_t values[256],
-                                        HuffmanDecodeTable* table);
-PrimitiveStatus BitReaderStateSize(std::int32_t* size);
-PrimitiveStatus ResetBitReaderState(BitReaderState* state);
-PrimitiveStatus DecodeBlockBaseline(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
-                                    std::int16_t* block, std::int16_t* dcPredictor, std::int32_t* pendingMarker,
-                                    const HuffmanDecodeTable* dcTable, const HuffmanDecodeTable* acTable,
-                                    BitReaderState* state);
-PrimitiveStatus DecodeBlockDcFirst(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
-                                   std::int16_t* block, std::int16_t* dcPredictor, std::int32_t* pendingMarker,
-                                   std::int32_t al, const HuffmanDecodeTable* dcTable, BitReaderState* state);
-PrimitiveStatus DecodeBlockDcRefine(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
-                                    std::int16_t* block, std::int32_t* pendingMarker, std::int32_t al,
-                                    BitReaderState* state);
-PrimitiveStatus DecodeBlockAcFirst(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
-                                   std::int16_t* block, std::int32_t* pendingMarker, std::int32_t ss, std::int32_t se,
-                                   std::int32_t al, const HuffmanDecodeTable* acTable, BitReaderState* state);
-PrimitiveStatus DecodeBlockAcRefine(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
-                                    std::int16_t* block, std::int32_t* pendingMarker, std::int32_t ss, std::int32_t se,
-                                    std::int32_t al, const HuffmanDecodeTable* acTable, BitReaderState* state);
-PrimitiveStatus DecodeLosslessDifference(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
-                                         std::int16_t* difference, std::int32_t* pendingMarker,
-                                         const HuffmanDecodeTable* dcTable, BitReaderState* state);
-PrimitiveStatus ReconstructLosslessFirstRow(const std::int16_t* differences, std::int16_t* row, std::int32_t width,
-                                            std::int32_t precision, std::int32_t pointTransform);
-PrimitiveStatus ReconstructLosslessRow(const std::int16_t* differences, const std::int16_t* previousRow,
-                                       std::int16_t* row, std::int32_t width, std::int32_t predictor);
-PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t table[64]);
-
 // The general paths alone, without the fast path that the entry points try first; the
 // results of the two are the same, which the tests hold them to.
 PrimitiveStatus DecodeBlockBaselineGeneral(const std::uint8_t* data, std::int32_t size, std::int32_t* position,

@@ -19,11 +19,4 @@ PrimitiveStatus Idct8x8LevelShiftU8(const std::int16_t block[64], std::uint8_t* 
                                     std::int32_t destinationStep, std::int16_t level, std::uint8_t minimum,
                                     std::uint8_t maximum);
 
-namespace Baseline {
-
-PrimitiveStatus DequantizeIdct8x8U8(const std::int16_t coefficients[64], std::uint8_t* destination,
-                                    std::int32_t destinationStep, const std::uint16_t quantisationTable[64]);
-
-} // namespace Baseline
-
 } // namespace Quillmark::Imaging

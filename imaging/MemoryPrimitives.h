@@ -26,10 +26,6 @@ PrimitiveStatus ZeroS16(std::int16_t* data, std::int32_t count);
 
 namespace Baseline {
 
-PrimitiveStatus ZeroBytes(void* destination, std::int32_t length);
-PrimitiveStatus CopyBytes(const void* source, void* destination, std::int32_t length);
-PrimitiveStatus ShiftLeftS16InPlace(std::int32_t shift, std::int16_t* data, std::int32_t count);
-
 // Whether the fill writes remaining bytes (left after aligning the destination) with
 // streaming stores.
 bool FillStreams(std::uint64_t remaining);

@@ -49,25 +49,6 @@ PrimitiveStatus MirrorU8Ch3InPlace(std::uint8_t* image, std::int32_t step, std::
 
 namespace Baseline {
 
-PrimitiveStatus UpsampleH2V1U8(const std::uint8_t* source, std::int32_t sourceStep, std::int32_t sourceWidth,
-                               std::int32_t sourceHeight, std::uint8_t* destination, std::int32_t destinationStep,
-                               std::int32_t destinationWidth, std::int32_t destinationHeight);
-PrimitiveStatus UpsampleH2V2U8(const std::uint8_t* source, std::int32_t sourceStep, std::int32_t sourceWidth,
-                               std::int32_t sourceHeight, std::uint8_t* destination, std::int32_t destinationStep,
-                               std::int32_t destinationWidth, std::int32_t destinationHeight);
-PrimitiveStatus InterleavePlanesU8Ch3(const std::uint8_t* const planes[3], std::int32_t planeStep,
-                                      std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
-                                      std::int32_t height);
-PrimitiveStatus InterleavePlanesU8Ch4(const std::uint8_t* const planes[4], std::int32_t planeStep,
-                                      std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
-                                      std::int32_t height);
-PrimitiveStatus CopyU8Ch1(const std::uint8_t* source, std::int32_t sourceStep, std::uint8_t* destination,
-                          std::int32_t destinationStep, std::int32_t width, std::int32_t height);
-PrimitiveStatus ConvertS16ToU8(const std::int16_t* source, std::int32_t sourceStep, std::uint8_t* destination,
-                               std::int32_t destinationStep, std::int32_t width, std::int32_t height);
-PrimitiveStatus MirrorU8Ch3InPlace(std::uint8_t* image, std::int32_t step, std::int32_t width, std::int32_t height,
-                                   std::int32_t axis);
-
 // Whether a write of that many bytes goes out with streaming stores.
 bool CopyU8Ch1Streams(std::int64_t bytes);
 bool InterleaveCh4Streams(std::int64_t eightTimesPixels);

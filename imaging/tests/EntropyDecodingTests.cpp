@@ -16,32 +16,40 @@ using namespace Quillmark::Imaging;
 
 namespace {
 
-// Every DC size category 0 to 15: 15 codes of 4 bits and one of 5.
-HuffmanSpec EveryDcSymbol()
+// Every symbol below count: all but the last with codes of length bits, the last one longer.
+DhtTable EverySymbol(int count, int length)
 {
-    HuffmanSpec spec;
-    spec.counts[3] = 15;
-    spec.counts[4] = 1;
-    for (int i = 0; i < 16; ++i) {
-        spec.values[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    DhtTable table;
+    table.counts[static_cast<std::size_t>(length - 1)] = static_cast<std::uint8_t>(count - 1);
+    table.counts[static_cast<std::size_t>(length)] = 1;
+    for (int i = 0; i < count; ++i) {
+        table.values[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     }
-    return spec;
+    return table;
 }
 
-// Every byte as an AC symbol: 255 codes of 8 bits and one of 9.
-HuffmanSpec EveryAcSymbol()
+// Every DC size category 0 to 15, and every byte as an AC symbol.
+DhtTable EveryDcSymbol()
 {
-    HuffmanSpec spec;
-    spec.counts[7] = 255;
-    spec.counts[8] = 1;
-    for (int i = 0; i < 256; ++i) {
-        spec.values[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    return EverySymbol(16, 4);
+}
+
+DhtTable EveryAcSymbol()
+{
+    return EverySymbol(256, 8);
+}
+
+// Ends a block's data and adds enough bytes after it that the fast path is tried first.
+void PadForTheFastPath(BitWriter& writer)
+{
+    writer.Flush();
+    for (int i = 0; i < 40; ++i) {
+        writer.Put(0x5A, 8);
     }
-    return spec;
 }
 
 // Writes one baseline block (coefficients in natural order, DC as a difference).
-void WriteBlock(BitWriter& writer, const HuffmanSpec& dc, const HuffmanSpec& ac, int dcDifference,
+void WriteBlock(BitWriter& writer, const DhtTable& dc, const DhtTable& ac, int dcDifference,
                 const std::int16_t* natural)
 {
     const auto dcCodes = dc.Codes();
@@ -72,14 +80,19 @@ void WriteBlock(BitWriter& writer, const HuffmanSpec& dc, const HuffmanSpec& ac,
 }
 
 struct Decoder {
+    Decoder(const std::vector<std::uint8_t>& bytes, const DhtTable& dcTable, const DhtTable& acTable)
+        : data(bytes), dc(dcTable.Build()), ac(acTable.Build())
+    {
+    }
+
     std::vector<std::uint8_t> data;
     std::int32_t position = 0;
     std::int32_t marker = 0;
     std::int16_t predictor = 0;
     BitReaderState state{};
     alignas(16) std::int16_t block[64] = {};
-    HuffmanDecodeTable dc{};
-    HuffmanDecodeTable ac{};
+    HuffmanDecodeTable dc;
+    HuffmanDecodeTable ac;
 
     PrimitiveStatus Next()
     {
@@ -137,15 +150,15 @@ TEST(EntropyDecoding, SizesAndNullPointers)
 
 TEST(EntropyDecoding, OverfullTablesAreRefused)
 {
-    HuffmanSpec tooMany;
+    DhtTable tooMany;
     tooMany.counts[15] = 255;
     tooMany.counts[14] = 2;
-    HuffmanSpec threeOfLengthOne;
+    DhtTable threeOfLengthOne;
     threeOfLengthOne.counts[0] = 3;
-    HuffmanSpec lookaheadOverflow;
+    DhtTable lookaheadOverflow;
     lookaheadOverflow.counts[0] = 1;
     lookaheadOverflow.counts[7] = 129;
-    HuffmanSpec justFits;
+    DhtTable justFits;
     justFits.counts[0] = 1;
     justFits.counts[7] = 128;
     HuffmanDecodeTable table{};
@@ -160,7 +173,7 @@ TEST(EntropyDecoding, OverfullTablesAreRefused)
 TEST(EntropyDecoding, DecodeTableLaysOutTheCodes)
 {
     // The typical luminance DC table: one code of 2 bits, five of 3, then one each of 4 to 9.
-    HuffmanSpec spec;
+    DhtTable spec;
     const std::uint8_t counts[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
     std::memcpy(spec.counts.data(), counts, 16);
     for (int i = 0; i < 12; ++i) {
@@ -234,8 +247,8 @@ TEST(EntropyDecoding, DequantTableIsInNaturalOrder)
 
 TEST(EntropyDecoding, BaselineBlocksRoundTrip)
 {
-    const HuffmanSpec dc = EveryDcSymbol();
-    const HuffmanSpec ac = EveryAcSymbol();
+    const DhtTable dc = EveryDcSymbol();
+    const DhtTable ac = EveryAcSymbol();
     std::mt19937 random(7);
     std::vector<std::vector<std::int16_t>> blocks;
     BitWriter writer;
@@ -258,10 +271,7 @@ TEST(EntropyDecoding, BaselineBlocksRoundTrip)
     }
     writer.Flush();
 
-    Decoder decoder;
-    decoder.data = writer.bytes;
-    decoder.dc = dc.Build();
-    decoder.ac = ac.Build();
+    Decoder decoder(writer.bytes, dc, ac);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         ASSERT_EQ(kStatusOk, decoder.Next()) << "block " << b;
         ASSERT_EQ(0, std::memcmp(blocks[b].data(), decoder.block, sizeof(decoder.block))) << "block " << b;
@@ -274,18 +284,15 @@ TEST(EntropyDecoding, BaselineBlocksRoundTrip)
 TEST(EntropyDecoding, DataMayEndRightAfterTheLastBlock)
 {
     // Few bytes, so the general path decodes the codes bit by bit from what is held.
-    const HuffmanSpec dc = EveryDcSymbol();
-    const HuffmanSpec ac = EveryAcSymbol();
+    const DhtTable dc = EveryDcSymbol();
+    const DhtTable ac = EveryAcSymbol();
     BitWriter writer;
     std::int16_t natural[64] = {};
     natural[0] = 3;
     natural[1] = -1;
     WriteBlock(writer, dc, ac, 3, natural);
     writer.Flush();
-    Decoder decoder;
-    decoder.data = writer.bytes;
-    decoder.dc = dc.Build();
-    decoder.ac = ac.Build();
+    Decoder decoder(writer.bytes, dc, ac);
     ASSERT_EQ(kStatusOk, decoder.Next());
     EXPECT_EQ(3, decoder.block[0]);
     EXPECT_EQ(-1, decoder.block[1]);
@@ -296,21 +303,16 @@ TEST(EntropyDecoding, DataMayEndRightAfterTheLastBlock)
 
 TEST(EntropyDecoding, ARestartMarkerInsideABlockStopsIt)
 {
-    const HuffmanSpec dc = EveryDcSymbol();
-    const HuffmanSpec ac = EveryAcSymbol();
+    const DhtTable dc = EveryDcSymbol();
+    const DhtTable ac = EveryAcSymbol();
     const auto acCodes = ac.Codes();
     BitWriter writer;
     writer.Put(dc.Codes().at(0).first, 4);
     writer.Put(acCodes.at(0x01).first, 8);
     writer.Put(1, 1);
     writer.Marker(0xD0);
-    for (int i = 0; i < 40; ++i) {
-        writer.Put(0x5A, 8);
-    }
-    Decoder decoder;
-    decoder.data = writer.bytes;
-    decoder.dc = dc.Build();
-    decoder.ac = ac.Build();
+    PadForTheFastPath(writer);
+    Decoder decoder(writer.bytes, dc, ac);
     EXPECT_EQ(kStatusBadCode, decoder.Next());
     EXPECT_EQ(0xD0, decoder.marker);
     EXPECT_EQ(1, decoder.block[1]);
@@ -322,8 +324,8 @@ TEST(EntropyDecoding, ARestartMarkerInsideABlockStopsIt)
 
 TEST(EntropyDecoding, ZeroRunsPastTheEnd)
 {
-    const HuffmanSpec dc = EveryDcSymbol();
-    const HuffmanSpec ac = EveryAcSymbol();
+    const DhtTable dc = EveryDcSymbol();
+    const DhtTable ac = EveryAcSymbol();
     const auto acCodes = ac.Codes();
     {
         // Three runs of 16 take the block to position 49; a run of 15 then reaches 64, which
@@ -335,14 +337,8 @@ TEST(EntropyDecoding, ZeroRunsPastTheEnd)
         }
         writer.Put(acCodes.at(0xF1).first, 8);
         writer.Put(1, 1);
-        writer.Flush();
-        for (int i = 0; i < 40; ++i) {
-            writer.Put(0x11, 8);
-        }
-        Decoder decoder;
-        decoder.data = writer.bytes;
-        decoder.dc = dc.Build();
-        decoder.ac = ac.Build();
+        PadForTheFastPath(writer);
+        Decoder decoder(writer.bytes, dc, ac);
         ASSERT_EQ(kStatusOk, decoder.Next());
         EXPECT_EQ(1, decoder.block[63]);
     }
@@ -362,14 +358,8 @@ TEST(EntropyDecoding, ZeroRunsPastTheEnd)
         }
         writer.Put(acCodes.at((c.run << 4) | 1).first, 8);
         writer.Put(0, 1);
-        writer.Flush();
-        for (int i = 0; i < 40; ++i) {
-            writer.Put(0x11, 8);
-        }
-        Decoder decoder;
-        decoder.data = writer.bytes;
-        decoder.dc = dc.Build();
-        decoder.ac = ac.Build();
+        PadForTheFastPath(writer);
+        Decoder decoder(writer.bytes, dc, ac);
         EXPECT_EQ(c.status, decoder.Next()) << c.zerosBefore;
         if (c.status == kStatusOk) {
             EXPECT_EQ(-1, decoder.block[63]);
@@ -379,8 +369,8 @@ TEST(EntropyDecoding, ZeroRunsPastTheEnd)
 
 TEST(EntropyDecoding, ProgressivePassesAndTheEndOfBandRun)
 {
-    const HuffmanSpec dc = EveryDcSymbol();
-    const HuffmanSpec ac = EveryAcSymbol();
+    const DhtTable dc = EveryDcSymbol();
+    const DhtTable ac = EveryAcSymbol();
     const HuffmanDecodeTable dcTable = dc.Build();
     const HuffmanDecodeTable acTable = ac.Build();
     const auto acCodes = ac.Codes();
@@ -437,7 +427,7 @@ TEST(EntropyDecoding, ProgressivePassesAndTheEndOfBandRun)
 
 TEST(EntropyDecoding, AcRefinementCorrectsAndPlaces)
 {
-    const HuffmanSpec ac = EveryAcSymbol();
+    const DhtTable ac = EveryAcSymbol();
     const HuffmanDecodeTable acTable = ac.Build();
     const auto acCodes = ac.Codes();
     // Band 1 to 5, Al 0, with positions 1 (natural 1) = 4 and 3 (natural 16) = -2 already
@@ -469,8 +459,8 @@ TEST(EntropyDecoding, AcRefinementCorrectsAndPlaces)
 
 TEST(EntropyDecoding, LosslessDifferences)
 {
-    const HuffmanSpec dc = EveryDcSymbol();
-    HuffmanSpec withSixteen = dc;
+    const DhtTable dc = EveryDcSymbol();
+    DhtTable withSixteen = dc;
     withSixteen.counts[4] = 2;
     withSixteen.values[16] = 16;
     const HuffmanDecodeTable table = withSixteen.Build();

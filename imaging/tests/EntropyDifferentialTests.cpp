@@ -22,8 +22,8 @@ namespace {
 using Codes = std::map<int, std::pair<std::uint32_t, int>>;
 
 struct Stream {
-    HuffmanSpec dc;
-    HuffmanSpec ac;
+    DhtTable dc;
+    DhtTable ac;
     Codes dcCodes;
     Codes acCodes;
     std::vector<std::uint8_t> data;
@@ -38,7 +38,7 @@ std::vector<int> Range(int first, int last)
     return values;
 }
 
-void PutRandomSymbol(std::mt19937& random, BitWriter& writer, const HuffmanSpec& spec, const Codes& codes)
+void PutRandomSymbol(std::mt19937& random, BitWriter& writer, const DhtTable& spec, const Codes& codes)
 {
     const int total = spec.Total();
     if (total == 0) {
@@ -100,11 +100,11 @@ Stream RandomStream(std::mt19937& random)
     Stream stream;
     std::vector<int> dcSymbols = Range(0, 15);
     dcSymbols.resize(static_cast<std::size_t>(std::uniform_int_distribution<int>(1, 16)(random)));
-    stream.dc = RandomHuffmanSpec(random, dcSymbols);
+    stream.dc = RandomDhtTable(random, dcSymbols);
     std::vector<int> acSymbols = Range(0, 255);
     std::shuffle(acSymbols.begin(), acSymbols.end(), random);
     acSymbols.resize(static_cast<std::size_t>(std::uniform_int_distribution<int>(1, 256)(random)));
-    stream.ac = RandomHuffmanSpec(random, acSymbols);
+    stream.ac = RandomDhtTable(random, acSymbols);
     stream.dcCodes = stream.dc.Codes();
     stream.acCodes = stream.ac.Codes();
 
@@ -199,6 +199,18 @@ struct Reader {
     }
 };
 
+// Whether decoding goes on after a failed call: at a pending marker the decoder restarts;
+// other failures end the scan.
+bool RestartAfter(PrimitiveStatus status, Reader& fast, Reader& general)
+{
+    if (status != kStatusBadCode || fast.marker == 0) {
+        return false;
+    }
+    fast.Restart();
+    general.Restart();
+    return true;
+}
+
 void ExpectSame(const Reader& fast, const Reader& general, const std::vector<std::uint8_t>& data, int step)
 {
     ASSERT_EQ(0, std::memcmp(fast.block, general.block, sizeof(fast.block))) << "step " << step;
@@ -233,15 +245,9 @@ TEST(EntropyDifferential, BaselineFastAndGeneralPathsAgree)
             if (fastStatus == kStatusOk && fast.position - before > 8) {
                 ++fastDecodes;
             }
-            if (fastStatus == kStatusOk) {
-                continue;
-            }
-            // A restart as the decoder makes one; other failures end the scan.
-            if (fastStatus != kStatusBadCode || fast.marker == 0) {
+            if (fastStatus != kStatusOk && !RestartAfter(fastStatus, fast, general)) {
                 break;
             }
-            fast.Restart();
-            general.Restart();
         }
     }
     // The fast path did take part.
@@ -267,14 +273,9 @@ TEST(EntropyDifferential, LosslessFastAndGeneralPathsAgree)
             ASSERT_EQ(generalStatus, fastStatus) << "iteration " << iteration << " step " << step;
             ASSERT_EQ(generalDifference, fastDifference) << "iteration " << iteration << " step " << step;
             ExpectSame(fast, general, stream.data, step);
-            if (fastStatus == kStatusOk) {
-                continue;
-            }
-            if (fastStatus != kStatusBadCode || fast.marker == 0) {
+            if (fastStatus != kStatusOk && !RestartAfter(fastStatus, fast, general)) {
                 break;
             }
-            fast.Restart();
-            general.Restart();
         }
     }
 }

@@ -12,7 +12,7 @@
 namespace QuillmarkTest {
 
 // The 16 counts and the values of a DHT table.
-struct HuffmanSpec {
+struct DhtTable {
     std::array<std::uint8_t, 16> counts{};
     std::array<std::uint8_t, 256> values{};
 
@@ -50,10 +50,10 @@ struct HuffmanSpec {
 
 // A prefix code over the given symbols (at most 256) with random code lengths; no code is
 // all ones.
-inline HuffmanSpec RandomHuffmanSpec(std::mt19937& random, std::vector<int> symbols)
+inline DhtTable RandomDhtTable(std::mt19937& random, std::vector<int> symbols)
 {
     std::shuffle(symbols.begin(), symbols.end(), random);
-    HuffmanSpec spec;
+    DhtTable spec;
     // Free code space in units of 2^-16, one unit kept back for the all-ones code.
     std::int64_t space = 65536 - 1;
     std::size_t placed = 0;
