@@ -5,7 +5,9 @@
 
 #include <emmintrin.h>
 
+#include "imaging/ChromaKernels.h"
 #include "imaging/CodeLine.h"
+#include "imaging/ColorConversionSsse3.h"
 
 namespace Quillmark::Imaging {
 
@@ -72,41 +74,18 @@ Rgb YcckByVectorFormula(std::int32_t y, std::int32_t cb, std::int32_t cr)
             Saturate8(y + ((29032 * cb - 3708561) >> 14))};
 }
 
-// One chroma term of eight pixels: (cb x weightCb + cr x weightCr + bias) >> 14 in 32 bits,
-// narrowed to 16 bits.
-__m128i ChromaTerm(__m128i cbCrLow, __m128i cbCrHigh, std::int16_t weightCb, std::int16_t weightCr, std::int32_t bias)
-{
-    const __m128i weights = _mm_setr_epi16(weightCb, weightCr, weightCb, weightCr, weightCb, weightCr, weightCb, weightCr);
-    const __m128i biases = _mm_set1_epi32(bias);
-    const __m128i low = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(cbCrLow, weights), biases), 14);
-    const __m128i high = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(cbCrHigh, weights), biases), 14);
-    return _mm_packs_epi32(low, high);
-}
-
-enum class Formula { YCbCr, Ycck };
-
 // The vector formula for eight pixels: their R, G and B bytes.
-void EightPixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, Formula formula,
+void EightPixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, ChromaFormula formula,
                  std::uint8_t r[8], std::uint8_t g[8], std::uint8_t b[8])
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i y16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y)), zero);
     const __m128i cb16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero);
     const __m128i cr16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero);
-    const __m128i pairsLow = _mm_unpacklo_epi16(cb16, cr16);
-    const __m128i pairsHigh = _mm_unpackhi_epi16(cb16, cr16);
     __m128i red;
     __m128i green;
     __m128i blue;
-    if (formula == Formula::YCbCr) {
-        red = _mm_adds_epi16(y16, ChromaTerm(pairsLow, pairsHigh, 0, 22970, -2932015));
-        green = _mm_adds_epi16(y16, ChromaTerm(pairsLow, pairsHigh, -5638, -11700, 2227566));
-        blue = _mm_adds_epi16(y16, ChromaTerm(pairsLow, pairsHigh, 29032, 0, -3707961));
-    } else {
-        red = _mm_adds_epi16(y16, ChromaTerm(pairsLow, pairsHigh, 0, 22970, -2932015));
-        green = _mm_subs_epi16(y16, ChromaTerm(pairsLow, pairsHigh, 5638, 11700, -2211182));
-        blue = _mm_adds_epi16(y16, ChromaTerm(pairsLow, pairsHigh, 29032, 0, -3708561));
-    }
+    ChromaEightPixels(y16, cb16, cr16, formula, red, green, blue);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(r), _mm_packus_epi16(red, zero));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(g), _mm_packus_epi16(green, zero));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(b), _mm_packus_epi16(blue, zero));
@@ -121,14 +100,20 @@ void StorePixel3(std::uint8_t* pixel, Rgb colour, Order order)
     pixel[2] = order == Order::Bgr ? colour.r : colour.b;
 }
 
+// Converts the leading pixels of a row (a multiple of 16, at most count) and returns how many.
+using RowKernel = std::int32_t (*)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                                   std::uint8_t* out, std::int32_t count);
+
+// A row: the vector formula for the first width - width mod 4 pixels (those that the kernel of
+// a newer code line takes first, then eight and four at a time), the tables for the rest.
 void ConvertYCbCrRow(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* out,
-                     std::int32_t width, Order order)
+                     std::int32_t width, Order order, RowKernel kernel)
 {
     const std::int32_t vectorPixels = width - width % 4;
-    std::int32_t x = 0;
+    std::int32_t x = kernel != nullptr ? kernel(y, cb, cr, out, vectorPixels) : 0;
     for (; x + 8 <= vectorPixels; x += 8) {
         std::uint8_t r[8], g[8], b[8];
-        EightPixels(y + x, cb + x, cr + x, Formula::YCbCr, r, g, b);
+        EightPixels(y + x, cb + x, cr + x, ChromaFormula::YCbCr, r, g, b);
         for (int i = 0; i < 8; ++i) {
             StorePixel3(out + 3 * (x + i), {r[i], g[i], b[i]}, order);
         }
@@ -156,7 +141,7 @@ void ConvertYcckRow(const std::uint8_t* y, const std::uint8_t* cb, const std::ui
     std::int32_t x = 0;
     for (; x + 8 <= vectorPixels; x += 8) {
         std::uint8_t r[8], g[8], b[8];
-        EightPixels(y + x, cb + x, cr + x, Formula::Ycck, r, g, b);
+        EightPixels(y + x, cb + x, cr + x, ChromaFormula::Ycck, r, g, b);
         for (int i = 0; i < 8; ++i) {
             StoreCmyk(out + 4 * (x + i), {r[i], g[i], b[i]}, k[x + i]);
         }
@@ -180,7 +165,8 @@ std::uint8_t* Row(std::uint8_t* image, std::int32_t step, std::int32_t row)
 }
 
 PrimitiveStatus YCbCrToPixels(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
-                              std::int32_t destinationStep, std::int32_t width, std::int32_t height, Order order)
+                              std::int32_t destinationStep, std::int32_t width, std::int32_t height, Order order,
+                              RowKernel kernel)
 {
     if (planes == nullptr || destination == nullptr || planes[0] == nullptr || planes[1] == nullptr ||
         planes[2] == nullptr) {
@@ -194,7 +180,7 @@ PrimitiveStatus YCbCrToPixels(const std::uint8_t* const planes[3], std::int32_t 
     }
     for (std::int32_t row = 0; row < height; ++row) {
         ConvertYCbCrRow(Row(planes[0], planeStep, row), Row(planes[1], planeStep, row), Row(planes[2], planeStep, row),
-                        Row(destination, destinationStep, row), width, order);
+                        Row(destination, destinationStep, row), width, order, kernel);
     }
     return kStatusOk;
 }
@@ -223,13 +209,13 @@ namespace Baseline {
 PrimitiveStatus YCbCrToBgrU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
                              std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    return YCbCrToPixels(planes, planeStep, destination, destinationStep, width, height, Order::Bgr);
+    return YCbCrToPixels(planes, planeStep, destination, destinationStep, width, height, Order::Bgr, nullptr);
 }
 
 PrimitiveStatus YCbCrToRgbU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
                              std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    return YCbCrToPixels(planes, planeStep, destination, destinationStep, width, height, Order::Rgb);
+    return YCbCrToPixels(planes, planeStep, destination, destinationStep, width, height, Order::Rgb, nullptr);
 }
 
 PrimitiveStatus YcckToCmykU8(const std::uint8_t* const planes[4], std::int32_t planeStep, std::uint8_t* destination,
@@ -343,17 +329,37 @@ PrimitiveStatus Yuv420ToBgrU8(const std::uint8_t* const planes[3], const std::in
 
 } // namespace Baseline
 
+namespace Ssse3 {
+
 PrimitiveStatus YCbCrToBgrU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
                              std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::YCbCrToBgrU8);
+    return YCbCrToPixels(planes, planeStep, destination, destinationStep, width, height, Order::Bgr, &YCbCrRowBgr);
+}
+
+PrimitiveStatus YCbCrToRgbU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
+                             std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+{
+    return YCbCrToPixels(planes, planeStep, destination, destinationStep, width, height, Order::Rgb, &YCbCrRowRgb);
+}
+
+} // namespace Ssse3
+
+PrimitiveStatus YCbCrToBgrU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
+                             std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+{
+    static constexpr CodeLineTable<decltype(Baseline::YCbCrToBgrU8)> kTable = {
+        &Baseline::YCbCrToBgrU8, &Baseline::YCbCrToBgrU8, &Ssse3::YCbCrToBgrU8,
+        &Ssse3::YCbCrToBgrU8,    &Ssse3::YCbCrToBgrU8,    &Ssse3::YCbCrToBgrU8};
     return CurrentImplementation(kTable)(planes, planeStep, destination, destinationStep, width, height);
 }
 
 PrimitiveStatus YCbCrToRgbU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
                              std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::YCbCrToRgbU8);
+    static constexpr CodeLineTable<decltype(Baseline::YCbCrToRgbU8)> kTable = {
+        &Baseline::YCbCrToRgbU8, &Baseline::YCbCrToRgbU8, &Ssse3::YCbCrToRgbU8,
+        &Ssse3::YCbCrToRgbU8,    &Ssse3::YCbCrToRgbU8,    &Ssse3::YCbCrToRgbU8};
     return CurrentImplementation(kTable)(planes, planeStep, destination, destinationStep, width, height);
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "imaging/CodeLine.h"
 #include "imaging/ColorConversion.h"
 
 namespace QuillmarkTest {
@@ -278,6 +279,50 @@ TEST(ColorConversion, Yuv420OddAndTooSmallSizes)
     EXPECT_EQ(kStatusBadSize, Yuv420ToBgrU8(constPlanes, steps, bgr.data(), 15, 1, 4));
     EXPECT_EQ(kStatusBadSize, RgbToYuv420U8(source.data(), 15, planes, steps, 0, 4));
     EXPECT_EQ(kStatusOk, RgbToYuv420U8(source.data(), 15, planes, steps, 4, 4));
+}
+
+TEST(ColorConversion, NewerCodeLinesGiveTheBaselinesBytes)
+{
+    std::uint64_t features = 0;
+    ASSERT_EQ(kStatusOk, QueryCpuFeatures(&features, nullptr));
+    if ((features & kFeatureSsse3) == 0) {
+        GTEST_SKIP() << "the processor has no SSSE3";
+    }
+    const std::int32_t before = CpuDispatchIndex.load();
+    using Conversion = decltype(&YCbCrToBgrU8);
+    const auto onEveryLine = [&](Conversion convert, const std::uint8_t* const planes[3], int planeStep, int width,
+                                 int height, std::size_t offset) {
+        // Every code line's bytes, destination at the given offset from an aligned start.
+        std::vector<std::vector<std::uint8_t>> results;
+        for (std::int32_t index = 0; index < 6; ++index) {
+            CpuDispatchIndex.store(index);
+            std::vector<std::uint8_t> out(offset + 3 * static_cast<std::size_t>(width) * height + 16, 0xEE);
+            EXPECT_EQ(kStatusOk, convert(planes, planeStep, out.data() + offset, 3 * width, width, height));
+            results.push_back(out);
+        }
+        for (std::size_t index = 1; index < results.size(); ++index) {
+            ASSERT_EQ(results[0], results[index]) << "code line " << index << ", width " << width;
+        }
+    };
+    for (Conversion convert : {&YCbCrToBgrU8, &YCbCrToRgbU8}) {
+        for (int width : {4092, 4095}) {
+            const AllInputs in(width);
+            const std::uint8_t* planes[3] = {in.first.data(), in.second.data(), in.third.data()};
+            onEveryLine(convert, planes, width, width, in.height, 0);
+        }
+        std::mt19937 random(21);
+        for (int width = 1; width <= 70; ++width) {
+            std::vector<std::uint8_t> y(static_cast<std::size_t>(width) * 3), cb(y.size()), cr(y.size());
+            for (std::size_t i = 0; i < y.size(); ++i) {
+                y[i] = static_cast<std::uint8_t>(random());
+                cb[i] = static_cast<std::uint8_t>(random());
+                cr[i] = static_cast<std::uint8_t>(random());
+            }
+            const std::uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
+            onEveryLine(convert, planes, width, width, 3, static_cast<std::size_t>(width % 16));
+        }
+    }
+    CpuDispatchIndex.store(before);
 }
 
 } // namespace QuillmarkTest
