@@ -115,9 +115,12 @@ struct BitCursor {
             }
             const std::uint8_t byte = data[position++];
             if (byte == 0xFF) {
+                // Data that ends in a lone 0xFF ends there: what is held stays usable, as
+                // at any other end, so that the result never depends on how far ahead the
+                // reader had filled.
                 const AfterFf after = ReadAfterFf();
                 if (after == AfterFf::DataEnded) {
-                    return kStatusDataEnded;
+                    return count >= needed ? kStatusOk : kStatusDataEnded;
                 }
                 if (after == AfterFf::Marker) {
                     return kStatusOk;

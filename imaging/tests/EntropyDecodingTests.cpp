@@ -301,6 +301,25 @@ TEST(EntropyDecoding, DataMayEndRightAfterTheLastBlock)
     EXPECT_EQ(kStatusDataEnded, decoder.Next());
 }
 
+TEST(EntropyDecoding, DataEndingInALoneFfEndsThere)
+{
+    // A cut stream whose last byte is 0xFF without its stuffed 0x00: the bits before it decode
+    // (however far ahead the reader had filled), and only bits past it are missing.
+    const DhtTable dc = EveryDcSymbol();
+    const DhtTable ac = EveryAcSymbol();
+    BitWriter writer;
+    std::int16_t natural[64] = {};
+    natural[0] = 2;
+    WriteBlock(writer, dc, ac, 2, natural);
+    writer.Flush();
+    writer.bytes.push_back(0xFF);
+    Decoder decoder(writer.bytes, dc, ac);
+    ASSERT_EQ(kStatusOk, decoder.Next());
+    EXPECT_EQ(2, decoder.block[0]);
+    EXPECT_EQ(kStatusDataEnded, decoder.Next());
+    EXPECT_EQ(0, decoder.marker);
+}
+
 TEST(EntropyDecoding, ARestartMarkerInsideABlockStopsIt)
 {
     const DhtTable dc = EveryDcSymbol();

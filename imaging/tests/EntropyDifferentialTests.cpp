@@ -12,6 +12,7 @@
 
 #include "imaging/EntropyDecoding.h"
 #include "imaging/tests/JpegBitWriter.h"
+#include "imaging/tests/PathComparison.h"
 
 namespace QuillmarkTest {
 
@@ -149,77 +150,6 @@ Stream RandomStream(std::mt19937& random)
     return stream;
 }
 
-// The bits a reader has left, as the general path would read them: the buffered bits, then
-// (unless a marker is pending) the data from the position up to the next marker; and that
-// marker (-1 for the end of the data).
-std::string Unread(const BitReaderState& state, const std::vector<std::uint8_t>& data, std::int32_t position,
-                   std::int32_t pendingMarker)
-{
-    std::string bits;
-    for (int i = state.bitCount - 1; i >= 0; --i) {
-        bits += ((state.accumulator >> i) & 1) != 0 ? '1' : '0';
-    }
-    std::int32_t marker = pendingMarker;
-    std::size_t p = static_cast<std::size_t>(position);
-    while (marker == 0 && p < data.size() && bits.size() < 400) {
-        std::uint8_t byte = data[p++];
-        if (byte == 0xFF) {
-            while (p < data.size() && data[p] == 0xFF) {
-                ++p;
-            }
-            if (p >= data.size()) {
-                marker = -1;
-                break;
-            }
-            if (data[p] != 0x00) {
-                marker = data[p];
-                break;
-            }
-            ++p;
-        }
-        for (int i = 7; i >= 0; --i) {
-            bits += ((byte >> i) & 1) != 0 ? '1' : '0';
-        }
-    }
-    return bits + "|" + std::to_string(marker);
-}
-
-struct Reader {
-    std::int32_t position = 0;
-    std::int32_t marker = 0;
-    std::int16_t predictor = 0;
-    BitReaderState state{};
-    std::int16_t block[64] = {};
-
-    void Restart()
-    {
-        ResetBitReaderState(&state);
-        marker = 0;
-        predictor = 0;
-    }
-};
-
-// Whether decoding goes on after a failed call: at a pending marker the decoder restarts;
-// other failures end the scan.
-bool RestartAfter(PrimitiveStatus status, Reader& fast, Reader& general)
-{
-    if (status != kStatusBadCode || fast.marker == 0) {
-        return false;
-    }
-    fast.Restart();
-    general.Restart();
-    return true;
-}
-
-void ExpectSame(const Reader& fast, const Reader& general, const std::vector<std::uint8_t>& data, int step)
-{
-    ASSERT_EQ(0, std::memcmp(fast.block, general.block, sizeof(fast.block))) << "step " << step;
-    ASSERT_EQ(general.predictor, fast.predictor) << "step " << step;
-    ASSERT_EQ(Unread(general.state, data, general.position, general.marker),
-              Unread(fast.state, data, fast.position, fast.marker))
-        << "step " << step;
-}
-
 } // namespace
 
 TEST(EntropyDifferential, BaselineFastAndGeneralPathsAgree)
@@ -228,27 +158,10 @@ TEST(EntropyDifferential, BaselineFastAndGeneralPathsAgree)
     int fastDecodes = 0;
     for (int iteration = 0; iteration < 1000; ++iteration) {
         const Stream stream = RandomStream(random);
-        const HuffmanDecodeTable dc = stream.dc.Build();
-        const HuffmanDecodeTable ac = stream.ac.Build();
-        const auto size = static_cast<std::int32_t>(stream.data.size());
-        Reader fast;
-        Reader general;
-        for (int step = 0; step < 4000; ++step) {
-            const std::int32_t before = fast.position;
-            const PrimitiveStatus fastStatus = DecodeBlockBaseline(stream.data.data(), size, &fast.position, fast.block,
-                                                                   &fast.predictor, &fast.marker, &dc, &ac, &fast.state);
-            const PrimitiveStatus generalStatus = Baseline::DecodeBlockBaselineGeneral(
-                stream.data.data(), size, &general.position, general.block, &general.predictor, &general.marker, &dc,
-                &ac, &general.state);
-            ASSERT_EQ(generalStatus, fastStatus) << "iteration " << iteration << " step " << step;
-            ExpectSame(fast, general, stream.data, step);
-            if (fastStatus == kStatusOk && fast.position - before > 8) {
-                ++fastDecodes;
-            }
-            if (fastStatus != kStatusOk && !RestartAfter(fastStatus, fast, general)) {
-                break;
-            }
-        }
+        const PathComparison comparison =
+            ComparePaths(ComparedDecoder::Baseline, stream.data, stream.dc.Build(), stream.ac.Build(), 4000);
+        ASSERT_EQ("", comparison.difference) << "iteration " << iteration;
+        fastDecodes += comparison.fastDecodes;
     }
     // The fast path did take part.
     EXPECT_GT(fastDecodes, 1000);
@@ -260,23 +173,8 @@ TEST(EntropyDifferential, LosslessFastAndGeneralPathsAgree)
     for (int iteration = 0; iteration < 500; ++iteration) {
         const Stream stream = RandomStream(random);
         const HuffmanDecodeTable dc = stream.dc.Build();
-        const auto size = static_cast<std::int32_t>(stream.data.size());
-        Reader fast;
-        Reader general;
-        for (int step = 0; step < 20000; ++step) {
-            std::int16_t fastDifference = 1;
-            std::int16_t generalDifference = 1;
-            const PrimitiveStatus fastStatus = DecodeLosslessDifference(stream.data.data(), size, &fast.position,
-                                                                        &fastDifference, &fast.marker, &dc, &fast.state);
-            const PrimitiveStatus generalStatus = Baseline::DecodeLosslessDifferenceGeneral(
-                stream.data.data(), size, &general.position, &generalDifference, &general.marker, &dc, &general.state);
-            ASSERT_EQ(generalStatus, fastStatus) << "iteration " << iteration << " step " << step;
-            ASSERT_EQ(generalDifference, fastDifference) << "iteration " << iteration << " step " << step;
-            ExpectSame(fast, general, stream.data, step);
-            if (fastStatus != kStatusOk && !RestartAfter(fastStatus, fast, general)) {
-                break;
-            }
-        }
+        const PathComparison comparison = ComparePaths(ComparedDecoder::Lossless, stream.data, dc, dc, 20000);
+        ASSERT_EQ("", comparison.difference) << "iteration " << iteration;
     }
 }
 
