@@ -33,7 +33,8 @@ extern const std::array<CacheDescriptorSize, kCacheDescriptorSizes + 1> CacheDes
 // leaf 2, or -1.
 std::int64_t FindCacheDescriptorSize(const CacheDescriptorSize* table);
 
-// The size of the processor's largest data cache, determined once per process: 0 with the
+// The size of the processor's largest data cache, determined once per process (two threads
+// that ask first both compute it; the status and size are published as one atomic word): 0 with the
 // size, +36 (no CPUID, highest leaf below 2, or not "GenuineIntel") or +37 (no cache size
 // found) with 0; -8 for a null pointer.
 PrimitiveStatus QueryLargestCacheSize(std::int32_t* size);

@@ -8,7 +8,8 @@ namespace Quillmark::Imaging {
 
 // Colour conversions between planes and interleaved pixels. Images are a pointer to the first
 // pixel, a step in bytes between rows and a size in pixels; plane sets are arrays of plane
-// pointers with one shared step (three steps for the 4:2:0 conversions).
+// pointers with one shared step (three steps for the 4:2:0 conversions). They keep no state:
+// any thread may run them on images of its own.
 
 // JFIF Y, Cb, Cr planes to 3-byte pixels, B, G, R or R, G, B. The first width - width mod 4
 // pixels of a row take the 14-bit vector formula, the last one to three the 16.16 table

@@ -17,7 +17,8 @@ constexpr std::uint16_t kNoCodes = 0xFFFF;
 // Returned inside this file only: a fast path met something that the general path handles.
 constexpr PrimitiveStatus kGiveUp = -1000;
 
-// The part of a bit-reader state that one call works on, committed by the caller.
+// The part of a bit-reader state that one call works on, committed by the caller. Threads:
+// the calling thread's own, for one call.
 struct BitCursor {
     const std::uint8_t* data;
     std::int32_t size;

@@ -6,6 +6,8 @@
 
 namespace Quillmark::Imaging {
 
+// Any thread may run these; they keep no state and allocate nothing.
+//
 // Dequantises one 8 x 8 block of coefficients (natural order; each product keeps its low
 // 16 bits) and writes its inverse DCT, level-shifted by 128 and clamped to 0..255, as 8 rows
 // of 8 bytes, destinationStep bytes apart. Checks: coefficients null -8, destination null -8,

@@ -6,7 +6,8 @@
 
 namespace Quillmark::Imaging {
 
-// Code-line entry points on plain memory. Lengths count bytes, counts 16-bit elements.
+// Code-line entry points on plain memory. Lengths count bytes, counts 16-bit elements. They
+// keep no state: any thread may run them on memory of its own.
 
 // Clears length bytes: -8 for a null destination (whatever the length), -6 for length <= 0.
 // Runs of more than 512 KiB at least as large as the processor's largest cache are written

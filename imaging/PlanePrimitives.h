@@ -8,7 +8,8 @@ namespace Quillmark::Imaging {
 
 // Upsampling, interleaving and copies of 8-bit planes. Images are a pointer to the first
 // element, a step in bytes between rows and a size in pixels; none of these operations checks
-// a step that its comment does not name.
+// a step that its comment does not name. They keep no state: any thread may run them on images
+// of its own.
 
 // Doubles a plane horizontally with the triangle filter: output 2k = (s[k-1] + 3 s[k] + 1) >> 2,
 // 2k + 1 = (3 s[k] + s[k+1] + 2) >> 2. The caller provides s[-1] and the sample after the

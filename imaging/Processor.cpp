@@ -14,6 +14,7 @@ namespace Quillmark::Imaging {
 
 namespace {
 
+// The running processor. Threads: any; it holds nothing.
 class HardwareCpuid final : public ICpuidSource {
 public:
     bool HasCpuidInstruction() const override

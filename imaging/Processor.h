@@ -13,6 +13,8 @@ using CpuidRegisters = std::array<std::uint32_t, 4>;
 // Where the library's processor queries get their answers. The processor itself answers in
 // the program; tests put a source of their own in its place so that every code line and every
 // store path can be exercised on whatever processor runs them.
+//
+// Threads: any thread that runs a primitive may ask; a source answers from constant data.
 class ICpuidSource {
 public:
     virtual bool HasCpuidInstruction() const = 0;

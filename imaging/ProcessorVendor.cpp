@@ -12,7 +12,7 @@ bool Contains(const std::string& text, const char* part)
 }
 
 #if !defined(_WIN32)
-// Outside Windows there is no processor description to read.
+// Outside Windows there is no processor description to read. Threads: any; it holds nothing.
 class NoProcessorDescription final : public IProcessorDescription {
 public:
     std::optional<std::string> ReadValue(const char*) const override

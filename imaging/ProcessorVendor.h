@@ -10,6 +10,8 @@ namespace Quillmark::Imaging {
 
 // The operating system's description of the first processor (on Windows the values of
 // HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0).
+//
+// Threads: any; a description is only read.
 class IProcessorDescription {
 public:
     // The text value of that name, or none when the description or the value cannot be read.

@@ -31,6 +31,7 @@ public:
     }
 };
 
+#if defined(_WIN32)
 std::string CpuidVendor()
 {
     std::uint32_t leaf0[4];
@@ -41,6 +42,7 @@ std::string CpuidVendor()
     std::memcpy(text + 8, &leaf0[2], 4);
     return text;
 }
+#endif
 
 } // namespace
 
@@ -116,7 +118,6 @@ TEST(ProcessorVendor, TheSystemDescriptionNamesTheRunningProcessor)
 #else
     EXPECT_FALSE(vendor.has_value());
     EXPECT_EQ(kVendorUnknown, GetCpuVendorCode());
-    static_cast<void>(CpuidVendor);
 #endif
 }
 
