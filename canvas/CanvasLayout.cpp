@@ -1,0 +1,123 @@
+#include "canvas/CanvasLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quillmark::CanvasLayout {
+
+RECT LetterboxRect(const RECT& source, const RECT& destination)
+{
+    const int sourceWidth = source.right - source.left;
+    const int sourceHeight = source.bottom - source.top;
+    if (sourceWidth <= 0 || sourceHeight <= 0) {
+        return destination;
+    }
+    const int destinationWidth = destination.right - destination.left;
+    const int destinationHeight = destination.bottom - destination.top;
+    int width = 0;
+    int height = 0;
+    if (destinationWidth < MulDiv(sourceWidth, destinationHeight, sourceHeight)) {
+        width = destinationWidth;
+        height = MulDiv(destinationWidth, sourceHeight, sourceWidth);
+    } else {
+        width = MulDiv(destinationHeight, sourceWidth, sourceHeight);
+        height = destinationHeight;
+    }
+    RECT rect;
+    rect.left = (destinationWidth - width) / 2 + destination.left;
+    rect.top = (destinationHeight - height) / 2 + destination.top;
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+    return rect;
+}
+
+D2D1_SIZE_U DrawingSizeFor(D2D1_SIZE_U source, D2D1_SIZE_U maximum)
+{
+    if (source.width < maximum.width) {
+        return source;
+    }
+    if (source.height == 0) {
+        return maximum;
+    }
+    return D2D1::SizeU(maximum.width,
+                       static_cast<UINT32>(MulDiv(static_cast<int>(maximum.width), static_cast<int>(source.height),
+                                                  static_cast<int>(source.width))));
+}
+
+float DrawingScale(D2D1_SIZE_U drawing, UINT32 windowWidth, UINT32 windowHeight)
+{
+    if (drawing.width == 0 && drawing.height == 0) {
+        return 1.0f;
+    }
+    return std::max(static_cast<float>(drawing.width) / static_cast<float>(windowWidth),
+                    static_cast<float>(drawing.height) / static_cast<float>(windowHeight));
+}
+
+float SourceRatio(D2D1_SIZE_U source, D2D1_SIZE_U drawing)
+{
+    if (source.width == 0 || source.height == 0 || drawing.width == 0 || drawing.height == 0) {
+        return 1.0f;
+    }
+    return std::min(static_cast<float>(source.width) / static_cast<float>(drawing.width),
+                    static_cast<float>(source.height) / static_cast<float>(drawing.height));
+}
+
+D2D1_SIZE_U ReducedDrawingSize(D2D1_SIZE_U drawing)
+{
+    struct Step {
+        UINT32 lowest;
+        UINT32 highest;
+        UINT32 width;
+    };
+    static constexpr Step kSteps[] = {
+        {1281, 1920, 1280}, {1081, 1280, 1080}, {961, 1080, 960}, {721, 960, 720}, {641, 720, 640},
+    };
+    for (const Step& step : kSteps) {
+        if (drawing.width >= step.lowest && drawing.width <= step.highest) {
+            return D2D1::SizeU(step.width, drawing.height * step.width / drawing.width);
+        }
+    }
+    return D2D1::SizeU(drawing.width / 2, drawing.height / 2);
+}
+
+D2D1_RECT_F VideoRect(D2D1_SIZE_F target, D2D1_SIZE_U drawing, float scale)
+{
+    const float left = std::fabs((target.width - static_cast<float>(drawing.width) / scale) * 0.5f);
+    const float top = std::fabs((target.height - static_cast<float>(drawing.height) / scale) * 0.5f);
+    return D2D1::RectF(left, top, target.width - left, target.height - top);
+}
+
+D2D1_RECT_F SnapshotThumbnailRect(D2D1_SIZE_F target, D2D1_SIZE_U drawing, float scale)
+{
+    constexpr float kMargin = 20.0f;
+    return D2D1::RectF(target.width - kMargin - static_cast<float>(drawing.width) / scale / 4.0f,
+                       target.height - kMargin - static_cast<float>(drawing.height) / scale / 4.0f,
+                       target.width - kMargin, target.height - kMargin);
+}
+
+D2D1_MATRIX_3X2_F ViewTransform(const D2D1_MATRIX_3X2_F& current, const ViewState& view, D2D1_POINT_2F centre)
+{
+    const D2D1::Matrix3x2F flip =
+        D2D1::Matrix3x2F::Scale(view.flipHorizontal ? -1.0f : 1.0f, view.flipVertical ? -1.0f : 1.0f, centre);
+    const D2D1::Matrix3x2F sourceFlip = D2D1::Matrix3x2F::Scale(view.sourceFlipHorizontal ? -1.0f : 1.0f,
+                                                                view.sourceFlipVertical ? -1.0f : 1.0f, centre);
+    const D2D1::Matrix3x2F zoom = D2D1::Matrix3x2F::Scale(view.zoom, view.zoom, centre);
+    const D2D1::Matrix3x2F rotation = D2D1::Matrix3x2F::Rotation(view.rotation, centre);
+    return *D2D1::Matrix3x2F::ReinterpretBaseType(&current) * flip * sourceFlip * zoom * rotation;
+}
+
+Corners ImportedPictureCorners(D2D1_SIZE_U picture, UINT32 drawingWidth, D2D1_SIZE_F layer)
+{
+    const float factor = static_cast<float>(kReferenceWidth) / static_cast<float>(drawingWidth);
+    float width = std::trunc(static_cast<float>(picture.width) / factor);
+    float height = std::trunc(static_cast<float>(picture.height) / factor);
+    const float fit = std::min(layer.width / width, layer.height / height);
+    if (fit < 1.0f) {
+        width = std::trunc(width * fit);
+        height = std::trunc(height * fit);
+    }
+    const D2D1_POINT_2F first = D2D1::Point2F((layer.width - width) * 0.5f, (layer.height - height) * 0.5f);
+    return Corners{first, D2D1::Point2F(first.x + width, first.y + height)};
+}
+
+} // namespace Quillmark::CanvasLayout

@@ -1,0 +1,144 @@
+#include "canvas/ImageFiles.h"
+
+#include <cwchar>
+#include <cwctype>
+
+#include "common/UniqueHandle.h"
+#include "framework/ComPtr.h"
+
+namespace Quillmark::ImageFiles {
+
+namespace {
+
+// Far more snapshots than anyone takes in one second.
+constexpr unsigned kMostSerials = 1000;
+
+std::wstring LowerCaseExtension(const std::wstring& path)
+{
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos) {
+        return {};
+    }
+    std::wstring extension = path.substr(dot);
+    for (wchar_t& character : extension) {
+        character = static_cast<wchar_t>(std::towlower(character));
+    }
+    return extension;
+}
+
+} // namespace
+
+GUID ContainerFormatForPath(const std::wstring& path)
+{
+    struct Container {
+        const wchar_t* extension;
+        const GUID* format;
+    };
+    static const Container kContainers[] = {
+        {L".jpg", &GUID_ContainerFormatJpeg},  {L".jpeg", &GUID_ContainerFormatJpeg},
+        {L".jpe", &GUID_ContainerFormatJpeg},  {L".jfif", &GUID_ContainerFormatJpeg},
+        {L".tif", &GUID_ContainerFormatTiff},  {L".tiff", &GUID_ContainerFormatTiff},
+        {L".gif", &GUID_ContainerFormatGif},   {L".png", &GUID_ContainerFormatPng},
+        {L".wmp", &GUID_ContainerFormatWmp},
+    };
+    const std::wstring extension = LowerCaseExtension(path);
+    for (const Container& container : kContainers) {
+        if (extension == container.extension) {
+            return *container.format;
+        }
+    }
+    return GUID_ContainerFormatBmp;
+}
+
+std::wstring TimeStampedFileName(const SYSTEMTIME& time, unsigned serial, const wchar_t* extension)
+{
+    wchar_t name[64];
+    if (serial == 0) {
+        swprintf(name, 64, L"%d-%02d-%02d-%02d%02d%02d%ls", time.wYear, time.wMonth, time.wDay, time.wHour,
+                 time.wMinute, time.wSecond, extension);
+    } else {
+        swprintf(name, 64, L"%d-%02d-%02d-%02d%02d%02d-%u%ls", time.wYear, time.wMonth, time.wDay, time.wHour,
+                 time.wMinute, time.wSecond, serial, extension);
+    }
+    return name;
+}
+
+HRESULT CreateTimeStampedFile(const std::wstring& folder, const SYSTEMTIME& time, const wchar_t* extension,
+                              std::wstring* fileName)
+{
+    for (unsigned serial = 0; serial < kMostSerials; ++serial) {
+        const std::wstring name = TimeStampedFileName(time, serial, extension);
+        // CREATE_NEW claims the name in one step, so a name is never handed out twice.
+        const KernelHandle file(CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) {
+            *fileName = name;
+            return S_OK;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            return HRESULT_FROM_WIN32(error);
+        }
+    }
+    return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+}
+
+HRESULT WriteImageFile(IWICImagingFactory* factory, IWICBitmapSource* picture, const std::wstring& path, UINT width,
+                       UINT height)
+{
+    if (factory == nullptr || picture == nullptr) {
+        return E_POINTER;
+    }
+    ComPtr<IWICStream> stream;
+    HRESULT hr = factory->CreateStream(&stream);
+    if (SUCCEEDED(hr)) {
+        hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+    }
+    ComPtr<IWICBitmapEncoder> encoder;
+    if (SUCCEEDED(hr)) {
+        hr = factory->CreateEncoder(ContainerFormatForPath(path), nullptr, &encoder);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+    }
+    ComPtr<IWICBitmapFrameEncode> frame;
+    if (SUCCEEDED(hr)) {
+        hr = encoder->CreateNewFrame(&frame, nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->Initialize(nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->SetSize(width, height);
+    }
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppPBGRA;
+    if (SUCCEEDED(hr)) {
+        hr = frame->SetPixelFormat(&format);
+    }
+    // Encoders answer with the nearest format they can write (JPEG: 24-bit BGR, PNG: straight
+    // alpha); the pixels are brought into that format rather than left to the encoder.
+    ComPtr<IWICBitmapSource> source(picture);
+    if (SUCCEEDED(hr) && format != GUID_WICPixelFormat32bppPBGRA) {
+        ComPtr<IWICFormatConverter> converter;
+        hr = factory->CreateFormatConverter(&converter);
+        if (SUCCEEDED(hr)) {
+            hr = converter->Initialize(picture, format, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                       WICBitmapPaletteTypeCustom);
+        }
+        if (SUCCEEDED(hr)) {
+            source = converter;
+        }
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->WriteSource(source.Get(), nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->Commit();
+    }
+    if (SUCCEEDED(hr)) {
+        hr = encoder->Commit();
+    }
+    return hr;
+}
+
+} // namespace Quillmark::ImageFiles

@@ -1,0 +1,147 @@
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "canvas/FrameScaling.h"
+
+namespace QuillmarkTest {
+
+using Quillmark::CanvasServices;
+using Quillmark::ResizeImageRegion;
+using Quillmark::ResizeImageSize;
+
+// A resize that records its arguments and copies the first three bytes of each source pixel
+// into the destination pixel at the same place.
+struct RecordingResize {
+    static inline int32_t sizeStatus = 0;
+    static inline int32_t reportedSize = 64;
+    static inline int32_t resizeStatus = 0;
+    static inline int calls = 0;
+    static inline ResizeImageSize sourceSize{};
+    static inline int32_t sourceStep = 0;
+    static inline ResizeImageRegion sourceRegion{};
+    static inline int32_t destinationStep = 0;
+    static inline ResizeImageRegion destinationRegion{};
+    static inline double factors[4] = {};
+    static inline int32_t interpolation = 0;
+    static inline bool hadWork = false;
+
+    static int32_t BufferSize(int32_t, int32_t, int32_t channels, int32_t mode, int32_t* size)
+    {
+        EXPECT_EQ(4, channels);
+        EXPECT_EQ(2, mode);
+        *size = reportedSize;
+        return sizeStatus;
+    }
+
+    static int32_t Resize(const uint8_t* source, ResizeImageSize size, int32_t step, ResizeImageRegion region,
+                          uint8_t* destination, int32_t outStep, ResizeImageRegion outRegion, double xFactor,
+                          double yFactor, double xShift, double yShift, int32_t mode, uint8_t* work)
+    {
+        ++calls;
+        sourceSize = size;
+        sourceStep = step;
+        sourceRegion = region;
+        destinationStep = outStep;
+        destinationRegion = outRegion;
+        factors[0] = xFactor;
+        factors[1] = yFactor;
+        factors[2] = xShift;
+        factors[3] = yShift;
+        interpolation = mode;
+        hadWork = work != nullptr;
+        if (resizeStatus < 0) {
+            return resizeStatus;
+        }
+        for (int32_t y = 0; y < outRegion.height && y < size.height; ++y) {
+            for (int32_t x = 0; x < outRegion.width && x < size.width; ++x) {
+                std::memcpy(destination + y * outStep + x * 4, source + y * step + x * 4, 3);
+            }
+        }
+        return resizeStatus;
+    }
+};
+
+class FrameScalingTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RecordingResize::sizeStatus = 0;
+        RecordingResize::reportedSize = 64;
+        RecordingResize::resizeStatus = 0;
+        RecordingResize::calls = 0;
+        m_services.resizeBufferSize = RecordingResize::BufferSize;
+        m_services.resize = RecordingResize::Resize;
+    }
+
+    HRESULT Scale()
+    {
+        return Quillmark::ScaleFrameOpaque(m_services, m_source.data(), D2D1::SizeU(8, 4), 40, m_destination.data(),
+                                           D2D1::SizeU(4, 2));
+    }
+
+    CanvasServices m_services{};
+    // 8 x 4 pixels, 40 bytes a row, every byte its own value and alpha 0.
+    std::vector<uint8_t> m_source = [] {
+        std::vector<uint8_t> bytes(40 * 4);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = i % 4 == 3 ? 0 : static_cast<uint8_t>(i);
+        }
+        return bytes;
+    }();
+    std::vector<uint8_t> m_destination = std::vector<uint8_t>(4 * 2 * 4, 0x11);
+};
+
+TEST_F(FrameScalingTest, ScaledPixelsAreOpaqueAndKeepTheirColour)
+{
+    ASSERT_EQ(S_OK, Scale());
+    for (size_t pixel = 0; pixel < 8; ++pixel) {
+        EXPECT_EQ(0xFF, m_destination[pixel * 4 + 3]);
+    }
+    EXPECT_EQ(m_source[40 + 4], m_destination[16 + 4]);
+    EXPECT_EQ(m_source[40 + 6], m_destination[16 + 6]);
+}
+
+TEST_F(FrameScalingTest, ResizeIsAskedForTheWholeFrameAtTheDestinationSize)
+{
+    ASSERT_EQ(S_OK, Scale());
+    EXPECT_EQ(1, RecordingResize::calls);
+    EXPECT_EQ(8, RecordingResize::sourceSize.width);
+    EXPECT_EQ(4, RecordingResize::sourceSize.height);
+    EXPECT_EQ(40, RecordingResize::sourceStep);
+    EXPECT_EQ(8, RecordingResize::sourceRegion.width);
+    EXPECT_EQ(4, RecordingResize::sourceRegion.height);
+    EXPECT_EQ(16, RecordingResize::destinationStep);
+    EXPECT_EQ(4, RecordingResize::destinationRegion.width);
+    EXPECT_EQ(2, RecordingResize::destinationRegion.height);
+    EXPECT_DOUBLE_EQ(0.5, RecordingResize::factors[0]);
+    EXPECT_DOUBLE_EQ(0.5, RecordingResize::factors[1]);
+    EXPECT_DOUBLE_EQ(0.0, RecordingResize::factors[2]);
+    EXPECT_DOUBLE_EQ(0.0, RecordingResize::factors[3]);
+    EXPECT_EQ(2, RecordingResize::interpolation);
+    EXPECT_TRUE(RecordingResize::hadWork);
+}
+
+TEST_F(FrameScalingTest, EveryFailureIsReported)
+{
+    RecordingResize::sizeStatus = -6;
+    EXPECT_EQ(E_FAIL, Scale());
+    RecordingResize::sizeStatus = 0;
+    RecordingResize::reportedSize = 0;
+    EXPECT_EQ(E_FAIL, Scale());
+    // More work buffer than the process can have.
+    RecordingResize::reportedSize = INT32_MAX;
+    const HRESULT huge = Scale();
+    EXPECT_TRUE(huge == S_OK || huge == E_OUTOFMEMORY);
+    RecordingResize::reportedSize = 64;
+    RecordingResize::resizeStatus = -23;
+    m_destination.assign(m_destination.size(), 0x11);
+    EXPECT_EQ(E_FAIL, Scale());
+    EXPECT_EQ(0x11, m_destination[3]);
+    m_services.resize = nullptr;
+    EXPECT_EQ(E_NOTIMPL, Scale());
+}
+
+} // namespace QuillmarkTest
