@@ -1,0 +1,254 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wincodec.h>
+
+#include "canvas/CanvasLayout.h"
+#include "canvas/CanvasServices.h"
+#include "canvas/CriticalSection.h"
+#include "canvas/FontFormat.h"
+#include "canvas/IImageOperation.h"
+#include "canvas/PixelBuffer.h"
+#include "canvas/TextEditor.h"
+#include "canvas/TextRenderTarget.h"
+#include "common/CommandId.h"
+#include "common/TipInfo.h"
+#include "framework/ComPtr.h"
+
+namespace Quillmark {
+
+// The Direct2D canvas of one mode (live camera, player, drawing board). It shows the frames of
+// a video source or a still picture in a window, letterboxed and with the view's zoom,
+// rotation and flips, freezes the view on request, lays the annotation layer over it, saves
+// snapshots and exports, and shows or imports pictures.
+//
+// The annotation layer is a surface of the drawing size: the source size, capped at 1920
+// pixels wide. Shapes keep their points in its pixels with the origin at the top-left corner
+// of the video rectangle; m_scale is drawing pixels per window pixel.
+//
+// Threads: frames arrive on a streaming or decode thread (DrawFrame); everything else runs on
+// the user-interface thread, except SetFrameSize (the thread that opens a camera or a file)
+// and layouts after a lost render target (the drawing thread). m_lock, a critical section that
+// its owner may enter again, guards the frame copy, the bitmaps, the targets, the shape lists
+// and the layout; every drawing path holds it throughout. The view values (flips, rotation,
+// zoom, freeze, active, video-active, pointer-inside, flash) are atomics that the
+// user-interface thread writes without the lock and the drawing paths read under it, so a
+// frame sees the old or the new value of each. Lock order: a caller's recording lock, then
+// m_lock, then the locks of the shapes and of the text box; nothing of the canvas takes a
+// caller's lock. Timers are thread timers of the user-interface thread.
+class DrawDevice {
+public:
+    DrawDevice();
+    virtual ~DrawDevice();
+    DrawDevice(const DrawDevice&) = delete;
+    DrawDevice& operator=(const DrawDevice&) = delete;
+
+    // Resources and layout.
+    HRESULT CreateDeviceResources(HWND window);
+    void ReleaseResources();
+    HRESULT DiscardDeviceResources();
+    // Lays the source out in the window again; force re-makes the drawing-size surfaces and
+    // rebinds the shapes even when no size changed.
+    void UpdateLayout(bool force);
+    // E_FAIL without a window target.
+    HRESULT OnSize();
+    HRESULT SetFrameSize(UINT32 width, UINT32 height);
+    void SetVideoActive(BOOL active);
+    HRESULT SetRecordingSize(UINT32 width, UINT32 height);
+    void SetActive(bool active, const D2D1_COLOR_F* pageColor, bool dropFrames);
+    // Posts NotifyCommand with the code to the canvas window.
+    void Notify(NotifyCode code, LPARAM value);
+
+    // Frames. A frame is height rows of width 4-byte pixels (B, G, R and premultiplied alpha),
+    // top-down, stride bytes apart, in a buffer of length bytes; width and height are those of
+    // the last SetFrameSize. A frame that does not fill its size is refused with E_INVALIDARG.
+    HRESULT DrawFrame(const BYTE* frame, size_t length, UINT32 stride);
+    HRESULT Redraw();
+    HRESULT SetSourceFlip(BOOL horizontal, BOOL vertical);
+
+    // Snapshots, exports and pictures.
+    HRESULT SaveSnapshot(const std::wstring& folder);
+    HRESULT ExportPicture(const std::wstring& path);
+    HRESULT ShowPicture(const std::wstring& path);
+    void ImportPicture(const std::wstring& path);
+
+    // View state and tips.
+    HRESULT SetFreeze(bool freeze);
+    void ClearFreeze();
+    HRESULT SetFlipHorizontal(BOOL on);
+    HRESULT SetFlipVertical(BOOL on);
+    HRESULT SetRotation(float degrees);
+    HRESULT SetZoom(float zoom);
+    HRESULT ZoomOutHold(bool pressed);
+    HRESULT ZoomInHold(bool pressed);
+    HRESULT SetBackgroundColor(float r, float g, float b, float a);
+    HRESULT SetPageColor(float r, float g, float b, float a);
+    HRESULT SetTextFont(FontFormat font);
+
+    // The annotation layer. Off-screen surfaces use target index 1 and bitmap choice 0 (the
+    // off-screen copy of a duplicated piece), the window's layer index 0 and choice 1.
+    HRESULT BindOperations(ID2D1RenderTarget* target, int32_t targetIndex, int32_t bitmapChoice, float unused);
+    // The shapes of the render list at the scale about the origin.
+    HRESULT RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale);
+    // The done shapes, the current shape and, with the text tool, the text box.
+    HRESULT RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer);
+    // A handle square at a point in drawing pixels, on a window target.
+    void DrawHandleSquare(ID2D1RenderTarget* target, float x, float y);
+
+private:
+    // The tests set up and read back the insides through it.
+    friend class DrawDeviceProbe;
+
+    struct KeptFrame {
+        PixelBuffer pixels; // packed rows, width x 4 bytes each
+        UINT32 width = 0;
+        UINT32 height = 0;
+        UINT32 pitch = 0;
+    };
+
+    void ReadSettings();
+    void LayOut(bool force);
+    void ReduceDrawingSize(UINT32 windowWidth, UINT32 windowHeight);
+    void RebindShapes(bool force);
+    void UpdateTextBox(bool layoutChanged, UINT32 windowWidth, UINT32 windowHeight);
+    FontFormat TextBoxFont() const;
+    void ApplyTextEffect(IDWriteTextLayout* layout);
+    CanvasLayout::ViewState CurrentView() const;
+    HRESULT KeepFrame(const BYTE* frame, UINT32 width, UINT32 height, UINT32 stride);
+    HRESULT MakeScaledFrameBitmap(const BYTE* frame, UINT32 stride);
+    D2D1_RECT_F BeginWindowDraw();
+    void DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& transform, const D2D1_RECT_F& videoRect);
+    void DrawOverlays(const D2D1_RECT_F& videoRect);
+    void DrawToolPreview();
+    void DrawSelectionPreview();
+    bool SelectionPending() const;
+    HRESULT EndWindowDraw(int line);
+    void RecoverDeviceResources();
+    HRESULT RenderSnapshot();
+    HRESULT RenderExport(IWICBitmap** picture, UINT* width, UINT* height);
+    void RestoreScreenLayer();
+    void StartFlash();
+    void PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId);
+    void PostOnOffTip(const wchar_t* title, BOOL on, const wchar_t* image, int imageId);
+    HRESULT HoldZoomTimer(UINT_PTR* timer, TIMERPROC procedure, bool pressed);
+    void StopTimer(UINT_PTR* timer);
+    void StepZoom(float step);
+
+    static void CALLBACK SnapshotFlashTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
+    static void CALLBACK ZoomOutTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
+    static void CALLBACK ZoomInTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
+
+    mutable CriticalSection m_lock;
+    CanvasServices m_services;
+
+    // Sizes, rectangles and scales.
+    D2D1_SIZE_U m_drawingSize{1920, 1080};
+    D2D1_SIZE_U m_maxDrawingSize{1920, 1080};
+    D2D1_SIZE_U m_sourceSize{1920, 1080};
+    D2D1_SIZE_U m_lastSourceSize{0, 0};
+    D2D1_SIZE_U m_lastDrawingSize{0, 0};
+    D2D1_SIZE_U m_recordingSize{0, 0};
+    RECT m_videoRect{};
+    float m_scale = 1.0f;
+    float m_rescaleX = 0.0f;
+    float m_rescaleY = 0.0f;
+    float m_sourceRatio = 0.0f;
+    float m_recordingScale = 0.0f;
+    bool m_layoutRunning = false;
+    bool m_layoutPending = false;
+
+    // The latest frame and the scaled frame of the out-of-memory path.
+    KeptFrame m_frameCache;
+    PixelBuffer m_resizeBuffer;
+
+    HWND m_hwnd = nullptr;
+    std::atomic<bool> m_active{false};
+    std::atomic<BOOL> m_frozen{0};
+    std::atomic<BOOL> m_videoActive{0};
+    std::atomic<BOOL> m_mouseInside{0};
+    int32_t m_editState = 0;
+    int32_t m_tool = 0;
+    int32_t m_lastDrawingTool = 0;
+    int32_t m_editKind = 0;
+
+    // The view as set, and as the last live frame was drawn.
+    std::atomic<BOOL> m_flipHorizontal{0};
+    std::atomic<BOOL> m_flipVertical{0};
+    std::atomic<BOOL> m_sourceFlipHorizontal{0};
+    std::atomic<BOOL> m_sourceFlipVertical{0};
+    std::atomic<float> m_rotation{0.0f};
+    std::atomic<float> m_zoom{1.0f};
+    CanvasLayout::ViewState m_shownView;
+    D2D1_MATRIX_3X2_F m_viewTransform = D2D1::Matrix3x2F::Identity();
+
+    D2D1_COLOR_F m_lineColor{0.0f, 0.0f, 1.0f, 1.0f};
+    D2D1_COLOR_F m_fillColor{1.0f, 0xB6 / 255.0f, 0xC1 / 255.0f, 1.0f};
+    D2D1_COLOR_F m_backgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
+    D2D1_COLOR_F m_pageColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+    float m_strokeWidth = 15.0f;
+    std::wstring m_fontFamily = L"Microsoft YaHei";
+    float m_fontSize = 30.0f;
+    FontFormat m_fontFormat{};
+
+    // Device resources.
+    ComPtr<ID2D1Factory> m_pD2DFactory;
+    ComPtr<ID2D1HwndRenderTarget> m_pRenderTarget;
+    ComPtr<ID2D1SolidColorBrush> m_pPageBrush;
+    ComPtr<ID2D1StrokeStyle> m_pDashStroke;
+    ComPtr<IWICImagingFactory> m_pWicFactory;
+    ComPtr<ID2D1BitmapRenderTarget> m_pHwndCRT;
+    ComPtr<ID2D1SolidColorBrush> m_pToolBrush;
+    ComPtr<IWICBitmap> m_pWicBitmap;
+    ComPtr<ID2D1RenderTarget> m_pWicDRT;
+    ComPtr<ID2D1BitmapRenderTarget> m_pWicCRT;
+    ComPtr<IWICBitmap> m_pRecordingWicBitmap;
+    ComPtr<ID2D1RenderTarget> m_pRecordDRT;
+    ComPtr<ID2D1BitmapRenderTarget> m_pRecordCRT;
+    ComPtr<IDWriteFactory> m_pDWriteFactory;
+    ComPtr<IDWriteTextFormat> m_pTextFormat;
+    ComPtr<TextEditor> m_pTextEditor;
+    ComPtr<TextRenderTarget> m_pTextRenderTarget;
+    ComPtr<ID2D1Bitmap> m_pFrameBitmap;
+    ComPtr<ID2D1Bitmap> m_pShownFrameBitmap;
+    ComPtr<ID2D1Bitmap> m_pFrozenBitmap;
+    ComPtr<ID2D1Bitmap> m_pAnnotationBitmap;
+    ComPtr<ID2D1Bitmap> m_pPictureBitmap;
+    ComPtr<ID2D1Bitmap> m_pPictureWicBitmap;
+    ComPtr<ID2D1Bitmap> m_pSnapshotThumbnail;
+    ComPtr<ID2D1Bitmap> m_pSelectionWicBitmap;
+    // The still picture's file, to load it again on a new window target.
+    std::wstring m_stillPicturePath;
+
+    // Annotations.
+    ComPtr<IImageOperation> m_currentOperation;
+    std::vector<ComPtr<IImageOperation>> m_doneOperations;
+    std::vector<ComPtr<IImageOperation>> m_undoneOperations;
+    std::vector<ComPtr<IImageOperation>> m_renderList;
+    D2D1_POINT_2F m_cursorPoint{};
+    D2D1_POINT_2F m_dragStart{};
+    D2D1_POINT_2F m_dragEnd{};
+    std::vector<D2D1_POINT_2F> m_strokePoints;
+    std::vector<D2D1_POINT_2F> m_handlePoints;
+    std::wstring m_picturePath;
+
+    // The snapshot's flash and the timers.
+    std::atomic<bool> m_flashVisible{false};
+    std::atomic<float> m_flashOpacity{1.0f};
+    int m_flashTicks = 0;
+    UINT_PTR m_flashTimer = 0;
+    UINT_PTR m_zoomOutTimer = 0;
+    UINT_PTR m_zoomInTimer = 0;
+    TipInfo m_tip;
+};
+
+} // namespace Quillmark

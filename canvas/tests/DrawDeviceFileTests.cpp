@@ -1,0 +1,423 @@
+// Snapshots, exports and pictures of a canvas on a real window: the files are written to disk
+// and decoded again, the window is read back from the screen.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DrawDeviceTestSupport.h"
+#include "common/AppDirectory.h"
+#include "testing/TemporaryFolder.h"
+
+namespace QuillmarkTest {
+
+namespace {
+
+constexpr uint32_t kShapeFill = 0xC0C0FF;
+constexpr uint32_t kShapeLine = 0x0000C0;
+constexpr int kJpegTolerance = 40;
+
+void FixedClock(SYSTEMTIME* time)
+{
+    *time = SYSTEMTIME{};
+    time->wYear = 2024;
+    time->wMonth = 3;
+    time->wDay = 5;
+    time->wHour = 7;
+    time->wMinute = 8;
+    time->wSecond = 9;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return std::filesystem::exists(std::filesystem::path(path));
+}
+
+class DrawDeviceFileTest : public DrawDeviceTest {
+protected:
+    void SetUp() override
+    {
+        DrawDeviceTest::SetUp();
+        CanvasServices services = SystemCanvasServices();
+        services.localTime = FixedClock;
+        Probe::SetServices(*m_canvas, services);
+    }
+
+    // A 320 x 180 drawing with the grid frame and one finished rectangle over it.
+    void ShowGridWithRectangle()
+    {
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+        Probe::AddDone(*m_canvas, MakeShape(ShapeKindRectangle, {40, 40}, {120, 100}, kShapeLine, kShapeFill).Get());
+        ASSERT_EQ(S_OK, Draw(*m_canvas, GridFrame(320, 180, 4, 4), 320));
+    }
+
+    std::wstring File(const wchar_t* name) const { return m_folder.Path() + L"\\" + name; }
+
+    Testing::TemporaryFolder m_folder;
+};
+
+// The grid frame at drawing size, cell (c, r) centred at (40 + 80 c, 22 + 45 r).
+void ExpectGridInSnapshot(const DecodedImage& image, float stretch)
+{
+    const UINT cells[][2] = {{0, 0}, {2, 0}, {3, 1}, {0, 3}, {3, 3}, {2, 2}};
+    for (const auto& cell : cells) {
+        const auto x = static_cast<UINT>((40 + 80 * cell[0]) * stretch);
+        const auto y = static_cast<UINT>((22 + 45 * cell[1]) * stretch);
+        ExpectNear(kPalette[cell[1] * 4 + cell[0]], image.At(x, y), kJpegTolerance, "grid cell");
+    }
+}
+
+TEST_F(DrawDeviceFileTest, SnapshotIsNamedByTheClockAndHoldsFrameAndAnnotations)
+{
+    ShowGridWithRectangle();
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    const std::wstring path = File(L"2024-03-05-070809.jpg");
+    ASSERT_TRUE(Exists(path));
+    const DecodedImage image = DecodeImage(path);
+    EXPECT_TRUE(image.container == GUID_ContainerFormatJpeg);
+    ASSERT_EQ(320u, image.width);
+    ASSERT_EQ(180u, image.height);
+    ExpectNear(kShapeFill, image.At(80, 70), kJpegTolerance, "rectangle");
+    ExpectGridInSnapshot(image, 1.0f);
+
+    const std::vector<Notification> tips = m_window->Received(NotifyTip);
+    ASSERT_EQ(1u, tips.size());
+    EXPECT_EQ(L"Save Image\n2024-03-05-070809.jpg", tips[0].tip);
+    const auto* tip = reinterpret_cast<const TipInfo*>(tips[0].value);
+    EXPECT_EQ(217, tip->m_imageId);
+    EXPECT_EQ(GetAppDirectory() + L"Resources\\button_snapshoot.png", tip->m_imagePath);
+}
+
+TEST_F(DrawDeviceFileTest, SecondSnapshotInTheSameSecondGetsItsOwnFile)
+{
+    ShowGridWithRectangle();
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x00FF00), 320));
+    // The tip record is the canvas's one; each tip is read before the next overwrites it.
+    const wchar_t* const names[] = {L"2024-03-05-070809-1.jpg", L"2024-03-05-070809-2.jpg"};
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+        const std::vector<Notification> tips = m_window->Received(NotifyTip);
+        ASSERT_EQ(i + 2, tips.size());
+        EXPECT_EQ(std::wstring(L"Save Image\n") + names[i], tips.back().tip);
+    }
+
+    // The first file still holds the first picture.
+    ExpectGridInSnapshot(DecodeImage(File(L"2024-03-05-070809.jpg")), 1.0f);
+    ExpectNear(0x00FF00, DecodeImage(File(L"2024-03-05-070809-1.jpg")).At(200, 150), kJpegTolerance, "second");
+    EXPECT_TRUE(Exists(File(L"2024-03-05-070809-2.jpg")));
+}
+
+TEST_F(DrawDeviceFileTest, SnapshotLeavesOutTheShapeStillBeingEdited)
+{
+    ShowGridWithRectangle();
+    Probe::SetCurrent(*m_canvas, MakeShape(ShapeKindRectangle, {200, 100}, {300, 170}, 0x00FF00, 0x00FF00).Get(),
+                      ShapeKindRectangle);
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    const DecodedImage image = DecodeImage(File(L"2024-03-05-070809.jpg"));
+    ExpectNear(kShapeFill, image.At(80, 70), kJpegTolerance, "finished rectangle");
+    ExpectNear(kPalette[15], image.At(280, 157), kJpegTolerance, "under the edited rectangle");
+}
+
+TEST_F(DrawDeviceFileTest, SnapshotOfAFrozenViewHoldsTheLatestFrame)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
+    m_canvas->SetFreeze(true);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ExpectNear(0x0000FF, DecodeImage(File(L"2024-03-05-070809.jpg")).At(160, 90), kJpegTolerance, "snapshot");
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    ExpectColor(Shot(), 320, 240, 0xFF0000);
+}
+
+TEST_F(DrawDeviceFileTest, SnapshotAfterANewFrameSizeUsesTheKeptFrameAtItsOwnSize)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, GridFrame(320, 180, 4, 4), 320));
+    // The camera reopens larger; no frame of the new size has come yet.
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(640, 360));
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    const DecodedImage image = DecodeImage(File(L"2024-03-05-070809.jpg"));
+    ASSERT_EQ(640u, image.width);
+    ASSERT_EQ(360u, image.height);
+    ExpectGridInSnapshot(image, 2.0f);
+}
+
+TEST_F(DrawDeviceFileTest, SnapshotShowsItsThumbnailUntilTheFlashEnds)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
+    // A quarter of the drawing at the window's scale: (460, 370) to (620, 460).
+    Testing::Screenshot shot = Shot(L"canvas_snapshot_thumbnail.png");
+    ExpectColor(shot, 540, 400, 0xFF0000);
+    ExpectColor(shot, 540, 365, 0x0000FF);
+    ExpectColor(shot, 630, 400, 0x0000FF);
+    ExpectColor(shot, 540, 470, kBackground);
+
+    // A snapshot during the flash starts it again at full opacity. Its ticks are counted
+    // here, without the messages that would run its timer.
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    for (int tick = 0; tick < 60; ++tick) {
+        ASSERT_TRUE(Probe::TickFlash(*m_canvas));
+    }
+    EXPECT_TRUE(Probe::FlashVisible(*m_canvas));
+    EXPECT_NEAR(0.6f, Probe::FlashOpacity(*m_canvas), 1e-4f);
+    for (int tick = 60; tick < 76; ++tick) {
+        ASSERT_TRUE(Probe::TickFlash(*m_canvas));
+    }
+    EXPECT_FALSE(Probe::FlashVisible(*m_canvas));
+    EXPECT_FALSE(Probe::TickFlash(*m_canvas));
+    ExpectColor(Shot(), 540, 400, 0x0000FF);
+}
+
+TEST_F(DrawDeviceFileTest, FlashRunsOnItsOwnTimer)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::FlashVisible(*m_canvas); }, 10000));
+}
+
+TEST_F(DrawDeviceFileTest, SnapshotIntoAMissingFolderWritesNothingAndStillFlashes)
+{
+    ShowGridWithRectangle();
+    const std::wstring missing = m_folder.Path() + L"\\missing";
+    EXPECT_TRUE(FAILED(m_canvas->SaveSnapshot(missing)));
+    EXPECT_FALSE(Exists(missing));
+    EXPECT_TRUE(Probe::FlashVisible(*m_canvas));
+    EXPECT_TRUE(m_window->Received(NotifyTip).empty());
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    ExpectColor(Shot(), 160, 200, kShapeFill);
+}
+
+class DrawDeviceExportTest : public DrawDeviceFileTest {
+protected:
+    // A 1280 x 720 drawing at scale 2 with the grid frame and one finished rectangle.
+    void SetUp() override
+    {
+        DrawDeviceFileTest::SetUp();
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+        Probe::AddDone(*m_canvas, MakeShape(ShapeKindRectangle, {100, 100}, {300, 200}, kShapeLine, kShapeFill).Get());
+        ASSERT_EQ(S_OK, Draw(*m_canvas, GridFrame(1280, 720, 4, 4), 1280));
+    }
+};
+
+TEST_F(DrawDeviceExportTest, ExportIsTheAnnotationsAloneAtFullWidth)
+{
+    const std::wstring path = File(L"export.png");
+    ASSERT_EQ(S_OK, m_canvas->ExportPicture(path));
+    const DecodedImage image = DecodeImage(path);
+    EXPECT_TRUE(image.container == GUID_ContainerFormatPng);
+    ASSERT_EQ(1920u, image.width);
+    ASSERT_EQ(1080u, image.height);
+    // The rectangle at 1.5 times its drawing size, opaque; nothing of the frame.
+    EXPECT_EQ(0xFF000000u | kShapeFill, image.At(300, 225));
+    EXPECT_EQ(0xFF000000u | kShapeLine, image.At(300, 150));
+    for (const auto& point : {std::pair<UINT, UINT>{10, 10}, {1500, 900}, {140, 140}, {460, 310}, {1919, 1079}}) {
+        EXPECT_EQ(0u, image.At(point.first, point.second) >> 24) << point.first << ", " << point.second;
+    }
+    // The window's annotations are back at the window's scale.
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    ExpectColor(Shot(), 100, 135, kShapeFill);
+}
+
+TEST_F(DrawDeviceExportTest, ContainerFollowsTheLowerCasedExtension)
+{
+    struct Case {
+        const wchar_t* name;
+        GUID container;
+    };
+    const Case cases[] = {
+        {L"upper.PNG", GUID_ContainerFormatPng},
+        {L"photo.JPG", GUID_ContainerFormatJpeg},
+        {L"noextension", GUID_ContainerFormatBmp},
+        {L"other.xyz", GUID_ContainerFormatBmp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::filesystem::path(c.name).string());
+        ASSERT_EQ(S_OK, m_canvas->ExportPicture(File(c.name)));
+        EXPECT_TRUE(DecodeImage(File(c.name)).container == c.container);
+    }
+}
+
+TEST_F(DrawDeviceExportTest, ExportToAnUnwritableFolderWritesNothingAndTheScreenStillDraws)
+{
+    const std::wstring path = m_folder.Path() + L"\\missing\\export.png";
+    EXPECT_TRUE(FAILED(m_canvas->ExportPicture(path)));
+    EXPECT_FALSE(Exists(path));
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    ExpectColor(Shot(), 100, 135, kShapeFill);
+}
+
+TEST_F(DrawDeviceExportTest, PendingSelectionExportsItsRegion)
+{
+    // The selected region as the selection copy left it on the off-screen layer.
+    const std::vector<uint32_t> region = SolidFrame(200, 50, 0x00FF00);
+    ComPtr<ID2D1Bitmap> bitmap;
+    ASSERT_EQ(S_OK, Probe::OffscreenAnnotationTarget(*m_canvas)->CreateBitmap(
+                        D2D1::SizeU(200, 50), region.data(), 800,
+                        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM,
+                                                                 D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                        &bitmap));
+    const std::vector<D2D1_POINT_2F> handles = {{10, 20}, {110, 20}, {210, 20}, {210, 45},
+                                                {210, 70}, {110, 70}, {10, 70}, {10, 45}};
+    Probe::SetSelection(*m_canvas, {210, 70}, {10, 20}, handles, bitmap.Get());
+    ASSERT_EQ(S_OK, m_canvas->ExportPicture(File(L"selection.png")));
+    const DecodedImage image = DecodeImage(File(L"selection.png"));
+    ASSERT_EQ(200u, image.width);
+    ASSERT_EQ(50u, image.height);
+    EXPECT_EQ(0xFF00FF00u, image.At(100, 25));
+
+    // Without the region's copy nothing is written.
+    Probe::SetSelection(*m_canvas, {210, 70}, {10, 20}, handles, nullptr);
+    EXPECT_EQ(S_OK, m_canvas->ExportPicture(File(L"none.png")));
+    EXPECT_FALSE(Exists(File(L"none.png")));
+}
+
+class DrawDevicePictureTest : public DrawDeviceFileTest {
+protected:
+    std::wstring WritePicture(const wchar_t* name, UINT width, UINT height, uint32_t left, uint32_t right)
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        for (UINT y = 0; y < height; ++y) {
+            for (UINT x = 0; x < width; ++x) {
+                pixels[static_cast<size_t>(y) * width + x] = 0xFF000000u | (x < width / 2 ? left : right);
+            }
+        }
+        const std::wstring path = File(name);
+        WritePng(path, width, height, pixels);
+        return path;
+    }
+
+    std::vector<D2D1_POINT_2F> CurrentPoints()
+    {
+        ComPtr<IDrawGeometryOperation> shape;
+        EXPECT_EQ(S_OK, Probe::Current(*m_canvas)->QueryInterface(IID_PPV_ARGS(&shape)));
+        std::vector<D2D1_POINT_2F> points;
+        shape->GetPoints(&points);
+        return points;
+    }
+};
+
+TEST_F(DrawDevicePictureTest, ImportedPictureIsSizedForTheDrawingAndCentred)
+{
+    struct Case {
+        UINT drawingWidth;
+        UINT drawingHeight;
+        UINT pictureWidth;
+        UINT pictureHeight;
+        D2D1_POINT_2F first;
+        D2D1_POINT_2F last;
+    };
+    const Case cases[] = {
+        // 2560 x 1440 on a drawing of 1920 reference pixels, shrunk by half to fit.
+        {1280, 720, 3840, 2160, {0, 0}, {1280, 720}},
+        {1920, 1080, 640, 480, {640, 300}, {1280, 780}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pictureWidth << " on " << c.drawingWidth);
+        OpenCanvas(640, 480);
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(c.drawingWidth, c.drawingHeight));
+        const std::wstring path = WritePicture(L"import.png", c.pictureWidth, c.pictureHeight, 0xFF0000, 0x00FF00);
+        Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
+        m_canvas->ImportPicture(path);
+        ASSERT_NE(nullptr, Probe::Current(*m_canvas));
+        const std::vector<D2D1_POINT_2F> points = CurrentPoints();
+        ASSERT_EQ(2u, points.size());
+        EXPECT_FLOAT_EQ(c.first.x, points[0].x);
+        EXPECT_FLOAT_EQ(c.first.y, points[0].y);
+        EXPECT_FLOAT_EQ(c.last.x, points[1].x);
+        EXPECT_FLOAT_EQ(c.last.y, points[1].y);
+        EXPECT_EQ(ShapeKindImportedImage, Probe::EditKind(*m_canvas));
+        EXPECT_EQ(ShapeKindRectangle, Probe::Tool(*m_canvas));
+        EXPECT_EQ(2, Probe::EditState(*m_canvas));
+    }
+    // The last picture covers the whole drawing on the screen, the band from y 60 to 420.
+    OpenCanvas(640, 480);
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+    Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
+    m_canvas->ImportPicture(WritePicture(L"big.png", 3840, 2160, 0xFF0000, 0x00FF00));
+    const Testing::Screenshot shot = Shot(L"canvas_imported_picture.png");
+    ExpectColor(shot, 40, 100, 0xFF0000, 12);
+    ExpectColor(shot, 280, 380, 0xFF0000, 12);
+    ExpectColor(shot, 360, 100, 0x00FF00, 12);
+    ExpectColor(shot, 600, 380, 0x00FF00, 12);
+    ExpectColor(shot, 320, 30, kBackground);
+    std::vector<Notification> expected = m_window->Notifications();
+    bool redoOff = false;
+    bool cut = false;
+    bool create = false;
+    bool undo = false;
+    for (const Notification& notification : expected) {
+        redoOff |= notification.code == NotifyRedoAvailable && notification.value == 0;
+        cut |= notification.code == NotifyCutAvailable && notification.value == 1;
+        create |= notification.code == NotifyCreateAvailable && notification.value == 1;
+        undo |= notification.code == NotifyUndoAvailable && notification.value == 1;
+    }
+    EXPECT_TRUE(redoOff && cut && create);
+    EXPECT_FALSE(undo);
+}
+
+TEST_F(DrawDevicePictureTest, ImportMakesNoShapeWithoutTheImportToolOrAPicture)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+    m_canvas->ImportPicture(WritePicture(L"import.png", 64, 64, 0xFF0000, 0x00FF00));
+    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+    Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
+    m_canvas->ImportPicture(File(L"missing.png"));
+    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+}
+
+TEST_F(DrawDevicePictureTest, ShownPictureIsTheSourceAndIsDrawnWithoutTheView)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
+    m_canvas->SetVideoActive(FALSE);
+    m_canvas->SetFlipHorizontal(TRUE);
+    ASSERT_EQ(S_OK, m_canvas->ShowPicture(WritePicture(L"still.png", 400, 300, 0xFF0000, 0x00FF00)));
+    EXPECT_EQ(400u, Probe::DrawingSize(*m_canvas).width);
+    EXPECT_EQ(300u, Probe::DrawingSize(*m_canvas).height);
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    // 4:3 fills the window's height: the picture from x 0 to 640.
+    Testing::Screenshot shot = Shot(L"canvas_still_picture.png");
+    ExpectColor(shot, 100, 240, 0xFF0000);
+    ExpectColor(shot, 540, 240, 0x00FF00);
+
+    // The frame copy is gone: a snapshot holds the picture.
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    const DecodedImage image = DecodeImage(File(L"2024-03-05-070809.jpg"));
+    ASSERT_EQ(400u, image.width);
+    // Snapshots apply the view to the picture too.
+    ExpectNear(0x00FF00, image.At(100, 150), kJpegTolerance, "left");
+    ExpectNear(0xFF0000, image.At(300, 150), kJpegTolerance, "right");
+
+    // A picture that cannot be loaded changes nothing.
+    EXPECT_TRUE(FAILED(m_canvas->ShowPicture(File(L"missing.png"))));
+    EXPECT_EQ(400u, Probe::DrawingSize(*m_canvas).width);
+}
+
+TEST_F(DrawDevicePictureTest, LostTargetIsMadeAgainWithShapesAndPicture)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+    Probe::AddDone(*m_canvas, MakeShape(ShapeKindRectangle, {40, 40}, {120, 100}, kShapeLine, kShapeFill).Get());
+    m_canvas->SetVideoActive(FALSE);
+    ASSERT_EQ(S_OK, m_canvas->ShowPicture(WritePicture(L"still.png", 320, 180, 0xFF0000, 0x00FF00)));
+    Probe::RecoverFromLostTarget(*m_canvas);
+    ASSERT_NE(nullptr, Probe::WindowTarget(*m_canvas));
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    Testing::Screenshot shot = Shot();
+    ExpectColor(shot, 160, 200, kShapeFill);
+    ExpectColor(shot, 500, 300, 0x00FF00);
+
+    m_canvas->SetVideoActive(TRUE);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
+    shot = Shot();
+    ExpectColor(shot, 160, 200, kShapeFill);
+    ExpectColor(shot, 500, 300, 0x0000FF);
+}
+
+} // namespace
+
+} // namespace QuillmarkTest

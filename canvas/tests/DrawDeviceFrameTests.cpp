@@ -1,0 +1,420 @@
+// Frames through a canvas on a real window under the virtual display: layout, the view
+// transform, freeze, the frame copy and the out-of-memory path, checked on the screen.
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "DrawDeviceTestSupport.h"
+
+namespace QuillmarkTest {
+
+namespace {
+
+// The 640 x 480 window shows a 16:9 source in the band from y 60 to 420.
+constexpr float kBandTop = 60.0f;
+constexpr float kBandBottom = 420.0f;
+constexpr D2D1_POINT_2F kCentre{320.0f, 240.0f};
+
+// The colour that a 4 x 4 grid frame shows at a point of the band, or black outside the
+// frame. The point is where the frame's own picture would show it without the view.
+uint32_t GridColorAt(D2D1_POINT_2F point, bool* nearEdge)
+{
+    const float x = point.x / 160.0f;
+    const float y = (point.y - kBandTop) / 90.0f;
+    *nearEdge = std::fabs(x - std::round(x)) < 0.05f || std::fabs(y - std::round(y)) < 0.08f;
+    if (x < 0.0f || x >= 4.0f || y < 0.0f || y >= 4.0f) {
+        return 0x000000;
+    }
+    return kPalette[static_cast<int>(y) * 4 + static_cast<int>(x)];
+}
+
+// Checks the band of the screen against a grid frame seen through a view: unview maps a
+// screen point back to where the frame's picture has it. Points outside the band show the
+// background. Returns how many points were checked.
+int ExpectGridThroughView(const Testing::Screenshot& shot, const std::function<D2D1_POINT_2F(D2D1_POINT_2F)>& unview)
+{
+    int checked = 0;
+    for (int y = 15; y < 480; y += 30) {
+        for (int x = 20; x < 640; x += 40) {
+            const D2D1_POINT_2F screen = D2D1::Point2F(static_cast<float>(x), static_cast<float>(y));
+            if (screen.y < kBandTop || screen.y > kBandBottom) {
+                ExpectColor(shot, x, y, kBackground);
+                ++checked;
+                continue;
+            }
+            bool nearEdge = false;
+            const uint32_t expected = GridColorAt(unview(screen), &nearEdge);
+            if (!nearEdge) {
+                ExpectColor(shot, x, y, expected, 12);
+                ++checked;
+            }
+        }
+    }
+    return checked;
+}
+
+D2D1_POINT_2F Unchanged(D2D1_POINT_2F point)
+{
+    return point;
+}
+
+class DrawDeviceFrameTest : public DrawDeviceTest {
+protected:
+    void SetUp() override
+    {
+        DrawDeviceTest::SetUp();
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+        m_grid = GridFrame(320, 180, 4, 4);
+    }
+
+    std::vector<uint32_t> m_grid;
+};
+
+TEST_F(DrawDeviceFrameTest, ColourBarsShowLetterboxed)
+{
+    ASSERT_EQ(S_OK, Draw(*m_canvas, m_grid, 320));
+    const Testing::Screenshot shot = Shot(L"canvas_letterboxed.png");
+    EXPECT_EQ(320u, Probe::DrawingSize(*m_canvas).width);
+    EXPECT_EQ(180u, Probe::DrawingSize(*m_canvas).height);
+    EXPECT_FLOAT_EQ(0.5f, Probe::Scale(*m_canvas));
+    const RECT band = Probe::VideoRect(*m_canvas);
+    EXPECT_EQ(0, band.left);
+    EXPECT_EQ(60, band.top);
+    EXPECT_EQ(640, band.right);
+    EXPECT_EQ(420, band.bottom);
+    EXPECT_GT(ExpectGridThroughView(shot, Unchanged), 200);
+}
+
+TEST_F(DrawDeviceFrameTest, ViewTransformMovesThePictureAboutTheCentre)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DrawDevice&)> set;
+        std::function<D2D1_POINT_2F(D2D1_POINT_2F)> unview;
+    };
+    const Case cases[] = {
+        // The centre half of the frame fills the band.
+        {"zoom 2", [](DrawDevice& canvas) { canvas.SetZoom(2.0f); },
+         [](D2D1_POINT_2F s) { return D2D1::Point2F(kCentre.x + (s.x - kCentre.x) / 2, kCentre.y + (s.y - kCentre.y) / 2); }},
+        // A quarter turn clockwise; the turned frame is cut to the band.
+        {"rotation 90", [](DrawDevice& canvas) { canvas.SetRotation(90.0f); },
+         [](D2D1_POINT_2F s) { return D2D1::Point2F(kCentre.x + (s.y - kCentre.y), kCentre.y - (s.x - kCentre.x)); }},
+        {"flip horizontal", [](DrawDevice& canvas) { canvas.SetFlipHorizontal(TRUE); },
+         [](D2D1_POINT_2F s) { return D2D1::Point2F(2 * kCentre.x - s.x, s.y); }},
+        {"flip vertical", [](DrawDevice& canvas) { canvas.SetFlipVertical(TRUE); },
+         [](D2D1_POINT_2F s) { return D2D1::Point2F(s.x, 2 * kCentre.y - s.y); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenCanvas(640, 480);
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+        c.set(*m_canvas);
+        ASSERT_EQ(S_OK, Draw(*m_canvas, m_grid, 320));
+        const std::wstring name = std::wstring(L"canvas_") + std::wstring(c.name, c.name + strlen(c.name)) + L".png";
+        EXPECT_GT(ExpectGridThroughView(Shot(name.c_str()), c.unview), 150);
+    }
+}
+
+TEST_F(DrawDeviceFrameTest, RotatedFrameIsClippedToTheBandAndLeavesThePageUncovered)
+{
+    m_canvas->SetRotation(90.0f);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, m_grid, 320));
+    const Testing::Screenshot shot = Shot();
+    // The turned frame is 360 wide and reaches above the band, where the background stays.
+    ExpectColor(shot, 320, 30, kBackground);
+    ExpectColor(shot, 320, 450, kBackground);
+    // Beside the turned frame the band shows the page.
+    ExpectColor(shot, 60, 240, 0x000000);
+    ExpectColor(shot, 580, 240, 0x000000);
+}
+
+TEST_F(DrawDeviceFrameTest, ViewChangesShowWithTheNextFrame)
+{
+    ASSERT_EQ(S_OK, Draw(*m_canvas, m_grid, 320));
+    m_canvas->SetFlipHorizontal(TRUE);
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    EXPECT_GT(ExpectGridThroughView(Shot(), Unchanged), 200);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, m_grid, 320));
+    EXPECT_GT(ExpectGridThroughView(Shot(), [](D2D1_POINT_2F s) { return D2D1::Point2F(2 * kCentre.x - s.x, s.y); }),
+              200);
+}
+
+TEST_F(DrawDeviceFrameTest, BottomUpSourceShowsUprightAndAVerticalFlipCancelsIt)
+{
+    std::vector<uint32_t> bottomUp(m_grid.size());
+    for (UINT32 row = 0; row < 180; ++row) {
+        std::copy_n(m_grid.begin() + (179 - row) * 320, 320, bottomUp.begin() + row * 320);
+    }
+    m_canvas->SetSourceFlip(FALSE, TRUE);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, bottomUp, 320));
+    EXPECT_GT(ExpectGridThroughView(Shot(), Unchanged), 200);
+
+    m_canvas->SetFlipVertical(TRUE);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, bottomUp, 320));
+    EXPECT_GT(ExpectGridThroughView(Shot(), [](D2D1_POINT_2F s) { return D2D1::Point2F(s.x, 2 * kCentre.y - s.y); }),
+              200);
+}
+
+TEST_F(DrawDeviceFrameTest, FrozenViewKeepsItsFrameWhileFramesAreStillKept)
+{
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
+    m_canvas->SetFreeze(true);
+    for (uint32_t i = 1; i <= 10; ++i) {
+        ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, i), 320));
+    }
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    ExpectColor(Shot(L"canvas_frozen.png"), 320, 240, 0xFF0000);
+    UINT32 width = 0;
+    UINT32 height = 0;
+    const std::vector<uint32_t> kept = Probe::KeptFrame(*m_canvas, &width, &height);
+    ASSERT_EQ(320u * 180u, kept.size());
+    EXPECT_EQ(0xFF00000Au, kept[100]);
+
+    m_canvas->SetFreeze(false);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x00FF00), 320));
+    ExpectColor(Shot(), 320, 240, 0x00FF00);
+}
+
+TEST_F(DrawDeviceFrameTest, SecondFreezeKeepsTheFrameOfThatFreeze)
+{
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
+    m_canvas->SetFreeze(true);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
+    m_canvas->Redraw();
+    m_canvas->SetFreeze(false);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x00FF00), 320));
+    m_canvas->SetFreeze(true);
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    ExpectColor(Shot(), 320, 240, 0x00FF00);
+}
+
+TEST_F(DrawDeviceFrameTest, InactiveCanvasIgnoresFrames)
+{
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
+    m_canvas->SetActive(false, nullptr, false);
+    EXPECT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x00FF00), 320));
+    EXPECT_EQ(S_OK, m_canvas->Redraw());
+    UINT32 width = 0;
+    UINT32 height = 0;
+    EXPECT_EQ(0xFFFF0000u, Probe::KeptFrame(*m_canvas, &width, &height)[0]);
+}
+
+TEST_F(DrawDeviceFrameTest, FrameThatDoesNotFillItsSizeIsRefused)
+{
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
+    const std::vector<uint32_t> green = SolidFrame(320, 180, 0x00FF00);
+    const auto* bytes = reinterpret_cast<const BYTE*>(green.data());
+    EXPECT_EQ(E_INVALIDARG, m_canvas->DrawFrame(bytes, green.size() * 4 - 1, 320 * 4));
+    EXPECT_EQ(E_INVALIDARG, m_canvas->DrawFrame(bytes, green.size() * 4, 319 * 4));
+    EXPECT_EQ(E_INVALIDARG, m_canvas->DrawFrame(nullptr, green.size() * 4, 320 * 4));
+    // A frame of the size before a camera changed its format is short for the new one.
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(640, 360));
+    EXPECT_EQ(E_INVALIDARG, m_canvas->DrawFrame(bytes, green.size() * 4, 320 * 4));
+
+    UINT32 width = 0;
+    UINT32 height = 0;
+    const std::vector<uint32_t> kept = Probe::KeptFrame(*m_canvas, &width, &height);
+    EXPECT_EQ(320u, width);
+    EXPECT_EQ(180u, height);
+    EXPECT_EQ(0xFFFF0000u, kept.back());
+}
+
+TEST_F(DrawDeviceFrameTest, RowsWithPaddingAreReadByTheirStride)
+{
+    constexpr UINT32 kStride = 320 * 4 + 64;
+    std::vector<BYTE> padded(kStride * 180, 0x55);
+    for (UINT32 row = 0; row < 180; ++row) {
+        std::memcpy(padded.data() + row * kStride, m_grid.data() + row * 320, 320 * 4);
+    }
+    ASSERT_EQ(S_OK, m_canvas->DrawFrame(padded.data(), padded.size() - 64, kStride));
+    EXPECT_GT(ExpectGridThroughView(Shot(), Unchanged), 200);
+    UINT32 width = 0;
+    UINT32 height = 0;
+    EXPECT_EQ(m_grid, Probe::KeptFrame(*m_canvas, &width, &height));
+}
+
+TEST_F(DrawDeviceFrameTest, LayoutFollowsTheSourceAndTheWindow)
+{
+    struct Case {
+        int windowWidth;
+        int windowHeight;
+        UINT32 sourceWidth;
+        UINT32 sourceHeight;
+        UINT32 drawingWidth;
+        UINT32 drawingHeight;
+        float scale;
+        RECT band;
+    };
+    const Case cases[] = {
+        {640, 360, 3840, 2160, 1920, 1080, 3.0f, {0, 0, 640, 360}},
+        {640, 360, 1280, 720, 1280, 720, 2.0f, {0, 0, 640, 360}},
+        {960, 540, 1920, 1080, 1920, 1080, 2.0f, {0, 0, 960, 540}},
+        {1000, 540, 1920, 1080, 1920, 1080, 2.0f, {20, 0, 980, 540}},
+        // 4:3 in 16:9: full height, centred.
+        {640, 360, 640, 480, 640, 480, 1.3333334f, {80, 0, 560, 360}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceWidth << " x " << c.sourceHeight << " in " << c.windowWidth << " x "
+                                        << c.windowHeight);
+        OpenCanvas(c.windowWidth, c.windowHeight);
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(c.sourceWidth, c.sourceHeight));
+        EXPECT_EQ(c.drawingWidth, Probe::DrawingSize(*m_canvas).width);
+        EXPECT_EQ(c.drawingHeight, Probe::DrawingSize(*m_canvas).height);
+        EXPECT_FLOAT_EQ(c.scale, Probe::Scale(*m_canvas));
+        const RECT band = Probe::VideoRect(*m_canvas);
+        EXPECT_EQ(c.band.left, band.left);
+        EXPECT_EQ(c.band.top, band.top);
+        EXPECT_EQ(c.band.right, band.right);
+        EXPECT_EQ(c.band.bottom, band.bottom);
+    }
+}
+
+TEST_F(DrawDeviceFrameTest, RecordingSurfacesTakeTheRecordingSizeAndLayoutsResetIt)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1920, 1080));
+    ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(1280, 600));
+    EXPECT_EQ(1280u, Probe::RecordingSize(*m_canvas).width);
+    EXPECT_FLOAT_EQ(600.0f / 1080.0f, Probe::RecordingScale(*m_canvas));
+    EXPECT_TRUE(Probe::HasRecordingSurfaces(*m_canvas));
+    // A layout change during a recording puts the drawing size in its place.
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+    EXPECT_EQ(1280u, Probe::RecordingSize(*m_canvas).width);
+    EXPECT_EQ(720u, Probe::RecordingSize(*m_canvas).height);
+}
+
+TEST_F(DrawDeviceFrameTest, TwoCanvasesLaidOutAtOnceFromTwoThreadsBothKeepTheirLayout)
+{
+    CanvasWindow otherWindow(320, 240);
+    DrawDevice other;
+    ASSERT_EQ(S_OK, other.CreateDeviceResources(otherWindow.Handle()));
+    std::atomic<bool> started{false};
+    std::thread busy([&] {
+        for (int i = 0; i < 60; ++i) {
+            m_canvas->SetFrameSize(i % 2 == 0 ? 1280 : 640, i % 2 == 0 ? 720 : 480);
+            started = true;
+        }
+    });
+    while (!started) {
+        Sleep(0);
+    }
+    for (int i = 0; i < 20; ++i) {
+        other.SetFrameSize(800 + i, 600);
+    }
+    busy.join();
+    EXPECT_EQ(819u, Probe::DrawingSize(other).width);
+    EXPECT_EQ(640u, Probe::DrawingSize(*m_canvas).width);
+    EXPECT_EQ(480u, Probe::DrawingSize(*m_canvas).height);
+}
+
+// Direct2D that cannot hold a bitmap of the frame's own size, and a resize that takes the
+// nearest source pixel and, like the real one, writes three bytes of each pixel.
+struct InjectedMemoryShortage {
+    static inline const void* refusedPixels = nullptr;
+    static inline int resizes = 0;
+    static inline int32_t resizeStatus = 0;
+    static inline double xFactor = 0;
+    static inline double yFactor = 0;
+    static inline int32_t sourceStep = 0;
+    static inline ResizeImageRegion destination{};
+
+    static HRESULT CreateBitmap(ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* pixels, UINT32 pitch,
+                                const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** bitmap)
+    {
+        if (pixels == refusedPixels) {
+            return E_OUTOFMEMORY;
+        }
+        return target->CreateBitmap(size, pixels, pitch, properties, bitmap);
+    }
+
+    static int32_t BufferSize(int32_t width, int32_t height, int32_t, int32_t, int32_t* size)
+    {
+        *size = (width + height) * 4 + 16;
+        return 0;
+    }
+
+    static int32_t Resize(const uint8_t* source, ResizeImageSize, int32_t step, ResizeImageRegion,
+                          uint8_t* destinationPixels, int32_t destinationStep, ResizeImageRegion region, double xf,
+                          double yf, double, double, int32_t interpolation, uint8_t* work)
+    {
+        ++resizes;
+        xFactor = xf;
+        yFactor = yf;
+        sourceStep = step;
+        destination = region;
+        if (resizeStatus < 0 || interpolation != 2 || work == nullptr) {
+            return resizeStatus < 0 ? resizeStatus : -22;
+        }
+        for (int32_t y = 0; y < region.height; ++y) {
+            for (int32_t x = 0; x < region.width; ++x) {
+                const uint8_t* from = source + static_cast<size_t>(y / yf) * step + static_cast<size_t>(x / xf) * 4;
+                std::memcpy(destinationPixels + static_cast<size_t>(y) * destinationStep + x * 4, from, 3);
+            }
+        }
+        return 0;
+    }
+
+    static CanvasServices Services()
+    {
+        CanvasServices services = SystemCanvasServices();
+        services.createFrameBitmap = CreateBitmap;
+        services.resizeBufferSize = BufferSize;
+        services.resize = Resize;
+        return services;
+    }
+};
+
+class DrawDeviceMemoryShortageTest : public DrawDeviceTest {
+protected:
+    void SetUp() override
+    {
+        DrawDeviceTest::SetUp();
+        InjectedMemoryShortage::resizes = 0;
+        InjectedMemoryShortage::resizeStatus = 0;
+        // Over a white page any alpha but an opaque one would show.
+        const D2D1_COLOR_F white = Rgb(0xFFFFFF);
+        m_canvas->SetActive(true, &white, false);
+        // 2560 x 1440 scales to the 1920 x 1080 drawing.
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(2560, 1440));
+        Probe::SetServices(*m_canvas, InjectedMemoryShortage::Services());
+    }
+};
+
+TEST_F(DrawDeviceMemoryShortageTest, FrameIsDrawnScaledThroughTheResizeAndOpaque)
+{
+    // Colour bytes without alpha: the resize leaves the fourth byte to the canvas.
+    const std::vector<uint32_t> frame = GridFrame(2560, 1440, 4, 4, 0x00);
+    InjectedMemoryShortage::refusedPixels = frame.data();
+    ASSERT_EQ(S_OK, Draw(*m_canvas, frame, 2560));
+    EXPECT_EQ(1, InjectedMemoryShortage::resizes);
+    EXPECT_DOUBLE_EQ(0.75, InjectedMemoryShortage::xFactor);
+    EXPECT_DOUBLE_EQ(0.75, InjectedMemoryShortage::yFactor);
+    EXPECT_EQ(2560 * 4, InjectedMemoryShortage::sourceStep);
+    EXPECT_EQ(1920, InjectedMemoryShortage::destination.width);
+    EXPECT_EQ(1080, InjectedMemoryShortage::destination.height);
+    EXPECT_GT(ExpectGridThroughView(Shot(L"canvas_scaled_frame.png"), Unchanged), 200);
+}
+
+TEST_F(DrawDeviceMemoryShortageTest, FrameIsSkippedWhenTheResizeFails)
+{
+    const std::vector<uint32_t> red = SolidFrame(2560, 1440, 0xFF0000);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, red, 2560));
+    const std::vector<uint32_t> green = SolidFrame(2560, 1440, 0x00FF00);
+    InjectedMemoryShortage::refusedPixels = green.data();
+    InjectedMemoryShortage::resizeStatus = -6;
+    EXPECT_TRUE(FAILED(Draw(*m_canvas, green, 2560)));
+    ExpectColor(Shot(), 320, 240, 0xFF0000);
+
+    // Without a resize at all the frame is skipped too.
+    CanvasServices services = InjectedMemoryShortage::Services();
+    services.resize = nullptr;
+    Probe::SetServices(*m_canvas, services);
+    EXPECT_EQ(E_NOTIMPL, Draw(*m_canvas, green, 2560));
+    ExpectColor(Shot(), 320, 240, 0xFF0000);
+}
+
+} // namespace
+
+} // namespace QuillmarkTest

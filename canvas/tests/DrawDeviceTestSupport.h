@@ -1,0 +1,367 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <d2d1.h>
+#include <gtest/gtest.h>
+#include <wincodec.h>
+
+#include "CanvasTestSupport.h"
+#include "canvas/DrawDevice.h"
+#include "canvas/DrawGeometryOperation.h"
+#include "canvas/IDrawGeometryOperation.h"
+#include "canvas/ShapeKind.h"
+#include "common/Localization.h"
+#include "testing/MessagePump.h"
+#include "testing/Screenshot.h"
+
+namespace Quillmark {
+
+// The canvas's insides as the tests set them up and read them back: the services, the sizes
+// of the layout, the kept frame, and the members that the pointer input of the canvas keeps.
+class DrawDeviceProbe {
+public:
+    static void SetServices(DrawDevice& canvas, const CanvasServices& services) { canvas.m_services = services; }
+    static D2D1_SIZE_U DrawingSize(const DrawDevice& canvas) { return canvas.m_drawingSize; }
+    static float Scale(const DrawDevice& canvas) { return canvas.m_scale; }
+    static RECT VideoRect(const DrawDevice& canvas) { return canvas.m_videoRect; }
+    static float Zoom(const DrawDevice& canvas) { return canvas.m_zoom; }
+    static D2D1_SIZE_U RecordingSize(const DrawDevice& canvas) { return canvas.m_recordingSize; }
+    static float RecordingScale(const DrawDevice& canvas) { return canvas.m_recordingScale; }
+    static bool HasRecordingSurfaces(const DrawDevice& canvas)
+    {
+        return canvas.m_pRecordingWicBitmap && canvas.m_pRecordDRT && canvas.m_pRecordCRT;
+    }
+    static bool Frozen(const DrawDevice& canvas) { return canvas.m_frozen != FALSE; }
+    static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
+    static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_strokeWidth; }
+    static D2D1_COLOR_F PageColor(const DrawDevice& canvas) { return canvas.m_pageColor; }
+    static ID2D1BitmapRenderTarget* AnnotationTarget(const DrawDevice& canvas) { return canvas.m_pHwndCRT.Get(); }
+    static ID2D1RenderTarget* WindowTarget(const DrawDevice& canvas) { return canvas.m_pRenderTarget.Get(); }
+
+    // The kept frame: its size and its pixels as 0xAARRGGBB words.
+    static std::vector<uint32_t> KeptFrame(const DrawDevice& canvas, UINT32* width, UINT32* height)
+    {
+        *width = canvas.m_frameCache.width;
+        *height = canvas.m_frameCache.height;
+        const auto* words = reinterpret_cast<const uint32_t*>(canvas.m_frameCache.pixels.Data());
+        return std::vector<uint32_t>(words, words + canvas.m_frameCache.pixels.Size() / 4);
+    }
+
+    static void AddDone(DrawDevice& canvas, IImageOperation* shape) { canvas.m_doneOperations.emplace_back(shape); }
+    static size_t DoneCount(const DrawDevice& canvas) { return canvas.m_doneOperations.size(); }
+    static void SetCurrent(DrawDevice& canvas, IImageOperation* shape, int32_t kind,
+                           const std::vector<D2D1_POINT_2F>& handles = {})
+    {
+        canvas.m_currentOperation = shape;
+        canvas.m_editKind = kind;
+        canvas.m_handlePoints = handles;
+    }
+    static IImageOperation* Current(const DrawDevice& canvas) { return canvas.m_currentOperation.Get(); }
+    static int32_t EditKind(const DrawDevice& canvas) { return canvas.m_editKind; }
+    static int32_t EditState(const DrawDevice& canvas) { return canvas.m_editState; }
+    static int32_t Tool(const DrawDevice& canvas) { return canvas.m_tool; }
+    static void SetTools(DrawDevice& canvas, int32_t tool, int32_t lastDrawingTool)
+    {
+        canvas.m_tool = tool;
+        canvas.m_lastDrawingTool = lastDrawingTool;
+    }
+    static void SetPen(DrawDevice& canvas, float strokeWidth, D2D1_COLOR_F lineColor)
+    {
+        canvas.m_strokeWidth = strokeWidth;
+        canvas.m_lineColor = lineColor;
+    }
+    static void SetPointer(DrawDevice& canvas, bool inside, D2D1_POINT_2F drawingPoint)
+    {
+        canvas.m_mouseInside = inside ? TRUE : FALSE;
+        canvas.m_cursorPoint = drawingPoint;
+    }
+    // A selection being dragged from start to end, as the pointer input leaves it.
+    static void SetSelection(DrawDevice& canvas, D2D1_POINT_2F start, D2D1_POINT_2F end,
+                             const std::vector<D2D1_POINT_2F>& handles, ID2D1Bitmap* region)
+    {
+        canvas.m_editKind = ShapeKindSelection;
+        canvas.m_editState = 2;
+        canvas.m_dragStart = start;
+        canvas.m_dragEnd = end;
+        canvas.m_strokePoints = {start, end};
+        canvas.m_handlePoints = handles;
+        canvas.m_pSelectionWicBitmap = region;
+    }
+    static ID2D1BitmapRenderTarget* OffscreenAnnotationTarget(const DrawDevice& canvas)
+    {
+        return canvas.m_pWicCRT.Get();
+    }
+    static std::vector<D2D1_POINT_2F> StrokePoints(const DrawDevice& canvas) { return canvas.m_strokePoints; }
+    static void SetRenderList(DrawDevice& canvas, const std::vector<ComPtr<IImageOperation>>& shapes)
+    {
+        canvas.m_renderList = shapes;
+    }
+    // What a failed EndDraw does after its log line.
+    static void RecoverFromLostTarget(DrawDevice& canvas)
+    {
+        CriticalSectionLock lock(canvas.m_lock);
+        canvas.RecoverDeviceResources();
+    }
+
+    static const TipInfo& LastTip(const DrawDevice& canvas) { return canvas.m_tip; }
+    static bool FlashVisible(const DrawDevice& canvas) { return canvas.m_flashVisible; }
+    static float FlashOpacity(const DrawDevice& canvas) { return canvas.m_flashOpacity; }
+    static bool TickFlash(DrawDevice& canvas)
+    {
+        if (canvas.m_flashTimer == 0) {
+            return false;
+        }
+        DrawDevice::SnapshotFlashTimerProc(nullptr, WM_TIMER, canvas.m_flashTimer, 0);
+        return true;
+    }
+    static bool TickZoomIn(DrawDevice& canvas)
+    {
+        if (canvas.m_zoomInTimer == 0) {
+            return false;
+        }
+        DrawDevice::ZoomInTimerProc(nullptr, WM_TIMER, canvas.m_zoomInTimer, 0);
+        return true;
+    }
+    static bool TickZoomOut(DrawDevice& canvas)
+    {
+        if (canvas.m_zoomOutTimer == 0) {
+            return false;
+        }
+        DrawDevice::ZoomOutTimerProc(nullptr, WM_TIMER, canvas.m_zoomOutTimer, 0);
+        return true;
+    }
+    static UINT_PTR ZoomInTimer(const DrawDevice& canvas) { return canvas.m_zoomInTimer; }
+    static void TickZoomInTimer(UINT_PTR timer) { DrawDevice::ZoomInTimerProc(nullptr, WM_TIMER, timer, 0); }
+};
+
+} // namespace Quillmark
+
+namespace QuillmarkTest {
+
+using namespace Quillmark;
+using Probe = Quillmark::DrawDeviceProbe;
+
+// Sixteen colours far apart, none of them black or the test background.
+inline constexpr uint32_t kPalette[16] = {
+    0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0xFFFFFF, 0x808080,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xFF8000, 0x0080FF,
+};
+inline constexpr uint32_t kBackground = 0x303060;
+
+// A frame of columns x rows cells, cell (c, r) in kPalette[r x columns + c], opaque, as
+// 0xAARRGGBB words (B, G, R, A in memory).
+inline std::vector<uint32_t> GridFrame(UINT32 width, UINT32 height, UINT32 columns, UINT32 rows, uint32_t alpha = 0xFF)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (UINT32 y = 0; y < height; ++y) {
+        for (UINT32 x = 0; x < width; ++x) {
+            const UINT32 cell = (y * rows / height) * columns + x * columns / width;
+            pixels[static_cast<size_t>(y) * width + x] = (alpha << 24) | kPalette[cell % 16];
+        }
+    }
+    return pixels;
+}
+
+inline std::vector<uint32_t> SolidFrame(UINT32 width, UINT32 height, uint32_t rgb)
+{
+    return std::vector<uint32_t>(static_cast<size_t>(width) * height, 0xFF000000u | rgb);
+}
+
+inline HRESULT Draw(DrawDevice& canvas, const std::vector<uint32_t>& frame, UINT32 width)
+{
+    return canvas.DrawFrame(reinterpret_cast<const BYTE*>(frame.data()), frame.size() * 4, width * 4);
+}
+
+inline D2D1_COLOR_F Rgb(uint32_t rgb)
+{
+    return D2D1::ColorF(rgb, 1.0f);
+}
+
+// A NotifyCommand that reached the canvas window, with the tip's text when it carried one.
+struct Notification {
+    NotifyCode code;
+    LPARAM value;
+    std::wstring tip;
+};
+
+// A borderless window for a canvas that keeps every notification posted to it.
+class CanvasWindow {
+public:
+    CanvasWindow(int width, int height)
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"QuillmarkDrawDeviceTestWindow";
+        RegisterClassW(&windowClass);
+        m_window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"canvas", WS_POPUP | WS_VISIBLE, 40, 40,
+                                   width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
+        EXPECT_NE(nullptr, m_window);
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~CanvasWindow() { DestroyWindow(m_window); }
+    CanvasWindow(const CanvasWindow&) = delete;
+    CanvasWindow& operator=(const CanvasWindow&) = delete;
+
+    HWND Handle() const { return m_window; }
+    std::vector<Notification>& Notifications() { return m_notifications; }
+
+    // The notifications of one code that arrived so far, oldest first.
+    std::vector<Notification> Received(NotifyCode code)
+    {
+        Testing::PumpMessagesFor(50);
+        std::vector<Notification> found;
+        for (const Notification& notification : m_notifications) {
+            if (notification.code == code) {
+                found.push_back(notification);
+            }
+        }
+        return found;
+    }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<CanvasWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self != nullptr && message == WM_COMMAND && LOWORD(wParam) == NotifyCommand) {
+            const auto code = static_cast<NotifyCode>(HIWORD(wParam));
+            std::wstring tip;
+            if (code == NotifyTip && lParam != 0) {
+                tip = reinterpret_cast<const TipInfo*>(lParam)->m_text;
+            }
+            self->m_notifications.push_back(Notification{code, lParam, tip});
+            return 0;
+        }
+        if (message == WM_PAINT) {
+            // The canvas paints; the window only takes the paint request off the queue.
+            ValidateRect(window, nullptr);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND m_window = nullptr;
+    std::vector<Notification> m_notifications;
+};
+
+// A canvas on its own window, active, over a black page and a dark blue background.
+class DrawDeviceTest : public ComFixture {
+protected:
+    void SetUp() override
+    {
+        ComFixture::SetUp();
+        LoadLocalization(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+        OpenCanvas(640, 480);
+    }
+
+    void TearDown() override
+    {
+        m_canvas.reset();
+        m_window.reset();
+        ComFixture::TearDown();
+    }
+
+    void OpenCanvas(int width, int height)
+    {
+        m_canvas.reset();
+        m_window = std::make_unique<CanvasWindow>(width, height);
+        // The window must be on the display before anything drawn into it can be seen.
+        Testing::PumpMessagesFor(200);
+        m_canvas = std::make_unique<DrawDevice>();
+        ASSERT_EQ(S_OK, m_canvas->CreateDeviceResources(m_window->Handle()));
+        m_canvas->SetBackgroundColor(0x30 / 255.0f, 0x30 / 255.0f, 0x60 / 255.0f, 1.0f);
+        const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+        m_canvas->SetActive(true, &black, false);
+    }
+
+    // What the window shows now; Wine presents a draw a moment after it ends.
+    Testing::Screenshot Shot(const wchar_t* savedAs = nullptr)
+    {
+        Testing::PumpMessagesFor(250);
+        Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
+        if (savedAs != nullptr) {
+            shot.SavePng(savedAs);
+        }
+        return shot;
+    }
+
+    // A new shape of the kind from first to last on the canvas's annotation layer, deselected
+    // as a finished shape is.
+    ComPtr<IImageOperation> MakeShape(int32_t kind, D2D1_POINT_2F first, D2D1_POINT_2F last, uint32_t lineRgb,
+                                      uint32_t fillRgb, float strokeWidth = 2.0f)
+    {
+        ComPtr<IImageOperation> operation;
+        EXPECT_EQ(S_OK, CreateDrawGeometryOperation(&operation));
+        ComPtr<IDrawGeometryOperation> shape;
+        EXPECT_EQ(S_OK, operation->QueryInterface(IID_PPV_ARGS(&shape)));
+        shape->SetKind(kind);
+        shape->SetLineColor(Rgb(lineRgb));
+        shape->SetFillColor(Rgb(fillRgb));
+        shape->SetScale(Probe::Scale(*m_canvas));
+        shape->SetStrokeWidth(strokeWidth);
+        shape->AddPoint(Probe::AnnotationTarget(*m_canvas), first);
+        shape->AddPoint(Probe::AnnotationTarget(*m_canvas), last);
+        shape->SetSelected(FALSE);
+        return operation;
+    }
+
+    std::unique_ptr<CanvasWindow> m_window;
+    std::unique_ptr<DrawDevice> m_canvas;
+};
+
+inline void ExpectColor(const Testing::Screenshot& shot, int x, int y, uint32_t rgb, int tolerance = 6)
+{
+    EXPECT_TRUE(Testing::ColorNear(rgb, shot.Pixel(x, y), tolerance))
+        << "at (" << x << ", " << y << ") expected " << Testing::ColorText(rgb) << ", shown "
+        << Testing::ColorText(shot.Pixel(x, y));
+}
+
+// A picture file decoded into straight (not premultiplied) 0xAARRGGBB words.
+struct DecodedImage {
+    UINT width = 0;
+    UINT height = 0;
+    GUID container{};
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(UINT x, UINT y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+inline DecodedImage DecodeImage(const std::wstring& path)
+{
+    DecodedImage image;
+    ComPtr<IWICImagingFactory> wic;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
+    ComPtr<IWICBitmapDecoder> decoder;
+    if (FAILED(wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                              &decoder))) {
+        ADD_FAILURE() << "cannot decode " << std::filesystem::path(path).string();
+        return image;
+    }
+    decoder->GetContainerFormat(&image.container);
+    ComPtr<IWICBitmapFrameDecode> frame;
+    EXPECT_EQ(S_OK, decoder->GetFrame(0, &frame));
+    ComPtr<IWICFormatConverter> converter;
+    EXPECT_EQ(S_OK, wic->CreateFormatConverter(&converter));
+    EXPECT_EQ(S_OK, converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
+                                          0.0, WICBitmapPaletteTypeCustom));
+    converter->GetSize(&image.width, &image.height);
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    EXPECT_EQ(S_OK, converter->CopyPixels(nullptr, image.width * 4, static_cast<UINT>(image.pixels.size() * 4),
+                                          reinterpret_cast<BYTE*>(image.pixels.data())));
+    return image;
+}
+
+inline void ExpectNear(uint32_t expectedRgb, uint32_t actual, int tolerance, const char* where)
+{
+    EXPECT_TRUE(Testing::ColorNear(expectedRgb, actual & 0xFFFFFF, tolerance))
+        << where << ": expected " << Testing::ColorText(expectedRgb) << ", found " << Testing::ColorText(actual & 0xFFFFFF);
+}
+
+} // namespace QuillmarkTest
