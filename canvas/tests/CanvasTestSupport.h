@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -75,15 +76,17 @@ protected:
 };
 
 // A plain top-level window for the parts that need one: the text box's input-method context,
-// a renderer's monitor and window target, the clipboard's owner.
+// a renderer's monitor and window target, the clipboard's owner, a canvas. A window with a
+// procedure of its own needs a class name of its own.
 class TestWindow {
 public:
-    TestWindow(int width, int height)
+    TestWindow(int width, int height, WNDPROC procedure = DefWindowProcW,
+               const wchar_t* className = L"QuillmarkCanvasTestWindow")
     {
         WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.lpfnWndProc = procedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"QuillmarkCanvasTestWindow";
+        windowClass.lpszClassName = className;
         RegisterClassW(&windowClass);
         m_window = CreateWindowExW(0, windowClass.lpszClassName, L"canvas test", WS_POPUP | WS_VISIBLE, 40, 40, width,
                                    height, nullptr, nullptr, windowClass.hInstance, nullptr);
@@ -119,6 +122,41 @@ inline void WritePng(const std::filesystem::path& path, UINT width, UINT height,
     ASSERT_EQ(S_OK, frame->WritePixels(height, width * 4, width * height * 4, reinterpret_cast<BYTE*>(pixels.data())));
     ASSERT_EQ(S_OK, frame->Commit());
     ASSERT_EQ(S_OK, encoder->Commit());
+}
+
+// A picture file decoded into straight (not premultiplied) 0xAARRGGBB words.
+struct DecodedImage {
+    UINT width = 0;
+    UINT height = 0;
+    GUID container{};
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(UINT x, UINT y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+inline DecodedImage DecodeImage(const std::wstring& path)
+{
+    DecodedImage image;
+    ComPtr<IWICImagingFactory> wic;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
+    ComPtr<IWICBitmapDecoder> decoder;
+    if (FAILED(wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                              &decoder))) {
+        ADD_FAILURE() << "cannot decode " << std::filesystem::path(path).string();
+        return image;
+    }
+    decoder->GetContainerFormat(&image.container);
+    ComPtr<IWICBitmapFrameDecode> frame;
+    EXPECT_EQ(S_OK, decoder->GetFrame(0, &frame));
+    ComPtr<IWICFormatConverter> converter;
+    EXPECT_EQ(S_OK, wic->CreateFormatConverter(&converter));
+    EXPECT_EQ(S_OK, converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
+                                          0.0, WICBitmapPaletteTypeCustom));
+    converter->GetSize(&image.width, &image.height);
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    EXPECT_EQ(S_OK, converter->CopyPixels(nullptr, image.width * 4, static_cast<UINT>(image.pixels.size() * 4),
+                                          reinterpret_cast<BYTE*>(image.pixels.data())));
+    return image;
 }
 
 inline ComPtr<IDWriteTextFormat> ArialFormat(IDWriteFactory* factory, float size,

@@ -194,23 +194,14 @@ struct Notification {
 // A borderless window for a canvas that keeps every notification posted to it.
 class CanvasWindow {
 public:
-    CanvasWindow(int width, int height)
+    CanvasWindow(int width, int height) : m_window(width, height, Procedure, L"QuillmarkDrawDeviceTestWindow")
     {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"QuillmarkDrawDeviceTestWindow";
-        RegisterClassW(&windowClass);
-        m_window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"canvas", WS_POPUP | WS_VISIBLE, 40, 40,
-                                   width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
-        EXPECT_NE(nullptr, m_window);
-        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetWindowLongPtrW(m_window.Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    ~CanvasWindow() { DestroyWindow(m_window); }
     CanvasWindow(const CanvasWindow&) = delete;
     CanvasWindow& operator=(const CanvasWindow&) = delete;
 
-    HWND Handle() const { return m_window; }
+    HWND Handle() const { return m_window.Handle(); }
     std::vector<Notification>& Notifications() { return m_notifications; }
 
     // The notifications of one code that arrived so far, oldest first.
@@ -247,7 +238,7 @@ private:
         return DefWindowProcW(window, message, wParam, lParam);
     }
 
-    HWND m_window = nullptr;
+    TestWindow m_window;
     std::vector<Notification> m_notifications;
 };
 
@@ -321,41 +312,6 @@ inline void ExpectColor(const Testing::Screenshot& shot, int x, int y, uint32_t 
     EXPECT_TRUE(Testing::ColorNear(rgb, shot.Pixel(x, y), tolerance))
         << "at (" << x << ", " << y << ") expected " << Testing::ColorText(rgb) << ", shown "
         << Testing::ColorText(shot.Pixel(x, y));
-}
-
-// A picture file decoded into straight (not premultiplied) 0xAARRGGBB words.
-struct DecodedImage {
-    UINT width = 0;
-    UINT height = 0;
-    GUID container{};
-    std::vector<uint32_t> pixels;
-
-    uint32_t At(UINT x, UINT y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-inline DecodedImage DecodeImage(const std::wstring& path)
-{
-    DecodedImage image;
-    ComPtr<IWICImagingFactory> wic;
-    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
-    ComPtr<IWICBitmapDecoder> decoder;
-    if (FAILED(wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                              &decoder))) {
-        ADD_FAILURE() << "cannot decode " << std::filesystem::path(path).string();
-        return image;
-    }
-    decoder->GetContainerFormat(&image.container);
-    ComPtr<IWICBitmapFrameDecode> frame;
-    EXPECT_EQ(S_OK, decoder->GetFrame(0, &frame));
-    ComPtr<IWICFormatConverter> converter;
-    EXPECT_EQ(S_OK, wic->CreateFormatConverter(&converter));
-    EXPECT_EQ(S_OK, converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
-                                          0.0, WICBitmapPaletteTypeCustom));
-    converter->GetSize(&image.width, &image.height);
-    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-    EXPECT_EQ(S_OK, converter->CopyPixels(nullptr, image.width * 4, static_cast<UINT>(image.pixels.size() * 4),
-                                          reinterpret_cast<BYTE*>(image.pixels.data())));
-    return image;
 }
 
 inline void ExpectNear(uint32_t expectedRgb, uint32_t actual, int tolerance, const char* where)

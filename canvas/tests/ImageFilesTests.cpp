@@ -94,35 +94,16 @@ TEST_F(ImageFilesWriteTest, PremultipliedPixelsAreWrittenInTheEncodersFormat)
     for (const wchar_t* name : {L"\\picture.png", L"\\picture.jpg", L"\\picture.bmp"}) {
         const std::wstring path = folder.Path() + name;
         ASSERT_EQ(S_OK, ImageFiles::WriteImageFile(wic.Get(), bitmap.Get(), path, 4, 2));
-        ComPtr<IWICBitmapDecoder> decoder;
-        ASSERT_EQ(S_OK, wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                                       WICDecodeMetadataCacheOnDemand, &decoder));
-        GUID container{};
-        decoder->GetContainerFormat(&container);
-        EXPECT_TRUE(container == ImageFiles::ContainerFormatForPath(path));
-        ComPtr<IWICBitmapFrameDecode> frame;
-        ASSERT_EQ(S_OK, decoder->GetFrame(0, &frame));
-        UINT width = 0;
-        UINT height = 0;
-        frame->GetSize(&width, &height);
-        EXPECT_EQ(4u, width);
-        EXPECT_EQ(2u, height);
+        const DecodedImage image = DecodeImage(path);
+        EXPECT_TRUE(image.container == ImageFiles::ContainerFormatForPath(path));
+        EXPECT_EQ(4u, image.width);
+        EXPECT_EQ(2u, image.height);
     }
     // PNG keeps the transparency, in straight alpha.
-    ComPtr<IWICBitmapDecoder> decoder;
-    ASSERT_EQ(S_OK, wic->CreateDecoderFromFilename((folder.Path() + L"\\picture.png").c_str(), nullptr, GENERIC_READ,
-                                                   WICDecodeMetadataCacheOnDemand, &decoder));
-    ComPtr<IWICBitmapFrameDecode> frame;
-    ASSERT_EQ(S_OK, decoder->GetFrame(0, &frame));
-    ComPtr<IWICFormatConverter> straight;
-    ASSERT_EQ(S_OK, wic->CreateFormatConverter(&straight));
-    ASSERT_EQ(S_OK, straight->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
-                                         0.0, WICBitmapPaletteTypeCustom));
-    uint32_t read[8] = {};
-    ASSERT_EQ(S_OK, straight->CopyPixels(nullptr, 16, sizeof(read), reinterpret_cast<BYTE*>(read)));
-    EXPECT_EQ(0xFF0000FFu, read[0]);
-    EXPECT_EQ(0x80u, read[1] >> 24);
-    EXPECT_NEAR(0xFF, static_cast<int>((read[1] >> 16) & 0xFF), 2);
+    const DecodedImage png = DecodeImage(folder.Path() + L"\\picture.png");
+    EXPECT_EQ(0xFF0000FFu, png.At(0, 0));
+    EXPECT_EQ(0x80u, png.At(1, 0) >> 24);
+    EXPECT_NEAR(0xFF, static_cast<int>((png.At(1, 0) >> 16) & 0xFF), 2);
 
     EXPECT_TRUE(FAILED(ImageFiles::WriteImageFile(wic.Get(), bitmap.Get(), folder.Path() + L"\\missing\\a.png", 4, 2)));
 }
