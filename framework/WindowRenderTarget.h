@@ -1,0 +1,51 @@
+#pragma once
+
+#include <windows.h>
+
+#include <d2d1.h>
+
+#include "framework/ComPtr.h"
+
+namespace Quillmark::GraphicsApiHelpers {
+
+// The Direct2D render target of one window: an ID2D1HwndRenderTarget. Wine cannot show what
+// OpenGL draws into a child window, so there the target is a DC render target that is bound
+// to the window's device context for each draw; everything else is the same.
+//
+// Drawing and resource creation go through operator->, the bracket of a draw through
+// StartDrawing and FinishDrawing (never the target's own BeginDraw and EndDraw), and size
+// changes through ResizeToWindow.
+//
+// Threads: Create may run on any thread; the factory is multi-threaded. Everything else runs on
+// the thread that draws, the window's user-interface thread. A holder is not shared.
+class WindowRenderTarget {
+public:
+    // Makes a target of the given type for the window's client size.
+    HRESULT Create(ID2D1Factory* factory, HWND window, D2D1_RENDER_TARGET_TYPE type);
+    void Reset();
+
+    explicit operator bool() const { return static_cast<bool>(m_target); }
+    ID2D1RenderTarget* operator->() const { return m_target.Get(); }
+    ID2D1RenderTarget* Get() const { return m_target.Get(); }
+
+    // BeginDraw, with the window's device context bound where that is needed.
+    void StartDrawing();
+    // EndDraw; its result.
+    HRESULT FinishDrawing();
+
+    HRESULT ResizeToWindow(D2D1_SIZE_U size);
+    // Whether the system reports the window as covered, when it can tell.
+    bool IsOccluded() const;
+
+private:
+    HRESULT BindToWindow(HDC deviceContext, D2D1_SIZE_U size);
+
+    ComPtr<ID2D1RenderTarget> m_target;
+    ComPtr<ID2D1HwndRenderTarget> m_windowTarget;
+    ComPtr<ID2D1DCRenderTarget> m_dcTarget;
+    HWND m_window = nullptr;
+    HDC m_boundDeviceContext = nullptr;
+    D2D1_SIZE_U m_size{};
+};
+
+} // namespace Quillmark::GraphicsApiHelpers
