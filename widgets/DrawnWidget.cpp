@@ -1,0 +1,250 @@
+#include "widgets/DrawnWidget.h"
+
+#include "common/Log.h"
+#include "common/ScreenScale.h"
+#include "framework/GraphicsApiHelpers.h"
+
+namespace Quillmark {
+
+namespace {
+
+// Posted by a resource thread to its widget's window when the resources wait in the pending
+// slot. A window destroyed meanwhile never sees it; the widget then frees them itself.
+UINT ResourcesReadyMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"Quillmark.WidgetResourcesReady");
+    return message;
+}
+
+constexpr float kDefaultFontSize = 11.0f;
+
+} // namespace
+
+DrawnWidget::DrawnWidget(D2D1_RENDER_TARGET_TYPE renderTargetType, bool usesText)
+    : m_renderTargetType(renderTargetType), m_usesText(usesText)
+{
+}
+
+HRESULT DrawnWidget::Attach(void* host)
+{
+    m_host = host;
+    return S_OK;
+}
+
+HRESULT DrawnWidget::Detach()
+{
+    m_host = nullptr;
+    return S_OK;
+}
+
+HRESULT DrawnWidget::Initialize()
+{
+    return S_OK;
+}
+
+HRESULT DrawnWidget::HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == ResourcesReadyMessage()) {
+        return TakePendingResources();
+    }
+    return WindowMessageHandler::HandleMessage(window, message, wParam, lParam, result);
+}
+
+HRESULT DrawnWidget::OnCreate()
+{
+    HRESULT hr = m_window->GetWindowHandle(&m_resourceWindow);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    // The thread's own reference: the widget outlives the thread however soon its window goes.
+    static_cast<IWindowLayoutChild*>(this)->AddRef();
+    const HANDLE thread = CreateThread(nullptr, 0, ResourceThread, this, 0, nullptr);
+    if (thread != nullptr) {
+        CloseHandle(thread);
+        return S_OK;
+    }
+    static_cast<IWindowLayoutChild*>(this)->Release();
+    LeavePending(BuildResources(m_resourceWindow, m_renderTargetType, m_usesText));
+    return TakePendingResources();
+}
+
+DWORD WINAPI DrawnWidget::ResourceThread(void* parameter)
+{
+    auto* widget = static_cast<DrawnWidget*>(parameter);
+    ComPtr<IWindowLayoutChild> reference;
+    reference.Attach(static_cast<IWindowLayoutChild*>(widget));
+    widget->LeavePending(BuildResources(widget->m_resourceWindow, widget->m_renderTargetType, widget->m_usesText));
+    PostMessageW(widget->m_resourceWindow, ResourcesReadyMessage(), 0, 0);
+    return 0;
+}
+
+DrawnWidget::Resources DrawnWidget::BuildResources(HWND window, D2D1_RENDER_TARGET_TYPE type, bool usesText)
+{
+    Resources built;
+    HRESULT hr = GraphicsApiHelpers::GetD2DFactory(&built.d2dFactory);
+    if (SUCCEEDED(hr) && usesText) {
+        hr = GraphicsApiHelpers::GetDWriteFactory(&built.dwriteFactory);
+    }
+    if (SUCCEEDED(hr)) {
+        // A failure leaves no target; the first draw tries again.
+        built.renderTarget.Create(built.d2dFactory.Get(), window, type);
+    }
+    return built;
+}
+
+void DrawnWidget::LeavePending(Resources built)
+{
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    m_pending = std::move(built);
+    m_hasPending = true;
+}
+
+HRESULT DrawnWidget::TakePendingResources()
+{
+    Resources taken;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        if (!m_hasPending) {
+            return S_OK;
+        }
+        taken = std::move(m_pending);
+        m_hasPending = false;
+    }
+    m_d2dFactory = taken.d2dFactory;
+    if (!m_dwriteFactory) {
+        m_dwriteFactory = taken.dwriteFactory;
+    }
+    m_renderTarget = std::move(taken.renderTarget);
+    m_ready = true;
+
+    // The window may have changed size while the thread ran.
+    RECT client{};
+    if (m_renderTarget && m_window && SUCCEEDED(m_window->GetClientRect(&client))) {
+        const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(client.right), static_cast<UINT32>(client.bottom));
+        const D2D1_SIZE_U made = m_renderTarget->GetPixelSize();
+        if (made.width != size.width || made.height != size.height) {
+            m_renderTarget.ResizeToWindow(size);
+        }
+    }
+    return OnResourcesReady();
+}
+
+HRESULT DrawnWidget::EnsureDeviceIndependentResources()
+{
+    HRESULT hr = S_OK;
+    if (!m_d2dFactory) {
+        hr = GraphicsApiHelpers::GetD2DFactory(&m_d2dFactory);
+    }
+    if (SUCCEEDED(hr) && m_usesText && !m_dwriteFactory) {
+        hr = GraphicsApiHelpers::GetDWriteFactory(&m_dwriteFactory);
+    }
+    if (SUCCEEDED(hr) && m_usesText && !m_textFormat) {
+        hr = m_dwriteFactory->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                               DWRITE_FONT_STRETCH_NORMAL, kDefaultFontSize / GetScreenScale(),
+                                               L"en-us", &m_textFormat);
+    }
+    return hr;
+}
+
+HRESULT DrawnWidget::EnsureRenderTarget(bool* created)
+{
+    *created = false;
+    if (m_renderTarget) {
+        return S_OK;
+    }
+    HRESULT hr = EnsureDeviceIndependentResources();
+    HWND window = nullptr;
+    if (SUCCEEDED(hr)) {
+        hr = m_window ? m_window->GetWindowHandle(&window) : E_FAIL;
+    }
+    if (SUCCEEDED(hr)) {
+        hr = m_renderTarget.Create(m_d2dFactory.Get(), window, m_renderTargetType);
+    }
+    *created = SUCCEEDED(hr);
+    return hr;
+}
+
+HRESULT DrawnWidget::MakeBrush(const D2D1_COLOR_F& color, ID2D1SolidColorBrush** brush)
+{
+    if (!m_renderTarget) {
+        return E_FAIL;
+    }
+    return m_renderTarget->CreateSolidColorBrush(color, brush);
+}
+
+HRESULT DrawnWidget::MakeTextLayout(const std::wstring& text, float width, float height,
+                                    IDWriteTextLayout** layout)
+{
+    HRESULT hr = EnsureDeviceIndependentResources();
+    if (SUCCEEDED(hr)) {
+        hr = m_dwriteFactory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), m_textFormat.Get(),
+                                               width, height, layout);
+    }
+    return hr;
+}
+
+HRESULT DrawnWidget::DrawWidget()
+{
+    if (!m_ready) {
+        return S_OK;
+    }
+    HRESULT hr = CreateDeviceResources();
+    if (FAILED(hr)) {
+        WriteLog("%s:%d:Failed hr = %x", __FILE__, __LINE__, static_cast<unsigned int>(hr));
+    }
+    if (SUCCEEDED(hr) && m_renderTarget.IsOccluded()) {
+        return S_OK;
+    }
+    bool discarded = false;
+    if (SUCCEEDED(hr)) {
+        m_renderTarget.StartDrawing();
+        Render();
+        hr = m_renderTarget.FinishDrawing();
+        if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
+            DiscardDeviceResources();
+            discarded = true;
+        }
+    }
+    if (FAILED(hr) || discarded) {
+        WriteLog("%s:%d:EndDraw Failed hr = %x", __FILE__, __LINE__, static_cast<unsigned int>(hr));
+        // Asynchronous on purpose: a synchronous repaint from a draw that keeps failing would
+        // recurse for as long as it fails. Inside a paint, default processing validates the
+        // window afterwards and the dispatcher posts the one repaint itself.
+        if (m_window) {
+            m_window->Invalidate(true);
+        }
+        return E_FAIL;
+    }
+    return hr;
+}
+
+HRESULT DrawnWidget::OnPaint()
+{
+    return DrawClientArea();
+}
+
+HRESULT DrawnWidget::OnEraseBackground()
+{
+    // The widget clears its whole window when it draws; erasing first would only flicker.
+    return S_OK;
+}
+
+HRESULT DrawnWidget::OnDestroy()
+{
+    return S_OK;
+}
+
+void DrawnWidget::SetArrowCursor()
+{
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+void DrawnWidget::NotifyParent(WPARAM wParam)
+{
+    HWND parent = nullptr;
+    if (m_window && SUCCEEDED(m_window->GetParentWindowHandle(&parent)) && parent != nullptr) {
+        SendMessageW(parent, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(m_window.Get()));
+    }
+}
+
+} // namespace Quillmark

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include <d2d1.h>
+#include <dwrite.h>
+
+#include "framework/ComPtr.h"
+#include "framework/IInitializable.h"
+#include "framework/IWindowLayoutChild.h"
+#include "framework/WindowRenderTarget.h"
+#include "framework/WindowMessageHandler.h"
+
+namespace Quillmark {
+
+// What the buttons, the slider and the label share: a child window with a Direct2D render
+// target of its own, whose first resources are made away from the user-interface thread.
+//
+// Threads: OnCreate starts a short resource thread. It holds a reference to the widget, makes
+// the factories and the window's render target, leaves them in the pending slot and posts the
+// ready message; that is all it touches. Every other member, every state change and every
+// draw belongs to the user-interface thread, which takes the pending resources over when the
+// ready message arrives and then applies what callers set meanwhile. m_pendingLock guards
+// the pending slot and is the only lock; nothing is called while it is held.
+class DrawnWidget : public IWindowLayoutChild,
+                    public IInitializable,
+                    public WindowApiHelpers::WindowMessageHandler {
+public:
+    HRESULT STDMETHODCALLTYPE Attach(void* host) override;
+    HRESULT STDMETHODCALLTYPE Detach() override;
+
+    HRESULT STDMETHODCALLTYPE Initialize() override;
+
+    HRESULT STDMETHODCALLTYPE HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                            LRESULT* result) override;
+    HRESULT STDMETHODCALLTYPE OnCreate() override;
+    HRESULT STDMETHODCALLTYPE OnPaint() override;
+    HRESULT STDMETHODCALLTYPE OnEraseBackground() override;
+    HRESULT STDMETHODCALLTYPE OnDestroy() override;
+
+    // Draws the widget; nothing before the resources are ready.
+    virtual HRESULT STDMETHODCALLTYPE DrawClientArea() = 0;
+    // Makes whatever the next draw needs and is missing, the render target included.
+    virtual HRESULT STDMETHODCALLTYPE CreateDeviceResources() = 0;
+    // Drops the render target and everything made with it.
+    virtual HRESULT STDMETHODCALLTYPE DiscardDeviceResources() = 0;
+
+protected:
+    DrawnWidget(D2D1_RENDER_TARGET_TYPE renderTargetType, bool usesText);
+    ~DrawnWidget() override = default;
+
+    // Runs on the user-interface thread once the resources are in place: applies what callers
+    // set before and draws.
+    virtual HRESULT OnResourcesReady() = 0;
+    // The widget's picture, between BeginDraw and EndDraw on m_renderTarget.
+    virtual void Render() = 0;
+
+    bool IsReady() const { return m_ready; }
+
+    // The drawing sequence that every widget shares: nothing before the resources are ready or
+    // while the window is occluded; a lost render target is dropped for the next draw; a
+    // failure is logged and answered with one later repaint, and gives E_FAIL.
+    HRESULT DrawWidget();
+
+    // Makes the render target for the window's current client size when there is none;
+    // *created tells whether it is new, so that what was made with the old one is remade.
+    HRESULT EnsureRenderTarget(bool* created);
+    // Takes the process-wide factories that are still missing and, for a widget with text,
+    // makes the default text format ("Arial", 11 units) when there is none.
+    HRESULT EnsureDeviceIndependentResources();
+
+    HRESULT MakeBrush(const D2D1_COLOR_F& color, ID2D1SolidColorBrush** brush);
+    // A layout of the text in the widget's text format.
+    HRESULT MakeTextLayout(const std::wstring& text, float width, float height, IDWriteTextLayout** layout);
+
+    void SetArrowCursor();
+    // Sends WM_COMMAND to the parent window, lParam being this widget's IWindow.
+    void NotifyParent(WPARAM wParam);
+
+    void* m_host = nullptr;
+    ComPtr<ID2D1Factory> m_d2dFactory;
+    ComPtr<IDWriteFactory> m_dwriteFactory;
+    ComPtr<IDWriteTextFormat> m_textFormat;
+    GraphicsApiHelpers::WindowRenderTarget m_renderTarget;
+
+private:
+    struct Resources {
+        ComPtr<ID2D1Factory> d2dFactory;
+        ComPtr<IDWriteFactory> dwriteFactory;
+        GraphicsApiHelpers::WindowRenderTarget renderTarget;
+    };
+
+    static DWORD WINAPI ResourceThread(void* widget);
+    static Resources BuildResources(HWND window, D2D1_RENDER_TARGET_TYPE type, bool usesText);
+
+    void LeavePending(Resources built);
+    HRESULT TakePendingResources();
+
+    const D2D1_RENDER_TARGET_TYPE m_renderTargetType;
+    const bool m_usesText;
+    // Written by OnCreate before the resource thread starts, read by it.
+    HWND m_resourceWindow = nullptr;
+    bool m_ready = false;
+
+    std::mutex m_pendingLock;
+    bool m_hasPending = false;
+    Resources m_pending;
+};
+
+} // namespace Quillmark

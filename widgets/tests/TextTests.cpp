@@ -1,0 +1,242 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "WidgetTestResources.h"
+#include "WidgetTestSupport.h"
+#include "testing/MessagePump.h"
+#include "testing/Screenshot.h"
+#include "widgets/Text.h"
+
+namespace QuillmarkTest {
+
+using Quillmark::ComPtr;
+using Quillmark::Text;
+using Quillmark::Testing::ColorNear;
+using Quillmark::Testing::PumpMessagesFor;
+using Quillmark::Testing::PumpMessagesUntil;
+using Quillmark::Testing::Screenshot;
+
+constexpr uint32_t kBackground = 0xECECEC;
+constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kGreen = 0x00FF00;
+
+// 300 x 40: an image is drawn in the square (10, 10)-(30, 30) and a timed text starts at x = 40.
+constexpr int kWidth = 300;
+constexpr int kHeight = 40;
+constexpr int kImageX = 20;
+constexpr int kImageY = 20;
+
+// Lets the test see when the label object goes.
+class ObservedText : public Text {
+public:
+    ~ObservedText() override
+    {
+        if (destroyed != nullptr) {
+            *destroyed = true;
+        }
+    }
+    bool* destroyed = nullptr;
+};
+
+class TextTest : public WidgetTest {
+protected:
+    template <class Widget = Text>
+    Made MakeLabel()
+    {
+        Made label = Make<Widget>(20, 20, kWidth, kHeight);
+        EXPECT_TRUE(PumpUntilPixel(label.handle, 2, 2, kBackground, 0)) << PixelText(label.handle, 2, 2);
+        return label;
+    }
+
+    // Pixels of the label that match, within the columns from..to.
+    static int CountPixels(HWND label, const std::function<bool(uint32_t)>& matches, int from = 0,
+                           int to = kWidth)
+    {
+        const Screenshot shot = Screenshot::OfClientArea(label);
+        int count = 0;
+        for (int y = 0; y < shot.Height(); ++y) {
+            for (int x = from; x < to && x < shot.Width(); ++x) {
+                count += matches(shot.Pixel(x, y)) ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    static bool IsInk(uint32_t rgb) { return (rgb & 0xFF) < 0x80 && ((rgb >> 8) & 0xFF) < 0x80; }
+    static bool IsRed(uint32_t rgb) { return (rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60; }
+    static bool IsGreen(uint32_t rgb) { return ((rgb >> 8) & 0xFF) > 0xC0 && (rgb >> 16) < 0x60; }
+
+    static int TextInk(HWND label, int from = 0) { return CountPixels(label, IsInk, from); }
+
+    static void PumpUntil(ULONGLONG start, unsigned int milliseconds)
+    {
+        const ULONGLONG now = GetTickCount64();
+        if (start + milliseconds > now) {
+            PumpMessagesFor(static_cast<unsigned int>(start + milliseconds - now));
+        }
+    }
+};
+
+TEST_F(TextTest, TextIsDrawnInTheForegroundColour)
+{
+    const Made label = MakeLabel();
+    const ComPtr<IText> text = label.As<IText>();
+    EXPECT_EQ(S_OK, text->SetText(L"Quillmark 12:34"));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return TextInk(label.handle) > 20; }));
+
+    // The colour applies from the next draw.
+    EXPECT_EQ(S_OK, text->SetForegroundColor(D2D1::ColorF(1.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_EQ(S_OK, text->SetText(L"Quillmark 12:34"));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return CountPixels(label.handle, IsRed) > 20; }));
+    SaveShot(label.handle, L"label_red.png");
+
+    // The text colour makes a brush that no drawing uses.
+    EXPECT_EQ(S_OK, text->SetTextColor(D2D1::ColorF(0.0f, 1.0f, 0.0f, 1.0f)));
+    EXPECT_EQ(S_OK, text->SetText(L"Quillmark 12:34"));
+    Settle();
+    EXPECT_EQ(0, CountPixels(label.handle, IsGreen));
+    EXPECT_GT(CountPixels(label.handle, IsRed), 20);
+}
+
+TEST_F(TextTest, PlainTextStartsHalfAMarginFromTheLeftAndDropsTheImage)
+{
+    const Made label = MakeLabel();
+    const ComPtr<IText> text = label.As<IText>();
+    text->SetImagePath(TestFile(L"blue.png"));
+    text->ShowTimedText(L"With image", 1);
+    ASSERT_TRUE(PumpUntilPixel(label.handle, kImageX, kImageY, kBlue)) << PixelText(label.handle, kImageX, kImageY);
+    EXPECT_EQ(0, CountPixels(label.handle, IsInk, 0, 40));
+
+    // Checked before the tip's third tick, which clears any text.
+    EXPECT_EQ(S_OK, text->SetText(L"Plain"));
+    // Above the text, where the image was.
+    EXPECT_TRUE(PumpUntilPixel(label.handle, kImageX, 11, kBackground)) << PixelText(label.handle, kImageX, 11);
+    EXPECT_GT(CountPixels(label.handle, IsInk, 5, 12), 0);
+    EXPECT_EQ(0, CountPixels(label.handle, IsInk, 0, 5));
+    SaveShot(label.handle, L"label_plain.png");
+}
+
+TEST_F(TextTest, TimedTipShowsForThreeTicks)
+{
+    const Made label = MakeLabel();
+    const ComPtr<IText> text = label.As<IText>();
+    text->SetImagePath(TestFile(L"blue.png"));
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(S_OK, text->ShowTimedText(L"Zoom\n2.0x", 2));
+
+    PumpUntil(start, 1000);
+    EXPECT_TRUE(ColorNear(kBlue, ClientPixel(label.handle, kImageX, kImageY), 2));
+    EXPECT_GT(TextInk(label.handle, 40), 10);
+    SaveShot(label.handle, L"label_tip.png");
+
+    PumpUntil(start, 3500);
+    EXPECT_TRUE(ColorNear(kBackground, ClientPixel(label.handle, kImageX, kImageY), 2))
+        << PixelText(label.handle, kImageX, kImageY);
+    EXPECT_EQ(0, TextInk(label.handle));
+}
+
+TEST_F(TextTest, SecondTipRestartsTheCount)
+{
+    const Made label = MakeLabel();
+    const ComPtr<IText> text = label.As<IText>();
+    const ULONGLONG start = GetTickCount64();
+    text->ShowTimedText(L"First tip", 1);
+    PumpUntil(start, 2000);
+    ASSERT_GT(TextInk(label.handle), 10);
+    text->ShowTimedText(L"Second tip", 1);
+
+    PumpUntil(start, 3500);
+    EXPECT_GT(TextInk(label.handle), 10);
+    PumpUntil(start, 5500);
+    EXPECT_EQ(0, TextInk(label.handle));
+}
+
+TEST_F(TextTest, TipWithoutTextKeepsTheTextAndRestartsTheCount)
+{
+    const Made label = MakeLabel();
+    const ComPtr<IText> text = label.As<IText>();
+    const ULONGLONG start = GetTickCount64();
+    text->ShowTimedText(L"Kept tip", 1);
+    PumpUntil(start, 2000);
+    const int shown = TextInk(label.handle);
+    ASSERT_GT(shown, 10);
+    EXPECT_EQ(S_OK, text->ShowTimedText(L"", 1));
+    PumpUntil(start, 3500);
+    EXPECT_EQ(shown, TextInk(label.handle));
+    PumpUntil(start, 5500);
+    EXPECT_EQ(0, TextInk(label.handle));
+}
+
+TEST_F(TextTest, NewImageIdKeepsTheImageShown)
+{
+    const Made label = MakeLabel();
+    const ComPtr<IText> text = label.As<IText>();
+    EXPECT_EQ(S_OK, text->SetImageId(IDR_GREEN_PNG));
+    text->ShowTimedText(L"Green", 1);
+    ASSERT_TRUE(PumpUntilPixel(label.handle, kImageX, kImageY, kGreen)) << PixelText(label.handle, kImageX, kImageY);
+    EXPECT_EQ(S_OK, text->SetImageId(IDR_YELLOW_PNG));
+    text->ShowTimedText(L"Still green", 1);
+    Settle();
+    EXPECT_TRUE(ColorNear(kGreen, ClientPixel(label.handle, kImageX, kImageY), 2));
+}
+
+TEST_F(TextTest, ValuesSetBeforeTheResourcesAreShownOnceTheyExist)
+{
+    Made label = Make<Text>(20, 20, kWidth, kHeight);
+    const ComPtr<IText> text = label.As<IText>();
+    EXPECT_EQ(S_OK, text->SetForegroundColor(D2D1::ColorF(1.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_EQ(E_FAIL, text->SetText(L"Early text"));
+    EXPECT_EQ(E_FAIL, text->ShowTimedText(L"Too early", 1));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return CountPixels(label.handle, IsRed) > 20; }));
+}
+
+TEST_F(TextTest, TextFormatAppliesFromTheNextText)
+{
+    const Made label = MakeLabel();
+    const ComPtr<IText> text = label.As<IText>();
+    text->SetText(L"00:00:00");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return TextInk(label.handle) > 10; }));
+    Settle();
+    const int small = TextInk(label.handle);
+    EXPECT_EQ(S_OK, text->SetTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_BLACK, DWRITE_FONT_STYLE_NORMAL,
+                                        DWRITE_FONT_STRETCH_NORMAL, 20.0f, L"en-us"));
+    Settle();
+    EXPECT_EQ(small, TextInk(label.handle));
+    text->SetText(L"00:00:00");
+    Settle();
+    EXPECT_GT(TextInk(label.handle), small * 2);
+    SaveShot(label.handle, L"label_format.png");
+}
+
+// A tip's timer must not outlive the label's window: it is killed when the window goes, and
+// nothing keeps the label alive afterwards.
+TEST_F(TextTest, DestroyingTheWindowEndsTheTip)
+{
+    bool destroyed = false;
+    Made label = MakeLabel<ObservedText>();
+    static_cast<ObservedText*>(label.As<IText>().Get())->destroyed = &destroyed;
+    label.As<IText>()->ShowTimedText(L"Going", 1);
+    DestroyWindow(label.handle);
+    label = Made{};
+    EXPECT_TRUE(destroyed);
+    // The second and third ticks would have come by now.
+    PumpMessagesFor(3500);
+    MSG message{};
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+}
+
+TEST_F(TextTest, QueryForIUnknownGivesTheTextInterface)
+{
+    ComPtr<IWindowMessageHandler> handler;
+    ASSERT_EQ(S_OK, Quillmark::SharedObject<Text>::Create(&handler));
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(S_OK, handler->QueryInterface(IID_PPV_ARGS(&unknown)));
+    ComPtr<IText> text;
+    ASSERT_EQ(S_OK, Quillmark::QueryTextInterface(handler.Get(), &text));
+    EXPECT_EQ(static_cast<IUnknown*>(text.Get()), unknown.Get());
+    // No mouse input: clicks go to default processing.
+    EXPECT_EQ(E_NOTIMPL, handler->OnLeftButtonDown(D2D1::Point2F(1.0f, 1.0f)));
+}
+
+} // namespace QuillmarkTest
