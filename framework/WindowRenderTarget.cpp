@@ -28,6 +28,11 @@ HRESULT WindowRenderTarget::Create(ID2D1Factory* factory, HWND window, D2D1_REND
     if (factory == nullptr || !IsWindow(window)) {
         return E_INVALIDARG;
     }
+    // Made away from the window's thread, a Wine target costs an OpenGL context of that thread's
+    // own; many threads at once take seconds each. The window's thread makes it in no time.
+    if (WindowTargetsNeedDeviceContext() && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+        return RPC_E_WRONG_THREAD;
+    }
     m_window = window;
     m_size = ClientSize(window);
     HRESULT hr = S_OK;
