@@ -9,6 +9,8 @@ namespace Quillmark {
 
 namespace {
 
+constexpr char kSourceFile[] = "Button.cpp";
+
 constexpr float kIconInset = 6.0f;
 constexpr float kDisabledOpacity = 0.3f;
 
@@ -170,12 +172,12 @@ void Button::Render()
             m_renderTarget->DrawRectangle(D2D1::RectF(0.0f, 0.0f, size.width, size.height), m_borderBrush.Get(), 1.0f);
         }
     } else {
-        WriteLog("%s:%d:DrawClientArea m_borderBrush is NULL!", __FILE__, __LINE__);
+        WriteLog("%s:%d:DrawClientArea m_borderBrush is NULL!", kSourceFile, __LINE__);
     }
     if (m_buttonIcon) {
         m_renderTarget->DrawBitmap(m_buttonIcon.Get(), m_iconRect, m_opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     } else {
-        WriteLog("%s:%d:DrawClientArea m_buttonIcon is NULL!", __FILE__, __LINE__);
+        WriteLog("%s:%d:DrawClientArea m_buttonIcon is NULL!", kSourceFile, __LINE__);
     }
 }
 

@@ -8,6 +8,8 @@ namespace Quillmark {
 
 namespace {
 
+constexpr char kSourceFile[] = "DrawnWidget.cpp";
+
 // Posted by a resource thread to its widget's window when the resources wait in the pending
 // slot. A window destroyed meanwhile never sees it; the widget then frees them itself.
 UINT ResourcesReadyMessage()
@@ -27,7 +29,7 @@ DrawnWidget::DrawnWidget(D2D1_RENDER_TARGET_TYPE renderTargetType, bool usesText
 
 HRESULT DrawnWidget::Attach(void* host)
 {
-    m_host = host;
+    m_host = static_cast<IUnknown*>(host);
     return S_OK;
 }
 
@@ -190,7 +192,7 @@ HRESULT DrawnWidget::DrawWidget()
     }
     HRESULT hr = CreateDeviceResources();
     if (FAILED(hr)) {
-        WriteLog("%s:%d:Failed hr = %x", __FILE__, __LINE__, static_cast<unsigned int>(hr));
+        WriteLog("%s:%d:Failed hr = %x", kSourceFile, __LINE__, static_cast<unsigned int>(hr));
     }
     if (SUCCEEDED(hr) && m_renderTarget.IsOccluded()) {
         return S_OK;
@@ -206,7 +208,7 @@ HRESULT DrawnWidget::DrawWidget()
         }
     }
     if (FAILED(hr) || discarded) {
-        WriteLog("%s:%d:EndDraw Failed hr = %x", __FILE__, __LINE__, static_cast<unsigned int>(hr));
+        WriteLog("%s:%d:EndDraw Failed hr = %x", kSourceFile, __LINE__, static_cast<unsigned int>(hr));
         // Asynchronous on purpose: a synchronous repaint from a draw that keeps failing would
         // recurse for as long as it fails. Inside a paint, default processing validates the
         // window afterwards and the dispatcher posts the one repaint itself.

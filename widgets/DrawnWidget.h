@@ -78,7 +78,8 @@ protected:
     // Sends WM_COMMAND to the parent window, lParam being this widget's IWindow.
     void NotifyParent(WPARAM wParam);
 
-    void* m_host = nullptr;
+    // Given by Attach; nothing in the program gives one.
+    ComPtr<IUnknown> m_host;
     ComPtr<ID2D1Factory> m_d2dFactory;
     ComPtr<IDWriteFactory> m_dwriteFactory;
     ComPtr<IDWriteTextFormat> m_textFormat;

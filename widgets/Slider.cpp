@@ -12,6 +12,8 @@ namespace Quillmark {
 
 namespace {
 
+constexpr char kSourceFile[] = "Slider.cpp";
+
 constexpr float kMargin = 8.0f;
 constexpr float kCaptionWidth = 90.0f;
 constexpr float kCaptionHeight = 40.0f;
@@ -399,7 +401,7 @@ void Slider::Render()
     if (m_sliderIcon) {
         m_renderTarget->DrawBitmap(m_sliderIcon.Get(), m_iconRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     } else {
-        WriteLog("%s:%d:DrawClientArea m_sliderIcon is NULL!", __FILE__, __LINE__);
+        WriteLog("%s:%d:DrawClientArea m_sliderIcon is NULL!", kSourceFile, __LINE__);
     }
     m_renderTarget->DrawLine(trackStart, thumbCentre, m_filledBrush.Get(), kTrackWidth);
     m_renderTarget->DrawLine(thumbCentre, trackEnd, m_greyBrush.Get(), kTrackWidth);

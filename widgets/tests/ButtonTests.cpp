@@ -394,7 +394,7 @@ TEST_F(ButtonTest, QueryForIUnknownGivesTheButtonInterface)
     EXPECT_EQ(static_cast<IUnknown*>(button.Get()), unknown.Get());
     ComPtr<IWindowLayoutChild> child;
     EXPECT_EQ(S_OK, handler->QueryInterface(IID_PPV_ARGS(&child)));
-    EXPECT_EQ(S_OK, child->Attach(this));
+    EXPECT_EQ(S_OK, child->Attach(m_hostHandler.Get()));
     EXPECT_EQ(S_OK, child->Detach());
 }
 

@@ -47,6 +47,7 @@ int ThreadsOfThisProcess()
 class LifetimeTest : public WidgetTest {
 protected:
     static constexpr int kCycles = 200;
+    static constexpr int kWarmUp = 4;
 
     // Creates and destroys a widget's window over and over: some are destroyed before their
     // resource thread is done, some after they have drawn and been used. Every widget and every
@@ -54,17 +55,21 @@ protected:
     template <class Widget>
     void CreateAndDestroy()
     {
+        // A few first widgets of every kind of cycle start the threads that the graphics
+        // libraries keep for the whole process.
         g_destroyed = 0;
-        Cycle<Widget>(0);
+        for (int i = 0; i < kWarmUp; ++i) {
+            Cycle<Widget>(i);
+        }
+        ASSERT_TRUE(PumpMessagesUntil([] { return g_destroyed == kWarmUp; }));
         PumpMessagesFor(300);
-        ASSERT_TRUE(PumpMessagesUntil([] { return g_destroyed == 1; }));
         const int baseline = ThreadsOfThisProcess();
         ASSERT_GT(baseline, 0);
 
-        for (int i = 1; i <= kCycles; ++i) {
+        for (int i = kWarmUp; i < kWarmUp + kCycles; ++i) {
             Cycle<Widget>(i);
         }
-        EXPECT_TRUE(PumpMessagesUntil([] { return g_destroyed == kCycles + 1; }, 30000)) << g_destroyed;
+        EXPECT_TRUE(PumpMessagesUntil([] { return g_destroyed == kWarmUp + kCycles; }, 30000)) << g_destroyed;
         EXPECT_TRUE(PumpMessagesUntil([&] { return ThreadsOfThisProcess() <= baseline; }, 30000))
             << ThreadsOfThisProcess() << " threads, " << baseline << " before";
     }
