@@ -57,7 +57,7 @@ protected:
     // The background colour with the icon at full opacity.
     void ShowBackground(const D2D1_COLOR_F& color);
 
-    // Where callers put an icon: the label origin is also the inset of a colour button's swatch.
+    // Stored by SetLabel with the label; a colour button insets its swatch by it.
     D2D1_POINT_2F m_labelOrigin;
     D2D1_COLOR_F m_normalColor;
     D2D1_COLOR_F m_pushInColor;

@@ -18,7 +18,8 @@ namespace Quillmark {
 // target of its own, whose first resources are made away from the user-interface thread.
 //
 // Threads: OnCreate starts a short resource thread. It holds a reference to the widget, makes
-// the factories and the window's render target, leaves them in the pending slot and posts the
+// the factories and, where the platform allows it away from the window's thread, the window's
+// render target (else the first draw makes it), leaves them in the pending slot and posts the
 // ready message; that is all it touches. Every other member, every state change and every
 // draw belongs to the user-interface thread, which takes the pending resources over when the
 // ready message arrives and then applies what callers set meanwhile. m_pendingLock guards
