@@ -3,7 +3,6 @@
 #include "common/Log.h"
 #include "common/SettingsStore.h"
 #include "common/ScreenScale.h"
-#include "framework/GraphicsApiHelpers.h"
 
 namespace Quillmark {
 
@@ -219,34 +218,20 @@ HRESULT Button::DiscardDeviceResources()
 
 HRESULT Button::LoadIconFromResource()
 {
-    if (!m_renderTarget || m_iconId == 0) {
-        return S_OK;
+    const HRESULT hr = LoadBitmapIfMissing(m_iconId, m_buttonIcon);
+    if (SUCCEEDED(hr) && m_buttonIcon) {
+        PlaceIcon();
     }
-    if (!m_buttonIcon) {
-        const HRESULT hr = GraphicsApiHelpers::LoadBitmapFromResource(m_renderTarget.Get(), static_cast<int>(m_iconId),
-                                                                      L"PNG", 0, 0, &m_buttonIcon);
-        if (FAILED(hr)) {
-            return hr;
-        }
-    }
-    PlaceIcon();
-    return S_OK;
+    return hr;
 }
 
 HRESULT Button::LoadIconFromFile()
 {
-    if (!m_renderTarget || m_imagePath.empty()) {
-        return S_OK;
+    const HRESULT hr = LoadBitmapIfMissing(m_imagePath, m_buttonIcon);
+    if (SUCCEEDED(hr) && m_buttonIcon) {
+        PlaceIcon();
     }
-    if (!m_buttonIcon) {
-        const HRESULT hr =
-            GraphicsApiHelpers::LoadBitmapFromFile(m_renderTarget.Get(), m_imagePath.c_str(), 0, 0, &m_buttonIcon);
-        if (FAILED(hr)) {
-            return hr;
-        }
-    }
-    PlaceIcon();
-    return S_OK;
+    return hr;
 }
 
 void Button::ReloadIcon()

@@ -174,6 +174,23 @@ HRESULT DrawnWidget::MakeBrush(const D2D1_COLOR_F& color, ID2D1SolidColorBrush**
     return m_renderTarget->CreateSolidColorBrush(color, brush);
 }
 
+HRESULT DrawnWidget::LoadBitmapIfMissing(UINT resourceId, ComPtr<ID2D1Bitmap>& bitmap)
+{
+    if (!m_renderTarget || resourceId == 0 || bitmap) {
+        return S_OK;
+    }
+    return GraphicsApiHelpers::LoadBitmapFromResource(m_renderTarget.Get(), static_cast<int>(resourceId), L"PNG", 0, 0,
+                                                      &bitmap);
+}
+
+HRESULT DrawnWidget::LoadBitmapIfMissing(const std::wstring& path, ComPtr<ID2D1Bitmap>& bitmap)
+{
+    if (!m_renderTarget || path.empty() || bitmap) {
+        return S_OK;
+    }
+    return GraphicsApiHelpers::LoadBitmapFromFile(m_renderTarget.Get(), path.c_str(), 0, 0, &bitmap);
+}
+
 HRESULT DrawnWidget::MakeTextLayout(const std::wstring& text, float width, float height,
                                     IDWriteTextLayout** layout)
 {

@@ -72,6 +72,10 @@ protected:
     HRESULT EnsureDeviceIndependentResources();
 
     HRESULT MakeBrush(const D2D1_COLOR_F& color, ID2D1SolidColorBrush** brush);
+    // Loads the "PNG" resource, or the image file, into the bitmap unless one is held; nothing
+    // without a render target or without an id (a path).
+    HRESULT LoadBitmapIfMissing(UINT resourceId, ComPtr<ID2D1Bitmap>& bitmap);
+    HRESULT LoadBitmapIfMissing(const std::wstring& path, ComPtr<ID2D1Bitmap>& bitmap);
     // A layout of the text in the widget's text format.
     HRESULT MakeTextLayout(const std::wstring& text, float width, float height, IDWriteTextLayout** layout);
 

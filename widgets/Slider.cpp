@@ -6,7 +6,6 @@
 #include "common/Log.h"
 #include "common/ScaleMath.h"
 #include "common/ScreenScale.h"
-#include "framework/GraphicsApiHelpers.h"
 
 namespace Quillmark {
 
@@ -150,18 +149,11 @@ HRESULT Slider::SetTicks(bool show, int count)
 
 HRESULT Slider::LoadIconFromResource()
 {
-    if (!m_renderTarget || m_iconId == 0) {
-        return S_OK;
+    const HRESULT hr = LoadBitmapIfMissing(m_iconId, m_sliderIcon);
+    if (SUCCEEDED(hr) && m_sliderIcon) {
+        PlaceIcon();
     }
-    if (!m_sliderIcon) {
-        const HRESULT hr = GraphicsApiHelpers::LoadBitmapFromResource(m_renderTarget.Get(), static_cast<int>(m_iconId),
-                                                                      L"PNG", 0, 0, &m_sliderIcon);
-        if (FAILED(hr)) {
-            return hr;
-        }
-    }
-    PlaceIcon();
-    return S_OK;
+    return hr;
 }
 
 HRESULT Slider::LoadIconFromFile()
@@ -169,13 +161,13 @@ HRESULT Slider::LoadIconFromFile()
     if (!m_renderTarget || m_imagePath.empty()) {
         return S_OK;
     }
-    const HRESULT hr =
-        GraphicsApiHelpers::LoadBitmapFromFile(m_renderTarget.Get(), m_imagePath.c_str(), 0, 0, &m_sliderIcon);
-    if (FAILED(hr)) {
-        return hr;
+    // Every call reads the file again.
+    m_sliderIcon = nullptr;
+    const HRESULT hr = LoadBitmapIfMissing(m_imagePath, m_sliderIcon);
+    if (SUCCEEDED(hr)) {
+        PlaceIcon();
     }
-    PlaceIcon();
-    return S_OK;
+    return hr;
 }
 
 void Slider::ReloadIcon()

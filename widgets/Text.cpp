@@ -263,31 +263,20 @@ HRESULT Text::LoadImageFromResource()
         m_image = nullptr;
         return S_OK;
     }
-    if (!m_image) {
-        const HRESULT hr = GraphicsApiHelpers::LoadBitmapFromResource(m_renderTarget.Get(), static_cast<int>(m_imageId),
-                                                                      L"PNG", 0, 0, &m_image);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    const HRESULT hr = LoadBitmapIfMissing(m_imageId, m_image);
+    if (SUCCEEDED(hr)) {
+        PlaceImage();
     }
-    PlaceImage();
-    return S_OK;
+    return hr;
 }
 
 HRESULT Text::LoadImageFromFile()
 {
-    if (!m_renderTarget || m_imagePath.empty()) {
-        return S_OK;
+    const HRESULT hr = LoadBitmapIfMissing(m_imagePath, m_image);
+    if (SUCCEEDED(hr) && m_image) {
+        PlaceImage();
     }
-    if (!m_image) {
-        const HRESULT hr =
-            GraphicsApiHelpers::LoadBitmapFromFile(m_renderTarget.Get(), m_imagePath.c_str(), 0, 0, &m_image);
-        if (FAILED(hr)) {
-            return hr;
-        }
-    }
-    PlaceImage();
-    return S_OK;
+    return hr;
 }
 
 // A square of the window's height less a margin on every side, at the left edge.

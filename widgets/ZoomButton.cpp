@@ -12,23 +12,22 @@ constexpr WORD kReleaseReport = 2;
 
 HRESULT ZoomButton::OnLeftButtonDown(D2D1_POINT_2F)
 {
-    if (m_state == ButtonState::Disabled) {
-        return S_OK;
-    }
-    ShowBackground(m_pushInColor);
-    DrawClientArea();
-    NotifyParent(MAKEWPARAM(0, kPressReport));
-    return S_OK;
+    return Report(m_pushInColor, kPressReport);
 }
 
 HRESULT ZoomButton::OnLeftButtonUp(D2D1_POINT_2F)
 {
+    return Report(m_normalColor, kReleaseReport);
+}
+
+HRESULT ZoomButton::Report(const D2D1_COLOR_F& background, WORD report)
+{
     if (m_state == ButtonState::Disabled) {
         return S_OK;
     }
-    ShowBackground(m_normalColor);
+    ShowBackground(background);
     DrawClientArea();
-    NotifyParent(MAKEWPARAM(0, kReleaseReport));
+    NotifyParent(MAKEWPARAM(0, report));
     return S_OK;
 }
 

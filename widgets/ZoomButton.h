@@ -16,6 +16,10 @@ public:
 
 protected:
     ZoomButton() = default;
+
+private:
+    // Shows the background, then tells the parent; a disabled button does neither.
+    HRESULT Report(const D2D1_COLOR_F& background, WORD report);
 };
 
 } // namespace Quillmark
