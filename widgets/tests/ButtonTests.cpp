@@ -343,7 +343,9 @@ TEST_F(ButtonTest, FailedDrawAsksForALaterRepaint)
     EXPECT_EQ(S_OK, button.As<IButton>()->SetState(ButtonState::Selected));
     EXPECT_EQ(E_FAIL, button.As<IButton>()->DrawClientArea());
     EXPECT_EQ(0, counting->paints);
-    EXPECT_TRUE(PumpMessagesUntil([&] { return counting->paints >= 2; }));
+    // A repaint that keeps failing never leaves the queue empty, so pumping runs to its end.
+    PumpMessagesFor(300);
+    EXPECT_GE(counting->paints, 2);
     EXPECT_EQ(1, counting->deepest);
 
     counting->failDrawing = false;
