@@ -217,9 +217,27 @@ bool Slider::HitsThumb(D2D1_POINT_2F point) const
             m_pointerGeometry->FillContainsPoint(point, transform, &hit);
         }
     } else if (m_thumbGeometry) {
-        m_thumbGeometry->StrokeContainsPoint(point, kThumbHitStroke / GetScreenScale(), nullptr, transform, &hit);
+        const float strokeWidth = kThumbHitStroke / GetScreenScale();
+        if (FAILED(m_thumbGeometry->StrokeContainsPoint(point, strokeWidth, nullptr, transform, &hit))) {
+            hit = RoundOutlineContains(point, strokeWidth, transform) ? TRUE : FALSE;
+        }
     }
     return hit != FALSE;
+}
+
+// The outline of the round thumb, widened to the stroke, as the geometry would answer it.
+// Wine's ellipse geometries cannot answer it.
+bool Slider::RoundOutlineContains(D2D1_POINT_2F point, float strokeWidth, const D2D1_MATRIX_3X2_F& transform) const
+{
+    D2D1_ELLIPSE thumb{};
+    m_thumbGeometry->GetEllipse(&thumb);
+    D2D1::Matrix3x2F toThumb = *D2D1::Matrix3x2F::ReinterpretBaseType(&transform);
+    if (!toThumb.Invert()) {
+        return false;
+    }
+    const D2D1_POINT_2F local = toThumb.TransformPoint(point);
+    const float distance = std::hypot(local.x - thumb.point.x, local.y - thumb.point.y);
+    return std::fabs(distance - thumb.radiusX) <= strokeWidth / 2.0f;
 }
 
 HRESULT Slider::OnLeftButtonDown(D2D1_POINT_2F position)

@@ -63,6 +63,7 @@ private:
     // Computes the value at the thumb, snaps to ticks and notifies the parent.
     void UpdateValueFromPoint(SliderPhase phase);
     bool HitsThumb(D2D1_POINT_2F point) const;
+    bool RoundOutlineContains(D2D1_POINT_2F point, float strokeWidth, const D2D1_MATRIX_3X2_F& transform) const;
     void ReloadIcon();
     void PlaceIcon();
     void PlaceCaption();

@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "WidgetTestResources.h"
@@ -163,6 +165,27 @@ TEST_F(SliderTest, TrackIsFilledUpToTheThumb)
     // The white thumb.
     EXPECT_TRUE(ColorNear(0xFFFFFF, ClientPixel(slider.handle, 116, kMiddle), 2)) << PixelText(slider.handle, 116, kMiddle);
     SaveShot(slider.handle, L"slider.png");
+}
+
+// The thumb jumps to every press on the track, but only a press on the thumb itself keeps the
+// mouse for the drag.
+TEST_F(SliderTest, OnlyAPressOnTheThumbCapturesTheMouse)
+{
+    for (bool ticks : {false, true}) {
+        const Made slider = MakeSlider(0, 100, 50);
+        slider.As<ISlider>()->SetTicks(ticks, 5);
+        ASSERT_TRUE(PumpUntilPixel(slider.handle, 60, ticks ? 3 * kHeight / 4 : kMiddle, kFilled));
+        const int thumbY = ticks ? 3 * kHeight / 4 - 4 : kMiddle;
+        Press(slider.handle, 116 + 2, thumbY);
+        EXPECT_EQ(slider.handle, GetCapture()) << "ticks " << ticks;
+        Release(slider.handle, 116 + 2, thumbY);
+        EXPECT_EQ(nullptr, GetCapture());
+        // Far from the thumb: it moves there, without capture.
+        Press(slider.handle, 30, thumbY);
+        EXPECT_EQ(nullptr, GetCapture()) << "ticks " << ticks;
+        Release(slider.handle, 30, thumbY);
+        DestroyWindow(slider.handle);
+    }
 }
 
 // A value above the maximum, or a range without width, puts the thumb at the start.
