@@ -17,16 +17,22 @@ inline constexpr PrimitiveStatus kStatusBadSize = -6;
 inline constexpr PrimitiveStatus kStatusNullPointer = -8;
 inline constexpr PrimitiveStatus kStatusBadStep = -14;
 inline constexpr PrimitiveStatus kStatusBadMirrorAxis = -21;
+inline constexpr PrimitiveStatus kStatusBadInterpolation = -22;
+inline constexpr PrimitiveStatus kStatusBadFactor = -23;
 inline constexpr PrimitiveStatus kStatusNegativeShift = -32;
+inline constexpr PrimitiveStatus kStatusBadChannelCount = -53;
 inline constexpr PrimitiveStatus kStatusDataEnded = -62;
 inline constexpr PrimitiveStatus kStatusBadCode = -63;
 inline constexpr PrimitiveStatus kStatusBadHuffmanTable = -64;
 
 // Warnings.
+inline constexpr PrimitiveStatus kStatusNothingToWrite = 1;
 inline constexpr PrimitiveStatus kStatusNotGenuineIntel = 20;
 inline constexpr PrimitiveStatus kStatusUnknownProcessorCode = 21;
+inline constexpr PrimitiveStatus kStatusSourceOutside = 29;
 inline constexpr PrimitiveStatus kStatusOddSize = 35;
 inline constexpr PrimitiveStatus kStatusProcessorNotSupported = 36;
 inline constexpr PrimitiveStatus kStatusNoCacheSize = 37;
+inline constexpr PrimitiveStatus kStatusAntialiasingIgnored = 46;
 
 } // namespace Quillmark::Imaging

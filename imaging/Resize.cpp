@@ -1,0 +1,115 @@
+#include "imaging/Resize.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "imaging/CodeLine.h"
+#include "imaging/ResizeCore.h"
+#include "imaging/ResizeGeometry.h"
+
+namespace Quillmark::Imaging {
+
+namespace Baseline {
+
+namespace {
+
+std::int64_t RoundUp(std::int64_t value, std::int64_t multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+} // namespace
+
+PrimitiveStatus GetResizeBufferSize(std::int32_t width, std::int32_t height, std::int32_t channels,
+                                    ResizeInterpolation interpolation, std::int32_t* size)
+{
+    if (size == nullptr) {
+        return kStatusNullPointer;
+    }
+    if (width <= 0 || height <= 0) {
+        return kStatusBadSize;
+    }
+    if (channels != 1 && channels != 3 && channels != 4) {
+        return kStatusBadChannelCount;
+    }
+    const std::int64_t w = width;
+    const std::int64_t h = height;
+    const std::int64_t c = channels;
+    // The offset tables, then the weight tables and work rows of the mode.
+    std::int64_t bytes = 16 + 4 * (RoundUp(w, 16) + RoundUp(h, 16));
+    switch (interpolation) {
+    case kResizeNearest:
+    case kResizeSuperSample:
+        break;
+    case kResizeLinear:
+        bytes += 4 * (RoundUp(w, 64) + RoundUp(h, 64) + RoundUp(2 * w + 64, 64) * c);
+        break;
+    case kResizeCubic:
+    case kResizeCubicBSpline:
+    case kResizeCatmullRom:
+    case kResizeCubicHalfB:
+        bytes += 4 * (RoundUp(w, 32) + RoundUp(h, 32) + RoundUp(4 * w + 96, 32) + RoundUp(4 * h + 96, 32) +
+                      RoundUp(4 * w + 192, 64) * c);
+        break;
+    case kResizeLanczos:
+        bytes += 4 * (RoundUp(w, 32) + RoundUp(h, 32) + RoundUp(6 * w + 160, 32) + RoundUp(6 * h + 160, 32) +
+                      RoundUp(6 * w + 160, 32) * c);
+        break;
+    default:
+        return kStatusBadInterpolation;
+    }
+    if (bytes > std::numeric_limits<std::int32_t>::max()) {
+        return kStatusBadSize;
+    }
+    *size = static_cast<std::int32_t>(bytes);
+    return kStatusOk;
+}
+
+PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize, std::int32_t sourceStep,
+                               ImageRegion sourceRegion, std::uint8_t* destination, std::int32_t destinationStep,
+                               ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
+                               double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer)
+{
+    ResizeGeometry geometry{};
+    const PrimitiveStatus status =
+        ValidateResizeGeometry(source, sourceSize, sourceRegion, destination, destinationRegion, xFactor, yFactor,
+                               xShift, yShift, interpolation, workBuffer, &geometry);
+    if (status != kStatusOk) {
+        return status;
+    }
+    const bool ignoresAntialiasing =
+        geometry.interpolation == kResizeNearest || geometry.interpolation == kResizeSuperSample;
+    // The antialiased filter and the edge passes are not part of the library yet.
+    if ((geometry.antialiasingFlag != 0 && !ignoresAntialiasing) || geometry.smoothingFlag != 0 ||
+        geometry.weightingFlag != 0) {
+        return kStatusBadInterpolation;
+    }
+    const PrimitiveStatus resized = ResizeCore(source, sourceSize, sourceStep, destination, destinationStep, geometry,
+                                               workBuffer, {ResizeElementType::U8, 4, 3, false});
+    if (resized == kStatusOk && geometry.antialiasingFlag != 0) {
+        return kStatusAntialiasingIgnored;
+    }
+    return resized;
+}
+
+} // namespace Baseline
+
+PrimitiveStatus GetResizeBufferSize(std::int32_t width, std::int32_t height, std::int32_t channels,
+                                    ResizeInterpolation interpolation, std::int32_t* size)
+{
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::GetResizeBufferSize);
+    return CurrentImplementation(kTable)(width, height, channels, interpolation, size);
+}
+
+PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize, std::int32_t sourceStep,
+                               ImageRegion sourceRegion, std::uint8_t* destination, std::int32_t destinationStep,
+                               ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
+                               double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer)
+{
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::ResizeU8Ch3Of4);
+    return CurrentImplementation(kTable)(source, sourceSize, sourceStep, sourceRegion, destination, destinationStep,
+                                         destinationRegion, xFactor, yFactor, xShift, yShift, interpolation,
+                                         workBuffer);
+}
+
+} // namespace Quillmark::Imaging

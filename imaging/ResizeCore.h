@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/PrimitiveStatus.h"
+#include "imaging/Resize.h"
+#include "imaging/ResizeGeometry.h"
+#include "imaging/ResizeKernelTable.h"
+
+namespace Quillmark::Imaging {
+
+// How the pixels of both images are laid out: interleaved pixels of pixelStride elements of
+// which the first channels are computed (3 of 3, 3 of 4, 4 of 4, or 1 of 1), or planar images,
+// where source and destination point to arrays of plane pointers (3 planes, 4 with 4 channels)
+// that share one step and are resized as one channel each.
+struct ResizePixelLayout {
+    ResizeElementType elementType;
+    std::int32_t pixelStride;
+    std::int32_t channels;
+    bool planar;
+};
+
+// Resizes into the rectangle that ValidateResizeGeometry found, with its effective mode: builds
+// the source offsets and weights of every destination column and row in workBuffer (from its
+// first 16-byte boundary on, within the size that GetResizeBufferSize reports), lets the border
+// pass compute the pixels whose taps leave the source and the interior kernel of
+// ResizeKernelTable the rest. Steps are in bytes and may be negative. Returns 0, or -22 without
+// touching anything when the passes of the mode, element type and layout are not in the library
+// yet (only the linear mode on 8-bit data is).
+PrimitiveStatus ResizeCore(const void* source, ImageSize sourceSize, std::int32_t sourceStep, void* destination,
+                           std::int32_t destinationStep, const ResizeGeometry& geometry, void* workBuffer,
+                           const ResizePixelLayout& layout);
+
+} // namespace Quillmark::Imaging

@@ -1,0 +1,309 @@
+#include "imaging/ResizeInteriorLinearU8.h"
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include <emmintrin.h>
+
+namespace Quillmark::Imaging {
+
+namespace {
+
+constexpr std::int32_t kOne = 16384;
+constexpr std::int32_t kRowRounding = 128;
+constexpr std::int32_t kBlendRounding = 524288;
+
+std::int16_t InterpolateOne(std::int32_t s0, std::int32_t s1, const std::int16_t* weights)
+{
+    return static_cast<std::int16_t>((s0 * weights[0] + s1 * weights[1] + kRowRounding) >> 8);
+}
+
+std::uint8_t BlendOne(std::int32_t u, std::int32_t l, std::int32_t w)
+{
+    const std::int32_t value = (u * (kOne - w) + l * w + kBlendRounding) >> 20;
+    return static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+}
+
+std::int32_t LoadInt32(const void* p)
+{
+    std::int32_t value = 0;
+    std::memcpy(&value, p, sizeof(value));
+    return value;
+}
+
+// The left and right tap of a column as [left pixel | right pixel], four bytes each; 3-byte
+// pixels are read no further than their own three bytes and padded with zero.
+__m128i LoadTaps(const std::uint8_t* p, std::int32_t pixelStride)
+{
+    if (pixelStride == 4) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    }
+    std::uint8_t bytes[8] = {p[0], p[1], p[2], 0, p[3], p[4], p[5], 0};
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+}
+
+// The horizontal pass of the four channels of two columns, from their taps and their weight
+// pairs (the pair of the first column in the lowest 32 bits, then the second's).
+__m128i InterpolatePair(__m128i tapsFirst, __m128i tapsSecond, __m128i weights)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Left pixels of both columns, then right pixels, so that one unpack lines up each
+    // channel's two taps for the multiply-add.
+    const __m128i sorted = _mm_shuffle_epi32(_mm_unpacklo_epi64(tapsFirst, tapsSecond), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i left = _mm_unpacklo_epi8(sorted, zero);
+    const __m128i right = _mm_unpackhi_epi8(sorted, zero);
+    const __m128i rounding = _mm_set1_epi32(kRowRounding);
+    const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi16(left, right), _mm_shuffle_epi32(weights, 0x00));
+    const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi16(left, right), _mm_shuffle_epi32(weights, 0x55));
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(first, rounding), 8),
+                           _mm_srai_epi32(_mm_add_epi32(second, rounding), 8));
+}
+
+__m128i InterpolateColumns(const std::uint8_t* srcRow, std::int32_t pixelStride, const std::int32_t* colOffsets,
+                           const std::int16_t* colWeights, std::int32_t j)
+{
+    const __m128i weights = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colWeights + 2 * j));
+    return InterpolatePair(LoadTaps(srcRow + colOffsets[j], pixelStride),
+                           LoadTaps(srcRow + colOffsets[j + 1], pixelStride), weights);
+}
+
+__m128i Lanes(int l0, int l1, int l2, int l3, int l4, int l5, int l6, int l7)
+{
+    const auto lane = [](int on) { return static_cast<short>(on != 0 ? -1 : 0); };
+    return _mm_set_epi16(lane(l7), lane(l6), lane(l5), lane(l4), lane(l3), lane(l2), lane(l1), lane(l0));
+}
+
+// (u x (16384 - w) + l x w + 524288) >> 20 of eight values, as 16-bit values.
+__m128i Blend8(__m128i upper, __m128i lower, __m128i weights)
+{
+    const __m128i rounding = _mm_set1_epi32(kBlendRounding);
+    const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi16(upper, lower), weights);
+    const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi16(upper, lower), weights);
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, rounding), 20),
+                           _mm_srai_epi32(_mm_add_epi32(high, rounding), 20));
+}
+
+__m128i BlendWeights(std::int32_t w)
+{
+    return _mm_set1_epi32(static_cast<std::int32_t>((static_cast<std::uint32_t>(w) << 16) |
+                                                    static_cast<std::uint32_t>(kOne - w)));
+}
+
+const __m128i* Aligned(const std::int16_t* p)
+{
+    return reinterpret_cast<const __m128i*>(p);
+}
+
+// The ring of two work rows: a source row is filtered when the destination rows leave it behind,
+// the upper work row always holding the row at the last offset and the lower one the next.
+template <class Filter, class Blend>
+void RunRing(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+             std::int32_t height, const std::int32_t* rowOffsets, const std::int16_t* rowWeights,
+             std::int16_t* workRow1, std::int16_t* workRow2, Filter filter, Blend blend)
+{
+    filter(src + rowOffsets[0], workRow2);
+    std::int16_t* upper = workRow1;
+    std::int16_t* lower = workRow2;
+    const bool forward = srcStep > 0;
+    // Past the first offset in the reading direction, so that the first row counts as a step of
+    // one row and only its lower row is filtered.
+    std::int64_t last = forward ? std::int64_t{rowOffsets[0]} - 1 : std::int64_t{rowOffsets[0]} + 1;
+    for (std::int32_t k = 0; k < height; ++k) {
+        const std::int64_t offset = rowOffsets[k];
+        if (forward ? offset > last : offset < last) {
+            std::swap(upper, lower);
+            filter(src + offset + srcStep, lower);
+            if (forward ? offset > last + srcStep : offset < last + srcStep) {
+                filter(src + offset, upper);
+            }
+            last = offset;
+        }
+        blend(dst + static_cast<std::ptrdiff_t>(k) * dstStep, rowWeights[k], upper, lower);
+    }
+}
+
+} // namespace
+
+void InterpolateRowLinearU8Ch1(const std::uint8_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                               const std::int16_t* colWeights, std::int16_t* out)
+{
+    const auto pair = [srcRow, colOffsets](std::int32_t j) {
+        const std::uint8_t* taps = srcRow + colOffsets[j];
+        return static_cast<std::int32_t>(taps[0] | (static_cast<std::uint32_t>(taps[1]) << 16));
+    };
+    const __m128i rounding = _mm_set1_epi32(kRowRounding);
+    const auto four = [&](std::int32_t j) {
+        const __m128i taps = _mm_set_epi32(pair(j + 3), pair(j + 2), pair(j + 1), pair(j));
+        const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colWeights + 2 * j));
+        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(taps, weights), rounding), 8);
+    };
+    std::int32_t j = 0;
+    for (; j + 8 <= width; j += 8) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + j), _mm_packs_epi32(four(j), four(j + 4)));
+    }
+    for (; j < width; ++j) {
+        const std::uint8_t* taps = srcRow + colOffsets[j];
+        out[j] = InterpolateOne(taps[0], taps[1], colWeights + 2 * j);
+    }
+}
+
+void InterpolateRowLinearU8Ch4(const std::uint8_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                               const std::int16_t* colWeights, std::int16_t* out)
+{
+    std::int32_t j = 0;
+    for (; j + 2 <= width; j += 2) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * j),
+                        InterpolateColumns(srcRow, 4, colOffsets, colWeights, j));
+    }
+    if (j < width) {
+        const __m128i taps = LoadTaps(srcRow + colOffsets[j], 4);
+        const __m128i weights = _mm_cvtsi32_si128(LoadInt32(colWeights + 2 * j));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * j), InterpolatePair(taps, taps, weights));
+    }
+}
+
+void InterpolateRowLinearU8Ch3(const std::uint8_t* srcRow, std::int32_t width, std::int32_t pixelStride,
+                               const std::int32_t* colOffsets, const std::int16_t* colWeights, std::int16_t* out)
+{
+    const std::int32_t stride = pixelStride == 4 ? 4 : 3;
+    const __m128i m0 = Lanes(1, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i m01 = Lanes(1, 1, 0, 0, 0, 0, 0, 0);
+    const __m128i m012 = Lanes(1, 1, 1, 0, 0, 0, 0, 0);
+    const __m128i m123 = Lanes(0, 1, 1, 1, 0, 0, 0, 0);
+    const __m128i m234 = Lanes(0, 0, 1, 1, 1, 0, 0, 0);
+    const __m128i m345 = Lanes(0, 0, 0, 1, 1, 1, 0, 0);
+    const __m128i m456 = Lanes(0, 0, 0, 0, 1, 1, 1, 0);
+    const __m128i m567 = Lanes(0, 0, 0, 0, 0, 1, 1, 1);
+    const __m128i m7 = Lanes(0, 0, 0, 0, 0, 0, 0, 1);
+    std::int32_t j = 0;
+    // Eight columns at a time: four vectors of two 4-channel results packed into three vectors
+    // of channels 0 to 2.
+    for (; j + 8 <= width; j += 8) {
+        const __m128i q0 = InterpolateColumns(srcRow, stride, colOffsets, colWeights, j);
+        const __m128i q1 = InterpolateColumns(srcRow, stride, colOffsets, colWeights, j + 2);
+        const __m128i q2 = InterpolateColumns(srcRow, stride, colOffsets, colWeights, j + 4);
+        const __m128i q3 = InterpolateColumns(srcRow, stride, colOffsets, colWeights, j + 6);
+        const __m128i v0 = _mm_or_si128(_mm_or_si128(_mm_and_si128(q0, m012), _mm_and_si128(_mm_srli_si128(q0, 2), m345)),
+                                        _mm_slli_si128(q1, 12));
+        const __m128i v1 = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_srli_si128(q1, 4), m0), _mm_and_si128(_mm_srli_si128(q1, 6), m123)),
+            _mm_or_si128(_mm_and_si128(_mm_slli_si128(q2, 8), m456), _mm_and_si128(_mm_slli_si128(q2, 6), m7)));
+        const __m128i v2 = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_srli_si128(q2, 10), m01), _mm_and_si128(_mm_slli_si128(q3, 4), m234)),
+            _mm_and_si128(_mm_slli_si128(q3, 2), m567));
+        auto* target = reinterpret_cast<__m128i*>(out + 3 * j);
+        _mm_store_si128(target, v0);
+        _mm_store_si128(target + 1, v1);
+        _mm_store_si128(target + 2, v2);
+    }
+    for (; j < width; ++j) {
+        const std::uint8_t* taps = srcRow + colOffsets[j];
+        for (std::int32_t c = 0; c < 3; ++c) {
+            out[3 * j + c] = InterpolateOne(taps[c], taps[stride + c], colWeights + 2 * j);
+        }
+    }
+}
+
+void BlendRowsLinearU8(std::uint8_t* dstRow, std::int32_t count, std::int32_t w, const std::int16_t* upper,
+                       const std::int16_t* lower)
+{
+    const __m128i weights = BlendWeights(w);
+    std::int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i first = Blend8(_mm_load_si128(Aligned(upper + i)), _mm_load_si128(Aligned(lower + i)), weights);
+        const __m128i second =
+            Blend8(_mm_load_si128(Aligned(upper + i + 8)), _mm_load_si128(Aligned(lower + i + 8)), weights);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + i), _mm_packus_epi16(first, second));
+    }
+    if (i + 8 <= count) {
+        const __m128i values = Blend8(_mm_load_si128(Aligned(upper + i)), _mm_load_si128(Aligned(lower + i)), weights);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + i), _mm_packus_epi16(values, values));
+        i += 8;
+    }
+    for (; i < count; ++i) {
+        dstRow[i] = BlendOne(upper[i], lower[i], w);
+    }
+}
+
+void BlendRowsLinearU8Ch3Of4(std::uint8_t* dstRow, std::int32_t width, std::int32_t w, const std::int16_t* upper,
+                             const std::int16_t* lower)
+{
+    const __m128i weights = BlendWeights(w);
+    const __m128i m2 = Lanes(0, 0, 1, 0, 0, 0, 0, 0);
+    const __m128i m4 = Lanes(0, 0, 0, 0, 1, 0, 0, 0);
+    const __m128i m012 = Lanes(1, 1, 1, 0, 0, 0, 0, 0);
+    const __m128i m456 = Lanes(0, 0, 0, 0, 1, 1, 1, 0);
+    const __m128i m56 = Lanes(0, 0, 0, 0, 0, 1, 1, 0);
+    const __m128i byte3 = _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+    std::int32_t j = 0;
+    // Eight pixels at a time: 24 blended values spread over four vectors of two pixels with a
+    // zero in each fourth lane, which then takes byte 3 of the pixel the destination held.
+    for (; j + 8 <= width; j += 8) {
+        const std::int16_t* u = upper + 3 * j;
+        const std::int16_t* l = lower + 3 * j;
+        const __m128i v0 = Blend8(_mm_load_si128(Aligned(u)), _mm_load_si128(Aligned(l)), weights);
+        const __m128i v1 = Blend8(_mm_load_si128(Aligned(u + 8)), _mm_load_si128(Aligned(l + 8)), weights);
+        const __m128i v2 = Blend8(_mm_load_si128(Aligned(u + 16)), _mm_load_si128(Aligned(l + 16)), weights);
+        const __m128i p01 = _mm_or_si128(_mm_and_si128(v0, m012), _mm_and_si128(_mm_slli_si128(v0, 2), m456));
+        const __m128i p23 = _mm_or_si128(
+            _mm_srli_si128(v0, 12),
+            _mm_or_si128(_mm_and_si128(_mm_slli_si128(v1, 4), m2), _mm_and_si128(_mm_slli_si128(v1, 6), m456)));
+        const __m128i p45 = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_srli_si128(v1, 8), m012), _mm_and_si128(_mm_srli_si128(v1, 6), m4)),
+            _mm_and_si128(_mm_slli_si128(v2, 10), m56));
+        const __m128i p67 = _mm_or_si128(_mm_and_si128(_mm_srli_si128(v2, 4), m012),
+                                         _mm_and_si128(_mm_srli_si128(v2, 2), m456));
+        auto* target = reinterpret_cast<__m128i*>(dstRow + 4 * j);
+        const __m128i old0 = _mm_loadu_si128(target);
+        const __m128i old1 = _mm_loadu_si128(target + 1);
+        _mm_storeu_si128(target, _mm_or_si128(_mm_packus_epi16(p01, p23), _mm_and_si128(old0, byte3)));
+        _mm_storeu_si128(target + 1, _mm_or_si128(_mm_packus_epi16(p45, p67), _mm_and_si128(old1, byte3)));
+    }
+    for (; j < width; ++j) {
+        for (std::int32_t c = 0; c < 3; ++c) {
+            dstRow[4 * j + c] = BlendOne(upper[3 * j + c], lower[3 * j + c], w);
+        }
+    }
+}
+
+void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
+                                  std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                  const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                  const std::int16_t* rowWeights, const std::int16_t* colWeights,
+                                  std::int16_t* workRow1, std::int16_t* workRow2, std::int32_t pixelStride,
+                                  std::int32_t channels)
+{
+    const auto filter = [&](const std::uint8_t* row, std::int16_t* out) {
+        if (channels == 3) {
+            InterpolateRowLinearU8Ch3(row, width, pixelStride, colOffsets, colWeights, out);
+        } else {
+            InterpolateRowLinearU8Ch4(row, width, colOffsets, colWeights, out);
+        }
+    };
+    const auto blend = [&](std::uint8_t* row, std::int32_t w, const std::int16_t* upper, const std::int16_t* lower) {
+        if (pixelStride == channels) {
+            BlendRowsLinearU8(row, width * channels, w, upper, lower);
+        } else {
+            BlendRowsLinearU8Ch3Of4(row, width, w, upper, lower);
+        }
+    };
+    RunRing(src, dst, srcStep, dstStep, height, rowOffsets, rowWeights, workRow1, workRow2, filter, blend);
+}
+
+void ResizeInteriorLinearU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
+                               std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                               const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                               const std::int16_t* rowWeights, const std::int16_t* colWeights,
+                               std::int16_t* workRow1, std::int16_t* workRow2)
+{
+    const auto filter = [&](const std::uint8_t* row, std::int16_t* out) {
+        InterpolateRowLinearU8Ch1(row, width, colOffsets, colWeights, out);
+    };
+    const auto blend = [&](std::uint8_t* row, std::int32_t w, const std::int16_t* upper, const std::int16_t* lower) {
+        BlendRowsLinearU8(row, width, w, upper, lower);
+    };
+    RunRing(src, dst, srcStep, dstStep, height, rowOffsets, rowWeights, workRow1, workRow2, filter, blend);
+}
+
+} // namespace Quillmark::Imaging

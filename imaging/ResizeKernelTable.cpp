@@ -1,0 +1,59 @@
+#include "imaging/ResizeKernelTable.h"
+
+#include "imaging/ResizeInteriorLinearU8.h"
+
+namespace Quillmark::Imaging {
+
+namespace {
+
+// Table entries with the group's untyped argument list around a kernel of its element type.
+template <class Element, class Weight, class Work,
+          void (*Kernel)(const Element*, Element*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                         const std::int32_t*, const std::int32_t*, const Weight*, const Weight*, Work*, Work*,
+                         std::int32_t, std::int32_t)>
+void LinearEntry(const void* source, void* destination, std::int32_t sourceStep, std::int32_t destinationStep,
+                 std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                 const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights,
+                 void* workRow1, void* workRow2, std::int32_t pixelStride, std::int32_t channels)
+{
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep,
+           width, height, rowOffsets, columnOffsets, static_cast<const Weight*>(rowWeights),
+           static_cast<const Weight*>(columnWeights), static_cast<Work*>(workRow1), static_cast<Work*>(workRow2),
+           pixelStride, channels);
+}
+
+template <class Element, class Weight, class Work,
+          void (*Kernel)(const Element*, Element*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                         const std::int32_t*, const std::int32_t*, const Weight*, const Weight*, Work*, Work*)>
+void LinearPlaneEntry(const void* source, void* destination, std::int32_t sourceStep, std::int32_t destinationStep,
+                      std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                      const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights,
+                      void* workRow1, void* workRow2, std::int32_t, std::int32_t)
+{
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep,
+           width, height, rowOffsets, columnOffsets, static_cast<const Weight*>(rowWeights),
+           static_cast<const Weight*>(columnWeights), static_cast<Work*>(workRow1), static_cast<Work*>(workRow2));
+}
+
+constexpr ResizeLinearKernel* kLinearU8Interleaved =
+    &LinearEntry<std::uint8_t, std::int16_t, std::int16_t, &ResizeInteriorLinearU8Ch3Or4>;
+constexpr ResizeLinearKernel* kLinearU8Plane =
+    &LinearPlaneEntry<std::uint8_t, std::int16_t, std::int16_t, &ResizeInteriorLinearU8Ch1>;
+
+constexpr std::array<ResizeKernel, kResizeKernelSlots> MakeResizeKernelTable()
+{
+    std::array<ResizeKernel, kResizeKernelSlots> table{};
+    // The 8-bit linear kernels also sit in the two slots before their group where a set of
+    // weighted linear kernels keeps its 8-bit members.
+    table[15] = kLinearU8Interleaved;
+    table[19] = kLinearU8Plane;
+    table[ResizeKernelSlot(ResizeKernelGroup::Linear, ResizeElementType::U8, false, false)] = kLinearU8Interleaved;
+    table[ResizeKernelSlot(ResizeKernelGroup::Linear, ResizeElementType::U8, true, false)] = kLinearU8Plane;
+    return table;
+}
+
+} // namespace
+
+constinit const std::array<ResizeKernel, kResizeKernelSlots> ResizeKernelTable = MakeResizeKernelTable();
+
+} // namespace Quillmark::Imaging

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+
+namespace Quillmark::Imaging {
+
+// Element types of the resize, in the order of their slots within a kernel group.
+enum class ResizeElementType : std::int32_t {
+    U8 = 0,
+    U16 = 1,
+    F32 = 2,
+    S16 = 3,
+};
+
+// The argument lists of the interior kernels that the resize core calls, one per group. Steps
+// and offsets count elements; rowOffsets and columnOffsets hold one entry per destination row
+// and column of the block (source row x source step, source column x pixel stride); weights and
+// work rows are of the group's and the element type's own kind. One-channel kernels are passed
+// pixel stride and channel count 0 for the planes of planar images and ignore them.
+using ResizeNearestKernel = void(const void* source, void* destination, std::int32_t destinationStep,
+                                 std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                 const std::int32_t* columnOffsets, std::int32_t pixelStride);
+using ResizeLinearKernel = void(const void* source, void* destination, std::int32_t sourceStep,
+                                std::int32_t destinationStep, std::int32_t width, std::int32_t height,
+                                const std::int32_t* rowOffsets, const std::int32_t* columnOffsets,
+                                const void* rowWeights, const void* columnWeights, void* workRow1, void* workRow2,
+                                std::int32_t pixelStride, std::int32_t channels);
+using ResizeCubicKernel = void(const void* source, void* destination, std::int32_t sourceStep,
+                               std::int32_t destinationStep, std::int32_t width, std::int32_t height,
+                               const std::int32_t* rowOffsets, const std::int32_t* columnOffsets,
+                               const void* rowWeights, const void* columnWeights, void* workRow1, void* workRow2,
+                               void* workRow3, void* workRow4, std::int32_t pixelStride, std::int32_t channels);
+using ResizeLanczosKernel = void(const void* source, void* destination, std::int32_t sourceStep,
+                                 std::int32_t destinationStep, std::int32_t width, std::int32_t height,
+                                 const std::int32_t* rowOffsets, const std::int32_t* columnOffsets,
+                                 const void* rowWeights, const void* columnWeights, void* workRow1,
+                                 void* workRow2, void* workRow3, void* workRow4, void* workRow5, void* workRow6,
+                                 std::int32_t pixelStride, std::int32_t channels);
+
+// One slot: empty until its kernel is part of the library.
+using ResizeKernel =
+    std::variant<std::monostate, ResizeNearestKernel*, ResizeLinearKernel*, ResizeCubicKernel*, ResizeLanczosKernel*>;
+
+inline constexpr std::size_t kResizeKernelSlots = 65;
+
+// The first slot of each group that the core selects.
+enum class ResizeKernelGroup : std::size_t {
+    Nearest = 0,
+    Linear = 23,
+    Cubic = 39,
+    Lanczos = 55,
+};
+
+// The slot of a group's kernel: the group's first slot plus the element type, plus 4 for one
+// channel or a plane of a planar image, and for nearest neighbour plus 8 for four channels.
+constexpr std::size_t ResizeKernelSlot(ResizeKernelGroup group, ResizeElementType type, bool oneChannel,
+                                       bool fourChannels)
+{
+    std::size_t slot = static_cast<std::size_t>(group) + static_cast<std::size_t>(type);
+    if (oneChannel) {
+        slot += 4;
+    } else if (fourChannels && group == ResizeKernelGroup::Nearest) {
+        slot += 8;
+    }
+    return slot;
+}
+
+// The interior kernels of the baseline code line, read-only and the same for the whole process.
+extern const std::array<ResizeKernel, kResizeKernelSlots> ResizeKernelTable;
+
+} // namespace Quillmark::Imaging
