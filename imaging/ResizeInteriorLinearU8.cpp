@@ -34,18 +34,20 @@ std::int32_t LoadInt32(const void* p)
 
 // The left and right tap of a column as [left pixel | right pixel], four bytes each; 3-byte
 // pixels are read no further than their own three bytes and padded with zero.
-__m128i LoadTaps(const std::uint8_t* p, std::int32_t pixelStride)
+template <int Stride>
+__m128i LoadTaps(const std::uint8_t* p)
 {
-    if (pixelStride == 4) {
+    if constexpr (Stride == 4) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    } else {
+        const std::uint8_t bytes[8] = {p[0], p[1], p[2], 0, p[3], p[4], p[5], 0};
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
     }
-    std::uint8_t bytes[8] = {p[0], p[1], p[2], 0, p[3], p[4], p[5], 0};
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
 }
 
 // The horizontal pass of the four channels of two columns, from their taps and their weight
 // pairs (the pair of the first column in the lowest 32 bits, then the second's).
-__m128i InterpolatePair(__m128i tapsFirst, __m128i tapsSecond, __m128i weights)
+inline __m128i InterpolatePair(__m128i tapsFirst, __m128i tapsSecond, __m128i weights)
 {
     const __m128i zero = _mm_setzero_si128();
     // Left pixels of both columns, then right pixels, so that one unpack lines up each
@@ -60,12 +62,13 @@ __m128i InterpolatePair(__m128i tapsFirst, __m128i tapsSecond, __m128i weights)
                            _mm_srai_epi32(_mm_add_epi32(second, rounding), 8));
 }
 
-__m128i InterpolateColumns(const std::uint8_t* srcRow, std::int32_t pixelStride, const std::int32_t* colOffsets,
+template <int Stride>
+__m128i InterpolateColumns(const std::uint8_t* srcRow, const std::int32_t* colOffsets,
                            const std::int16_t* colWeights, std::int32_t j)
 {
     const __m128i weights = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colWeights + 2 * j));
-    return InterpolatePair(LoadTaps(srcRow + colOffsets[j], pixelStride),
-                           LoadTaps(srcRow + colOffsets[j + 1], pixelStride), weights);
+    return InterpolatePair(LoadTaps<Stride>(srcRow + colOffsets[j]), LoadTaps<Stride>(srcRow + colOffsets[j + 1]),
+                           weights);
 }
 
 __m128i Lanes(int l0, int l1, int l2, int l3, int l4, int l5, int l6, int l7)
@@ -74,21 +77,31 @@ __m128i Lanes(int l0, int l1, int l2, int l3, int l4, int l5, int l6, int l7)
     return _mm_set_epi16(lane(l7), lane(l6), lane(l5), lane(l4), lane(l3), lane(l2), lane(l1), lane(l0));
 }
 
-// (u x (16384 - w) + l x w + 524288) >> 20 of eight values, as 16-bit values.
-__m128i Blend8(__m128i upper, __m128i lower, __m128i weights)
-{
-    const __m128i rounding = _mm_set1_epi32(kBlendRounding);
-    const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi16(upper, lower), weights);
-    const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi16(upper, lower), weights);
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, rounding), 20),
-                           _mm_srai_epi32(_mm_add_epi32(high, rounding), 20));
-}
+// The vertical blend of eight values, (u x (16384 - w) + l x w + 524288) >> 20 as 16-bit values,
+// in 16-bit lanes: with (l - u) x w = 16384 q + r, 0 <= r < 16384, it is (u + q + 32) >> 6, and q
+// is the high half of 2 (l - u) x 2w. A weight of 16384 has no 16-bit double, so that row is
+// blended from the lower row with weight 0 instead.
+class RowBlend {
+public:
+    explicit RowBlend(std::int32_t w)
+        : m_fromLower(w == kOne),
+          m_doubleWeight(_mm_set1_epi16(static_cast<short>(m_fromLower ? 0 : 2 * w)))
+    {
+    }
 
-__m128i BlendWeights(std::int32_t w)
-{
-    return _mm_set1_epi32(static_cast<std::int32_t>((static_cast<std::uint32_t>(w) << 16) |
-                                                    static_cast<std::uint32_t>(kOne - w)));
-}
+    __m128i Eight(__m128i upper, __m128i lower) const
+    {
+        const __m128i base = m_fromLower ? lower : upper;
+        const __m128i other = m_fromLower ? upper : lower;
+        const __m128i difference = _mm_slli_epi16(_mm_sub_epi16(other, base), 1);
+        const __m128i quotient = _mm_mulhi_epi16(difference, m_doubleWeight);
+        return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(base, quotient), _mm_set1_epi16(32)), 6);
+    }
+
+private:
+    bool m_fromLower;
+    __m128i m_doubleWeight;
+};
 
 const __m128i* Aligned(const std::int16_t* p)
 {
@@ -154,70 +167,62 @@ void InterpolateRowLinearU8Ch4(const std::uint8_t* srcRow, std::int32_t width, c
     std::int32_t j = 0;
     for (; j + 2 <= width; j += 2) {
         _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * j),
-                        InterpolateColumns(srcRow, 4, colOffsets, colWeights, j));
+                        InterpolateColumns<4>(srcRow, colOffsets, colWeights, j));
     }
     if (j < width) {
-        const __m128i taps = LoadTaps(srcRow + colOffsets[j], 4);
+        const __m128i taps = LoadTaps<4>(srcRow + colOffsets[j]);
         const __m128i weights = _mm_cvtsi32_si128(LoadInt32(colWeights + 2 * j));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * j), InterpolatePair(taps, taps, weights));
     }
 }
 
-void InterpolateRowLinearU8Ch3(const std::uint8_t* srcRow, std::int32_t width, std::int32_t pixelStride,
-                               const std::int32_t* colOffsets, const std::int16_t* colWeights, std::int16_t* out)
+namespace {
+
+template <int Stride>
+void InterpolateRowLinearU8Ch3Of(const std::uint8_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                                 const std::int16_t* colWeights, std::int16_t* out)
 {
-    const std::int32_t stride = pixelStride == 4 ? 4 : 3;
-    const __m128i m0 = Lanes(1, 0, 0, 0, 0, 0, 0, 0);
-    const __m128i m01 = Lanes(1, 1, 0, 0, 0, 0, 0, 0);
-    const __m128i m012 = Lanes(1, 1, 1, 0, 0, 0, 0, 0);
-    const __m128i m123 = Lanes(0, 1, 1, 1, 0, 0, 0, 0);
-    const __m128i m234 = Lanes(0, 0, 1, 1, 1, 0, 0, 0);
-    const __m128i m345 = Lanes(0, 0, 0, 1, 1, 1, 0, 0);
-    const __m128i m456 = Lanes(0, 0, 0, 0, 1, 1, 1, 0);
-    const __m128i m567 = Lanes(0, 0, 0, 0, 0, 1, 1, 1);
-    const __m128i m7 = Lanes(0, 0, 0, 0, 0, 0, 0, 1);
     std::int32_t j = 0;
-    // Eight columns at a time: four vectors of two 4-channel results packed into three vectors
-    // of channels 0 to 2.
-    for (; j + 8 <= width; j += 8) {
-        const __m128i q0 = InterpolateColumns(srcRow, stride, colOffsets, colWeights, j);
-        const __m128i q1 = InterpolateColumns(srcRow, stride, colOffsets, colWeights, j + 2);
-        const __m128i q2 = InterpolateColumns(srcRow, stride, colOffsets, colWeights, j + 4);
-        const __m128i q3 = InterpolateColumns(srcRow, stride, colOffsets, colWeights, j + 6);
-        const __m128i v0 = _mm_or_si128(_mm_or_si128(_mm_and_si128(q0, m012), _mm_and_si128(_mm_srli_si128(q0, 2), m345)),
-                                        _mm_slli_si128(q1, 12));
-        const __m128i v1 = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(_mm_srli_si128(q1, 4), m0), _mm_and_si128(_mm_srli_si128(q1, 6), m123)),
-            _mm_or_si128(_mm_and_si128(_mm_slli_si128(q2, 8), m456), _mm_and_si128(_mm_slli_si128(q2, 6), m7)));
-        const __m128i v2 = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(_mm_srli_si128(q2, 10), m01), _mm_and_si128(_mm_slli_si128(q3, 4), m234)),
-            _mm_and_si128(_mm_slli_si128(q3, 2), m567));
-        auto* target = reinterpret_cast<__m128i*>(out + 3 * j);
-        _mm_store_si128(target, v0);
-        _mm_store_si128(target + 1, v1);
-        _mm_store_si128(target + 2, v2);
+    // Two columns at a time, each stored with its unused fourth value, which the next column's
+    // store then covers; the last columns of the row are stored exactly.
+    for (; j + 3 <= width; j += 2) {
+        const __m128i values = InterpolateColumns<Stride>(srcRow, colOffsets, colWeights, j);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * j), values);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * j + 3), _mm_castsi128_ps(values));
     }
     for (; j < width; ++j) {
         const std::uint8_t* taps = srcRow + colOffsets[j];
         for (std::int32_t c = 0; c < 3; ++c) {
-            out[3 * j + c] = InterpolateOne(taps[c], taps[stride + c], colWeights + 2 * j);
+            out[3 * j + c] = InterpolateOne(taps[c], taps[Stride + c], colWeights + 2 * j);
         }
+    }
+}
+
+} // namespace
+
+void InterpolateRowLinearU8Ch3(const std::uint8_t* srcRow, std::int32_t width, std::int32_t pixelStride,
+                               const std::int32_t* colOffsets, const std::int16_t* colWeights, std::int16_t* out)
+{
+    if (pixelStride == 4) {
+        InterpolateRowLinearU8Ch3Of<4>(srcRow, width, colOffsets, colWeights, out);
+    } else {
+        InterpolateRowLinearU8Ch3Of<3>(srcRow, width, colOffsets, colWeights, out);
     }
 }
 
 void BlendRowsLinearU8(std::uint8_t* dstRow, std::int32_t count, std::int32_t w, const std::int16_t* upper,
                        const std::int16_t* lower)
 {
-    const __m128i weights = BlendWeights(w);
+    const RowBlend blend(w);
     std::int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        const __m128i first = Blend8(_mm_load_si128(Aligned(upper + i)), _mm_load_si128(Aligned(lower + i)), weights);
+        const __m128i first = blend.Eight(_mm_load_si128(Aligned(upper + i)), _mm_load_si128(Aligned(lower + i)));
         const __m128i second =
-            Blend8(_mm_load_si128(Aligned(upper + i + 8)), _mm_load_si128(Aligned(lower + i + 8)), weights);
+            blend.Eight(_mm_load_si128(Aligned(upper + i + 8)), _mm_load_si128(Aligned(lower + i + 8)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + i), _mm_packus_epi16(first, second));
     }
     if (i + 8 <= count) {
-        const __m128i values = Blend8(_mm_load_si128(Aligned(upper + i)), _mm_load_si128(Aligned(lower + i)), weights);
+        const __m128i values = blend.Eight(_mm_load_si128(Aligned(upper + i)), _mm_load_si128(Aligned(lower + i)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + i), _mm_packus_epi16(values, values));
         i += 8;
     }
@@ -229,7 +234,7 @@ void BlendRowsLinearU8(std::uint8_t* dstRow, std::int32_t count, std::int32_t w,
 void BlendRowsLinearU8Ch3Of4(std::uint8_t* dstRow, std::int32_t width, std::int32_t w, const std::int16_t* upper,
                              const std::int16_t* lower)
 {
-    const __m128i weights = BlendWeights(w);
+    const RowBlend blend(w);
     const __m128i m2 = Lanes(0, 0, 1, 0, 0, 0, 0, 0);
     const __m128i m4 = Lanes(0, 0, 0, 0, 1, 0, 0, 0);
     const __m128i m012 = Lanes(1, 1, 1, 0, 0, 0, 0, 0);
@@ -242,9 +247,9 @@ void BlendRowsLinearU8Ch3Of4(std::uint8_t* dstRow, std::int32_t width, std::int3
     for (; j + 8 <= width; j += 8) {
         const std::int16_t* u = upper + 3 * j;
         const std::int16_t* l = lower + 3 * j;
-        const __m128i v0 = Blend8(_mm_load_si128(Aligned(u)), _mm_load_si128(Aligned(l)), weights);
-        const __m128i v1 = Blend8(_mm_load_si128(Aligned(u + 8)), _mm_load_si128(Aligned(l + 8)), weights);
-        const __m128i v2 = Blend8(_mm_load_si128(Aligned(u + 16)), _mm_load_si128(Aligned(l + 16)), weights);
+        const __m128i v0 = blend.Eight(_mm_load_si128(Aligned(u)), _mm_load_si128(Aligned(l)));
+        const __m128i v1 = blend.Eight(_mm_load_si128(Aligned(u + 8)), _mm_load_si128(Aligned(l + 8)));
+        const __m128i v2 = blend.Eight(_mm_load_si128(Aligned(u + 16)), _mm_load_si128(Aligned(l + 16)));
         const __m128i p01 = _mm_or_si128(_mm_and_si128(v0, m012), _mm_and_si128(_mm_slli_si128(v0, 2), m456));
         const __m128i p23 = _mm_or_si128(
             _mm_srli_si128(v0, 12),

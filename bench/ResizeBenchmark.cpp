@@ -1,0 +1,85 @@
+// The canvas's resize against OpenCV's bilinear resize (one thread) on the same 4-channel frames,
+// side by side in one run: the median time of each over interleaved repetitions, and their
+// ratio (below 1 where the library is faster).
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/CodeLine.h"
+#include "imaging/Resize.h"
+
+namespace {
+
+using namespace Quillmark::Imaging;
+
+struct Sizes {
+    int sourceWidth;
+    int sourceHeight;
+    int destinationWidth;
+    int destinationHeight;
+};
+
+template <class Run>
+double MillisecondsOf(Run run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Compare(const Sizes& s, int repetitions)
+{
+    cv::Mat source(s.sourceHeight, s.sourceWidth, CV_8UC4);
+    cv::randu(source, cv::Scalar::all(0), cv::Scalar::all(256));
+    cv::Mat reference(s.destinationHeight, s.destinationWidth, CV_8UC4);
+    std::vector<std::uint8_t> destination(std::size_t(4) * s.destinationWidth * s.destinationHeight);
+    std::int32_t workSize = 0;
+    GetResizeBufferSize(s.destinationWidth, s.destinationHeight, 4, kResizeLinear, &workSize);
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
+    // The factors as the canvas computes them.
+    const double xFactor = static_cast<float>(s.destinationWidth) / static_cast<float>(s.sourceWidth);
+    const double yFactor = static_cast<float>(s.destinationHeight) / static_cast<float>(s.sourceHeight);
+    const auto ours = [&] {
+        ResizeU8Ch3Of4(source.data, {s.sourceWidth, s.sourceHeight}, 4 * s.sourceWidth,
+                       {0, 0, s.sourceWidth, s.sourceHeight}, destination.data(), 4 * s.destinationWidth,
+                       {0, 0, s.destinationWidth, s.destinationHeight}, xFactor, yFactor, 0, 0, kResizeLinear,
+                       work.data());
+    };
+    const auto theirs = [&] { cv::resize(source, reference, reference.size(), 0, 0, cv::INTER_LINEAR); };
+    ours();
+    theirs();
+    std::vector<double> ourTimes;
+    std::vector<double> theirTimes;
+    for (int i = 0; i < repetitions; ++i) {
+        ourTimes.push_back(MillisecondsOf(ours));
+        theirTimes.push_back(MillisecondsOf(theirs));
+    }
+    const double ourMedian = Median(ourTimes);
+    const double theirMedian = Median(theirTimes);
+    std::printf("%dx%d to %dx%d: ResizeU8Ch3Of4 %.3f ms, OpenCV INTER_LINEAR %.3f ms, ratio %.2f\n",
+                s.sourceWidth, s.sourceHeight, s.destinationWidth, s.destinationHeight, ourMedian, theirMedian,
+                ourMedian / theirMedian);
+}
+
+} // namespace
+
+int main()
+{
+    cv::setNumThreads(1);
+    std::printf("code line %d, OpenCV %s\n", static_cast<int>(CpuDispatchIndex.load()), CV_VERSION);
+    Compare({1920, 1080, 1000, 562}, 101);
+    Compare({1920, 1080, 2880, 1620}, 41);
+    return 0;
+}
