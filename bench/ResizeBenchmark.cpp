@@ -68,18 +68,25 @@ void Compare(const Sizes& s, int repetitions)
     }
     const double ourMedian = Median(ourTimes);
     const double theirMedian = Median(theirTimes);
-    std::printf("%dx%d to %dx%d: ResizeU8Ch3Of4 %.3f ms, OpenCV INTER_LINEAR %.3f ms, ratio %.2f\n",
-                s.sourceWidth, s.sourceHeight, s.destinationWidth, s.destinationHeight, ourMedian, theirMedian,
-                ourMedian / theirMedian);
+    std::printf("code line %d, %dx%d to %dx%d: ResizeU8Ch3Of4 %.3f ms, OpenCV INTER_LINEAR %.3f ms, ratio %.2f\n",
+                static_cast<int>(CpuDispatchIndex.load()), s.sourceWidth, s.sourceHeight, s.destinationWidth,
+                s.destinationHeight, ourMedian, theirMedian, ourMedian / theirMedian);
 }
 
 } // namespace
 
+// The baseline line, which the canvas runs until the JPEG decoder first chooses one, then the
+// line chosen for this processor.
 int main()
 {
     cv::setNumThreads(1);
-    std::printf("code line %d, OpenCV %s\n", static_cast<int>(CpuDispatchIndex.load()), CV_VERSION);
-    Compare({1920, 1080, 1000, 562}, 101);
-    Compare({1920, 1080, 2880, 1620}, 41);
+    std::printf("OpenCV %s\n", CV_VERSION);
+    for (const bool detected : {false, true}) {
+        if (detected) {
+            DetectCodeLine();
+        }
+        Compare({1920, 1080, 1000, 562}, 101);
+        Compare({1920, 1080, 2880, 1620}, 41);
+    }
     return 0;
 }

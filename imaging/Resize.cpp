@@ -65,10 +65,13 @@ PrimitiveStatus GetResizeBufferSize(std::int32_t width, std::int32_t height, std
     return kStatusOk;
 }
 
-PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize, std::int32_t sourceStep,
-                               ImageRegion sourceRegion, std::uint8_t* destination, std::int32_t destinationStep,
-                               ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
-                               double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer)
+namespace {
+
+PrimitiveStatus ResizeU8Ch3Of4With(const ResizeKernels& kernels, const std::uint8_t* source, ImageSize sourceSize,
+                                   std::int32_t sourceStep, ImageRegion sourceRegion, std::uint8_t* destination,
+                                   std::int32_t destinationStep, ImageRegion destinationRegion, double xFactor,
+                                   double yFactor, double xShift, double yShift, ResizeInterpolation interpolation,
+                                   std::uint8_t* workBuffer)
 {
     ResizeGeometry geometry{};
     const PrimitiveStatus status =
@@ -85,14 +88,40 @@ PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize,
         return kStatusBadInterpolation;
     }
     const PrimitiveStatus resized = ResizeCore(source, sourceSize, sourceStep, destination, destinationStep, geometry,
-                                               workBuffer, {ResizeElementType::U8, 4, 3, false});
+                                               workBuffer, {ResizeElementType::U8, 4, 3, false}, kernels);
     if (resized == kStatusOk && geometry.antialiasingFlag != 0) {
         return kStatusAntialiasingIgnored;
     }
     return resized;
 }
 
+} // namespace
+
+PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize, std::int32_t sourceStep,
+                               ImageRegion sourceRegion, std::uint8_t* destination, std::int32_t destinationStep,
+                               ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
+                               double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer)
+{
+    return ResizeU8Ch3Of4With(ResizeKernelTable, source, sourceSize, sourceStep, sourceRegion, destination,
+                              destinationStep, destinationRegion, xFactor, yFactor, xShift, yShift, interpolation,
+                              workBuffer);
+}
+
 } // namespace Baseline
+
+namespace Ssse3 {
+
+PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize, std::int32_t sourceStep,
+                               ImageRegion sourceRegion, std::uint8_t* destination, std::int32_t destinationStep,
+                               ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
+                               double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer)
+{
+    return Baseline::ResizeU8Ch3Of4With(ResizeKernelTableSsse3, source, sourceSize, sourceStep, sourceRegion,
+                                        destination, destinationStep, destinationRegion, xFactor, yFactor, xShift,
+                                        yShift, interpolation, workBuffer);
+}
+
+} // namespace Ssse3
 
 PrimitiveStatus GetResizeBufferSize(std::int32_t width, std::int32_t height, std::int32_t channels,
                                     ResizeInterpolation interpolation, std::int32_t* size)
@@ -106,7 +135,9 @@ PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize,
                                ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
                                double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer)
 {
-    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::ResizeU8Ch3Of4);
+    static constexpr CodeLineTable<decltype(Baseline::ResizeU8Ch3Of4)> kTable = {
+        &Baseline::ResizeU8Ch3Of4, &Baseline::ResizeU8Ch3Of4, &Ssse3::ResizeU8Ch3Of4,
+        &Ssse3::ResizeU8Ch3Of4,    &Ssse3::ResizeU8Ch3Of4,    &Ssse3::ResizeU8Ch3Of4};
     return CurrentImplementation(kTable)(source, sourceSize, sourceStep, sourceRegion, destination, destinationStep,
                                          destinationRegion, xFactor, yFactor, xShift, yShift, interpolation,
                                          workBuffer);

@@ -250,14 +250,14 @@ void RunLinear(const void* source, ImageSize sourceSize, std::int32_t sourceStep
 
 PrimitiveStatus ResizeCore(const void* source, ImageSize sourceSize, std::int32_t sourceStep, void* destination,
                            std::int32_t destinationStep, const ResizeGeometry& geometry, void* workBuffer,
-                           const ResizePixelLayout& layout)
+                           const ResizePixelLayout& layout, const ResizeKernels& kernels)
 {
     if (geometry.interpolation != kResizeLinear) {
         return kStatusBadInterpolation;
     }
     const bool oneChannel = layout.planar || layout.channels == 1;
     const ResizeKernel& slot =
-        ResizeKernelTable[ResizeKernelSlot(ResizeKernelGroup::Linear, layout.elementType, oneChannel, false)];
+        kernels[ResizeKernelSlot(ResizeKernelGroup::Linear, layout.elementType, oneChannel, false)];
     ResizeLinearKernel* const* interior = std::get_if<ResizeLinearKernel*>(&slot);
     if (interior == nullptr) {
         return kStatusBadInterpolation;

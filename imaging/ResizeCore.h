@@ -23,12 +23,12 @@ struct ResizePixelLayout {
 // Resizes into the rectangle that ValidateResizeGeometry found, with its effective mode: builds
 // the source offsets and weights of every destination column and row in workBuffer (from its
 // first 16-byte boundary on, within the size that GetResizeBufferSize reports), lets the border
-// pass compute the pixels whose taps leave the source and the interior kernel of
-// ResizeKernelTable the rest. Steps are in bytes and may be negative. Returns 0, or -22 without
+// pass compute the pixels whose taps leave the source and the interior kernel of kernels (the
+// table of the caller's code line) the rest. Steps are in bytes and may be negative. Returns 0, or -22 without
 // touching anything when the passes of the mode, element type and layout are not in the library
 // yet (only the linear mode on 8-bit data is).
 PrimitiveStatus ResizeCore(const void* source, ImageSize sourceSize, std::int32_t sourceStep, void* destination,
                            std::int32_t destinationStep, const ResizeGeometry& geometry, void* workBuffer,
-                           const ResizePixelLayout& layout);
+                           const ResizePixelLayout& layout, const ResizeKernels& kernels);
 
 } // namespace Quillmark::Imaging

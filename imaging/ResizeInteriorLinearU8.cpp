@@ -6,6 +6,9 @@
 
 #include <emmintrin.h>
 
+#include "imaging/ResizeLinearKernels.h"
+#include "imaging/ResizeInteriorLinearU8Ssse3.h"
+
 namespace Quillmark::Imaging {
 
 namespace {
@@ -76,32 +79,6 @@ __m128i Lanes(int l0, int l1, int l2, int l3, int l4, int l5, int l6, int l7)
     const auto lane = [](int on) { return static_cast<short>(on != 0 ? -1 : 0); };
     return _mm_set_epi16(lane(l7), lane(l6), lane(l5), lane(l4), lane(l3), lane(l2), lane(l1), lane(l0));
 }
-
-// The vertical blend of eight values, (u x (16384 - w) + l x w + 524288) >> 20 as 16-bit values,
-// in 16-bit lanes: with (l - u) x w = 16384 q + r, 0 <= r < 16384, it is (u + q + 32) >> 6, and q
-// is the high half of 2 (l - u) x 2w. A weight of 16384 has no 16-bit double, so that row is
-// blended from the lower row with weight 0 instead.
-class RowBlend {
-public:
-    explicit RowBlend(std::int32_t w)
-        : m_fromLower(w == kOne),
-          m_doubleWeight(_mm_set1_epi16(static_cast<short>(m_fromLower ? 0 : 2 * w)))
-    {
-    }
-
-    __m128i Eight(__m128i upper, __m128i lower) const
-    {
-        const __m128i base = m_fromLower ? lower : upper;
-        const __m128i other = m_fromLower ? upper : lower;
-        const __m128i difference = _mm_slli_epi16(_mm_sub_epi16(other, base), 1);
-        const __m128i quotient = _mm_mulhi_epi16(difference, m_doubleWeight);
-        return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(base, quotient), _mm_set1_epi16(32)), 6);
-    }
-
-private:
-    bool m_fromLower;
-    __m128i m_doubleWeight;
-};
 
 const __m128i* Aligned(const std::int16_t* p)
 {
@@ -310,5 +287,33 @@ void ResizeInteriorLinearU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::
     };
     RunRing(src, dst, srcStep, dstStep, height, rowOffsets, rowWeights, workRow1, workRow2, filter, blend);
 }
+
+namespace Ssse3 {
+
+void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
+                                  std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                  const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                  const std::int16_t* rowWeights, const std::int16_t* colWeights,
+                                  std::int16_t* workRow1, std::int16_t* workRow2, std::int32_t pixelStride,
+                                  std::int32_t channels)
+{
+    if (channels != 3 || pixelStride != 4) {
+        Imaging::ResizeInteriorLinearU8Ch3Or4(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                              rowWeights, colWeights, workRow1, workRow2, pixelStride, channels);
+        return;
+    }
+    // The shuffling passes take whole groups of 8 pixels, the baseline's the rest of the row.
+    const auto filter = [&](const std::uint8_t* row, std::int16_t* out) {
+        const std::int32_t done = InterpolateRowLinearU8Ch3Of4(row, width, colOffsets, colWeights, out);
+        InterpolateRowLinearU8Ch3(row, width - done, 4, colOffsets + done, colWeights + 2 * done, out + 3 * done);
+    };
+    const auto blend = [&](std::uint8_t* row, std::int32_t w, const std::int16_t* upper, const std::int16_t* lower) {
+        const std::int32_t done = BlendRowsLinearU8Ch3Of4(row, width, w, upper, lower);
+        Imaging::BlendRowsLinearU8Ch3Of4(row + 4 * done, width - done, w, upper + 3 * done, lower + 3 * done);
+    };
+    RunRing(src, dst, srcStep, dstStep, height, rowOffsets, rowWeights, workRow1, workRow2, filter, blend);
+}
+
+} // namespace Ssse3
 
 } // namespace Quillmark::Imaging

@@ -45,4 +45,17 @@ void BlendRowsLinearU8(std::uint8_t* dstRow, std::int32_t count, std::int32_t w,
 void BlendRowsLinearU8Ch3Of4(std::uint8_t* dstRow, std::int32_t width, std::int32_t w, const std::int16_t* upper,
                              const std::int16_t* lower);
 
+namespace Ssse3 {
+
+// The interior driver of the SSSE3 code line, for processors with SSSE3: the results of the
+// baseline's, with the row passes of three channels of 4-byte pixels on byte shuffles.
+void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
+                                  std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                  const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                  const std::int16_t* rowWeights, const std::int16_t* colWeights,
+                                  std::int16_t* workRow1, std::int16_t* workRow2, std::int32_t pixelStride,
+                                  std::int32_t channels);
+
+} // namespace Ssse3
+
 } // namespace Quillmark::Imaging

@@ -40,20 +40,24 @@ constexpr ResizeLinearKernel* kLinearU8Interleaved =
 constexpr ResizeLinearKernel* kLinearU8Plane =
     &LinearPlaneEntry<std::uint8_t, std::int16_t, std::int16_t, &ResizeInteriorLinearU8Ch1>;
 
-constexpr std::array<ResizeKernel, kResizeKernelSlots> MakeResizeKernelTable()
+constexpr ResizeLinearKernel* kLinearU8InterleavedSsse3 =
+    &LinearEntry<std::uint8_t, std::int16_t, std::int16_t, &Ssse3::ResizeInteriorLinearU8Ch3Or4>;
+
+constexpr ResizeKernels MakeResizeKernelTable(ResizeLinearKernel* linearU8Interleaved)
 {
-    std::array<ResizeKernel, kResizeKernelSlots> table{};
+    ResizeKernels table{};
     // The 8-bit linear kernels also sit in the two slots before their group where a set of
     // weighted linear kernels keeps its 8-bit members.
-    table[15] = kLinearU8Interleaved;
+    table[15] = linearU8Interleaved;
     table[19] = kLinearU8Plane;
-    table[ResizeKernelSlot(ResizeKernelGroup::Linear, ResizeElementType::U8, false, false)] = kLinearU8Interleaved;
+    table[ResizeKernelSlot(ResizeKernelGroup::Linear, ResizeElementType::U8, false, false)] = linearU8Interleaved;
     table[ResizeKernelSlot(ResizeKernelGroup::Linear, ResizeElementType::U8, true, false)] = kLinearU8Plane;
     return table;
 }
 
 } // namespace
 
-constinit const std::array<ResizeKernel, kResizeKernelSlots> ResizeKernelTable = MakeResizeKernelTable();
+constinit const ResizeKernels ResizeKernelTable = MakeResizeKernelTable(kLinearU8Interleaved);
+constinit const ResizeKernels ResizeKernelTableSsse3 = MakeResizeKernelTable(kLinearU8InterleavedSsse3);
 
 } // namespace Quillmark::Imaging

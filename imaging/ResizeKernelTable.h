@@ -68,7 +68,11 @@ constexpr std::size_t ResizeKernelSlot(ResizeKernelGroup group, ResizeElementTyp
     return slot;
 }
 
-// The interior kernels of the baseline code line, read-only and the same for the whole process.
-extern const std::array<ResizeKernel, kResizeKernelSlots> ResizeKernelTable;
+using ResizeKernels = std::array<ResizeKernel, kResizeKernelSlots>;
+
+// The interior kernels of the baseline code line, and those of the SSSE3 code line, which differ
+// only where a kernel of its own is faster; read-only and the same for the whole process.
+extern const ResizeKernels ResizeKernelTable;
+extern const ResizeKernels ResizeKernelTableSsse3;
 
 } // namespace Quillmark::Imaging

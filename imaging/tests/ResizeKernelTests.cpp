@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "imaging/CodeLine.h"
 #include "imaging/Resize.h"
 #include "imaging/ResizeBorderLinear.h"
 #include "imaging/ResizeCore.h"
@@ -23,6 +24,33 @@ namespace QuillmarkTest {
 using namespace Quillmark::Imaging;
 
 namespace {
+
+bool HasSsse3()
+{
+    std::uint64_t features = 0;
+    return QueryCpuFeatures(&features, nullptr) == kStatusOk && (features & kFeatureSsse3) != 0;
+}
+
+using InteriorDriver = decltype(&ResizeInteriorLinearU8Ch3Or4);
+
+// The interleaved drivers of the code lines that this processor can run.
+std::vector<InteriorDriver> InteriorDriversOfThisProcessor()
+{
+    std::vector<InteriorDriver> drivers = {&ResizeInteriorLinearU8Ch3Or4};
+    if (HasSsse3()) {
+        drivers.push_back(&Ssse3::ResizeInteriorLinearU8Ch3Or4);
+    }
+    return drivers;
+}
+
+std::vector<const ResizeKernels*> KernelTablesOfThisProcessor()
+{
+    std::vector<const ResizeKernels*> tables = {&ResizeKernelTable};
+    if (HasSsse3()) {
+        tables.push_back(&ResizeKernelTableSsse3);
+    }
+    return tables;
+}
 
 int Saturate(int value)
 {
@@ -102,6 +130,7 @@ void ExpectInterior(const InteriorCase& c, std::mt19937& random)
     for (auto& byte : destination) {
         byte = std::uint8_t(random());
     }
+    const std::vector<std::uint8_t> original = destination;
     std::vector<std::uint8_t> expected = destination;
     for (int k = 0; k < height; ++k) {
         const std::uint8_t* upper = origin + rowOffsets[k];
@@ -120,29 +149,28 @@ void ExpectInterior(const InteriorCase& c, std::mt19937& random)
         }
     }
     const std::size_t rowBytes = 2 * std::size_t(width) * c.layout.channels;
-    GuardedBuffer work1(rowBytes, 0);
-    GuardedBuffer work2(rowBytes, 16);
-    auto* row1 = reinterpret_cast<std::int16_t*>(work1.data());
-    auto* row2 = reinterpret_cast<std::int16_t*>(work2.data());
-    if (stride == 1) {
-        ResizeInteriorLinearU8Ch1(origin, destination.data(), step, destinationStep, width, height, rowOffsets.data(),
-                                  columnOffsets.data(), c.rowWeights.data(), c.columnWeights.data(), row1, row2);
-    } else {
-        ResizeInteriorLinearU8Ch3Or4(origin, destination.data(), step, destinationStep, width, height,
-                                     rowOffsets.data(), columnOffsets.data(), c.rowWeights.data(),
-                                     c.columnWeights.data(), row1, row2, stride, c.layout.channels);
-    }
     const std::string name = std::to_string(c.layout.channels) + " of " + std::to_string(stride) + ", " +
                              std::to_string(width) + "x" + std::to_string(height) + (c.bottomUp ? " bottom-up" : "");
-    EXPECT_TRUE(expected == destination) << name;
-    EXPECT_TRUE(work1.GuardsIntact()) << name;
-    EXPECT_TRUE(work2.GuardsIntact()) << name;
+    for (const InteriorDriver driver : InteriorDriversOfThisProcessor()) {
+        destination = original;
+        GuardedBuffer work1(rowBytes, 0);
+        GuardedBuffer work2(rowBytes, 16);
+        auto* row1 = reinterpret_cast<std::int16_t*>(work1.data());
+        auto* row2 = reinterpret_cast<std::int16_t*>(work2.data());
+        if (stride == 1) {
+            ResizeInteriorLinearU8Ch1(origin, destination.data(), step, destinationStep, width, height,
+                                      rowOffsets.data(), columnOffsets.data(), c.rowWeights.data(),
+                                      c.columnWeights.data(), row1, row2);
+        } else {
+            driver(origin, destination.data(), step, destinationStep, width, height, rowOffsets.data(),
+                   columnOffsets.data(), c.rowWeights.data(), c.columnWeights.data(), row1, row2, stride,
+                   c.layout.channels);
+        }
+        EXPECT_TRUE(expected == destination) << name;
+        EXPECT_TRUE(work1.GuardsIntact()) << name;
+        EXPECT_TRUE(work2.GuardsIntact()) << name;
+    }
 }
-
-struct BorderTables {
-    std::vector<std::int32_t> rowOffsets;
-    std::vector<std::int32_t> columnOffsets;
-};
 
 } // namespace
 
@@ -366,7 +394,7 @@ namespace {
 
 // A resize through the core of an image of the layout against the model, plane by plane or
 // channel by channel.
-void ExpectCoreMatchesModel(const ResizePixelLayout& layout, std::mt19937& random)
+void ExpectCoreMatchesModel(const ResizePixelLayout& layout, const ResizeKernels& kernels, std::mt19937& random)
 {
     const auto uniform = [&random](int low, int high) { return low + int(random() % unsigned(high - low + 1)); };
     const ImageSize sourceSize{uniform(1, 40), uniform(1, 40)};
@@ -418,7 +446,8 @@ void ExpectCoreMatchesModel(const ResizePixelLayout& layout, std::mt19937& rando
         const void* source = layout.planar ? static_cast<const void*>(sourcePlanes.data()) : sources[0].data();
         void* destination = layout.planar ? static_cast<void*>(destinationPlanes.data()) : destinations[0].data();
         ASSERT_EQ(kStatusOk,
-                  ResizeCore(source, sourceSize, sourceStep, destination, destinationStep, geometry, work, layout));
+                  ResizeCore(source, sourceSize, sourceStep, destination, destinationStep, geometry, work, layout,
+                             kernels));
         EXPECT_TRUE(workMemory.TailIntact());
     }
     for (int p = 0; p < planes; ++p) {
@@ -439,11 +468,13 @@ TEST(ResizeCore, ResizesEveryEightBitLayoutLikeTheModel)
         {ResizeElementType::U8, 4, 3, false}, {ResizeElementType::U8, 4, 4, false},
         {ResizeElementType::U8, 0, 3, true},  {ResizeElementType::U8, 0, 4, true},
     };
-    for (const ResizePixelLayout& layout : layouts) {
-        for (int trial = 0; trial < 200; ++trial) {
-            ExpectCoreMatchesModel(layout, random);
-            if (testing::Test::HasFatalFailure()) {
-                return;
+    for (const ResizeKernels* kernels : KernelTablesOfThisProcessor()) {
+        for (const ResizePixelLayout& layout : layouts) {
+            for (int trial = 0; trial < 200; ++trial) {
+                ExpectCoreMatchesModel(layout, *kernels, random);
+                if (testing::Test::HasFatalFailure()) {
+                    return;
+                }
             }
         }
     }
@@ -468,13 +499,14 @@ TEST(ResizeCore, RefusesWhatItHasNoKernelFor)
             }
             EXPECT_EQ(kStatusBadInterpolation,
                       ResizeCore(source.data(), {4, 4}, 4 * 16, destination.data(), 8 * 16, geometry, work.data(),
-                                 {type, oneChannel ? 1 : 4, oneChannel ? 1 : 3, false}));
+                                 {type, oneChannel ? 1 : 4, oneChannel ? 1 : 3, false}, ResizeKernelTable));
         }
     }
     for (const ResizeInterpolation mode : {kResizeNearest, kResizeCubic, kResizeSuperSample, kResizeLanczos}) {
         geometry.interpolation = mode;
         EXPECT_EQ(kStatusBadInterpolation, ResizeCore(source.data(), {4, 4}, 16, destination.data(), 32, geometry,
-                                                      work.data(), {ResizeElementType::U8, 4, 3, false}));
+                                                      work.data(), {ResizeElementType::U8, 4, 3, false},
+                                                      ResizeKernelTable));
     }
     EXPECT_EQ(std::vector<std::uint8_t>(destination.size(), 0x42), destination);
     EXPECT_EQ(std::vector<std::uint8_t>(work.size(), 0x24), work);
