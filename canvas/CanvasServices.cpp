@@ -1,5 +1,7 @@
 #include "canvas/CanvasServices.h"
 
+#include "imaging/Resize.h"
+
 namespace Quillmark {
 
 namespace {
@@ -10,11 +12,23 @@ HRESULT CreateBitmapOnTarget(ID2D1RenderTarget* target, D2D1_SIZE_U size, const 
     return target->CreateBitmap(size, pixels, pitch, properties, bitmap);
 }
 
+int32_t ResizeFrame(const uint8_t* source, ResizeImageSize sourceSize, int32_t sourceStep, ResizeImageRegion sourceRegion,
+                    uint8_t* destination, int32_t destinationStep, ResizeImageRegion destinationRegion, double xFactor,
+                    double yFactor, double xShift, double yShift, int32_t interpolation, uint8_t* workBuffer)
+{
+    return Imaging::ResizeU8Ch3Of4(
+        source, {sourceSize.width, sourceSize.height}, sourceStep,
+        {sourceRegion.x, sourceRegion.y, sourceRegion.width, sourceRegion.height}, destination, destinationStep,
+        {destinationRegion.x, destinationRegion.y, destinationRegion.width, destinationRegion.height}, xFactor,
+        yFactor, xShift, yShift, interpolation, workBuffer);
+}
+
 } // namespace
 
 const CanvasServices& SystemCanvasServices()
 {
-    static const CanvasServices services{GetLocalTime, CreateBitmapOnTarget, nullptr, nullptr};
+    static const CanvasServices services{GetLocalTime, CreateBitmapOnTarget, Imaging::GetResizeBufferSize,
+                                         ResizeFrame};
     return services;
 }
 

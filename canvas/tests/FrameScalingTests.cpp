@@ -144,4 +144,19 @@ TEST_F(FrameScalingTest, EveryFailureIsReported)
     EXPECT_EQ(E_NOTIMPL, Scale());
 }
 
+// The canvas's own services scale with the image library: a 2 x 2 frame enlarged to 4 x 4.
+TEST(FrameScaling, SystemServicesResizeLinearly)
+{
+    const uint8_t frame[16] = {0, 7, 7, 0, 100, 7, 7, 0, 200, 7, 7, 0, 40, 7, 7, 0};
+    std::vector<uint8_t> scaled(4 * 16, 0x11);
+    ASSERT_EQ(S_OK, Quillmark::ScaleFrameOpaque(Quillmark::SystemCanvasServices(), frame, D2D1::SizeU(2, 2), 8,
+                                                scaled.data(), D2D1::SizeU(4, 4)));
+    const int expected[16] = {0, 25, 75, 100, 50, 59, 76, 85, 150, 126, 79, 55, 200, 160, 80, 40};
+    for (size_t pixel = 0; pixel < 16; ++pixel) {
+        EXPECT_EQ(expected[pixel], scaled[4 * pixel]) << pixel;
+        EXPECT_EQ(7, scaled[4 * pixel + 1]) << pixel;
+        EXPECT_EQ(0xFF, scaled[4 * pixel + 3]) << pixel;
+    }
+}
+
 } // namespace QuillmarkTest
