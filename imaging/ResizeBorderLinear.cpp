@@ -8,7 +8,7 @@ namespace Quillmark::Imaging {
 
 namespace {
 
-// 8-bit data: Q14 weights, one rounding.
+// 8-bit data: Q14 weights, one rounding. Each pass makes its own, on the caller's thread.
 class FixedPointTaps {
 public:
     FixedPointTaps(const std::int16_t* rowWeights, const std::int16_t* colWeights)
@@ -62,7 +62,8 @@ float RoundFraction<float>(float value)
     return value;
 }
 
-// 16-bit and float data: a + (b - a) x t in single precision, the integer difference exact.
+// 16-bit and float data: a + (b - a) x t in single precision, the integer difference exact. Each
+// pass makes its own, on the caller's thread.
 template <class Element>
 class FractionTaps {
 public:

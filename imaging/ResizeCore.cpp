@@ -81,6 +81,8 @@ std::int16_t Q14Weight(double fraction)
     return static_cast<std::int16_t>(std::trunc(fraction * 16384 + 1e-7));
 }
 
+// One linear resize: its tables in the work buffer, its border counts and its passes. Lives for
+// one call, on the caller's thread.
 template <class Element>
 class LinearResize {
 public:

@@ -29,8 +29,9 @@ void ResizeInteriorLinearU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::
                                const std::int16_t* rowWeights, const std::int16_t* colWeights,
                                std::int16_t* workRow1, std::int16_t* workRow2);
 
-// Horizontal passes: one value per column, three (channels 0 to 2 of pixels pixelStride 3 or 4
-// bytes apart, byte 3 not read beyond the taps' pixels) or four.
+// Horizontal passes: one value per column for one channel; three for channels 0 to 2 of pixels
+// pixelStride (3 or 4) bytes apart, reading nothing past the two taps' pixels; four for 4-byte
+// pixels.
 void InterpolateRowLinearU8Ch1(const std::uint8_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
                                const std::int16_t* colWeights, std::int16_t* out);
 void InterpolateRowLinearU8Ch3(const std::uint8_t* srcRow, std::int32_t width, std::int32_t pixelStride,

@@ -14,7 +14,7 @@ namespace {
 // (u x (16384 - w) + l x w + 524288) >> 20 of eight work-row values, as 16-bit values: with
 // (l - u) x w = 16384 q + r, 0 <= r < 16384, it is (u + q + 32) >> 6, and q is the high half of
 // 2 (l - u) x 2w. A weight of 16384 has no 16-bit double, so that row is blended from the lower
-// row with weight 0 instead.
+// row with weight 0 instead. Made for one row, on the thread that blends it.
 class RowBlend {
 public:
     explicit RowBlend(std::int32_t w)

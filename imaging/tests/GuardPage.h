@@ -26,7 +26,8 @@ namespace QuillmarkTest {
 // Pages of memory followed by one that cannot be touched, to place a buffer right before it:
 // an access past the buffer's end faults. A start that must lie a given distance past a 16-byte
 // boundary leaves up to 15 bytes between the buffer and the guard page; those are filled with a
-// known byte and, under AddressSanitizer, poisoned, so that touching them is caught too.
+// known byte and, under AddressSanitizer, poisoned, so that touching them is caught too. Used by
+// one test thread.
 class GuardPageBuffer {
 public:
     static constexpr std::uint8_t kFill = 0x5A;

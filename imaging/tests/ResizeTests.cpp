@@ -370,6 +370,15 @@ TEST(Resize, FactorOneReproducesTheSource)
     }
 }
 
+// Enlarging 4 x 4 to 16 x 16 puts two columns and rows on each side in the border; a
+// rectangle whose every column maps left of the first source column is all border.
+TEST(Resize, SplitsBorderAndInteriorWhereTheSourceEnds)
+{
+    std::mt19937 random(12);
+    ExpectModelResult(WholeImage(4, 4, 16, 16), random);
+    ExpectModelResult({{4, 4}, {0, 0, 4, 4}, {8, 64}, {0, 0, 8, 64}, 16, 16}, random);
+}
+
 TEST(Resize, MatchesTheModelOnRandomGeometry)
 {
     std::mt19937 random(2024);
