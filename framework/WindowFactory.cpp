@@ -52,45 +52,46 @@ HRESULT WindowFactory::EnsureClassRegistered()
     return S_OK;
 }
 
-HRESULT WindowFactory::PrepareWindow(IWindowMessageHandler* handler, IWindow* parent, ComPtr<IWindow>& window,
-                                     HWND* parentHandle)
-{
-    HRESULT hr = EnsureClassRegistered();
-    if (SUCCEEDED(hr) && parent != nullptr) {
-        hr = parent->GetWindowHandle(parentHandle);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = SharedObject<Window>::Create(&window);
-    }
-    // The handler is in place before the native window exists, so it sees the creation
-    // messages.
-    if (SUCCEEDED(hr) && handler != nullptr) {
-        hr = window->SetMessageHandler(handler);
-    }
-    return hr;
-}
-
-HRESULT WindowFactory::CreateWindowWithStyle(int x, int y, int width, int height, IWindowMessageHandler* handler,
-                                             IWindow* parent, DWORD style, IWindow** window)
+template <class MakeNativeWindow>
+HRESULT WindowFactory::CreateBoundWindow(IWindowMessageHandler* handler, IWindow* parent, IWindow** window,
+                                         MakeNativeWindow makeNativeWindow)
 {
     if (window == nullptr) {
         return E_POINTER;
     }
     *window = nullptr;
 
-    ComPtr<IWindow> created;
+    HRESULT hr = EnsureClassRegistered();
     HWND parentHandle = nullptr;
-    HRESULT hr = PrepareWindow(handler, parent, created, &parentHandle);
+    if (SUCCEEDED(hr) && parent != nullptr) {
+        hr = parent->GetWindowHandle(&parentHandle);
+    }
+    ComPtr<IWindow> created;
+    if (SUCCEEDED(hr)) {
+        hr = SharedObject<Window>::Create(&created);
+    }
+    // The handler is in place before the native window exists, so it sees the creation
+    // messages.
+    if (SUCCEEDED(hr) && handler != nullptr) {
+        hr = created->SetMessageHandler(handler);
+    }
     if (FAILED(hr)) {
         return hr;
     }
     SetLastError(ERROR_SUCCESS);
-    const HWND handle = CreateWindowExW(0, kWindowClassName, nullptr, style, x, y, width, height, parentHandle,
-                                        nullptr, ProgramModule(), created.Get());
-    if (handle == nullptr) {
+    if (makeNativeWindow(parentHandle, created.Get()) == nullptr) {
         return LastErrorResult();
     }
     return created.CopyTo(window);
+}
+
+HRESULT WindowFactory::CreateWindowWithStyle(int x, int y, int width, int height, IWindowMessageHandler* handler,
+                                             IWindow* parent, DWORD style, IWindow** window)
+{
+    return CreateBoundWindow(handler, parent, window, [&](HWND parentHandle, IWindow* created) {
+        return CreateWindowExW(0, kWindowClassName, nullptr, style, x, y, width, height, parentHandle, nullptr,
+                               ProgramModule(), created);
+    });
 }
 
 HRESULT WindowFactory::CreateWindowWithHandler(int x, int y, int width, int height, IWindowMessageHandler* handler,
@@ -110,24 +111,10 @@ HRESULT WindowFactory::CreateWindowWithoutHandler(int x, int y, int width, int h
 HRESULT WindowFactory::CreateDialogWindow(int templateId, IWindowMessageHandler* handler, IWindow* parent,
                                           IWindow** window)
 {
-    if (window == nullptr) {
-        return E_POINTER;
-    }
-    *window = nullptr;
-
-    ComPtr<IWindow> created;
-    HWND parentHandle = nullptr;
-    HRESULT hr = PrepareWindow(handler, parent, created, &parentHandle);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    SetLastError(ERROR_SUCCESS);
-    const HWND handle = CreateDialogParamW(ProgramModule(), MAKEINTRESOURCEW(templateId), parentHandle,
-                                           WindowProcedure, reinterpret_cast<LPARAM>(created.Get()));
-    if (handle == nullptr) {
-        return LastErrorResult();
-    }
-    return created.CopyTo(window);
+    return CreateBoundWindow(handler, parent, window, [&](HWND parentHandle, IWindow* created) {
+        return CreateDialogParamW(ProgramModule(), MAKEINTRESOURCEW(templateId), parentHandle, WindowProcedure,
+                                  reinterpret_cast<LPARAM>(created));
+    });
 }
 
 HRESULT GetSharedWindowFactory(IWindowFactory** factory)

@@ -34,10 +34,11 @@ protected:
 private:
     HRESULT EnsureClassRegistered();
 
-    // The window and its handler, ready for the creation call; fails when the class cannot be
-    // registered or the parent has no handle.
-    HRESULT PrepareWindow(IWindowMessageHandler* handler, IWindow* parent, ComPtr<IWindow>& window,
-                          HWND* parentHandle);
+    // Makes a Window with its handler, then the native window bound to it through the given
+    // creation call (parent handle, new IWindow) -> HWND; hands the Window out on success.
+    template <class MakeNativeWindow>
+    HRESULT CreateBoundWindow(IWindowMessageHandler* handler, IWindow* parent, IWindow** window,
+                              MakeNativeWindow makeNativeWindow);
 
     bool m_classRegistered = false;
 };
