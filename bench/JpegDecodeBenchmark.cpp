@@ -1,0 +1,167 @@
+// Decodes the same frames with JpegDecode and with libjpeg-turbo (TurboJPEG, to BGR, one
+// thread) side by side and prints the milliseconds per frame of each and their ratio. The
+// frames are made here with the reference library's encoder: 1920x1080 and 3840x2160, 4:2:2
+// and 4:2:0, quality 85, with and without restart intervals.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <turbojpeg.h>
+
+#include "jpeg/JpegDecoder.h"
+
+namespace {
+
+struct FrameCase {
+    int width;
+    int height;
+    int horizontalFactor;
+    int verticalFactor;
+    int restartRows;
+};
+
+// Something like a camera picture of a page: smooth shading, fine print-like texture in
+// places, hard edges and a little sensor noise.
+std::vector<std::uint8_t> CameraLikePicture(int width, int height)
+{
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t noise = 2463534242u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const double u = static_cast<double>(x) / width;
+            const double v = static_cast<double>(y) / height;
+            double base = 170 + 60 * std::sin(3.1 * u + 1.7 * v) * std::cos(2.3 * v);
+            const bool text = ((x / 40) % 5 != 0) && ((y / 24) % 3 == 1) && (u > 0.15 && u < 0.85);
+            if (text && ((x * 7 + y * 3) % 11 < 4)) {
+                base -= 120;
+            }
+            const int grain = static_cast<int>(noise % 9) - 4;
+            const int r = static_cast<int>(base) + grain + static_cast<int>(30 * u);
+            const int g = static_cast<int>(base * 0.95) + grain;
+            const int b = static_cast<int>(base * 0.85) + grain + static_cast<int>(25 * v);
+            std::uint8_t* pixel = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            pixel[0] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
+            pixel[1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
+            pixel[2] = static_cast<std::uint8_t>(std::clamp(b, 0, 255));
+        }
+    }
+    return rgb;
+}
+
+std::vector<std::uint8_t> Encode(const FrameCase& c, const std::vector<std::uint8_t>& rgb)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(c.width);
+    info.image_height = static_cast<JDIMENSION>(c.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    info.comp_info[0].h_samp_factor = c.horizontalFactor;
+    info.comp_info[0].v_samp_factor = c.verticalFactor;
+    info.restart_in_rows = c.restartRows;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<std::size_t>(info.next_scanline) * c.width * 3]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<std::uint8_t> file(buffer, buffer + size);
+    std::free(buffer);
+    jpeg_destroy_compress(&info);
+    return file;
+}
+
+// The median of several timed rounds, each decoding the frame repeatedly for about 0.2 s.
+template <class Decode>
+double MillisecondsPerFrame(Decode decode)
+{
+    using Clock = std::chrono::steady_clock;
+    decode();
+    std::vector<double> rounds;
+    for (int round = 0; round < 7; ++round) {
+        int frames = 0;
+        const Clock::time_point start = Clock::now();
+        Clock::duration elapsed{};
+        do {
+            decode();
+            ++frames;
+            elapsed = Clock::now() - start;
+        } while (elapsed < std::chrono::milliseconds(200));
+        rounds.push_back(std::chrono::duration<double, std::milli>(elapsed).count() / frames);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    const FrameCase cases[] = {
+        {1920, 1080, 2, 1, 0}, {1920, 1080, 2, 1, 1}, {1920, 1080, 2, 2, 0}, {1920, 1080, 2, 2, 1},
+        {3840, 2160, 2, 1, 0}, {3840, 2160, 2, 1, 1}, {3840, 2160, 2, 2, 0}, {3840, 2160, 2, 2, 1},
+    };
+    tjhandle turbo = tjInitDecompress();
+    if (turbo == nullptr) {
+        std::fprintf(stderr, "cannot start the reference decoder\n");
+        return 1;
+    }
+    std::printf("%-10s %-6s %-8s %8s %12s %12s %7s\n", "frame", "chroma", "restarts", "bytes", "JpegDecode",
+                "libjpeg-turbo", "ratio");
+    int status = 0;
+    int pictureWidth = 0;
+    std::vector<std::uint8_t> picture;
+    for (const FrameCase& c : cases) {
+        if (c.width != pictureWidth) {
+            picture = CameraLikePicture(c.width, c.height);
+            pictureWidth = c.width;
+        }
+        const std::vector<std::uint8_t> file = Encode(c, picture);
+        const int outSize = c.width * c.height * 3;
+        std::vector<std::uint8_t> ours(static_cast<std::size_t>(outSize));
+        std::vector<std::uint8_t> theirs(static_cast<std::size_t>(outSize));
+        const auto decodeOurs = [&]() {
+            Quillmark::Jpeg::JpegDecoderState state{};
+            int width = 0;
+            int height = 0;
+            if (Quillmark::Jpeg::JpegDecode(static_cast<int>(file.size()), file.data(), ours.data(), outSize, &width,
+                                            &height, Quillmark::Jpeg::kJpegFormatBgr, &state) != 0) {
+                status = 1;
+            }
+        };
+        const auto decodeTheirs = [&]() {
+            if (tjDecompress2(turbo, file.data(), static_cast<unsigned long>(file.size()), theirs.data(), c.width, 0,
+                              c.height, TJPF_BGR, 0) != 0) {
+                status = 1;
+            }
+        };
+        const double oursMs = MillisecondsPerFrame(decodeOurs);
+        const double theirsMs = MillisecondsPerFrame(decodeTheirs);
+        const std::string frame = std::to_string(c.width) + "x" + std::to_string(c.height);
+        std::printf("%-10s %-6s %-8s %8zu %9.3f ms %10.3f ms %7.2f\n", frame.c_str(),
+                    c.verticalFactor == 2 ? "4:2:0" : "4:2:2", c.restartRows != 0 ? "per row" : "none", file.size(),
+                    oursMs, theirsMs, oursMs / theirsMs);
+    }
+    tjDestroy(turbo);
+    if (status != 0) {
+        std::fprintf(stderr, "a decoder failed\n");
+    }
+    return status;
+}
