@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -88,26 +89,42 @@ std::vector<std::uint8_t> Encode(const FrameCase& c, const std::vector<std::uint
     return file;
 }
 
-// The median of several timed rounds, each decoding the frame repeatedly for about 0.2 s.
+// Milliseconds per frame of one timed round: the frame decoded repeatedly for about 0.2 s.
 template <class Decode>
-double MillisecondsPerFrame(Decode decode)
+double TimedRound(Decode& decode)
 {
     using Clock = std::chrono::steady_clock;
-    decode();
-    std::vector<double> rounds;
-    for (int round = 0; round < 7; ++round) {
-        int frames = 0;
-        const Clock::time_point start = Clock::now();
-        Clock::duration elapsed{};
-        do {
-            decode();
-            ++frames;
-            elapsed = Clock::now() - start;
-        } while (elapsed < std::chrono::milliseconds(200));
-        rounds.push_back(std::chrono::duration<double, std::milli>(elapsed).count() / frames);
+    int frames = 0;
+    const Clock::time_point start = Clock::now();
+    Clock::duration elapsed{};
+    do {
+        decode();
+        ++frames;
+        elapsed = Clock::now() - start;
+    } while (elapsed < std::chrono::milliseconds(200));
+    return std::chrono::duration<double, std::milli>(elapsed).count() / frames;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The medians of rounds that alternate between the two decoders, so that both see the same
+// state of the machine.
+template <class First, class Second>
+std::pair<double, double> SideBySide(First first, Second second)
+{
+    first();
+    second();
+    std::vector<double> firstRounds;
+    std::vector<double> secondRounds;
+    for (int round = 0; round < 9; ++round) {
+        firstRounds.push_back(TimedRound(first));
+        secondRounds.push_back(TimedRound(second));
     }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
+    return {Median(firstRounds), Median(secondRounds)};
 }
 
 } // namespace
@@ -152,8 +169,7 @@ int main()
                 status = 1;
             }
         };
-        const double oursMs = MillisecondsPerFrame(decodeOurs);
-        const double theirsMs = MillisecondsPerFrame(decodeTheirs);
+        const auto [oursMs, theirsMs] = SideBySide(decodeOurs, decodeTheirs);
         const std::string frame = std::to_string(c.width) + "x" + std::to_string(c.height);
         std::printf("%-10s %-6s %-8s %8zu %9.3f ms %10.3f ms %7.2f\n", frame.c_str(),
                     c.verticalFactor == 2 ? "4:2:0" : "4:2:2", c.restartRows != 0 ? "per row" : "none", file.size(),

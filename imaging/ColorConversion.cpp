@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -93,6 +94,43 @@ void EightPixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8
 
 enum class Order { Bgr, Rgb };
 
+// Four 4-byte pixels (three colour bytes and a zero) packed to their first twelve bytes.
+__m128i PackFourPixelsToTwelveBytes(__m128i pixels)
+{
+    const __m128i lowPixel = _mm_and_si128(pixels, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF));
+    const __m128i highPixel = _mm_srli_epi64(_mm_and_si128(pixels, _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0)), 8);
+    const __m128i halves = _mm_or_si128(lowPixel, highPixel);
+    const __m128i firstSix = _mm_and_si128(halves, _mm_set_epi32(0, 0, 0x0000FFFF, -1));
+    const __m128i secondSix = _mm_and_si128(_mm_srli_si128(halves, 2), _mm_set_epi32(0, -1, -65536, 0));
+    return _mm_or_si128(firstSix, secondSix);
+}
+
+// The vector formula for eight pixels, stored as 24 interleaved bytes.
+void EightPixelsInterleaved(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, Order order,
+                            std::uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i y16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y)), zero);
+    const __m128i cb16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero);
+    const __m128i cr16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero);
+    __m128i red;
+    __m128i green;
+    __m128i blue;
+    ChromaEightPixels(y16, cb16, cr16, ChromaFormula::YCbCr, red, green, blue);
+    const __m128i first = _mm_packus_epi16(order == Order::Bgr ? blue : red, zero);
+    const __m128i third = _mm_packus_epi16(order == Order::Bgr ? red : blue, zero);
+    const __m128i firstGreen = _mm_unpacklo_epi8(first, _mm_packus_epi16(green, zero));
+    const __m128i thirdZero = _mm_unpacklo_epi8(third, zero);
+    const __m128i low = PackFourPixelsToTwelveBytes(_mm_unpacklo_epi16(firstGreen, thirdZero));
+    const __m128i high = PackFourPixelsToTwelveBytes(_mm_unpackhi_epi16(firstGreen, thirdZero));
+    // The low group's last four bytes are overwritten by the high group, which itself
+    // stores exactly its twelve bytes.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), high);
+    const std::int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(high, 8));
+    std::memcpy(out + 20, &tail, sizeof(tail));
+}
+
 void StorePixel3(std::uint8_t* pixel, Rgb colour, Order order)
 {
     pixel[0] = order == Order::Bgr ? colour.b : colour.r;
@@ -112,11 +150,7 @@ void ConvertYCbCrRow(const std::uint8_t* y, const std::uint8_t* cb, const std::u
     const std::int32_t vectorPixels = width - width % 4;
     std::int32_t x = kernel != nullptr ? kernel(y, cb, cr, out, vectorPixels) : 0;
     for (; x + 8 <= vectorPixels; x += 8) {
-        std::uint8_t r[8], g[8], b[8];
-        EightPixels(y + x, cb + x, cr + x, ChromaFormula::YCbCr, r, g, b);
-        for (int i = 0; i < 8; ++i) {
-            StorePixel3(out + 3 * (x + i), {r[i], g[i], b[i]}, order);
-        }
+        EightPixelsInterleaved(y + x, cb + x, cr + x, order, out + 3 * x);
     }
     for (; x < vectorPixels; ++x) {
         StorePixel3(out + 3 * x, YCbCrByVectorFormula(y[x], cb[x], cr[x]), order);

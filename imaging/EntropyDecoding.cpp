@@ -7,6 +7,16 @@
 #include "imaging/CodeLine.h"
 #include "imaging/JpegTables.h"
 
+// The bit reader's small steps must melt into the block loops: called, they keep the
+// reader's state in memory between every two bits.
+#if defined(_MSC_VER)
+#define QUILLMARK_ALWAYS_INLINE __forceinline
+#define QUILLMARK_NEVER_INLINE __declspec(noinline)
+#else
+#define QUILLMARK_ALWAYS_INLINE inline __attribute__((always_inline))
+#define QUILLMARK_NEVER_INLINE __attribute__((noinline))
+#endif
+
 namespace Quillmark::Imaging {
 
 namespace Baseline {
@@ -92,9 +102,17 @@ struct BitCursor {
     int AppendWholeBytes()
     {
         const int bytes = (64 - count) / 8;
-        for (int i = 0; i < bytes; ++i) {
-            Append(data[position++]);
+        if (bytes == 0) {
+            return 0;
         }
+        std::uint64_t next = 0;
+        for (int i = 0; i < 8; ++i) {
+            next = (next << 8) | data[position + i];
+        }
+        const int bits = 8 * bytes;
+        accumulator = bits == 64 ? next : (accumulator << bits) | (next >> (64 - bits));
+        count += bits;
+        position += bytes;
         return bytes;
     }
 
@@ -158,7 +176,7 @@ public:
     using BitCursor::BitCursor;
     static constexpr bool kGivesUp = true;
 
-    PrimitiveStatus Fill(int)
+    QUILLMARK_ALWAYS_INLINE PrimitiveStatus Fill(int)
     {
         while (count <= 56) {
             if (size - position < 8) {
@@ -212,7 +230,7 @@ private:
 };
 
 template <class Reader>
-PrimitiveStatus Ensure(Reader& reader, int bits)
+QUILLMARK_ALWAYS_INLINE PrimitiveStatus Ensure(Reader& reader, int bits)
 {
     if (reader.count >= bits) {
         return kStatusOk;
@@ -253,7 +271,7 @@ PrimitiveStatus DecodeLongCode(Reader& reader, const HuffmanDecodeTable& table, 
 }
 
 template <class Reader>
-PrimitiveStatus DecodeSymbol(Reader& reader, const HuffmanDecodeTable& table, std::int32_t& symbol)
+QUILLMARK_ALWAYS_INLINE PrimitiveStatus DecodeSymbol(Reader& reader, const HuffmanDecodeTable& table, std::int32_t& symbol)
 {
     if (reader.count < 8) {
         const PrimitiveStatus status = reader.Fill(0);
@@ -275,7 +293,7 @@ PrimitiveStatus DecodeSymbol(Reader& reader, const HuffmanDecodeTable& table, st
 
 // s raw bits (1 to 15) made signed by T.81 EXTEND.
 template <class Reader>
-PrimitiveStatus Receive(Reader& reader, int s, std::int32_t& value)
+QUILLMARK_ALWAYS_INLINE PrimitiveStatus Receive(Reader& reader, int s, std::int32_t& value)
 {
     const PrimitiveStatus status = Ensure(reader, s);
     if (status != kStatusOk) {
@@ -348,9 +366,6 @@ PrimitiveStatus DecodeBaselineBlock(Reader& reader, std::int16_t* block, std::in
             continue;
         }
         k += run;
-        if (k > 63 && Reader::kGivesUp) {
-            return kGiveUp;
-        }
         std::int32_t value = 0;
         status = Receive(reader, s, value);
         if (status != kStatusOk) {
@@ -363,6 +378,90 @@ PrimitiveStatus DecodeBaselineBlock(Reader& reader, std::int16_t* block, std::in
         if (k >= 63) {
             break;
         }
+        ++k;
+    }
+    return kStatusOk;
+}
+
+// The next symbol from at least 16 bits held: the lookahead, else the per-length comparison.
+// -1 where no code matches.
+// Codes longer than 8 bits are rare; kept out of line, they leave the block loop its registers.
+QUILLMARK_NEVER_INLINE std::int32_t HeldLongSymbol(FastReader& reader, const HuffmanDecodeTable& table)
+{
+    for (int length = 9; length <= 16; ++length) {
+        const std::uint32_t code = reader.Peek(length);
+        const std::uint32_t largest = table.maxCode[length];
+        if (largest == kNoCodes || code > largest || code < table.minCode[length]) {
+            continue;
+        }
+        const std::uint32_t index = table.firstIndex[length] + code - table.minCode[length];
+        if (index < 256) {
+            reader.count -= length;
+            return table.values[index];
+        }
+    }
+    return -1;
+}
+
+QUILLMARK_ALWAYS_INLINE std::int32_t HeldSymbol(FastReader& reader, const HuffmanDecodeTable& table)
+{
+    const std::uint32_t entry = table.lookahead[reader.Peek(8)];
+    if (entry != 0) {
+        reader.count -= static_cast<int>(entry >> 16);
+        return static_cast<std::int32_t>(entry & 0xFFFF);
+    }
+    return HeldLongSymbol(reader, table);
+}
+
+// s (1 to 15) held bits made signed by T.81 EXTEND.
+QUILLMARK_ALWAYS_INLINE std::int32_t HeldValue(FastReader& reader, int s)
+{
+    const auto bits = static_cast<std::int32_t>(reader.Take(s));
+    return bits < (1 << (s - 1)) ? bits + BlockDecodeTables.extendOffsets[s] : bits;
+}
+
+// The baseline block from a reader that refills to more than 56 bits whenever fewer than 32
+// are held, which is enough for any symbol and its value. Gives up (nothing committed by
+// the caller) at a marker, near the end of the data, on a code longer than 16 bits and on a
+// zero run past the end of the block.
+PrimitiveStatus DecodeBaselineBlockFast(FastReader& reader, std::int16_t* block, std::int16_t& dcPredictor,
+                                        const HuffmanDecodeTable& dcTable, const HuffmanDecodeTable& acTable)
+{
+    std::memset(block, 0, 64 * sizeof(std::int16_t));
+    if (reader.count < 32 && reader.Fill(32) != kStatusOk) {
+        return kGiveUp;
+    }
+    std::int32_t symbol = HeldSymbol(reader, dcTable);
+    if (symbol < 0) {
+        return kGiveUp;
+    }
+    const int dcSize = symbol & 15;
+    if (dcSize != 0) {
+        dcPredictor = Wrap16(dcPredictor + HeldValue(reader, dcSize));
+    }
+    block[0] = dcPredictor;
+    for (std::int32_t k = 1; k <= 63;) {
+        if (reader.count < 32 && reader.Fill(32) != kStatusOk) {
+            return kGiveUp;
+        }
+        symbol = HeldSymbol(reader, acTable);
+        if (symbol < 0) {
+            return kGiveUp;
+        }
+        const int run = (symbol >> 4) & 15;
+        const int s = symbol & 15;
+        if (s == 0) {
+            if (run != 15) {
+                break;
+            }
+            k += 16;
+            continue;
+        }
+        k += run;
+        if (k > 63) {
+            return kGiveUp;
+        }
+        block[JpegNaturalOrder[static_cast<std::size_t>(k)]] = Wrap16(HeldValue(reader, s));
         ++k;
     }
     return kStatusOk;
@@ -540,7 +639,7 @@ PrimitiveStatus DecodeBlockBaseline(const std::uint8_t* data, std::int32_t size,
     if (*pendingMarker == 0 && size - *position >= 24) {
         FastReader reader(data, size, *position, pendingMarker, *state);
         std::int16_t predictor = *dcPredictor;
-        if (DecodeBaselineBlock(reader, block, predictor, *dcTable, *acTable) == kStatusOk &&
+        if (DecodeBaselineBlockFast(reader, block, predictor, *dcTable, *acTable) == kStatusOk &&
             reader.HandBackBeyond32Bits()) {
             *dcPredictor = predictor;
             reader.Commit(position, *state);

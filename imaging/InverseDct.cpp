@@ -54,6 +54,23 @@ RowWeights WeightsOfRow(int row)
     return weights;
 }
 
+struct AllRowWeights {
+    RowWeights rows[8];
+    AllRowWeights()
+    {
+        for (int row = 0; row < 8; ++row) {
+            rows[row] = WeightsOfRow(row);
+        }
+    }
+    const RowWeights& operator[](int row) const
+    {
+        return rows[row];
+    }
+};
+
+// Built once at start-up; read-only afterwards.
+const AllRowWeights kRowWeights;
+
 __m128i RowPass(__m128i x, const RowWeights& w)
 {
     // Pairs (x0, x2), (x4, x6), (x1, x3), (x5, x7), each repeated in all four 32-bit lanes.
@@ -122,7 +139,7 @@ void TransformAndStore(const __m128i rows[8], std::uint8_t* destination, std::in
 {
     __m128i transformed[8];
     for (int row = 0; row < 8; ++row) {
-        transformed[row] = RowPass(rows[row], WeightsOfRow(row));
+        transformed[row] = RowPass(rows[row], kRowWeights[row]);
     }
     __m128i samples[8];
     ColumnPass(transformed, samples);
