@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imaging/EntropyDecoding.h"
+#include "imaging/JpegTables.h"
 
 namespace QuillmarkTest {
 
@@ -148,6 +149,7 @@ std::string DecodeCoefficients(const std::vector<std::uint8_t>& file, Coefficien
             }
         } else if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
             progressive = marker == 0xC2;
+            image.progressive = progressive;
             reader.Byte();
             image.height = reader.Word();
             image.width = reader.Word();
@@ -158,7 +160,7 @@ std::string DecodeCoefficients(const std::vector<std::uint8_t>& file, Coefficien
                 const int sampling = reader.Byte();
                 plane.h = sampling >> 4;
                 plane.v = sampling & 15;
-                reader.Byte();
+                plane.quantSelector = reader.Byte() & 3;
                 hMax = std::max(hMax, plane.h);
                 vMax = std::max(vMax, plane.v);
                 image.planes.push_back(plane);
@@ -171,6 +173,18 @@ std::string DecodeCoefficients(const std::vector<std::uint8_t>& file, Coefficien
                 plane.storedWide = mcusWide * plane.h;
                 plane.storedHigh = mcusHigh * plane.v;
                 plane.coefficients.assign(static_cast<std::size_t>(plane.storedWide) * plane.storedHigh * 64, 0);
+            }
+        } else if (marker == 0xDB) {
+            while (reader.position < segmentEnd) {
+                const int precisionAndId = reader.Byte();
+                auto& table = image.quantTables[static_cast<std::size_t>(precisionAndId & 3)];
+                for (int k = 0; k < 64; ++k) {
+                    int value = reader.Byte();
+                    if ((precisionAndId >> 4) != 0) {
+                        value = reader.Byte();
+                    }
+                    table[JpegNaturalOrder[static_cast<std::size_t>(k)]] = static_cast<std::uint16_t>(value);
+                }
             }
         } else if (marker == 0xDD) {
             restartInterval = reader.Word();

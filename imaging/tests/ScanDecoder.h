@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct CoefficientPlane {
     int id = 0;
     int h = 1;
     int v = 1;
+    int quantSelector = 0;
     // Blocks that hold image samples, and the stored (MCU-padded) block grid.
     int blocksWide = 0;
     int blocksHigh = 0;
@@ -27,9 +29,12 @@ struct CoefficientPlane {
 };
 
 struct CoefficientImage {
+    bool progressive = false;
     int width = 0;
     int height = 0;
     std::vector<CoefficientPlane> planes;
+    // The DQT tables in natural order (8-bit entries as the decoder keeps them).
+    std::array<std::array<std::uint16_t, 64>, 4> quantTables{};
 };
 
 // An empty string on success, else what went wrong.

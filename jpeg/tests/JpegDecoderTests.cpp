@@ -1,0 +1,459 @@
+// The decoder's contracts, the faults it mends and the scalar model of its arithmetic, on the
+// committed pictures and on frames built here; these run natively and under Wine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imaging/tests/JpegBitWriter.h"
+#include "jpeg/JpegDecoder.h"
+#include "jpeg/JpegMarkerParser.h"
+#include "jpeg/tests/JpegModel.h"
+#include "jpeg/tests/JpegTestSupport.h"
+#include "jpeg/tests/TestPictures.h"
+
+namespace QuillmarkTest {
+
+using namespace Quillmark::Jpeg;
+
+namespace {
+
+std::size_t FindMarker(const std::vector<std::uint8_t>& file, std::uint8_t code)
+{
+    for (std::size_t i = 0; i + 1 < file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] == code) {
+            return i;
+        }
+    }
+    return file.size();
+}
+
+// The frame header's size fields rewritten.
+std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> file, int width, int height)
+{
+    const std::size_t sof = FindMarker(file, 0xC0);
+    file[sof + 5] = static_cast<std::uint8_t>(height >> 8);
+    file[sof + 6] = static_cast<std::uint8_t>(height);
+    file[sof + 7] = static_cast<std::uint8_t>(width >> 8);
+    file[sof + 8] = static_cast<std::uint8_t>(width);
+    return file;
+}
+
+void ExpectModelEqual(const std::vector<std::uint8_t>& file, const char* name)
+{
+    std::vector<std::uint8_t> model;
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ("", ModelDecode(file, model, width, height)) << name;
+    const Decoded decoded = DecodeBgr(file);
+    ASSERT_EQ(0, decoded.result) << name;
+    ASSERT_EQ(width, decoded.width);
+    ASSERT_EQ(height, decoded.height);
+    ASSERT_EQ(model.size(), decoded.pixels.size());
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(model[i], decoded.pixels[i]) << name << " pixel " << (i / 3) % width << "," << i / 3 / width
+                                               << " byte " << i % 3;
+    }
+}
+
+// A one-component lossless frame (predictor 1) of the given samples, with a DC table of
+// one code per size category.
+std::vector<std::uint8_t> LosslessFrame(int width, int height, const std::vector<int>& samples)
+{
+    std::vector<std::uint8_t> file = {0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 0x08,
+                                      static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+                                      static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
+                                      0x01, 0x01, 0x11, 0x00};
+    DhtTable table;
+    table.counts[3] = 9; // nine codes of four bits: sizes 0 to 8
+    for (int s = 0; s <= 8; ++s) {
+        table.values[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(s);
+    }
+    const std::vector<std::uint8_t> dht = {0xFF, 0xC4, 0x00, 0x1C, 0x00};
+    file.insert(file.end(), dht.begin(), dht.end());
+    file.insert(file.end(), table.counts.begin(), table.counts.end());
+    file.insert(file.end(), table.values.begin(), table.values.begin() + 9);
+    const std::vector<std::uint8_t> sos = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00};
+    file.insert(file.end(), sos.begin(), sos.end());
+    const auto codes = table.Codes();
+    BitWriter writer;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int prediction = x > 0 ? samples[static_cast<std::size_t>(y * width + x - 1)]
+                                         : (y > 0 ? samples[static_cast<std::size_t>((y - 1) * width)] : 128);
+            const int difference = samples[static_cast<std::size_t>(y * width + x)] - prediction;
+            const int s = SizeCategory(difference);
+            writer.Put(codes.at(s).first, codes.at(s).second);
+            writer.Put(MagnitudeBits(difference, s), s);
+        }
+    }
+    writer.Marker(0xD9);
+    file.insert(file.end(), writer.bytes.begin(), writer.bytes.end());
+    return file;
+}
+
+} // namespace
+
+TEST(JpegDecoderState, ErrorNames)
+{
+    EXPECT_STREQ("no error", JpegErrorName(0));
+    EXPECT_STREQ("bad huffman table", JpegErrorName(-6));
+    EXPECT_STREQ("wrong restart marker", JpegErrorName(-12));
+    EXPECT_STREQ("unknown code", JpegErrorName(-13));
+    EXPECT_STREQ("unknown code", JpegErrorName(1));
+    EXPECT_STREQ("unknown code", JpegErrorName(-100));
+}
+
+TEST(JpegDecoderState, ResetGivesPrecision8AndTablesThatNeedAllocation)
+{
+    JpegDecoderState state{};
+    state.precision = 3;
+    state.blocksPerMcu = 7;
+    EXPECT_EQ(kJpegOk, ResetJpegDecoderState(&state));
+    EXPECT_EQ(8, state.precision);
+    EXPECT_EQ(1, state.blocksPerMcu);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(1, state.dcTables[i].needsAllocation);
+        EXPECT_EQ(1, state.acTables[i].needsAllocation);
+    }
+    EXPECT_EQ(kJpegNullState, ResetJpegDecoderState(nullptr));
+    EXPECT_EQ(kJpegNullState, FreeJpegDecoderBuffers(nullptr));
+}
+
+TEST(JpegDecoderState, FixedTablesOutliveDecodingAndTheBufferRelease)
+{
+    JpegDecoderState* state = nullptr;
+    ASSERT_EQ(1, CreateJpegDecoder(&state));
+    ASSERT_EQ(1, state->tablesFixed);
+    const auto* table = state->acTables[1].decodeTable;
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(kJpegOk, FreeJpegDecoderBuffers(state));
+    EXPECT_EQ(table, state->acTables[1].decodeTable);
+
+    // Standard tables fixed in the state decode a frame whose own tables are the standard ones.
+    const std::vector<std::uint8_t>& file = TestPicture("baseline_422_642x480");
+    const Decoded reference = DecodeBgr(file);
+    std::vector<std::uint8_t> out(reference.pixels.size());
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(0, JpegDecode(static_cast<int>(file.size()), file.data(), out.data(), static_cast<int>(out.size()),
+                            &width, &height, kJpegFormatBgr, state));
+    EXPECT_EQ(reference.pixels, out);
+    EXPECT_EQ(table, state->acTables[1].decodeTable);
+    EXPECT_EQ(0, SetJpegHuffmanTables(nullptr, 0, 0, state));
+    FreeJpegDecoder(state);
+}
+
+TEST(JpegDecoderState, SetHuffmanTablesChecksItsTables)
+{
+    JpegHuffmanTableSpec tables[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        tables[i].classAndId = (i % 2 == 0 ? 0x00 : 0x10) | (i / 2);
+        tables[i].counts[1] = 2;
+    }
+    JpegDecoderState state{};
+    EXPECT_EQ(1, SetJpegHuffmanTables(tables, 3, 0, &state));
+    EXPECT_EQ(1, SetJpegHuffmanTables(nullptr, 4, 0, &state));
+    tables[4].classAndId = 0x04;
+    EXPECT_EQ(1, SetJpegHuffmanTables(tables, 5, 0, &state));
+    EXPECT_EQ(0, state.tablesFixed);
+    tables[4].classAndId = 0x02;
+    EXPECT_EQ(0, SetJpegHuffmanTables(tables, 5, 0, &state));
+    EXPECT_EQ(1, state.tablesFixed);
+    EXPECT_EQ(1, state.dcTables[2].valid);
+    FreeFixedHuffmanTables(&state);
+    EXPECT_EQ(nullptr, state.dcTables[2].decodeTable);
+}
+
+TEST(JpegDecode, RefusesMissingArgumentsWithoutTouchingTheSize)
+{
+    const std::vector<std::uint8_t>& file = TestPicture("grey_97x61");
+    std::vector<std::uint8_t> out(97 * 61 * 3);
+    const int size = static_cast<int>(file.size());
+    const int outSize = static_cast<int>(out.size());
+    int width = -7;
+    int height = -7;
+    EXPECT_EQ(1, JpegDecode(size, file.data(), out.data(), outSize, &width, &height, 1, nullptr));
+    JpegDecoderState state{};
+    EXPECT_EQ(1, JpegDecode(0, file.data(), out.data(), outSize, &width, &height, 1, &state));
+    EXPECT_EQ(1, JpegDecode(size, nullptr, out.data(), outSize, &width, &height, 1, &state));
+    EXPECT_EQ(1, JpegDecode(size, file.data(), nullptr, outSize, &width, &height, 1, &state));
+    EXPECT_EQ(-7, width);
+    EXPECT_EQ(-7, height);
+    EXPECT_EQ(1, state.codeLineChosen);
+}
+
+TEST(JpegDecode, Fills642By480Of422ExactlyAndMatchesTheModel)
+{
+    const std::vector<std::uint8_t>& file = TestPicture("baseline_422_642x480");
+    const Decoded decoded = DecodeBgr(file);
+    ASSERT_EQ(0, decoded.result);
+    EXPECT_EQ(642, decoded.width);
+    EXPECT_EQ(480, decoded.height);
+    ExpectModelEqual(file, "baseline_422_642x480");
+}
+
+TEST(JpegDecode, CommittedPicturesMatchTheModel)
+{
+    for (const char* name : {"baseline_420_restarts_643x481", "grey_97x61", "progressive_422_642x480"}) {
+        ExpectModelEqual(TestPicture(name), name);
+    }
+}
+
+TEST(JpegDecode, WrongBufferSizeWritesNothingButTheSize)
+{
+    const std::vector<std::uint8_t>& file = TestPicture("baseline_420_restarts_643x481");
+    for (const int error : {-1, 1}) {
+        const Decoded decoded = DecodeBgr(file, error);
+        EXPECT_EQ(1, decoded.result);
+        EXPECT_EQ(643, decoded.width);
+        EXPECT_EQ(481, decoded.height);
+        EXPECT_EQ(std::vector<std::uint8_t>(decoded.pixels.size(), 0xA5), decoded.pixels);
+    }
+}
+
+TEST(JpegDecode, PlanarFormatSizes)
+{
+    const std::vector<std::uint8_t> file = WithFrameSize(TestPicture("baseline_422_642x480"), 3, 3);
+    for (const auto& [format, size, result] : {std::tuple{2, 12, 1}, std::tuple{2, 13, 0}, std::tuple{2, 14, 1},
+                                               std::tuple{4, 18, 0}, std::tuple{1, 27, 0}}) {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(size) + 16, 0xA5);
+        int width = 0;
+        int height = 0;
+        JpegDecoderState state{};
+        EXPECT_EQ(result, JpegDecode(static_cast<int>(file.size()), file.data(), out.data(), size, &width, &height,
+                                     format, &state))
+            << "format " << format << " size " << size;
+        EXPECT_EQ(3, width);
+        for (std::size_t i = static_cast<std::size_t>(size); i < out.size(); ++i) {
+            ASSERT_EQ(0xA5, out[i]) << "format " << format << " wrote past its buffer";
+        }
+    }
+}
+
+TEST(JpegDecode, DataThatIsNotJpegGivesSizeZero)
+{
+    const std::vector<std::uint8_t> text(100, 'x');
+    std::vector<std::uint8_t> out(30);
+    int width = -1;
+    int height = -1;
+    JpegDecoderState state{};
+    EXPECT_EQ(1, JpegDecode(static_cast<int>(text.size()), text.data(), out.data(), 30, &width, &height, 1, &state));
+    EXPECT_EQ(0, width);
+    EXPECT_EQ(0, height);
+}
+
+TEST(JpegDecode, ReleasesEverythingAndTheStateCanBeUsedAgain)
+{
+    JpegDecoderState state{};
+    for (const char* name : {"progressive_422_642x480", "baseline_422_642x480"}) {
+        const std::vector<std::uint8_t>& file = TestPicture(name);
+        const Decoded reference = DecodeBgr(file);
+        std::vector<std::uint8_t> out(reference.pixels.size());
+        int width = 0;
+        int height = 0;
+        ASSERT_EQ(0, JpegDecode(static_cast<int>(file.size()), file.data(), out.data(), static_cast<int>(out.size()),
+                                &width, &height, kJpegFormatBgr, &state));
+        EXPECT_EQ(reference.pixels, out) << name;
+        EXPECT_EQ(nullptr, state.coefficients);
+        EXPECT_EQ(nullptr, state.mcuRow);
+        EXPECT_EQ(nullptr, state.bitReader);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(nullptr, state.components[i]);
+            EXPECT_EQ(nullptr, state.dcTables[i].decodeTable);
+            EXPECT_EQ(nullptr, state.acTables[i].decodeTable);
+        }
+    }
+}
+
+// Motion-JPEG frames leave their Huffman tables out and rely on the standard ones.
+TEST(JpegDecodeFaults, FrameWithoutHuffmanTablesDecodesWithTheStandardOnes)
+{
+    for (const char* name : {"baseline_422_642x480", "baseline_420_restarts_643x481", "grey_97x61"}) {
+        const std::vector<std::uint8_t>& file = TestPicture(name);
+        const std::vector<std::uint8_t> stripped = WithoutSegments(file, 0xC4);
+        ASSERT_LT(stripped.size(), file.size());
+        const Decoded withTables = DecodeBgr(file);
+        const Decoded withoutTables = DecodeBgr(stripped);
+        EXPECT_EQ(0, withoutTables.result) << name;
+        EXPECT_EQ(withTables.pixels, withoutTables.pixels) << name;
+    }
+}
+
+// A progressive frame is its every scan: the same coefficients sent progressively give the
+// baseline frame's picture.
+TEST(JpegDecodeFaults, ProgressiveFrameDecodesEveryScan)
+{
+    const Decoded baseline = DecodeBgr(TestPicture("baseline_422_642x480"));
+    const Decoded progressive = DecodeBgr(TestPicture("progressive_422_642x480"));
+    ASSERT_EQ(0, progressive.result);
+    EXPECT_EQ(baseline.pixels, progressive.pixels);
+}
+
+TEST(JpegDecodeFaults, CmykFrameFailsInsteadOfLeavingTheOutputUnwritten)
+{
+    const Decoded decoded = DecodeBgr(TestPicture("cmyk_16x16"));
+    EXPECT_EQ(1, decoded.result);
+    EXPECT_EQ(16, decoded.width);
+    EXPECT_EQ(16, decoded.height);
+}
+
+TEST(JpegDecodeFaults, LosslessFrameWritesEachSampleAsBlueGreenAndRed)
+{
+    const int width = 13;
+    const int height = 5;
+    std::vector<int> samples;
+    for (int i = 0; i < width * height; ++i) {
+        samples.push_back((i * 37 + (i / width) * 11) % 256);
+    }
+    const Decoded decoded = DecodeBgr(LosslessFrame(width, height, samples));
+    ASSERT_EQ(0, decoded.result);
+    ASSERT_EQ(static_cast<std::size_t>(width * height * 3), decoded.pixels.size());
+    for (int i = 0; i < width * height; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(samples[static_cast<std::size_t>(i)], decoded.pixels[static_cast<std::size_t>(3 * i + c)])
+                << "pixel " << i;
+        }
+    }
+}
+
+TEST(JpegDecodeFaults, SizesBeyondTheLimitFailWithoutWriting)
+{
+    const std::vector<std::uint8_t>& source = TestPicture("baseline_422_642x480");
+    struct Case {
+        int width;
+        int height;
+        long long claimedSize;
+    };
+    // 65535 x 65535 x 3 wraps to a small 32-bit size; 8193 x 8193 is past the pixel limit.
+    const Case cases[] = {{65535, 65535, static_cast<int>(static_cast<std::uint32_t>(65535u * 65535u * 3u))},
+                          {8193, 8193, 3LL * 8193 * 8193}};
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> file = WithFrameSize(source, c.width, c.height);
+        std::vector<std::uint8_t> out(64, 0xA5);
+        int width = 0;
+        int height = 0;
+        JpegDecoderState state{};
+        EXPECT_EQ(1, JpegDecode(static_cast<int>(file.size()), file.data(), out.data(), static_cast<int>(c.claimedSize),
+                                &width, &height, kJpegFormatBgr, &state));
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+        EXPECT_EQ(std::vector<std::uint8_t>(64, 0xA5), out);
+    }
+}
+
+TEST(JpegDecodeFaults, EndlessProgressiveSequenceEnds)
+{
+    // The last scan of the frame repeated a thousand times.
+    const std::vector<std::uint8_t>& file = TestPicture("progressive_422_642x480");
+    std::size_t lastScan = 0;
+    for (std::size_t i = 0; i + 1 < file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] == 0xDA) {
+            lastScan = i;
+        }
+    }
+    std::vector<std::uint8_t> endless(file.begin(), file.end() - 2);
+    for (int i = 0; i < 1000; ++i) {
+        endless.insert(endless.end(), file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.end() - 2);
+    }
+    endless.push_back(0xFF);
+    endless.push_back(0xD9);
+    const auto start = std::chrono::steady_clock::now();
+    const Decoded decoded = DecodeBgr(endless);
+    EXPECT_EQ(0, decoded.result);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST(JpegDecode, RestartMarkersOutOfOrderDecodeAsInOrder)
+{
+    const std::vector<std::uint8_t>& file = TestPicture("baseline_420_restarts_643x481");
+    std::vector<std::uint8_t> shuffled = file;
+    int restarts = 0;
+    for (std::size_t i = FindMarker(file, 0xDA); i + 1 < shuffled.size(); ++i) {
+        if (shuffled[i] == 0xFF && shuffled[i + 1] >= 0xD0 && shuffled[i + 1] <= 0xD7) {
+            shuffled[i + 1] = static_cast<std::uint8_t>(0xD7 - (restarts++ % 3));
+        }
+    }
+    ASSERT_GT(restarts, 10);
+    EXPECT_EQ(DecodeBgr(file).pixels, DecodeBgr(shuffled).pixels);
+}
+
+TEST(JpegDecode, DataBreakingOffInMcuRowThreeShowsTheRowsBefore)
+{
+    // One restart interval per MCU row: the data after the third RST marker is cut.
+    const std::vector<std::uint8_t>& file = TestPicture("baseline_420_restarts_643x481");
+    std::size_t cut = FindMarker(file, 0xDA);
+    for (int found = 0; found < 3 && cut < file.size(); ++cut) {
+        if (file[cut] == 0xFF && file[cut + 1] >= 0xD0 && file[cut + 1] <= 0xD7) {
+            ++found;
+        }
+    }
+    std::vector<std::uint8_t> broken(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut + 40));
+    const Decoded whole = DecodeBgr(file);
+    const Decoded partial = DecodeBgr(broken);
+    ASSERT_EQ(0, partial.result);
+    const std::size_t rows = 3 * 16;
+    EXPECT_TRUE(std::equal(whole.pixels.begin(), whole.pixels.begin() + static_cast<std::ptrdiff_t>(rows * 643 * 3),
+                           partial.pixels.begin()));
+}
+
+TEST(JpegDecode, DamagedCommittedPicturesReturnSafely)
+{
+    for (const char* name : {"baseline_422_642x480", "progressive_422_642x480", "baseline_420_restarts_643x481",
+                             "grey_97x61", "cmyk_16x16"}) {
+        EXPECT_TRUE(DecodeDamagedVersions(TestPicture(name), 60, 60)) << name;
+    }
+}
+
+TEST(JpegMarkerParser, HeaderModeStopsOnTheFirstScanMarker)
+{
+    const std::vector<std::uint8_t>& file = TestPicture("grey_97x61");
+    JpegDecoderState state{};
+    ResetJpegDecoderState(&state);
+    AttachJpegBitstream(file.data(), static_cast<std::int32_t>(file.size()), &state);
+    JpegHeaderInfo info{};
+    ASSERT_EQ(kJpegOk, ReadJpegHeaders(&info, &state));
+    EXPECT_EQ(static_cast<std::int32_t>(FindMarker(file, 0xDA)), state.position);
+    EXPECT_EQ(97, info.width);
+    EXPECT_EQ(1, info.componentCount);
+    EXPECT_EQ(kColourGrey, info.jpegColour);
+    FreeJpegDecoderBuffers(&state);
+}
+
+TEST(JpegMarkerParser, SegmentErrors)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> segment;
+        JpegError expected;
+    };
+    const Case cases[] = {
+        {"DQT identifier 4", {0xFF, 0xDB, 0x00, 0x43, 0x04}, kJpegBadQuantSegment},
+        {"DRI of length 5", {0xFF, 0xDD, 0x00, 0x05, 0x00, 0x01, 0x00}, kJpegBadSegmentLength},
+        {"DHT identifier 4", {0xFF, 0xC4, 0x00, 0x14, 0x04, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7},
+         kJpegBadHuffmanTable},
+        {"five components", {0xFF, 0xC0, 0x00, 0x17, 0x08, 0x00, 0x10, 0x00, 0x10, 0x05}, kJpegBadFrameSegment},
+        {"precision 12", {0xFF, 0xC0, 0x00, 0x0B, 0x0C, 0x00, 0x10, 0x00, 0x10, 0x01, 1, 0x11, 0}, kJpegNotSupported},
+        {"grey frame sampled 2x2", {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01, 1, 0x22, 0},
+         kJpegBadSamplingFactors},
+        {"segment cut short", {0xFF, 0xDB, 0x00}, kJpegBufferTooSmall},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = {0xFF, 0xD8};
+        file.insert(file.end(), c.segment.begin(), c.segment.end());
+        file.insert(file.end(), 80, 0x00);
+        if (c.expected == kJpegBufferTooSmall) {
+            file.resize(2 + c.segment.size());
+        }
+        JpegDecoderState state{};
+        ResetJpegDecoderState(&state);
+        AttachJpegBitstream(file.data(), static_cast<std::int32_t>(file.size()), &state);
+        EXPECT_EQ(c.expected, ReadJpegHeaders(nullptr, &state)) << c.name;
+        FreeJpegDecoderBuffers(&state);
+    }
+}
+
+} // namespace QuillmarkTest
