@@ -790,8 +790,9 @@ JpegError ParseJpegMarkers(JpegParseMode mode, JpegDecoderState* state)
         case 0xC1:
         case 0xC2:
         case 0xC3:
-            // The buffers of a frame that has begun decoding fit only that frame.
-            if (state->scansDecoded > 0) {
+            // The geometry and the output size come from the frame that header mode read;
+            // decode mode takes no other.
+            if (mode == JpegParseMode::Decode) {
                 error = kJpegBadFrameSegment;
             } else if (marker == 0xC3) {
                 error = ReadLosslessFrameHeader(state);
