@@ -385,18 +385,21 @@ PrimitiveStatus DecodeBaselineBlock(Reader& reader, std::int16_t* block, std::in
 
 // The next symbol from at least 16 bits held: the lookahead, else the per-length comparison.
 // -1 where no code matches.
-// Codes longer than 8 bits are rare; kept out of line, they leave the block loop its registers.
-QUILLMARK_NEVER_INLINE std::int32_t HeldLongSymbol(FastReader& reader, const HuffmanDecodeTable& table)
+// Codes longer than 8 bits are rare; kept out of line and away from the reader, they leave the
+// block loop its registers. The symbol of the code at the top of the held bits and its
+// length, or -1 where no code matches.
+QUILLMARK_NEVER_INLINE std::int32_t HeldLongSymbol(std::uint64_t accumulator, int count,
+                                                   const HuffmanDecodeTable& table, int& codeLength)
 {
     for (int length = 9; length <= 16; ++length) {
-        const std::uint32_t code = reader.Peek(length);
+        const auto code = static_cast<std::uint32_t>(accumulator >> (count - length)) & ((1u << length) - 1);
         const std::uint32_t largest = table.maxCode[length];
         if (largest == kNoCodes || code > largest || code < table.minCode[length]) {
             continue;
         }
         const std::uint32_t index = table.firstIndex[length] + code - table.minCode[length];
         if (index < 256) {
-            reader.count -= length;
+            codeLength = length;
             return table.values[index];
         }
     }
@@ -410,14 +413,19 @@ QUILLMARK_ALWAYS_INLINE std::int32_t HeldSymbol(FastReader& reader, const Huffma
         reader.count -= static_cast<int>(entry >> 16);
         return static_cast<std::int32_t>(entry & 0xFFFF);
     }
-    return HeldLongSymbol(reader, table);
+    int length = 0;
+    const std::int32_t symbol = HeldLongSymbol(reader.accumulator, reader.count, table, length);
+    reader.count -= length;
+    return symbol;
 }
 
 // s (1 to 15) held bits made signed by T.81 EXTEND.
 QUILLMARK_ALWAYS_INLINE std::int32_t HeldValue(FastReader& reader, int s)
 {
     const auto bits = static_cast<std::int32_t>(reader.Take(s));
-    return bits < (1 << (s - 1)) ? bits + BlockDecodeTables.extendOffsets[s] : bits;
+    // Without a branch: the leading bit of half the values is 0, in no order a predictor sees.
+    const std::int32_t leadingBit = (bits >> (s - 1)) & 1;
+    return bits + (BlockDecodeTables.extendOffsets[s] & (leadingBit - 1));
 }
 
 // The baseline block from a reader that refills to more than 56 bits whenever fewer than 32

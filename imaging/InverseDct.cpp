@@ -190,13 +190,14 @@ PrimitiveStatus DequantizeIdct8x8U8(const std::int16_t coefficients[64], std::ui
     if (quantisationTable == nullptr) {
         return kStatusNullPointer;
     }
-    alignas(16) std::int16_t dequantised[64];
+    __m128i rows[8];
     for (int row = 0; row < 8; ++row) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * row));
         const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quantisationTable + 8 * row));
-        _mm_store_si128(reinterpret_cast<__m128i*>(dequantised + 8 * row), _mm_mullo_epi16(c, q));
+        rows[row] = _mm_mullo_epi16(c, q);
     }
-    return Idct8x8LevelShiftU8(dequantised, destination, destinationStep, 128, 0, 255);
+    TransformAndStore(rows, destination, destinationStep, 128, 0, 255);
+    return kStatusOk;
 }
 
 } // namespace Baseline
