@@ -26,12 +26,6 @@ std::int64_t ExpectedOutputSize(std::int64_t width, std::int64_t height, int out
     }
 }
 
-void ReleaseAllHuffmanTables(JpegDecoderState* state)
-{
-    state->tablesFixed = 1;
-    FreeFixedHuffmanTables(state);
-}
-
 } // namespace
 
 int JpegDecode(int jpegSize, const std::uint8_t* jpeg, std::uint8_t* out, int outSize, int* width, int* height,
@@ -40,7 +34,9 @@ int JpegDecode(int jpegSize, const std::uint8_t* jpeg, std::uint8_t* out, int ou
     if (state == nullptr) {
         return kFailure;
     }
-    ChooseCodeLine(Imaging::GetCpuVendorCode(), state);
+    if (state->codeLineChosen == 0) {
+        ChooseCodeLine(Imaging::GetCpuVendorCode(), state);
+    }
     if (jpegSize <= 0 || jpeg == nullptr || out == nullptr || width == nullptr || height == nullptr) {
         return kFailure;
     }
@@ -79,7 +75,7 @@ int CreateJpegDecoder(JpegDecoderState** state)
     if (InstallStandardHuffmanTables(created) == kJpegOk) {
         created->tablesFixed = 1;
     } else {
-        ReleaseAllHuffmanTables(created);
+        ClearHuffmanTables(created);
     }
     return 1;
 }
@@ -108,7 +104,7 @@ int SetJpegHuffmanTables(const JpegHuffmanTableSpec* tables, int count, std::int
             return kFailure;
         }
         if (InstallStandardHuffmanTables(state) != kJpegOk) {
-            ReleaseAllHuffmanTables(state);
+            ClearHuffmanTables(state);
             return kFailure;
         }
         state->tablesFixed = 1;
@@ -117,13 +113,7 @@ int SetJpegHuffmanTables(const JpegHuffmanTableSpec* tables, int count, std::int
     if (count < 4 || count > 8) {
         return kFailure;
     }
-    ReleaseAllHuffmanTables(state);
-    for (int i = 0; i < 4; ++i) {
-        for (JpegHuffmanTable* table : {&state->dcTables[i], &state->acTables[i]}) {
-            std::memset(table, 0, sizeof(*table));
-            table->needsAllocation = 1;
-        }
-    }
+    ClearHuffmanTables(state);
     int perClass[2] = {0, 0};
     for (int i = 0; i < count; ++i) {
         const JpegHuffmanTableSpec& spec = tables[i];
@@ -135,7 +125,7 @@ int SetJpegHuffmanTables(const JpegHuffmanTableSpec* tables, int count, std::int
             error = InstallHuffmanTable(table, tableClass, identifier, spec.counts, spec.values, 256);
         }
         if (error != kJpegOk) {
-            ReleaseAllHuffmanTables(state);
+            ClearHuffmanTables(state);
             return kFailure;
         }
     }

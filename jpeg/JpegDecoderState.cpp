@@ -34,17 +34,6 @@ void ReleaseHuffmanTable(JpegHuffmanTable& table)
     table.valid = 0;
 }
 
-void ReleaseComponent(JpegComponent*& component)
-{
-    if (component == nullptr) {
-        return;
-    }
-    Release(component->plane);
-    Release(component->bordered);
-    Release(component->line);
-    Release(component);
-}
-
 } // namespace
 
 const char* JpegErrorName(JpegError code)
@@ -135,7 +124,7 @@ JpegError FreeJpegDecoderBuffers(JpegDecoderState* state)
     Release(state->comment);
     Release(state->mcuRow);
     for (JpegComponent*& component : state->components) {
-        ReleaseComponent(component);
+        ReleaseJpegComponent(component);
     }
     for (JpegQuantTable& table : state->quantTables) {
         table.valid = 0;
@@ -150,16 +139,34 @@ JpegError FreeJpegDecoderBuffers(JpegDecoderState* state)
     return kJpegOk;
 }
 
+void ReleaseJpegComponent(JpegComponent*& component)
+{
+    if (component == nullptr) {
+        return;
+    }
+    Release(component->plane);
+    Release(component->bordered);
+    Release(component->line);
+    Release(component);
+}
+
 void FreeFixedHuffmanTables(JpegDecoderState* state)
 {
     if (state == nullptr || state->tablesFixed == 0) {
         return;
     }
-    for (int i = 0; i < 4; ++i) {
-        ReleaseHuffmanTable(state->dcTables[i]);
-        ReleaseHuffmanTable(state->acTables[i]);
-    }
+    ClearHuffmanTables(state);
     state->tablesFixed = 0;
+}
+
+void ClearHuffmanTables(JpegDecoderState* state)
+{
+    for (int i = 0; i < 4; ++i) {
+        for (JpegHuffmanTable* table : {&state->dcTables[i], &state->acTables[i]}) {
+            Imaging::AlignedFree(table->decodeTable);
+            ClearHuffmanTable(*table);
+        }
+    }
 }
 
 void ChooseCodeLine(std::int32_t vendorCode, JpegDecoderState* state)

@@ -190,6 +190,12 @@ JpegError FreeJpegDecoderBuffers(JpegDecoderState* state);
 // Releases the eight Huffman decode tables of a state whose tables are fixed, and unfixes them.
 void FreeFixedHuffmanTables(JpegDecoderState* state);
 
+// Releases a component record with its buffers and clears the pointer; null does nothing.
+void ReleaseJpegComponent(JpegComponent*& component);
+
+// Releases the eight Huffman decode tables and clears the tables, fixed or not.
+void ClearHuffmanTables(JpegDecoderState* state);
+
 // Chooses the process-wide code line from the processor vendor code, once for each state.
 void ChooseCodeLine(std::int32_t vendorCode, JpegDecoderState* state);
 

@@ -229,13 +229,7 @@ namespace {
 JpegError ReadFrameComponent(JpegDecoderState* state, std::int32_t i, bool recordIndex)
 {
     JpegComponent*& slot = state->components[i];
-    if (slot != nullptr) {
-        AlignedFree(slot->plane);
-        AlignedFree(slot->bordered);
-        AlignedFree(slot->line);
-        AlignedFree(slot);
-        slot = nullptr;
-    }
+    ReleaseJpegComponent(slot);
     auto* component = static_cast<JpegComponent*>(AlignedAlloc(sizeof(JpegComponent)));
     if (component == nullptr) {
         return kJpegOutOfMemory;
@@ -739,13 +733,7 @@ JpegError InstallStandardHuffmanTables(JpegDecoderState* state)
     if (state == nullptr) {
         return kJpegNullState;
     }
-    for (int i = 0; i < 4; ++i) {
-        for (JpegHuffmanTable* table : {&state->dcTables[i], &state->acTables[i]}) {
-            AlignedFree(table->decodeTable);
-            std::memset(table, 0, sizeof(*table));
-            table->needsAllocation = 1;
-        }
-    }
+    ClearHuffmanTables(state);
     struct Entry {
         JpegHuffmanTable& table;
         std::int32_t tableClass;
