@@ -95,6 +95,41 @@ std::vector<std::uint8_t> LosslessFrame(int width, int height, const std::vector
     return file;
 }
 
+// Start of image, the given segments, a 16 x 16 baseline frame header of count components
+// (identifiers 1, 2, ...; all 1x1) and a scan header naming the first scanCount of them.
+std::vector<std::uint8_t> HeadersOnly(const std::vector<std::vector<std::uint8_t>>& segments, int count, int scanCount)
+{
+    std::vector<std::uint8_t> file = {0xFF, 0xD8};
+    for (const auto& segment : segments) {
+        file.insert(file.end(), segment.begin(), segment.end());
+    }
+    const std::vector<std::uint8_t> frame = {0xFF, 0xC0, 0x00, static_cast<std::uint8_t>(8 + 3 * count), 0x08, 0x00,
+                                             0x10, 0x00, 0x10, static_cast<std::uint8_t>(count)};
+    file.insert(file.end(), frame.begin(), frame.end());
+    for (int i = 0; i < count; ++i) {
+        file.insert(file.end(), {static_cast<std::uint8_t>(i + 1), 0x11, 0x00});
+    }
+    file.insert(file.end(), {0xFF, 0xDA, 0x00, static_cast<std::uint8_t>(6 + 2 * scanCount),
+                             static_cast<std::uint8_t>(scanCount)});
+    for (int i = 0; i < scanCount; ++i) {
+        file.insert(file.end(), {static_cast<std::uint8_t>(i + 1), 0x00});
+    }
+    file.insert(file.end(), {0x00, 0x3F, 0x00, 0x12, 0x34, 0xFF, 0xD9});
+    return file;
+}
+
+std::vector<std::uint8_t> Jfif(int payload)
+{
+    std::vector<std::uint8_t> segment = {0xFF, 0xE0, 0x00, static_cast<std::uint8_t>(payload + 2), 'J', 'F', 'I', 'F', 0};
+    segment.resize(static_cast<std::size_t>(payload) + 4, 0x01);
+    return segment;
+}
+
+std::vector<std::uint8_t> Adobe(int transform)
+{
+    return {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, static_cast<std::uint8_t>(transform)};
+}
+
 } // namespace
 
 TEST(JpegDecoderState, ErrorNames)
@@ -454,6 +489,70 @@ TEST(JpegMarkerParser, SegmentErrors)
         EXPECT_EQ(c.expected, ReadJpegHeaders(nullptr, &state)) << c.name;
         FreeJpegDecoderBuffers(&state);
     }
+}
+
+TEST(JpegMarkerParser, ColourFromTheApplicationSegments)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> segments;
+        int count;
+        std::int32_t colour;
+        std::int32_t jfifPresent;
+    };
+    const Case cases[] = {
+        {"grey without segments", {}, 1, kColourGrey, 0},
+        {"three components without segments", {}, 3, kColourYCbCr, 0},
+        {"four components without Adobe", {}, 4, kColourUnspecified, 0},
+        {"JFIF of 14 bytes", {Jfif(14)}, 3, kColourYCbCr, 1},
+        {"JFIF of 13 bytes is skipped", {Jfif(13)}, 3, kColourYCbCr, 0},
+        {"Adobe transform 0", {Adobe(0)}, 3, kColourRgb, 0},
+        {"Adobe transform 1 over JFIF", {Jfif(14), Adobe(1)}, 3, kColourYCbCr, 1},
+        {"Adobe transform 0 on four", {Adobe(0)}, 4, kColourCmyk, 0},
+        {"Adobe transform 2", {Adobe(2)}, 4, kColourYcck, 0},
+        {"fill and stuffed bytes between segments", {{0xFF, 0xFF, 0xFF, 0x00, 0x17, 0xFF, 0x00}, Adobe(0)}, 3,
+         kColourRgb, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> file = HeadersOnly(c.segments, c.count, c.count);
+        JpegDecoderState state{};
+        ResetJpegDecoderState(&state);
+        AttachJpegBitstream(file.data(), static_cast<std::int32_t>(file.size()), &state);
+        JpegHeaderInfo info{};
+        EXPECT_EQ(kJpegOk, ReadJpegHeaders(&info, &state)) << c.name;
+        EXPECT_EQ(c.colour, info.jpegColour) << c.name;
+        EXPECT_EQ(c.jfifPresent, state.jfifPresent) << c.name;
+        FreeJpegDecoderBuffers(&state);
+    }
+}
+
+TEST(JpegMarkerParser, BaselineScanWithoutEveryComponentIsNotSupported)
+{
+    const std::vector<std::uint8_t> file = HeadersOnly({}, 3, 1);
+    JpegDecoderState state{};
+    ResetJpegDecoderState(&state);
+    AttachJpegBitstream(file.data(), static_cast<std::int32_t>(file.size()), &state);
+    EXPECT_EQ(kJpegNotSupported, ReadJpegHeaders(nullptr, &state));
+    FreeJpegDecoderBuffers(&state);
+}
+
+TEST(JpegMarkerParser, StartAndEndOfImageAloneReadsAsEmpty)
+{
+    const std::vector<std::uint8_t> file = {0xFF, 0xD8, 0xFF, 0xD9};
+    JpegDecoderState state{};
+    ResetJpegDecoderState(&state);
+    AttachJpegBitstream(file.data(), 4, &state);
+    JpegHeaderInfo info{1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(kJpegOk, ReadJpegHeaders(&info, &state));
+    EXPECT_EQ(0, info.width);
+    EXPECT_EQ(0, info.componentCount);
+    FreeJpegDecoderBuffers(&state);
+    std::uint8_t out = 0;
+    int width = -1;
+    int height = -1;
+    JpegDecoderState fresh{};
+    EXPECT_EQ(1, JpegDecode(4, file.data(), &out, 0, &width, &height, kJpegFormatBgr, &fresh));
+    EXPECT_EQ(0, width);
 }
 
 } // namespace QuillmarkTest
