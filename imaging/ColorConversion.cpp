@@ -75,18 +75,26 @@ Rgb YcckByVectorFormula(std::int32_t y, std::int32_t cb, std::int32_t cr)
             Saturate8(y + ((29032 * cb - 3708561) >> 14))};
 }
 
-// The vector formula for eight pixels: their R, G and B bytes.
-void EightPixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, ChromaFormula formula,
-                 std::uint8_t r[8], std::uint8_t g[8], std::uint8_t b[8])
+// The vector formula for the eight pixels at y, cb and cr, in 16-bit lanes.
+void EightPixelVectors(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, ChromaFormula formula,
+                       __m128i& red, __m128i& green, __m128i& blue)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i y16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y)), zero);
     const __m128i cb16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero);
     const __m128i cr16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero);
+    ChromaEightPixels(y16, cb16, cr16, formula, red, green, blue);
+}
+
+// The vector formula for eight pixels: their R, G and B bytes.
+void EightPixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, ChromaFormula formula,
+                 std::uint8_t r[8], std::uint8_t g[8], std::uint8_t b[8])
+{
+    const __m128i zero = _mm_setzero_si128();
     __m128i red;
     __m128i green;
     __m128i blue;
-    ChromaEightPixels(y16, cb16, cr16, formula, red, green, blue);
+    EightPixelVectors(y, cb, cr, formula, red, green, blue);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(r), _mm_packus_epi16(red, zero));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(g), _mm_packus_epi16(green, zero));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(b), _mm_packus_epi16(blue, zero));
@@ -110,13 +118,10 @@ void EightPixelsInterleaved(const std::uint8_t* y, const std::uint8_t* cb, const
                             std::uint8_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i y16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y)), zero);
-    const __m128i cb16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero);
-    const __m128i cr16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero);
     __m128i red;
     __m128i green;
     __m128i blue;
-    ChromaEightPixels(y16, cb16, cr16, ChromaFormula::YCbCr, red, green, blue);
+    EightPixelVectors(y, cb, cr, ChromaFormula::YCbCr, red, green, blue);
     const __m128i first = _mm_packus_epi16(order == Order::Bgr ? blue : red, zero);
     const __m128i third = _mm_packus_epi16(order == Order::Bgr ? red : blue, zero);
     const __m128i firstGreen = _mm_unpacklo_epi8(first, _mm_packus_epi16(green, zero));

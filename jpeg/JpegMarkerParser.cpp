@@ -1,6 +1,7 @@
 #include "jpeg/JpegMarkerParser.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "imaging/AlignedMemory.h"
 #include "imaging/EntropyDecoding.h"
@@ -36,6 +37,19 @@ JpegError ReadWord(JpegDecoderState* state, std::int32_t& value)
     return error;
 }
 
+JpegError ReadByteArray(JpegDecoderState* state, std::uint8_t* bytes, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t value = 0;
+        const JpegError error = ReadByte(state, value);
+        if (error != kJpegOk) {
+            return error;
+        }
+        bytes[i] = static_cast<std::uint8_t>(value);
+    }
+    return kJpegOk;
+}
+
 // Every segment needs its length field and at least one byte after it.
 bool SegmentFits(const JpegDecoderState* state)
 {
@@ -65,6 +79,41 @@ JpegError ReadSegmentLength(JpegDecoderState* state, std::int32_t& length)
         return kJpegBufferTooSmall;
     }
     return ReadWord(state, length);
+}
+
+// A field of a segment: one byte or a 16-bit big-endian word.
+struct SegmentField {
+    std::int32_t* target;
+    int bytes;
+};
+
+// Reads the fields in order; the first failing read ends it.
+JpegError ReadFields(JpegDecoderState* state, std::initializer_list<SegmentField> fields)
+{
+    for (const SegmentField& field : fields) {
+        const JpegError error = field.bytes == 1 ? ReadByte(state, *field.target) : ReadWord(state, *field.target);
+        if (error != kJpegOk) {
+            return error;
+        }
+    }
+    return kJpegOk;
+}
+
+// Every segment reader starts here: -13 for a null state, else the segment's length.
+JpegError OpenSegment(JpegDecoderState* state, std::int32_t& length)
+{
+    if (state == nullptr) {
+        return kJpegNullState;
+    }
+    return ReadSegmentLength(state, length);
+}
+
+// Moves past what is left of the segment and marks its marker handled.
+JpegError CloseSegment(JpegDecoderState* state, std::int32_t remaining)
+{
+    Advance(state, remaining);
+    state->pendingMarker = 0;
+    return kJpegOk;
 }
 
 void DecideColour(JpegDecoderState* state)
@@ -237,13 +286,8 @@ JpegError ReadFrameComponent(JpegDecoderState* state, std::int32_t i, bool recor
     std::memset(component, 0, sizeof(*component));
     slot = component;
     std::int32_t sampling = 0;
-    JpegError error = ReadByte(state, component->identifier);
-    if (error == kJpegOk) {
-        error = ReadByte(state, sampling);
-    }
-    if (error == kJpegOk) {
-        error = ReadByte(state, component->quantSelector);
-    }
+    const JpegError error =
+        ReadFields(state, {{&component->identifier, 1}, {&sampling, 1}, {&component->quantSelector, 1}});
     if (error != kJpegOk) {
         return error;
     }
@@ -260,12 +304,9 @@ JpegError ReadFrameComponent(JpegDecoderState* state, std::int32_t i, bool recor
 
 JpegError ReadFrameHeader(JpegDecoderState* state, JpegFrameType frameType)
 {
-    if (state == nullptr) {
-        return kJpegNullState;
-    }
     std::int32_t length = 0;
     std::int32_t precision = 0;
-    JpegError error = ReadSegmentLength(state, length);
+    JpegError error = OpenSegment(state, length);
     if (error == kJpegOk) {
         error = ReadByte(state, precision);
     }
@@ -277,13 +318,7 @@ JpegError ReadFrameHeader(JpegDecoderState* state, JpegFrameType frameType)
     }
     state->precision = precision;
     std::int32_t count = 0;
-    error = ReadWord(state, state->height);
-    if (error == kJpegOk) {
-        error = ReadWord(state, state->width);
-    }
-    if (error == kJpegOk) {
-        error = ReadByte(state, count);
-    }
+    error = ReadFields(state, {{&state->height, 2}, {&state->width, 2}, {&count, 1}});
     if (error != kJpegOk) {
         return error;
     }
@@ -317,24 +352,12 @@ JpegError ReadFrameHeader(JpegDecoderState* state, JpegFrameType frameType)
 
 JpegError ReadLosslessFrameHeader(JpegDecoderState* state)
 {
-    if (state == nullptr) {
-        return kJpegNullState;
-    }
     std::int32_t length = 0;
     std::int32_t precision = 0;
     std::int32_t count = 0;
-    JpegError error = ReadSegmentLength(state, length);
+    JpegError error = OpenSegment(state, length);
     if (error == kJpegOk) {
-        error = ReadByte(state, precision);
-    }
-    if (error == kJpegOk) {
-        error = ReadWord(state, state->height);
-    }
-    if (error == kJpegOk) {
-        error = ReadWord(state, state->width);
-    }
-    if (error == kJpegOk) {
-        error = ReadByte(state, count);
+        error = ReadFields(state, {{&precision, 1}, {&state->height, 2}, {&state->width, 2}, {&count, 1}});
     }
     if (error != kJpegOk) {
         return error;
@@ -393,11 +416,8 @@ JpegError InstallHuffmanTable(JpegHuffmanTable& table, std::int32_t tableClass, 
 
 JpegError ReadHuffmanSegment(JpegDecoderState* state)
 {
-    if (state == nullptr) {
-        return kJpegNullState;
-    }
     std::int32_t length = 0;
-    JpegError error = ReadSegmentLength(state, length);
+    JpegError error = OpenSegment(state, length);
     if (error != kJpegOk) {
         return error;
     }
@@ -406,17 +426,15 @@ JpegError ReadHuffmanSegment(JpegDecoderState* state)
         std::int32_t classAndId = 0;
         std::uint8_t counts[16];
         error = ReadByte(state, classAndId);
-        std::int32_t total = 0;
-        for (std::uint8_t& count : counts) {
-            std::int32_t value = 0;
-            if (error == kJpegOk) {
-                error = ReadByte(state, value);
-            }
-            count = static_cast<std::uint8_t>(value);
-            total += value;
+        if (error == kJpegOk) {
+            error = ReadByteArray(state, counts, 16);
         }
         if (error != kJpegOk) {
             return error;
+        }
+        std::int32_t total = 0;
+        for (const std::uint8_t count : counts) {
+            total += count;
         }
         remaining -= 17;
         const std::int32_t identifier = classAndId & 15;
@@ -424,13 +442,9 @@ JpegError ReadHuffmanSegment(JpegDecoderState* state)
             return kJpegBadHuffmanTable;
         }
         std::uint8_t values[256];
-        for (std::int32_t i = 0; i < total; ++i) {
-            std::int32_t value = 0;
-            error = ReadByte(state, value);
-            if (error != kJpegOk) {
-                return error;
-            }
-            values[i] = static_cast<std::uint8_t>(value);
+        error = ReadByteArray(state, values, total);
+        if (error != kJpegOk) {
+            return error;
         }
         remaining -= total;
         const std::int32_t tableClass = (classAndId >> 4) != 0 ? 1 : 0;
@@ -449,11 +463,8 @@ JpegError ReadHuffmanSegment(JpegDecoderState* state)
 
 JpegError ReadQuantSegment(JpegDecoderState* state)
 {
-    if (state == nullptr) {
-        return kJpegNullState;
-    }
     std::int32_t length = 0;
-    JpegError error = ReadSegmentLength(state, length);
+    JpegError error = OpenSegment(state, length);
     if (error != kJpegOk) {
         return error;
     }
@@ -499,11 +510,8 @@ JpegError ReadQuantSegment(JpegDecoderState* state)
 
 JpegError ReadRestartInterval(JpegDecoderState* state)
 {
-    if (state == nullptr) {
-        return kJpegNullState;
-    }
     std::int32_t length = 0;
-    JpegError error = ReadSegmentLength(state, length);
+    JpegError error = OpenSegment(state, length);
     if (error != kJpegOk) {
         return error;
     }
@@ -523,12 +531,12 @@ JpegError ReadRestartInterval(JpegDecoderState* state)
 
 JpegError ReadScanHeader(JpegDecoderState* state)
 {
-    if (state == nullptr) {
-        return kJpegNullState;
-    }
     std::int32_t length = 0;
     std::int32_t count = 0;
-    JpegError error = ReadSegmentLength(state, length);
+    JpegError error = OpenSegment(state, length);
+    if (error == kJpegNullState) {
+        return error;
+    }
     state->scanHeaderLength = length;
     if (error == kJpegOk) {
         error = ReadByte(state, count);
@@ -548,10 +556,7 @@ JpegError ReadScanHeader(JpegDecoderState* state)
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t selector = 0;
         std::int32_t tables = 0;
-        error = ReadByte(state, selector);
-        if (error == kJpegOk) {
-            error = ReadByte(state, tables);
-        }
+        error = ReadFields(state, {{&selector, 1}, {&tables, 1}});
         if (error != kJpegOk) {
             return error;
         }
@@ -573,13 +578,7 @@ JpegError ReadScanHeader(JpegDecoderState* state)
     }
     state->scanComponentCount = count;
     std::int32_t approximation = 0;
-    error = ReadByte(state, state->spectralStart);
-    if (error == kJpegOk) {
-        error = ReadByte(state, state->spectralEnd);
-    }
-    if (error == kJpegOk) {
-        error = ReadByte(state, approximation);
-    }
+    error = ReadFields(state, {{&state->spectralStart, 1}, {&state->spectralEnd, 1}, {&approximation, 1}});
     if (error != kJpegOk) {
         return error;
     }
@@ -593,11 +592,8 @@ JpegError ReadScanHeader(JpegDecoderState* state)
 
 JpegError ReadJfifSegment(JpegDecoderState* state)
 {
-    if (state == nullptr) {
-        return kJpegNullState;
-    }
     std::int32_t length = 0;
-    JpegError error = ReadSegmentLength(state, length);
+    JpegError error = OpenSegment(state, length);
     if (error != kJpegOk) {
         return error;
     }
@@ -606,24 +602,13 @@ JpegError ReadJfifSegment(JpegDecoderState* state)
         Advance(state, 5);
         remaining -= 5;
         state->jfifPresent = 1;
-        std::int32_t* const bytes[] = {&state->jfifVersionMajor, &state->jfifVersionMinor, &state->jfifDensityUnits};
-        for (std::int32_t* field : bytes) {
-            if (error == kJpegOk) {
-                error = ReadByte(state, *field);
-            }
-        }
-        if (error == kJpegOk) {
-            error = ReadWord(state, state->jfifDensityX);
-        }
-        if (error == kJpegOk) {
-            error = ReadWord(state, state->jfifDensityY);
-        }
-        if (error == kJpegOk) {
-            error = ReadByte(state, state->jfifThumbnailWidth);
-        }
-        if (error == kJpegOk) {
-            error = ReadByte(state, state->jfifThumbnailHeight);
-        }
+        error = ReadFields(state, {{&state->jfifVersionMajor, 1},
+                                   {&state->jfifVersionMinor, 1},
+                                   {&state->jfifDensityUnits, 1},
+                                   {&state->jfifDensityX, 2},
+                                   {&state->jfifDensityY, 2},
+                                   {&state->jfifThumbnailWidth, 1},
+                                   {&state->jfifThumbnailHeight, 1}});
         if (error != kJpegOk) {
             return error;
         }
@@ -639,18 +624,13 @@ JpegError ReadJfifSegment(JpegDecoderState* state)
         }
         remaining -= 1;
     }
-    Advance(state, remaining);
-    state->pendingMarker = 0;
-    return kJpegOk;
+    return CloseSegment(state, remaining);
 }
 
 JpegError ReadAdobeSegment(JpegDecoderState* state)
 {
-    if (state == nullptr) {
-        return kJpegNullState;
-    }
     std::int32_t length = 0;
-    JpegError error = ReadSegmentLength(state, length);
+    JpegError error = OpenSegment(state, length);
     if (error != kJpegOk) {
         return error;
     }
@@ -658,33 +638,22 @@ JpegError ReadAdobeSegment(JpegDecoderState* state)
     if (remaining >= 12 && SignatureFollows(state, "Adobe", 5)) {
         Advance(state, 5);
         state->adobePresent = 1;
-        error = ReadWord(state, state->adobeVersion);
-        if (error == kJpegOk) {
-            error = ReadWord(state, state->adobeFlags0);
-        }
-        if (error == kJpegOk) {
-            error = ReadWord(state, state->adobeFlags1);
-        }
-        if (error == kJpegOk) {
-            error = ReadByte(state, state->adobeTransform);
-        }
+        error = ReadFields(state, {{&state->adobeVersion, 2},
+                                   {&state->adobeFlags0, 2},
+                                   {&state->adobeFlags1, 2},
+                                   {&state->adobeTransform, 1}});
         if (error != kJpegOk) {
             return error;
         }
         remaining -= 12;
     }
-    Advance(state, remaining);
-    state->pendingMarker = 0;
-    return kJpegOk;
+    return CloseSegment(state, remaining);
 }
 
 JpegError ReadCommentSegment(JpegDecoderState* state)
 {
-    if (state == nullptr) {
-        return kJpegNullState;
-    }
     std::int32_t length = 0;
-    JpegError error = ReadSegmentLength(state, length);
+    JpegError error = OpenSegment(state, length);
     if (error != kJpegOk) {
         return error;
     }
@@ -699,33 +668,23 @@ JpegError ReadCommentSegment(JpegDecoderState* state)
     if (state->comment == nullptr) {
         return kJpegOutOfMemory;
     }
-    for (std::int32_t i = 0; i < textLength; ++i) {
-        std::int32_t value = 0;
-        error = ReadByte(state, value);
-        if (error != kJpegOk) {
-            state->comment[i] = '\0';
-            return error;
-        }
-        state->comment[i] = static_cast<char>(value);
+    std::memset(state->comment, 0, static_cast<std::size_t>(textLength) + 1);
+    error = ReadByteArray(state, reinterpret_cast<std::uint8_t*>(state->comment), textLength);
+    if (error != kJpegOk) {
+        return error;
     }
-    state->comment[textLength] = '\0';
     state->pendingMarker = 0;
     return kJpegOk;
 }
 
 JpegError SkipSegment(JpegDecoderState* state)
 {
-    if (state == nullptr) {
-        return kJpegNullState;
-    }
     std::int32_t length = 0;
-    const JpegError error = ReadSegmentLength(state, length);
+    const JpegError error = OpenSegment(state, length);
     if (error != kJpegOk) {
         return error;
     }
-    Advance(state, length - 2);
-    state->pendingMarker = 0;
-    return kJpegOk;
+    return CloseSegment(state, length - 2);
 }
 
 JpegError InstallStandardHuffmanTables(JpegDecoderState* state)

@@ -223,6 +223,18 @@ void WritePlanarRows(JpegDecoderState* state, std::int32_t mcuRowIndex)
     }
 }
 
+// Repeats the first and the last data sample of rows first to last of a chroma buffer (data
+// from column 1, half samples a row) into the border column on each side.
+void SetSideBorders(std::uint8_t* bordered, std::int32_t stride, std::int32_t half, std::int32_t first,
+                    std::int32_t last)
+{
+    for (std::int32_t row = first; row <= last; ++row) {
+        std::uint8_t* line = bordered + std::int64_t{row} * stride;
+        line[0] = line[1];
+        line[half + 1] = line[half];
+    }
+}
+
 } // namespace
 
 JpegError PrepareScanBuffers(JpegDecoderState* state)
@@ -457,23 +469,14 @@ JpegError UpsampleMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state)
         }
         JpegComponent* component = state->components[i];
         std::uint8_t* bordered = component->bordered;
-        const auto setSideBorders = [&](std::int32_t row) {
-            std::uint8_t* line = bordered + std::int64_t{row} * stride;
-            line[0] = line[1];
-            line[half + 1] = line[half];
-        };
         PrimitiveStatus status = kStatusOk;
         if (state->samplingClass == kSampling422) {
-            for (std::int32_t row = 0; row < state->mcuHeight; ++row) {
-                setSideBorders(row);
-            }
+            SetSideBorders(bordered, stride, half, 0, state->mcuHeight - 1);
             status = UpsampleH2V1U8(bordered + 1, stride, half, state->mcuHeight, component->plane, state->paddedWidth,
                                     state->paddedWidth, state->mcuHeight);
         } else {
             const std::int32_t dataRows = state->mcuHeight / 2;
-            for (std::int32_t row = 1; row <= dataRows; ++row) {
-                setSideBorders(row);
-            }
+            SetSideBorders(bordered, stride, half, 1, dataRows);
             std::uint8_t* lastRow = bordered + std::int64_t{dataRows} * stride;
             // The row below this MCU row is not decoded yet: the last row stands in for it.
             std::memcpy(bordered, mcuRowIndex == 0 ? bordered + stride : component->line, static_cast<std::size_t>(stride));
@@ -636,25 +639,16 @@ JpegError UpsampleFrame(JpegDecoderState* state)
     for (std::int32_t c = 0; c < state->componentCount; ++c) {
         JpegComponent* component = state->components[c];
         std::uint8_t* bordered = component->bordered;
-        const auto setSideBorders = [&](std::int32_t row) {
-            std::uint8_t* line = bordered + std::int64_t{row} * stride;
-            line[0] = line[1];
-            line[half + 1] = line[half];
-        };
         PrimitiveStatus status = kStatusOk;
         if (component->upsampleH == 1) {
             status = CopyU8Ch1(bordered, stride, component->plane, stride, state->outputWidth, state->outputHeight);
         } else if (component->upsampleV == 1) {
-            for (std::int32_t row = 0; row < state->bufferRows; ++row) {
-                setSideBorders(row);
-            }
+            SetSideBorders(bordered, stride, half, 0, state->bufferRows - 1);
             status = UpsampleH2V1U8(bordered + 1, stride, half, state->bufferRows, component->plane, stride,
                                     state->outputWidth, state->outputHeight);
         } else {
             const std::int32_t dataRows = state->bufferRows / 2;
-            for (std::int32_t row = 1; row <= dataRows; ++row) {
-                setSideBorders(row);
-            }
+            SetSideBorders(bordered, stride, half, 1, dataRows);
             std::memcpy(bordered, bordered + stride, static_cast<std::size_t>(stride));
             std::uint8_t* lastRow = bordered + std::int64_t{dataRows} * stride;
             std::memcpy(lastRow + stride, lastRow, static_cast<std::size_t>(stride));
