@@ -53,6 +53,8 @@ enum JpegColour : std::int32_t {
 // plane: full-resolution samples; bordered: subsampled samples with a one-sample border (also
 // the progressive transform target and the two lossless sample rows); line: the last chroma
 // row of the previous MCU row, for 2x2 upsampling across MCU rows.
+//
+// Threads: those of the state that owns it (one at a time), like the table records below.
 struct JpegComponent {
     std::int32_t identifier;
     std::int32_t index;
