@@ -452,6 +452,17 @@ PrimitiveStatus DecodeBaselineBlockFast(FastReader& reader, std::int16_t* block,
         if (reader.count < 32 && reader.Fill(32) != kStatusOk) {
             return kGiveUp;
         }
+        const std::int32_t shortcut = acTable.shortcut[reader.Peek(8)];
+        if (shortcut != 0) {
+            k += (shortcut >> 4) & 15;
+            if (k > 63) {
+                return kGiveUp;
+            }
+            reader.count -= shortcut & 15;
+            block[JpegNaturalOrder[static_cast<std::size_t>(k)]] = static_cast<std::int16_t>(shortcut >> 8);
+            ++k;
+            continue;
+        }
         symbol = HeldSymbol(reader, acTable);
         if (symbol < 0) {
             return kGiveUp;
@@ -594,6 +605,18 @@ PrimitiveStatus BuildHuffmanDecodeTable(const std::uint8_t counts[16], const std
         code <<= 1;
     }
     table->maxCode[17] = kNoCodes;
+    for (std::uint32_t bits = 0; bits < 256; ++bits) {
+        const std::uint32_t entry = table->lookahead[bits];
+        const int length = static_cast<int>(entry >> 16);
+        const int run = static_cast<int>(entry >> 4) & 15;
+        const int s = static_cast<int>(entry) & 15;
+        if (entry == 0 || s == 0 || length + s > 8) {
+            continue;
+        }
+        const auto raw = static_cast<std::int32_t>(bits >> (8 - length - s)) & ((1 << s) - 1);
+        const std::int32_t value = raw < (1 << (s - 1)) ? raw + BlockDecodeTables.extendOffsets[s] : raw;
+        table->shortcut[bits] = static_cast<std::int16_t>(value * 256 + (run << 4) + length + s);
+    }
     return kStatusOk;
 }
 

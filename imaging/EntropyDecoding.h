@@ -29,6 +29,10 @@ struct HuffmanDecodeTable {
     std::uint16_t minCode[18];
     std::uint16_t maxCode[18];
     std::uint16_t firstIndex[18];
+    // Indexed by the next 8 bits where they hold a whole code of a symbol with a non-zero size
+    // and all its value bits: (value << 8) | (run << 4) | bits used, 0 elsewhere. Most AC
+    // coefficients of a block take one look-up with it.
+    std::int16_t shortcut[256];
 };
 
 struct BitReaderState {

@@ -54,23 +54,6 @@ RowWeights WeightsOfRow(int row)
     return weights;
 }
 
-struct AllRowWeights {
-    RowWeights rows[8];
-    AllRowWeights()
-    {
-        for (int row = 0; row < 8; ++row) {
-            rows[row] = WeightsOfRow(row);
-        }
-    }
-    const RowWeights& operator[](int row) const
-    {
-        return rows[row];
-    }
-};
-
-// Built once at start-up; read-only afterwards.
-const AllRowWeights kRowWeights;
-
 __m128i RowPass(__m128i x, const RowWeights& w)
 {
     // Pairs (x0, x2), (x4, x6), (x1, x3), (x5, x7), each repeated in all four 32-bit lanes.
@@ -85,6 +68,22 @@ __m128i RowPass(__m128i x, const RowWeights& w)
     const __m128i differences = _mm_srai_epi32(_mm_sub_epi32(a, b), 11); // y7 y6 y5 y4
     return _mm_shufflehi_epi16(_mm_packs_epi32(sums, differences), _MM_SHUFFLE(0, 1, 2, 3));
 }
+
+// The row pass's weights, and its results for a row of zeros (which most rows of most blocks
+// are: they then cost nothing), built once at start-up and read-only afterwards.
+struct RowPassTables {
+    RowWeights weights[8];
+    __m128i zeroRowResults[8];
+    RowPassTables()
+    {
+        for (int row = 0; row < 8; ++row) {
+            weights[row] = WeightsOfRow(row);
+            zeroRowResults[row] = RowPass(_mm_setzero_si128(), weights[row]);
+        }
+    }
+};
+
+const RowPassTables kRowPass;
 
 __m128i Hi(__m128i a, std::int16_t b)
 {
@@ -138,8 +137,10 @@ void TransformAndStore(const __m128i rows[8], std::uint8_t* destination, std::in
                        std::uint8_t minimum, std::uint8_t maximum)
 {
     __m128i transformed[8];
+    const __m128i zero = _mm_setzero_si128();
     for (int row = 0; row < 8; ++row) {
-        transformed[row] = RowPass(rows[row], kRowWeights[row]);
+        const bool zeroRow = _mm_movemask_epi8(_mm_cmpeq_epi16(rows[row], zero)) == 0xFFFF;
+        transformed[row] = zeroRow ? kRowPass.zeroRowResults[row] : RowPass(rows[row], kRowPass.weights[row]);
     }
     __m128i samples[8];
     ColumnPass(transformed, samples);
