@@ -4,22 +4,23 @@
 
 namespace Quillmark {
 
-void SetCanvasCursor(CanvasCursor cursor)
+HCURSOR LoadCanvasCursor(CanvasCursor cursor)
 {
-    // The system's own cursors stand for the application's cursor pictures.
-    const wchar_t* name = IDC_ARROW;
     switch (cursor) {
-    case CanvasCursor::GrabBody:
-        name = IDC_SIZEALL;
-        break;
-    case CanvasCursor::OverBody:
-        name = IDC_HAND;
-        break;
-    case CanvasCursor::OverHandle:
-        name = IDC_CROSS;
+    case CanvasCursor::Arrow:
+        return LoadCursorW(nullptr, IDC_ARROW);
+    case CanvasCursor::IBeam:
+        return LoadCursorW(nullptr, IDC_IBEAM);
+    default:
         break;
     }
-    SetCursor(LoadCursorW(nullptr, name));
+    const HCURSOR own = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(static_cast<int>(cursor)));
+    return own != nullptr ? own : LoadCursorW(nullptr, IDC_ARROW);
+}
+
+void SetCanvasCursor(CanvasCursor cursor)
+{
+    SetCursor(LoadCanvasCursor(cursor));
 }
 
 } // namespace Quillmark

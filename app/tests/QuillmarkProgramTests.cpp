@@ -14,6 +14,7 @@
 
 #include "app/ChildWindowTable.h"
 #include "common/Localization.h"
+#include "resources/Resource.h"
 #include "testing/Screenshot.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TextFiles.h"
@@ -358,6 +359,19 @@ TEST(QuillmarkProgramTest, LanguageIdChoosesTheStringTables)
     // A language whose folder is missing keeps the built-in English.
     setting.Set(0x040c);
     EXPECT_EQ(L"Velloscope", TitleOfOneRun(fixture));
+}
+
+TEST(QuillmarkProgramTest, CarriesTheCanvasCursors)
+{
+    const HMODULE program =
+        LoadLibraryExW(ProgramFile().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(nullptr, program);
+    for (const int id : {IDC_TOOL_ARROW, IDC_TOOL_ELLIPSE, IDC_TOOL_ERASER, IDC_TOOL_LINE, IDC_TOOL_PENCIL,
+                         IDC_TOOL_SELECTION, IDC_TOOL_RECTANGLE, IDC_TOOL_TEXT, IDC_SHAPE_GRABBED, IDC_SHAPE_OVER,
+                         IDC_SHAPE_HANDLE}) {
+        EXPECT_NE(nullptr, FindResourceW(program, MAKEINTRESOURCEW(id), RT_GROUP_CURSOR)) << "cursor " << id;
+    }
+    FreeLibrary(program);
 }
 
 } // namespace QuillmarkTest
