@@ -11,6 +11,7 @@
 
 #include <d2derr.h>
 
+#include "canvas/CanvasSurfaces.h"
 #include "canvas/DrawGeometryOperation.h"
 #include "canvas/DrawingEffect.h"
 #include "canvas/FrameScaling.h"
@@ -26,6 +27,8 @@
 #include "framework/GraphicsApiHelpers.h"
 
 namespace Quillmark {
+
+using namespace CanvasSurfaces;
 
 namespace {
 
@@ -50,10 +53,7 @@ constexpr UINT32 kHandleSquareColor = 0x8B0000;
 constexpr UINT32 kTextColor = 0xFF000000;
 constexpr wchar_t kTextBoxText[] = L"Text";
 constexpr wchar_t kSnapshotExtension[] = L".jpg";
-constexpr D2D1_COLOR_F kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr D2D1_COLOR_F kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-// Pixels and units are the same on the off-screen surfaces, whatever the desktop's DPI.
-constexpr float kSurfaceDpi = 96.0f;
 
 // The picture beside a tip: a file of the program folder and the same image as a resource.
 struct TipImage {
@@ -93,53 +93,6 @@ DrawDevice* CanvasOfTimer(UINT_PTR timer)
     return found == g_timerCanvases.end() ? nullptr : found->second;
 }
 
-D2D1_BITMAP_PROPERTIES PremultipliedBitmap(float dpiX, float dpiY)
-{
-    return D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpiX,
-                                  dpiY);
-}
-
-D2D1_RENDER_TARGET_PROPERTIES SurfaceProperties()
-{
-    return D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_SOFTWARE,
-                                        D2D1::PixelFormat(DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN), kSurfaceDpi,
-                                        kSurfaceDpi);
-}
-
-// A premultiplied BGRA bitmap in memory with a software render target on it.
-HRESULT CreateSurface(IWICImagingFactory* wic, ID2D1Factory* d2d, UINT width, UINT height, IWICBitmap** bitmap,
-                      ID2D1RenderTarget** target)
-{
-    if (wic == nullptr || d2d == nullptr) {
-        return D2DERR_NOT_INITIALIZED;
-    }
-    ComPtr<IWICBitmap> created;
-    HRESULT hr = wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &created);
-    if (SUCCEEDED(hr)) {
-        const D2D1_RENDER_TARGET_PROPERTIES properties = SurfaceProperties();
-        hr = d2d->CreateWicBitmapRenderTarget(created.Get(), &properties, target);
-    }
-    if (SUCCEEDED(hr)) {
-        *bitmap = created.Detach();
-    }
-    return hr;
-}
-
-ComPtr<IDrawGeometryOperation> ShapeOf(IImageOperation* operation)
-{
-    ComPtr<IDrawGeometryOperation> shape;
-    if (operation != nullptr) {
-        operation->QueryInterface(IID_PPV_ARGS(&shape));
-    }
-    return shape;
-}
-
-D2D1_RECT_F WholeTarget(ID2D1RenderTarget* target)
-{
-    const D2D1_SIZE_F size = target->GetSize();
-    return D2D1::RectF(0.0f, 0.0f, size.width, size.height);
-}
-
 void DrawShape(IImageOperation* operation, ID2D1RenderTarget* target)
 {
     if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation)) {
@@ -150,6 +103,16 @@ void DrawShape(IImageOperation* operation, ID2D1RenderTarget* target)
 bool SameSize(D2D1_SIZE_U a, D2D1_SIZE_U b)
 {
     return a.width == b.width && a.height == b.height;
+}
+
+// Recording pixels per drawing pixel.
+float RecordingScale(D2D1_SIZE_U recording, D2D1_SIZE_U drawing)
+{
+    if (drawing.width == 0 || drawing.height == 0) {
+        return 1.0f;
+    }
+    return std::min(static_cast<float>(recording.width) / static_cast<float>(drawing.width),
+                    static_cast<float>(recording.height) / static_cast<float>(drawing.height));
 }
 
 float Ratio(UINT32 previous, UINT32 next)
@@ -352,6 +315,10 @@ void DrawDevice::LayOut(bool force)
         m_rescaleY = Ratio(m_lastDrawingSize.height, m_drawingSize.height);
         m_lastDrawingSize = m_drawingSize;
         m_recordingSize = m_drawingSize;
+        // A recording keeps the frame size it began with; its annotations follow the drawing.
+        if (m_pRecordingWicBitmap) {
+            m_recordingScale = RecordingScale(RecordingFrameSize(), m_drawingSize);
+        }
 
         if (m_pHwndCRT && hasArea) {
             RebindShapes(force);
@@ -399,32 +366,9 @@ void DrawDevice::RebindShapes(bool force)
 void DrawDevice::UpdateTextBox(bool layoutChanged, UINT32 windowWidth, UINT32 windowHeight)
 {
     if (layoutChanged) {
-        HRESULT hr = S_OK;
-        bool made = false;
-        if (!m_pTextEditor) {
-            hr = TextEditor::Create(m_hwnd, kTextBoxText, m_pTextFormat.Get(), m_pDWriteFactory.Get(), &m_pTextEditor);
-            if (SUCCEEDED(hr)) {
-                ApplyTextEffect(m_pTextEditor->GetLayout());
-                made = true;
-            }
-        }
-        if (SUCCEEDED(hr) && m_pHwndCRT) {
-            m_pTextRenderTarget = nullptr;
-            TextRenderTarget::Create(m_pD2DFactory.Get(), m_pDWriteFactory.Get(), m_pHwndCRT.Get(), m_hwnd,
-                                     &m_pTextRenderTarget);
-            if (m_pTextRenderTarget) {
-                m_pTextEditor->AttachRenderer(m_pTextRenderTarget.Get());
-            }
-            m_pTextEditor->SetFontFormat(TextBoxFont());
-            if (made) {
-                m_pTextEditor->ResetText();
-            }
-        }
-        if (m_pTextEditor && m_currentOperation && m_editKind == ShapeKindText && m_handlePoints.size() >= 5) {
-            const D2D1_POINT_2F first = m_handlePoints[0];
-            const D2D1_POINT_2F opposite = m_handlePoints[4];
-            m_pTextEditor->SetBox(first.x + 2.0f * m_scale, first.y + 2.0f * m_scale,
-                                  opposite.x - first.x - 4.0f * m_scale, opposite.y - first.y - 4.0f * m_scale);
+        PrepareTextBox();
+        if (m_currentOperation && m_editKind == ShapeKindText) {
+            PlaceTextBox();
         }
     }
 
@@ -439,6 +383,47 @@ void DrawDevice::UpdateTextBox(bool layoutChanged, UINT32 windowWidth, UINT32 wi
             (static_cast<float>(windowHeight) * m_scale - static_cast<float>(m_drawingSize.height)) / 2.0f);
         m_pTextEditor->SetFontFormat(TextBoxFont());
     }
+}
+
+void DrawDevice::PrepareTextBox()
+{
+    bool made = false;
+    if (!m_pTextEditor) {
+        if (FAILED(TextEditor::Create(m_hwnd, kTextBoxText, m_pTextFormat.Get(), m_pDWriteFactory.Get(),
+                                      &m_pTextEditor))) {
+            return;
+        }
+        ApplyTextEffect(m_pTextEditor->GetLayout());
+        made = true;
+    }
+    if (m_pHwndCRT) {
+        m_pTextRenderTarget = nullptr;
+        TextRenderTarget::Create(m_pD2DFactory.Get(), m_pDWriteFactory.Get(), m_pHwndCRT.Get(), m_hwnd,
+                                 &m_pTextRenderTarget);
+        if (m_pTextRenderTarget) {
+            m_pTextEditor->AttachRenderer(m_pTextRenderTarget.Get());
+        }
+        m_pTextEditor->SetFontFormat(TextBoxFont());
+    }
+    if (made) {
+        m_pTextEditor->ResetText();
+    }
+}
+
+void DrawDevice::PlaceTextBox()
+{
+    if (!m_pTextEditor || m_handlePoints.size() < 5) {
+        return;
+    }
+    // Handles 0 and 4 are opposite corners, in whichever order the box was dragged.
+    const D2D1_POINT_2F first = m_handlePoints[0];
+    const D2D1_POINT_2F opposite = m_handlePoints[4];
+    const float left = std::min(first.x, opposite.x);
+    const float top = std::min(first.y, opposite.y);
+    const float right = std::max(first.x, opposite.x);
+    const float bottom = std::max(first.y, opposite.y);
+    m_pTextEditor->SetBox(left + 2.0f * m_scale, top + 2.0f * m_scale, right - left - 4.0f * m_scale,
+                          bottom - top - 4.0f * m_scale);
 }
 
 FontFormat DrawDevice::TextBoxFont() const
@@ -490,10 +475,7 @@ HRESULT DrawDevice::SetRecordingSize(UINT32 width, UINT32 height)
 {
     CriticalSectionLock lock(m_lock);
     m_recordingSize = D2D1::SizeU(width, height);
-    m_recordingScale = m_drawingSize.width == 0 || m_drawingSize.height == 0
-                           ? 1.0f
-                           : std::min(static_cast<float>(width) / static_cast<float>(m_drawingSize.width),
-                                      static_cast<float>(height) / static_cast<float>(m_drawingSize.height));
+    m_recordingScale = RecordingScale(m_recordingSize, m_drawingSize);
     if (width == 0 || height == 0) {
         return S_OK;
     }

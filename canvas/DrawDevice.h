@@ -16,6 +16,8 @@
 #include "canvas/CanvasServices.h"
 #include "canvas/CriticalSection.h"
 #include "canvas/FontFormat.h"
+#include "canvas/FrameFormats.h"
+#include "canvas/IDrawGeometryOperation.h"
 #include "canvas/IImageOperation.h"
 #include "canvas/PixelBuffer.h"
 #include "canvas/TextEditor.h"
@@ -35,16 +37,20 @@ namespace Quillmark {
 // pixels wide. Shapes keep their points in its pixels with the origin at the top-left corner
 // of the video rectangle; m_scale is drawing pixels per window pixel.
 //
-// Threads: frames arrive on a streaming or decode thread (DrawFrame); everything else runs on
+// Threads: frames arrive on a streaming or decode thread (DrawFrame) and recording frames are
+// composed on the recorder's writer thread (ComposeRecordingFrame); everything else runs on
 // the user-interface thread, except SetFrameSize (the thread that opens a camera or a file)
 // and layouts after a lost render target (the drawing thread). m_lock, a critical section that
-// its owner may enter again, guards the frame copy, the bitmaps, the targets, the shape lists
-// and the layout; every drawing path holds it throughout. The view values (flips, rotation,
-// zoom, freeze, active, video-active, pointer-inside, flash) are atomics that the
-// user-interface thread writes without the lock and the drawing paths read under it, so a
-// frame sees the old or the new value of each. Lock order: a caller's recording lock, then
-// m_lock, then the locks of the shapes and of the text box; nothing of the canvas takes a
-// caller's lock. Timers are thread timers of the user-interface thread.
+// its owner may enter again, guards the frame copy, the bitmaps, the targets, the shape lists,
+// the current shape, the pointer state, the text box and the layout; every drawing path holds
+// it throughout, and so does every pointer, tool, list and text operation, since the drawing
+// threads render what they change. The context menu is tracked outside it, so frames go on
+// while the menu is open. The view values (flips, rotation, zoom, freeze, active,
+// video-active, pointer-inside, flash) are atomics that the user-interface thread writes
+// without the lock and the drawing paths read under it, so a frame sees the old or the new
+// value of each. Lock order: a caller's recording lock, then m_lock, then the locks of the
+// shapes and of the text box; nothing of the canvas takes a caller's lock. Timers are thread
+// timers of the user-interface thread.
 class DrawDevice {
 public:
     DrawDevice();
@@ -94,6 +100,53 @@ public:
     HRESULT SetPageColor(float r, float g, float b, float a);
     HRESULT SetTextFont(FontFormat font);
 
+    // The recording frame: the latest frame with the current view and the finished annotations,
+    // in a buffer of the canvas that lives until the next call, stride width x 4. Its size is
+    // the one SetRecordingSize made the recording surfaces with; before that, the recording
+    // size, showing the page. Null, with a size of 0 x 0, when the buffer cannot be had.
+    BYTE* ComposeRecordingFrame(int* width, int* height);
+
+    // Video subtypes of the frame-format table. MJPG is taken as YUY2; an unlisted subtype
+    // gives MF_E_INVALID_FORMAT and leaves no converter.
+    HRESULT SetFrameFormat(const GUID& subtype);
+    // MF_E_NO_MORE_TYPES past the end of the table.
+    HRESULT GetFrameFormat(DWORD index, GUID* subtype);
+    BOOL IsFrameFormatSupported(const GUID& subtype);
+
+    // Pointer and keyboard input, in window units of the canvas window, and the drawing tools.
+    HRESULT OnMouseEnter(float x, float y);
+    HRESULT OnMouseLeave();
+    HRESULT OnLeftButtonDown(float x, float y);
+    HRESULT OnMouseMove(float x, float y);
+    // The result of the selection copy when the release ended a selection drag, else S_OK.
+    HRESULT OnLeftButtonUp(float x, float y);
+    // The text box's menu at a screen position; TRUE when it was shown.
+    BOOL OnContextMenu(float screenX, float screenY);
+    HRESULT OnEditCommand(UINT command);
+    HRESULT OnChar(UINT character);
+    HRESULT OnKeyDown(UINT virtualKey);
+    HRESULT SetTool(int32_t tool);
+    HRESULT SetLineColor(const D2D1_COLOR_F* color);
+    HRESULT SetFillColor(const D2D1_COLOR_F* color);
+    HRESULT SetStrokeWidth(float width);
+    HRESULT SetOperationText(const std::wstring& text);
+    // The cursor while no button is down, at a point in drawing pixels.
+    void UpdateHoverCursor(D2D1_POINT_2F point);
+
+    // The done and redo lists, erasing, and the copies of a selection.
+    // E_FAIL when the list to take from is empty.
+    HRESULT Undo();
+    HRESULT Redo();
+    HRESULT EraseAll();
+    void DuplicateSelection();
+    void CutSelection();
+    // The selected region of the source, or of the target's own last rendering, into a new
+    // bitmap on the target.
+    HRESULT CopyRegionToBitmap(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** region, ID2D1Bitmap* source);
+    // The selected region of the done shapes rendered off-screen.
+    HRESULT CopySelectionOffscreen(ID2D1Bitmap** region);
+    void SaveSelectionToFile(const std::wstring& path);
+
     // The annotation layer. Off-screen surfaces use target index 1 and bitmap choice 0 (the
     // off-screen copy of a duplicated piece), the window's layer index 0 and choice 1.
     HRESULT BindOperations(ID2D1RenderTarget* target, int32_t targetIndex, int32_t bitmapChoice, float unused);
@@ -142,6 +195,24 @@ private:
     HRESULT HoldZoomTimer(UINT_PTR* timer, TIMERPROC procedure, bool pressed);
     void StopTimer(UINT_PTR* timer);
     void StepZoom(float step);
+    // Makes the text box when there is none and gives it a renderer on the annotation layer.
+    void PrepareTextBox();
+    // The text box inside the current text shape's handles.
+    void PlaceTextBox();
+    D2D1_POINT_2F ClampedDrawingPoint(float x, float y);
+    D2D1_POINT_2F DrawingPoint(float x, float y) const;
+    void DeselectMissedShape();
+    void StartShape(const D2D1_POINT_2F& point);
+    void CommitText(IDrawGeometryOperation* shape);
+    // False when the shape is on the done list already.
+    bool AddDone(IImageOperation* operation);
+    HRESULT MakeSelectionCopies();
+    // A new shape of the kind with the canvas's colours, scale and width.
+    HRESULT NewImageShape(int32_t kind, IImageOperation** operation);
+    bool NewSelectionFile(std::wstring* path);
+    void FloatSelectionCopy(IDrawGeometryOperation* copy);
+    void OffsetStrokeEnds();
+    D2D1_SIZE_U RecordingFrameSize() const;
 
     static void CALLBACK SnapshotFlashTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
     static void CALLBACK ZoomOutTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
@@ -156,6 +227,8 @@ private:
     D2D1_SIZE_U m_sourceSize{1920, 1080};
     D2D1_SIZE_U m_lastSourceSize{0, 0};
     D2D1_SIZE_U m_lastDrawingSize{0, 0};
+    // The size the next recording will ask for; the recording surfaces keep the size they were
+    // made with.
     D2D1_SIZE_U m_recordingSize{0, 0};
     RECT m_videoRect{};
     float m_scale = 1.0f;
@@ -169,12 +242,16 @@ private:
     // The latest frame and the scaled frame of the out-of-memory path.
     KeptFrame m_frameCache;
     PixelBuffer m_resizeBuffer;
+    PixelBuffer m_recordingBuffer;
+    FrameConverter m_frameConverter = nullptr;
 
     HWND m_hwnd = nullptr;
     std::atomic<bool> m_active{false};
     std::atomic<BOOL> m_frozen{0};
     std::atomic<BOOL> m_videoActive{0};
     std::atomic<BOOL> m_mouseInside{0};
+    BOOL m_buttonDown = FALSE;
+    int32_t m_pendingImageOp = 0;
     int32_t m_editState = 0;
     int32_t m_tool = 0;
     int32_t m_lastDrawingTool = 0;
@@ -225,6 +302,7 @@ private:
     ComPtr<ID2D1Bitmap> m_pPictureBitmap;
     ComPtr<ID2D1Bitmap> m_pPictureWicBitmap;
     ComPtr<ID2D1Bitmap> m_pSnapshotThumbnail;
+    ComPtr<ID2D1Bitmap> m_pSelectionBitmap;
     ComPtr<ID2D1Bitmap> m_pSelectionWicBitmap;
     // The still picture's file, to load it again on a new window target.
     std::wstring m_stillPicturePath;
@@ -235,10 +313,12 @@ private:
     std::vector<ComPtr<IImageOperation>> m_undoneOperations;
     std::vector<ComPtr<IImageOperation>> m_renderList;
     D2D1_POINT_2F m_cursorPoint{};
+    D2D1_POINT_2F m_lastPoint{};
     D2D1_POINT_2F m_dragStart{};
     D2D1_POINT_2F m_dragEnd{};
     std::vector<D2D1_POINT_2F> m_strokePoints;
     std::vector<D2D1_POINT_2F> m_handlePoints;
+    std::vector<D2D1_POINT_2F> m_selectionPoints;
     std::wstring m_picturePath;
 
     // The snapshot's flash and the timers.

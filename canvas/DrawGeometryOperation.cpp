@@ -784,4 +784,13 @@ HRESULT CreateDrawGeometryOperation(IImageOperation** operation)
     return SharedObject<DrawGeometryOperation>::Create(operation);
 }
 
+ComPtr<IDrawGeometryOperation> ShapeOf(IImageOperation* operation)
+{
+    ComPtr<IDrawGeometryOperation> shape;
+    if (operation != nullptr) {
+        operation->QueryInterface(IID_PPV_ARGS(&shape));
+    }
+    return shape;
+}
+
 } // namespace Quillmark

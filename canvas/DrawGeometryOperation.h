@@ -128,4 +128,7 @@ private:
 // allocated.
 HRESULT CreateDrawGeometryOperation(IImageOperation** operation);
 
+// The shape operations of an annotation; null for a null annotation or one without them.
+ComPtr<IDrawGeometryOperation> ShapeOf(IImageOperation* operation);
+
 } // namespace Quillmark

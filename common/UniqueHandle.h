@@ -82,9 +82,17 @@ struct IconHandleTraits {
     static void Close(Handle handle) noexcept { DestroyIcon(handle); }
 };
 
+struct MenuHandleTraits {
+    using Handle = HMENU;
+    static Handle Empty() noexcept { return nullptr; }
+    static bool IsValid(Handle handle) noexcept { return handle != nullptr; }
+    static void Close(Handle handle) noexcept { DestroyMenu(handle); }
+};
+
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using RegistryKey = UniqueHandle<RegistryKeyTraits>;
 using IconHandle = UniqueHandle<IconHandleTraits>;
+using MenuHandle = UniqueHandle<MenuHandleTraits>;
 
 } // namespace Quillmark

@@ -290,15 +290,6 @@ protected:
         WritePng(path, width, height, pixels);
         return path;
     }
-
-    std::vector<D2D1_POINT_2F> CurrentPoints()
-    {
-        ComPtr<IDrawGeometryOperation> shape;
-        EXPECT_EQ(S_OK, Probe::Current(*m_canvas)->QueryInterface(IID_PPV_ARGS(&shape)));
-        std::vector<D2D1_POINT_2F> points;
-        shape->GetPoints(&points);
-        return points;
-    }
 };
 
 TEST_F(DrawDevicePictureTest, ImportedPictureIsSizedForTheDrawingAndCentred)
@@ -324,7 +315,7 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsSizedForTheDrawingAndCentred)
         Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
         m_canvas->ImportPicture(path);
         ASSERT_NE(nullptr, Probe::Current(*m_canvas));
-        const std::vector<D2D1_POINT_2F> points = CurrentPoints();
+        const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
         ASSERT_EQ(2u, points.size());
         EXPECT_FLOAT_EQ(c.first.x, points[0].x);
         EXPECT_FLOAT_EQ(c.first.y, points[0].y);

@@ -37,6 +37,37 @@ TEST_F(DrawDeviceSettingsTest, PageColourIsStoredInTheColourEncoding)
     }
 }
 
+TEST_F(DrawDeviceSettingsTest, PenSettersStoreTheirValuesInTheSettingsEncodings)
+{
+    DrawDevice canvas;
+    EXPECT_EQ(S_OK, canvas.SetStrokeWidth(12.7f));
+    EXPECT_FLOAT_EQ(12.7f, Probe::StrokeWidth(canvas));
+    DWORD stored = 0;
+    ASSERT_EQ(ERROR_SUCCESS, ReadRegistryDword(Settings::kStrokeWidth.name, stored));
+    EXPECT_EQ(12u, stored);
+
+    struct Case {
+        const wchar_t* name;
+        HRESULT (DrawDevice::*set)(const D2D1_COLOR_F*);
+        D2D1_COLOR_F color;
+        DWORD stored;
+    };
+    const Case cases[] = {
+        {Settings::kLineColor.name, &DrawDevice::SetLineColor, {1, 0.5f, 0, 1}, 0x007FFFFF},
+        {Settings::kFillColor.name, &DrawDevice::SetFillColor, {0, 0, 1, 0.5f}, 0xFF00007F},
+        {Settings::kLineColor.name, &DrawDevice::SetLineColor, {0.999f, 1, 1, 1}, 0xFFFFFEFF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(S_OK, (canvas.*c.set)(&c.color));
+        ASSERT_EQ(ERROR_SUCCESS, ReadRegistryDword(c.name, stored));
+        EXPECT_EQ(c.stored, stored);
+    }
+    // A new canvas starts from what was stored.
+    DrawDevice next;
+    EXPECT_FLOAT_EQ(12.0f, Probe::StrokeWidth(next));
+    EXPECT_EQ(E_POINTER, canvas.SetLineColor(nullptr));
+}
+
 TEST_F(DrawDeviceSettingsTest, TextFontIsSplitAtItsLastComma)
 {
     struct Case {

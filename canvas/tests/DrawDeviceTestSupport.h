@@ -56,6 +56,18 @@ public:
 
     static void AddDone(DrawDevice& canvas, IImageOperation* shape) { canvas.m_doneOperations.emplace_back(shape); }
     static size_t DoneCount(const DrawDevice& canvas) { return canvas.m_doneOperations.size(); }
+    static IImageOperation* Done(const DrawDevice& canvas, size_t index)
+    {
+        return canvas.m_doneOperations[index].Get();
+    }
+    static size_t UndoneCount(const DrawDevice& canvas) { return canvas.m_undoneOperations.size(); }
+    static bool ButtonDown(const DrawDevice& canvas) { return canvas.m_buttonDown != FALSE; }
+    static int32_t PendingImageOp(const DrawDevice& canvas) { return canvas.m_pendingImageOp; }
+    static TextEditor* TextBox(const DrawDevice& canvas) { return canvas.m_pTextEditor.Get(); }
+    static FrameConverter Converter(const DrawDevice& canvas) { return canvas.m_frameConverter; }
+    static void SetFill(DrawDevice& canvas, D2D1_COLOR_F fillColor) { canvas.m_fillColor = fillColor; }
+    static bool MouseInside(const DrawDevice& canvas) { return canvas.m_mouseInside != FALSE; }
+    static CriticalSection& CanvasLock(DrawDevice& canvas) { return canvas.m_lock; }
     static void SetCurrent(DrawDevice& canvas, IImageOperation* shape, int32_t kind,
                            const std::vector<D2D1_POINT_2F>& handles = {})
     {
@@ -179,6 +191,25 @@ inline HRESULT Draw(DrawDevice& canvas, const std::vector<uint32_t>& frame, UINT
     return canvas.DrawFrame(reinterpret_cast<const BYTE*>(frame.data()), frame.size() * 4, width * 4);
 }
 
+// The points and the kind of a shape.
+inline std::vector<D2D1_POINT_2F> ShapePoints(IImageOperation* operation)
+{
+    std::vector<D2D1_POINT_2F> points;
+    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation)) {
+        shape->GetPoints(&points);
+    }
+    return points;
+}
+
+inline int32_t KindOfShape(IImageOperation* operation)
+{
+    int32_t kind = -1;
+    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation)) {
+        shape->GetKind(&kind);
+    }
+    return kind;
+}
+
 inline D2D1_COLOR_F Rgb(uint32_t rgb)
 {
     return D2D1::ColorF(rgb, 1.0f);
@@ -203,6 +234,13 @@ public:
 
     HWND Handle() const { return m_window.Handle(); }
     std::vector<Notification>& Notifications() { return m_notifications; }
+
+    // Takes what was posted so far off the queue and forgets it.
+    void Forget()
+    {
+        Testing::PumpMessagesFor(50);
+        m_notifications.clear();
+    }
 
     // The notifications of one code that arrived so far, oldest first.
     std::vector<Notification> Received(NotifyCode code)
@@ -305,6 +343,38 @@ protected:
 
     std::unique_ptr<CanvasWindow> m_window;
     std::unique_ptr<DrawDevice> m_canvas;
+};
+
+inline constexpr uint32_t kLine = 0x0000C0;
+inline constexpr uint32_t kFill = 0xC0C0FF;
+
+// A 1280 x 720 source in the 640 x 480 window: the band from y 60 to 420, two drawing pixels to
+// a window unit. New shapes have a 10-unit outline of kLine and a fill of kFill.
+class DrawDevicePointerTest : public DrawDeviceTest {
+protected:
+    void SetUp() override
+    {
+        DrawDeviceTest::SetUp();
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+        ASSERT_FLOAT_EQ(2.0f, Probe::Scale(*m_canvas));
+        Probe::SetPen(*m_canvas, 10.0f, Rgb(kLine));
+        Probe::SetFill(*m_canvas, Rgb(kFill));
+    }
+
+    void Press(float x, float y) { EXPECT_EQ(S_OK, m_canvas->OnLeftButtonDown(x, y)); }
+    void Move(float x, float y) { EXPECT_EQ(S_OK, m_canvas->OnMouseMove(x, y)); }
+    void Release(float x, float y) { EXPECT_EQ(S_OK, m_canvas->OnLeftButtonUp(x, y)); }
+
+    void Drag(D2D1_POINT_2F from, D2D1_POINT_2F to)
+    {
+        Press(from.x, from.y);
+        for (int step = 1; step <= 4; ++step) {
+            Move(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+        }
+        Release(to.x, to.y);
+    }
+
+    static D2D1_POINT_2F InDrawing(float x, float y) { return D2D1::Point2F(x * 2.0f, (y - 60.0f) * 2.0f); }
 };
 
 inline void ExpectColor(const Testing::Screenshot& shot, int x, int y, uint32_t rgb, int tolerance = 6)

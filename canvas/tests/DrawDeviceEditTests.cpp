@@ -1,0 +1,338 @@
+// The done and redo lists of a canvas, erasing, and the copies, duplicates and cut-outs of a
+// selection, on a real window with the copies' files on disk.
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "DrawDeviceTestSupport.h"
+#include "testing/TemporaryFolder.h"
+
+namespace QuillmarkTest {
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlue = 0x0000FF;
+
+void OneSecond(SYSTEMTIME* time)
+{
+    *time = SYSTEMTIME{};
+    time->wYear = 2024;
+    time->wMonth = 3;
+    time->wDay = 5;
+    time->wHour = 7;
+    time->wMinute = 8;
+    time->wSecond = 9;
+}
+
+// The codes 0 to 3 of the notifications, with their values, in the order they came.
+std::vector<std::pair<NotifyCode, LPARAM>> Availability(CanvasWindow& window)
+{
+    Testing::PumpMessagesFor(50);
+    std::vector<std::pair<NotifyCode, LPARAM>> found;
+    for (const Notification& notification : window.Notifications()) {
+        if (notification.code <= NotifyCutAvailable) {
+            found.emplace_back(notification.code, notification.value);
+        }
+    }
+    return found;
+}
+
+class DrawDeviceEditTest : public DrawDevicePointerTest {
+protected:
+    void SetUp() override
+    {
+        DrawDevicePointerTest::SetUp();
+        CanvasServices services = SystemCanvasServices();
+        services.localTime = OneSecond;
+        Probe::SetServices(*m_canvas, services);
+    }
+
+    // A finished rectangle of one colour, outline and fill, from first to last in window units.
+    void FinishedRectangle(D2D1_POINT_2F first, D2D1_POINT_2F last, uint32_t rgb)
+    {
+        Probe::SetPen(*m_canvas, 2.0f, Rgb(rgb));
+        Probe::SetFill(*m_canvas, Rgb(rgb));
+        m_canvas->SetTool(ShapeKindRectangle);
+        Drag(first, last);
+        m_canvas->SetTool(ShapeKindNone);
+    }
+
+    void Select(D2D1_POINT_2F first, D2D1_POINT_2F last)
+    {
+        m_canvas->SetTool(ShapeKindSelection);
+        Drag(first, last);
+    }
+
+    std::vector<std::wstring> CopyFiles() const
+    {
+        std::vector<std::wstring> files;
+        const std::filesystem::path folder = std::filesystem::path(m_folder.Path()) / L"QuillmarkSoftware";
+        if (std::filesystem::exists(folder)) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                files.push_back(entry.path().wstring());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    Testing::TemporaryFolder m_folder;
+    Testing::TemporaryFolderRedirect m_redirect{m_folder.Path()};
+};
+
+TEST_F(DrawDeviceEditTest, UndoAndRedoOfTheOnlyShapeReportAvailability)
+{
+    m_canvas->SetTool(ShapeKindFreehand);
+    Drag({100, 100}, {200, 200});
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(1u, Probe::UndoneCount(*m_canvas));
+    using Posted = std::vector<std::pair<NotifyCode, LPARAM>>;
+    EXPECT_EQ((Posted{{NotifyRedoAvailable, 1}, {NotifyUndoAvailable, 0}}), Availability(*m_window));
+    ExpectColor(Shot(), 150, 150, 0x000000);
+
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_canvas->Redo());
+    EXPECT_EQ((Posted{{NotifyRedoAvailable, 0}, {NotifyUndoAvailable, 1}}), Availability(*m_window));
+    ExpectColor(Shot(), 150, 150, kLine);
+}
+
+TEST_F(DrawDeviceEditTest, UndoAndRedoOfEmptyListsFailAndLeaveTheCanvasFree)
+{
+    m_window->Forget();
+    EXPECT_EQ(E_FAIL, m_canvas->Undo());
+    EXPECT_EQ(E_FAIL, m_canvas->Redo());
+    EXPECT_TRUE(Availability(*m_window).empty());
+    // Another thread gets the canvas lock at once.
+    auto composed = std::async(std::launch::async, [&] {
+        int width = 0;
+        int height = 0;
+        return m_canvas->ComposeRecordingFrame(&width, &height) != nullptr;
+    });
+    ASSERT_EQ(std::future_status::ready, composed.wait_for(std::chrono::seconds(10)));
+    EXPECT_TRUE(composed.get());
+}
+
+TEST_F(DrawDeviceEditTest, UndoLeavesTheCurrentShape)
+{
+    m_canvas->SetTool(ShapeKindLine);
+    Drag({100, 100}, {200, 200});
+    m_canvas->SetTool(ShapeKindRectangle);
+    Drag({300, 100}, {400, 200});
+    IImageOperation* current = Probe::Current(*m_canvas);
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    EXPECT_EQ(current, Probe::Current(*m_canvas));
+    EXPECT_EQ(E_FAIL, m_canvas->Undo());
+}
+
+class DrawDeviceEraseTest : public DrawDeviceEditTest {
+protected:
+    void SetUp() override
+    {
+        DrawDeviceEditTest::SetUp();
+        ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(1280, 720));
+        ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(1280, 720, 0x808080), 1280));
+    }
+
+    // The composed recording frame's pixel at a window point, as 0xRRGGBB.
+    uint32_t Recorded(float x, float y)
+    {
+        int width = 0;
+        int height = 0;
+        const auto* frame = reinterpret_cast<const uint32_t*>(m_canvas->ComposeRecordingFrame(&width, &height));
+        const D2D1_POINT_2F at = InDrawing(x, y);
+        return frame[static_cast<int>(at.y) * width + static_cast<int>(at.x)] & 0xFFFFFF;
+    }
+};
+
+TEST_F(DrawDeviceEraseTest, EraseAllClearsTheAnnotationsAndUndoBringsThemBack)
+{
+    FinishedRectangle({100, 100}, {200, 200}, kRed);
+    FinishedRectangle({300, 100}, {400, 200}, kBlue);
+    ExpectNear(kRed, Recorded(150, 150), 4, "before");
+    ExpectNear(kBlue, Recorded(350, 150), 4, "before");
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_canvas->EraseAll());
+    using Posted = std::vector<std::pair<NotifyCode, LPARAM>>;
+    EXPECT_EQ((Posted{{NotifyUndoAvailable, 1}, {NotifyRedoAvailable, 0}}), Availability(*m_window));
+    ExpectNear(0x808080, Recorded(150, 150), 4, "erased");
+    ExpectNear(0x808080, Recorded(350, 150), 4, "erased");
+    ExpectColor(Shot(), 150, 150, 0x808080);
+    // A shape drawn after the erasing shows.
+    FinishedRectangle({120, 120}, {140, 140}, kBlue);
+    ExpectNear(kBlue, Recorded(130, 130), 4, "after");
+
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ExpectNear(kRed, Recorded(150, 150), 4, "undone");
+    ExpectNear(kBlue, Recorded(350, 150), 4, "undone");
+}
+
+TEST_F(DrawDeviceEraseTest, EraseAllWithASelectionShownClearsOnlyTheRegion)
+{
+    FinishedRectangle({100, 100}, {300, 200}, kRed);
+    Select({90, 90}, {200, 210});
+    IImageOperation* selection = Probe::Current(*m_canvas);
+    ASSERT_EQ(S_OK, m_canvas->EraseAll());
+    EXPECT_EQ(selection, Probe::Current(*m_canvas));
+    ExpectNear(0x808080, Recorded(150, 150), 4, "inside the selection");
+    ExpectNear(kRed, Recorded(250, 150), 4, "outside it");
+}
+
+TEST_F(DrawDeviceEditTest, EraseAllWithoutALayerDoesNothing)
+{
+    DrawDevice bare;
+    EXPECT_EQ(S_OK, bare.EraseAll());
+    EXPECT_EQ(0u, Probe::DoneCount(bare));
+}
+
+TEST_F(DrawDeviceEditTest, SelectionCopyHoldsTheAnnotationsAloneAndDuplicateFloatsItAside)
+{
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(1280, 720, 0x00FF00), 1280));
+    FinishedRectangle({100, 100}, {150, 150}, kRed);
+    Select({100, 100}, {200, 200});
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    m_window->Forget();
+    m_canvas->DuplicateSelection();
+
+    // The copy lies 20 units, 40 drawing pixels, right of and below the selection.
+    IImageOperation* copy = Probe::Current(*m_canvas);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(ShapeKindDuplicateImage, KindOfShape(copy));
+    const std::vector<D2D1_POINT_2F> points = ShapePoints(copy);
+    ASSERT_EQ(2u, points.size());
+    EXPECT_FLOAT_EQ(InDrawing(100, 100).x + 40.0f, points[0].x);
+    EXPECT_FLOAT_EQ(InDrawing(100, 100).y + 40.0f, points[0].y);
+    EXPECT_FLOAT_EQ(InDrawing(200, 200).x + 40.0f, points[1].x);
+    EXPECT_FLOAT_EQ(InDrawing(200, 200).y + 40.0f, points[1].y);
+    EXPECT_EQ(ShapeKindSelection, Probe::Tool(*m_canvas));
+    EXPECT_EQ(2, Probe::EditState(*m_canvas));
+    using Posted = std::vector<std::pair<NotifyCode, LPARAM>>;
+    EXPECT_EQ((Posted{{NotifyRedoAvailable, 0}, {NotifyUndoAvailable, 1}}), Availability(*m_window));
+
+    // The file holds the red corner on transparency: annotations only, never the green frame.
+    const std::vector<std::wstring> files = CopyFiles();
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(L"2024-03-05-070809.png", std::filesystem::path(files[0]).filename().wstring());
+    const DecodedImage image = DecodeImage(files[0]);
+    ASSERT_EQ(200u, image.width);
+    ASSERT_EQ(200u, image.height);
+    EXPECT_EQ(0xFFFF0000u, image.At(50, 50));
+    EXPECT_EQ(0u, image.At(150, 150) >> 24);
+
+    const Testing::Screenshot shot = Shot(L"canvas_duplicate.png");
+    ExpectColor(shot, 125, 125, kRed);
+    ExpectColor(shot, 145, 145, kRed);
+    ExpectColor(shot, 165, 165, kRed);
+    ExpectColor(shot, 190, 190, 0x00FF00);
+}
+
+TEST_F(DrawDeviceEditTest, DuplicatesMadeInOneSecondKeepTheirOwnPixels)
+{
+    FinishedRectangle({100, 100}, {150, 150}, kRed);
+    FinishedRectangle({300, 100}, {350, 150}, kBlue);
+    Select({100, 100}, {150, 150});
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    m_canvas->DuplicateSelection();
+    Select({300, 100}, {350, 150});
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    m_canvas->DuplicateSelection();
+    m_canvas->SetTool(ShapeKindNone);
+
+    const std::vector<std::wstring> files = CopyFiles();
+    ASSERT_EQ(2u, files.size());
+    const std::wstring folder = m_folder.Path() + L"\\QuillmarkSoftware\\";
+    EXPECT_EQ(0xFFFF0000u, DecodeImage(folder + L"2024-03-05-070809.png").At(25, 25));
+    EXPECT_EQ(0xFF0000FFu, DecodeImage(folder + L"2024-03-05-070809-1.png").At(25, 25));
+
+    // Made anew, the targets take every copy back from its own file.
+    Probe::RecoverFromLostTarget(*m_canvas);
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    const Testing::Screenshot shot = Shot(L"canvas_two_duplicates.png");
+    ExpectColor(shot, 160, 160, kRed);
+    ExpectColor(shot, 360, 160, kBlue);
+}
+
+TEST_F(DrawDeviceEditTest, CutClearsTheRegionAndFloatsItsCopyASecondCutRemovesTheCopy)
+{
+    FinishedRectangle({100, 100}, {140, 140}, kRed);
+    Select({90, 90}, {150, 150});
+    m_canvas->SetTool(ShapeKindCutArea);
+    m_window->Forget();
+    m_canvas->CutSelection();
+    ASSERT_EQ(2u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(ShapeKindCutArea, KindOfShape(Probe::Done(*m_canvas, 1)));
+    EXPECT_EQ(ShapeKindDuplicateImage, KindOfShape(Probe::Current(*m_canvas)));
+    EXPECT_EQ(1, Probe::PendingImageOp(*m_canvas));
+    using Posted = std::vector<std::pair<NotifyCode, LPARAM>>;
+    EXPECT_EQ((Posted{{NotifyRedoAvailable, 0}}), Availability(*m_window));
+    Testing::Screenshot shot = Shot(L"canvas_cut.png");
+    ExpectColor(shot, 95, 120, 0x000000);
+    ExpectColor(shot, 150, 150, kRed);
+
+    m_canvas->SetTool(ShapeKindCutArea);
+    m_window->Forget();
+    m_canvas->CutSelection();
+    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+    EXPECT_EQ(2u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ((Posted{{NotifyCutAvailable, 0}, {NotifyCreateAvailable, 0}, {NotifyRedoAvailable, 0}}),
+              Availability(*m_window));
+    shot = Shot();
+    ExpectColor(shot, 95, 120, 0x000000);
+    ExpectColor(shot, 150, 150, 0x000000);
+}
+
+TEST_F(DrawDeviceEditTest, CuttingACurrentRectangleRemovesItWithoutAnUndoEntry)
+{
+    m_canvas->SetTool(ShapeKindRectangle);
+    Drag({100, 100}, {200, 200});
+    m_canvas->SetTool(ShapeKindCutArea);
+    m_window->Forget();
+    m_canvas->CutSelection();
+    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+    EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(ShapeKindRectangle, Probe::Tool(*m_canvas));
+    using Posted = std::vector<std::pair<NotifyCode, LPARAM>>;
+    EXPECT_EQ((Posted{{NotifyRedoAvailable, 0}, {NotifyCutAvailable, 0}, {NotifyCreateAvailable, 0}}),
+              Availability(*m_window));
+    ExpectColor(Shot(), 150, 150, 0x000000);
+}
+
+TEST_F(DrawDeviceEditTest, DuplicateOfARectangleTakesTheCanvasPenAndLiesAside)
+{
+    m_canvas->SetTool(ShapeKindRectangle);
+    Drag({100, 100}, {200, 200});
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    Probe::SetFill(*m_canvas, Rgb(kBlue));
+    m_canvas->DuplicateSelection();
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
+    ASSERT_EQ(2u, points.size());
+    EXPECT_FLOAT_EQ(InDrawing(120, 120).x, points[0].x);
+    EXPECT_FLOAT_EQ(InDrawing(220, 220).y, points[1].y);
+    // The copy is drawn over its original.
+    const Testing::Screenshot shot = Shot();
+    ExpectColor(shot, 110, 110, kFill);
+    ExpectColor(shot, 150, 150, kBlue);
+    ExpectColor(shot, 210, 210, kBlue);
+}
+
+TEST_F(DrawDeviceEditTest, DuplicateOrCutWithoutASelectionOnlyRestoresTheTool)
+{
+    m_canvas->SetTool(ShapeKindArrow);
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    m_canvas->DuplicateSelection();
+    EXPECT_EQ(ShapeKindArrow, Probe::Tool(*m_canvas));
+    m_canvas->SetTool(ShapeKindCutArea);
+    m_canvas->CutSelection();
+    EXPECT_EQ(ShapeKindArrow, Probe::Tool(*m_canvas));
+    EXPECT_TRUE(CopyFiles().empty());
+}
+
+} // namespace
+
+} // namespace QuillmarkTest

@@ -1,0 +1,482 @@
+// Pointer and keyboard input on a canvas on a real window: the tools' presses, moves and
+// releases, clamping, cursors, the text box and its menu, checked through the shapes the
+// canvas keeps and the pixels the window shows.
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DrawDeviceTestSupport.h"
+#include "canvas/CanvasCursor.h"
+
+namespace QuillmarkTest {
+
+namespace {
+
+void ExpectPoint(D2D1_POINT_2F expected, D2D1_POINT_2F actual, const char* which)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x) << which;
+    EXPECT_FLOAT_EQ(expected.y, actual.y) << which;
+}
+
+bool CursorIs(CanvasCursor cursor)
+{
+    return GetCursor() == LoadCanvasCursor(cursor);
+}
+
+TEST_F(DrawDevicePointerTest, PencilClickPutsOneTwoPointStrokeOnTheDoneList)
+{
+    m_canvas->SetTool(ShapeKindFreehand);
+    m_window->Forget();
+    Press(200, 200);
+    Release(200, 200);
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+    EXPECT_EQ(0, Probe::EditState(*m_canvas));
+    const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Done(*m_canvas, 0));
+    ASSERT_EQ(2u, points.size());
+    ExpectPoint(InDrawing(200, 200), points[0], "first");
+    ExpectPoint(InDrawing(200, 200), points[1], "second");
+    ASSERT_EQ(1u, m_window->Received(NotifyUndoAvailable).size());
+    EXPECT_EQ(1, m_window->Received(NotifyUndoAvailable)[0].value);
+    ASSERT_EQ(1u, m_window->Received(NotifyRedoAvailable).size());
+    EXPECT_EQ(0, m_window->Received(NotifyRedoAvailable)[0].value);
+}
+
+TEST_F(DrawDevicePointerTest, FreehandStrokeKeepsEveryPositionAndShows)
+{
+    m_canvas->SetTool(ShapeKindFreehand);
+    Drag({100, 300}, {500, 300});
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(6u, ShapePoints(Probe::Done(*m_canvas, 0)).size());
+    ExpectColor(Shot(), 300, 300, kLine);
+}
+
+TEST_F(DrawDevicePointerTest, RectangleDragMakesARectangleWithTheCurrentColoursAndWidth)
+{
+    m_canvas->SetTool(ShapeKindRectangle);
+    Drag({100, 100}, {300, 250});
+    // It stays current, with its handles, until a press misses it.
+    ASSERT_NE(nullptr, Probe::Current(*m_canvas));
+    EXPECT_EQ(ShapeKindRectangle, KindOfShape(Probe::Current(*m_canvas)));
+    EXPECT_EQ(2, Probe::EditState(*m_canvas));
+    EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
+    const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
+    ExpectPoint(InDrawing(100, 100), points.front(), "first");
+    ExpectPoint(InDrawing(300, 250), points.back(), "last");
+    EXPECT_EQ(1, m_window->Received(NotifyCutAvailable).back().value);
+    EXPECT_EQ(1, m_window->Received(NotifyCreateAvailable).back().value);
+
+    Press(500, 400);
+    Release(500, 400);
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(0, m_window->Received(NotifyCutAvailable).back().value);
+    // A 10-unit outline on the left edge at x 100 covers 95 to 105; the fill lies inside it.
+    const Testing::Screenshot shot = Shot(L"canvas_input_rectangle.png");
+    ExpectColor(shot, 97, 175, kLine);
+    ExpectColor(shot, 103, 175, kLine);
+    ExpectColor(shot, 92, 175, 0x000000);
+    ExpectColor(shot, 108, 175, kFill);
+    ExpectColor(shot, 200, 175, kFill);
+    ExpectColor(shot, 200, 248, kLine);
+}
+
+TEST_F(DrawDevicePointerTest, PressAndMovesOutsideTheVideoRectangleAreClampedTheReleaseIsNot)
+{
+    m_canvas->SetTool(ShapeKindLine);
+    Press(-30, 10);
+    Move(700, 500);
+    Release(800, 600);
+    const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
+    ASSERT_EQ(3u, points.size());
+    ExpectPoint({0, 0}, points.front(), "press");
+    ExpectPoint({1280, 720}, points.back(), "move");
+}
+
+TEST_F(DrawDevicePointerTest, SecondPressBeforeTheReleaseIsIgnored)
+{
+    m_canvas->SetTool(ShapeKindRectangle);
+    Press(100, 100);
+    const ComPtr<IImageOperation> first(Probe::Current(*m_canvas));
+    Press(300, 300);
+    EXPECT_EQ(first.Get(), Probe::Current(*m_canvas));
+    EXPECT_EQ(2u, ShapePoints(first.Get()).size());
+    Release(300, 300);
+    EXPECT_FALSE(Probe::ButtonDown(*m_canvas));
+}
+
+TEST_F(DrawDevicePointerTest, ClickedRectangleIsDroppedByTheNextPressElsewhere)
+{
+    m_canvas->SetTool(ShapeKindRectangle);
+    Press(100, 100);
+    Release(100, 100);
+    const ComPtr<IImageOperation> clicked(Probe::Current(*m_canvas));
+    ASSERT_TRUE(clicked);
+    Press(400, 300);
+    EXPECT_NE(clicked.Get(), Probe::Current(*m_canvas));
+    EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
+}
+
+TEST_F(DrawDevicePointerTest, WithoutAToolAPressOnlyDeselects)
+{
+    m_canvas->SetTool(ShapeKindEllipse);
+    Drag({100, 100}, {200, 200});
+    Probe::SetTools(*m_canvas, ShapeKindNone, ShapeKindEllipse);
+    Press(400, 300);
+    Release(400, 300);
+    EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+}
+
+TEST_F(DrawDevicePointerTest, PressOnTheCurrentShapeMovesIt)
+{
+    m_canvas->SetTool(ShapeKindRectangle);
+    Drag({100, 100}, {300, 250});
+    Press(200, 175);
+    EXPECT_EQ(1, Probe::EditState(*m_canvas));
+    EXPECT_TRUE(CursorIs(CanvasCursor::GrabBody));
+    Move(210, 180);
+    Move(220, 185);
+    Release(220, 185);
+    const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
+    ExpectPoint(InDrawing(120, 110), points.front(), "first");
+    ExpectPoint(InDrawing(320, 260), points.back(), "last");
+    EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
+
+    // A handle resizes: handle 4 is the corner opposite the first point.
+    Press(320, 260);
+    Move(340, 270);
+    Release(340, 270);
+    ExpectPoint(InDrawing(340, 270), ShapePoints(Probe::Current(*m_canvas)).back(), "resized");
+}
+
+TEST_F(DrawDevicePointerTest, CopyDeselectedWhileThePencilIsTheToolIsDroppedAnImportedPictureIsKept)
+{
+    // A duplicate of a rectangle, current, then the pencil.
+    m_canvas->SetTool(ShapeKindRectangle);
+    Drag({100, 100}, {200, 200});
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    m_canvas->DuplicateSelection();
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    Probe::SetTools(*m_canvas, ShapeKindFreehand, ShapeKindFreehand);
+    Press(500, 400);
+    Release(500, 400);
+    // The rectangle and the pencil's click; the copy is gone.
+    EXPECT_EQ(2u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(ShapeKindFreehand, KindOfShape(Probe::Done(*m_canvas, 1)));
+
+    // An imported picture is kept, with the pencil too, and only once when a tool switch
+    // listed it already.
+    const ComPtr<IImageOperation> picture = MakeShape(ShapeKindImportedImage, {10, 10}, {10, 10}, 0, 0);
+    Probe::SetCurrent(*m_canvas, picture.Get(), ShapeKindImportedImage);
+    Press(500, 400);
+    Release(500, 400);
+    ASSERT_EQ(4u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(picture.Get(), Probe::Done(*m_canvas, 2));
+    Probe::SetCurrent(*m_canvas, picture.Get(), ShapeKindImportedImage);
+    Press(500, 400);
+    Release(500, 400);
+    EXPECT_EQ(5u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(ShapeKindFreehand, KindOfShape(Probe::Done(*m_canvas, 4)));
+}
+
+TEST_F(DrawDevicePointerTest, HoverAndPressCursorsFollowTheTool)
+{
+    struct Case {
+        int32_t tool;
+        CanvasCursor hover;
+        CanvasCursor press;
+    };
+    const Case cases[] = {
+        {ShapeKindFreehand, CanvasCursor::PencilTool, CanvasCursor::PencilTool},
+        {ShapeKindArrow, CanvasCursor::ArrowTool, CanvasCursor::OverHandle},
+        {ShapeKindEraser, CanvasCursor::EraserTool, CanvasCursor::EraserTool},
+        {ShapeKindLine, CanvasCursor::LineTool, CanvasCursor::OverHandle},
+        {ShapeKindRectangle, CanvasCursor::RectangleTool, CanvasCursor::OverHandle},
+        {ShapeKindEllipse, CanvasCursor::EllipseTool, CanvasCursor::OverHandle},
+        {ShapeKindText, CanvasCursor::TextTool, CanvasCursor::OverHandle},
+        {ShapeKindSelection, CanvasCursor::SelectionTool, CanvasCursor::OverHandle},
+        {ShapeKindNone, CanvasCursor::Arrow, CanvasCursor::Arrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        m_canvas->SetTool(c.tool);
+        SetCursor(nullptr);
+        m_canvas->OnMouseEnter(10, 10);
+        EXPECT_TRUE(CursorIs(c.hover));
+        SetCursor(LoadCanvasCursor(CanvasCursor::Arrow));
+        Press(320, 240);
+        EXPECT_TRUE(CursorIs(c.press));
+        Release(320, 240);
+    }
+    m_canvas->OnMouseLeave();
+    EXPECT_TRUE(CursorIs(CanvasCursor::Arrow));
+}
+
+TEST_F(DrawDevicePointerTest, CursorsAreTheProgramsOwnWithTheirHotSpots)
+{
+    struct Case {
+        CanvasCursor cursor;
+        DWORD hotX;
+        DWORD hotY;
+    };
+    const Case cases[] = {
+        {CanvasCursor::ArrowTool, 8, 8},      {CanvasCursor::EllipseTool, 8, 8},
+        {CanvasCursor::EraserTool, 15, 15},   {CanvasCursor::LineTool, 8, 8},
+        {CanvasCursor::PencilTool, 1, 30},    {CanvasCursor::SelectionTool, 8, 8},
+        {CanvasCursor::RectangleTool, 8, 8},  {CanvasCursor::TextTool, 8, 8},
+        {CanvasCursor::GrabBody, 15, 15},     {CanvasCursor::OverBody, 15, 15},
+        {CanvasCursor::OverHandle, 15, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.cursor));
+        const HCURSOR cursor = LoadCanvasCursor(c.cursor);
+        ASSERT_NE(LoadCursorW(nullptr, IDC_ARROW), cursor);
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(cursor, &info));
+        EXPECT_FALSE(info.fIcon);
+        EXPECT_EQ(c.hotX, info.xHotspot);
+        EXPECT_EQ(c.hotY, info.yHotspot);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
+}
+
+TEST_F(DrawDevicePointerTest, TypingGoesToTheTextBoxAndTheTextToItsShape)
+{
+    m_canvas->SetTool(ShapeKindText);
+    Drag({100, 100}, {400, 250});
+    TextEditor* box = Probe::TextBox(*m_canvas);
+    ASSERT_NE(nullptr, box);
+    // The box lies inside the handles, whichever way it was dragged.
+    EXPECT_TRUE(box->ContainsPoint(InDrawing(250, 175).x, InDrawing(250, 175).y));
+    EXPECT_FALSE(box->ContainsPoint(InDrawing(90, 175).x, InDrawing(90, 175).y));
+    m_canvas->OnChar(L'H');
+    m_canvas->OnChar(L'i');
+    std::wstring text;
+    ASSERT_EQ(S_OK, box->GetText(&text));
+    EXPECT_EQ(L"Hi", text);
+
+    // A press outside finishes the box: the shape takes the text and the box starts again.
+    Press(500, 400);
+    Release(500, 400);
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    ASSERT_EQ(S_OK, box->GetText(&text));
+    EXPECT_EQ(L"Text", text);
+    ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(1280, 720));
+    int width = 0;
+    int height = 0;
+    const auto* frame = reinterpret_cast<const uint32_t*>(m_canvas->ComposeRecordingFrame(&width, &height));
+    ASSERT_NE(nullptr, frame);
+    int inked = 0;
+    for (int y = 90; y < 380; ++y) {
+        for (int x = 200; x < 800; ++x) {
+            inked += Testing::ColorNear(kLine, frame[y * width + x] & 0xFFFFFF, 40) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 50) << "the finished text shows in the line colour";
+}
+
+TEST_F(DrawDevicePointerTest, TextBoxDraggedUpAndLeftStillHoldsItsText)
+{
+    m_canvas->SetTool(ShapeKindText);
+    Drag({400, 250}, {100, 100});
+    TextEditor* box = Probe::TextBox(*m_canvas);
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE(box->ContainsPoint(InDrawing(250, 175).x, InDrawing(250, 175).y));
+}
+
+TEST_F(DrawDevicePointerTest, KeysAndCharactersWithoutATextShapeOnlyRedraw)
+{
+    m_canvas->SetTool(ShapeKindText);
+    std::wstring before;
+    ASSERT_EQ(S_OK, Probe::TextBox(*m_canvas)->GetText(&before));
+    EXPECT_EQ(S_OK, m_canvas->OnChar(L'x'));
+    EXPECT_EQ(S_OK, m_canvas->OnKeyDown(VK_BACK));
+    std::wstring after;
+    ASSERT_EQ(S_OK, Probe::TextBox(*m_canvas)->GetText(&after));
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+}
+
+TEST_F(DrawDevicePointerTest, PasteCommandReachesTheTextBox)
+{
+    m_canvas->SetTool(ShapeKindText);
+    Drag({100, 100}, {400, 250});
+    ASSERT_TRUE(OpenClipboard(m_window->Handle()));
+    EmptyClipboard();
+    const std::wstring pasted = L"Pasted";
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(nullptr, memory);
+    wcscpy_s(static_cast<wchar_t*>(GlobalLock(memory)), pasted.size() + 1, pasted.c_str());
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+    EXPECT_EQ(S_OK, m_canvas->OnEditCommand(CmdMenuPaste));
+    std::wstring text;
+    ASSERT_EQ(S_OK, Probe::TextBox(*m_canvas)->GetText(&text));
+    EXPECT_EQ(pasted, text);
+}
+
+// What the text box's menu held when it was shown, read from inside its own message loop.
+struct ShownMenu {
+    static inline std::vector<UINT> ids;
+    static inline std::vector<std::wstring> texts;
+
+    static void CALLBACK ReadAndClose(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (popup == nullptr) {
+            return;
+        }
+        KillTimer(nullptr, timer);
+        const auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[64] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+            ids.push_back(GetMenuItemID(menu, i));
+            texts.emplace_back(text);
+        }
+        EndMenu();
+    }
+};
+
+TEST_F(DrawDevicePointerTest, ContextMenuShowsOnlyInsideTheTextBox)
+{
+    POINT outside{50, 50};
+    ClientToScreen(m_window->Handle(), &outside);
+    EXPECT_FALSE(m_canvas->OnContextMenu(static_cast<float>(outside.x), static_cast<float>(outside.y)));
+
+    m_canvas->SetTool(ShapeKindText);
+    Drag({100, 100}, {400, 250});
+    EXPECT_FALSE(m_canvas->OnContextMenu(static_cast<float>(outside.x), static_cast<float>(outside.y)));
+    POINT inside{250, 175};
+    ClientToScreen(m_window->Handle(), &inside);
+    ShownMenu::ids.clear();
+    ShownMenu::texts.clear();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, ShownMenu::ReadAndClose);
+    EXPECT_TRUE(m_canvas->OnContextMenu(static_cast<float>(inside.x), static_cast<float>(inside.y)));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ((std::vector<UINT>{CmdMenuCopy, CmdMenuPaste, CmdMenuCut}), ShownMenu::ids);
+    EXPECT_EQ((std::vector<std::wstring>{L"Copy", L"Paste", L"Cut"}), ShownMenu::texts);
+}
+
+TEST_F(DrawDevicePointerTest, ToolSwitchFinishesTheCurrentShapeWithoutClearingRedo)
+{
+    m_canvas->SetTool(ShapeKindLine);
+    Drag({100, 100}, {200, 200});
+    m_canvas->SetTool(ShapeKindLine);
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    Drag({300, 100}, {400, 200});
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(1u, Probe::UndoneCount(*m_canvas));
+    m_canvas->SetTool(ShapeKindArrow);
+    EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(1u, Probe::UndoneCount(*m_canvas));
+    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+    EXPECT_EQ(ShapeKindArrow, Probe::Tool(*m_canvas));
+}
+
+// What the pointer, tool, list and text operations change.
+struct Fingerprint {
+    size_t done = 0;
+    size_t undone = 0;
+    IImageOperation* current = nullptr;
+    size_t currentPoints = 0;
+    int32_t tool = 0;
+    int32_t editState = 0;
+    bool buttonDown = false;
+    bool mouseInside = false;
+    std::wstring text;
+
+    bool operator==(const Fingerprint&) const = default;
+
+    static Fingerprint Of(const DrawDevice& canvas)
+    {
+        Fingerprint print;
+        print.done = Probe::DoneCount(canvas);
+        print.undone = Probe::UndoneCount(canvas);
+        print.current = Probe::Current(canvas);
+        print.currentPoints = ShapePoints(print.current).size();
+        print.tool = Probe::Tool(canvas);
+        print.editState = Probe::EditState(canvas);
+        print.buttonDown = Probe::ButtonDown(canvas);
+        print.mouseInside = Probe::MouseInside(canvas);
+        if (TextEditor* box = Probe::TextBox(canvas)) {
+            box->GetText(&print.text);
+        }
+        return print;
+    }
+};
+
+TEST_F(DrawDevicePointerTest, InputChangesNothingWhileAnotherThreadHoldsTheCanvas)
+{
+    using Step = std::function<void()>;
+    const Step none = [] {};
+    const Step pressed = [this] {
+        m_canvas->SetTool(ShapeKindRectangle);
+        Press(100, 100);
+    };
+    const Step stroke = [this] {
+        m_canvas->SetTool(ShapeKindFreehand);
+        Drag({100, 100}, {200, 200});
+    };
+    const Step selected = [this, stroke] {
+        stroke();
+        m_canvas->SetTool(ShapeKindSelection);
+        Drag({90, 90}, {210, 210});
+    };
+    const Step typing = [this] {
+        m_canvas->SetTool(ShapeKindText);
+        Drag({100, 100}, {400, 250});
+    };
+    struct Case {
+        const char* name;
+        Step prepare;
+        std::function<void(DrawDevice&)> act;
+    };
+    const Case cases[] = {
+        {"press", [this] { m_canvas->SetTool(ShapeKindRectangle); }, [](DrawDevice& c) { c.OnLeftButtonDown(100, 100); }},
+        {"move", pressed, [](DrawDevice& c) { c.OnMouseMove(200, 200); }},
+        {"release", pressed, [](DrawDevice& c) { c.OnLeftButtonUp(200, 200); }},
+        {"tool", none, [](DrawDevice& c) { c.SetTool(ShapeKindEllipse); }},
+        {"undo", stroke, [](DrawDevice& c) { c.Undo(); }},
+        {"redo", [this, stroke] { stroke(); m_canvas->Undo(); }, [](DrawDevice& c) { c.Redo(); }},
+        {"erase all", none, [](DrawDevice& c) { c.EraseAll(); }},
+        {"duplicate", [this, selected] { selected(); m_canvas->SetTool(ShapeKindDuplicateImage); },
+         [](DrawDevice& c) { c.DuplicateSelection(); }},
+        {"cut", [this, selected] { selected(); m_canvas->SetTool(ShapeKindCutArea); },
+         [](DrawDevice& c) { c.CutSelection(); }},
+        {"character", typing, [](DrawDevice& c) { c.OnChar(L'Z'); }},
+        {"key", typing, [](DrawDevice& c) { c.OnKeyDown(VK_DELETE); }},
+        {"enter", none, [](DrawDevice& c) { c.OnMouseEnter(10, 10); }},
+        {"leave", [this] { m_canvas->OnMouseEnter(10, 10); }, [](DrawDevice& c) { c.OnMouseLeave(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenCanvas(640, 480);
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+        c.prepare();
+        Fingerprint first;
+        Fingerprint last;
+        std::promise<void> held;
+        std::thread holder([&] {
+            CriticalSectionLock lock(Probe::CanvasLock(*m_canvas));
+            first = Fingerprint::Of(*m_canvas);
+            held.set_value();
+            // Long enough for an operation that does not wait to have done its work.
+            Sleep(200);
+            last = Fingerprint::Of(*m_canvas);
+        });
+        held.get_future().wait();
+        c.act(*m_canvas);
+        holder.join();
+        EXPECT_TRUE(first == last) << "changed while the canvas was held";
+        EXPECT_FALSE(first == Fingerprint::Of(*m_canvas)) << "changed nothing at all";
+    }
+}
+
+} // namespace
+
+} // namespace QuillmarkTest
