@@ -174,15 +174,7 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
     if (m_pRenderTarget) {
         return S_OK;
     }
-    RECT client{};
-    GetClientRect(window, &client);
-    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-    hr = m_pD2DFactory->CreateHwndRenderTarget(
-        properties,
-        D2D1::HwndRenderTargetProperties(window, D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
-                                                             static_cast<UINT32>(client.bottom - client.top))),
-        &m_pRenderTarget);
+    hr = m_pRenderTarget.Create(m_pD2DFactory.Get(), window, D2D1_RENDER_TARGET_TYPE_DEFAULT);
     if (SUCCEEDED(hr)) {
         hr = m_pRenderTarget->CreateSolidColorBrush(m_pageColor, &m_pPageBrush);
     }
@@ -202,14 +194,14 @@ void DrawDevice::ReleaseResources()
 {
     CriticalSectionLock lock(m_lock);
     m_pD2DFactory = nullptr;
-    m_pRenderTarget = nullptr;
+    m_pRenderTarget.Reset();
     m_pToolBrush = nullptr;
 }
 
 HRESULT DrawDevice::DiscardDeviceResources()
 {
     CriticalSectionLock lock(m_lock);
-    m_pRenderTarget = nullptr;
+    m_pRenderTarget.Reset();
     m_pPageBrush = nullptr;
     m_pHwndCRT = nullptr;
     m_pToolBrush = nullptr;
@@ -260,7 +252,8 @@ void DrawDevice::LayOut(bool force)
         m_scale = CanvasLayout::DrawingScale(m_drawingSize, windowWidth, windowHeight);
     }
     m_sourceRatio = CanvasLayout::SourceRatio(m_sourceSize, m_drawingSize);
-    if (m_pRenderTarget && hasArea && FAILED(m_pRenderTarget->Resize(D2D1::SizeU(windowWidth, windowHeight)))) {
+    if (m_pRenderTarget && hasArea &&
+        FAILED(m_pRenderTarget.ResizeToWindow(D2D1::SizeU(windowWidth, windowHeight)))) {
         ReduceDrawingSize(windowWidth, windowHeight);
     }
 
@@ -332,7 +325,7 @@ void DrawDevice::ReduceDrawingSize(UINT32 windowWidth, UINT32 windowHeight)
 {
     m_drawingSize = CanvasLayout::ReducedDrawingSize(m_drawingSize);
     m_scale = CanvasLayout::DrawingScale(m_drawingSize, windowWidth, windowHeight);
-    m_pRenderTarget->Resize(D2D1::SizeU(windowWidth, windowHeight));
+    m_pRenderTarget.ResizeToWindow(D2D1::SizeU(windowWidth, windowHeight));
 }
 
 void DrawDevice::RebindShapes(bool force)
@@ -450,6 +443,7 @@ HRESULT DrawDevice::OnSize()
 {
     {
         CriticalSectionLock lock(m_lock);
+        EnsureWindowTarget();
         if (!m_pRenderTarget) {
             return E_FAIL;
         }
@@ -624,6 +618,7 @@ HRESULT DrawDevice::MakeScaledFrameBitmap(const BYTE* frame, UINT32 stride)
 HRESULT DrawDevice::Redraw()
 {
     CriticalSectionLock lock(m_lock);
+    EnsureWindowTarget();
     if (!m_active || !m_pRenderTarget) {
         return S_OK;
     }
@@ -660,7 +655,7 @@ HRESULT DrawDevice::SetSourceFlip(BOOL horizontal, BOOL vertical)
 
 D2D1_RECT_F DrawDevice::BeginWindowDraw()
 {
-    m_pRenderTarget->BeginDraw();
+    m_pRenderTarget.StartDrawing();
     m_pRenderTarget->Clear(m_backgroundColor);
     const D2D1_RECT_F videoRect = CanvasLayout::VideoRect(m_pRenderTarget->GetSize(), m_drawingSize, m_scale);
     if (m_pPageBrush) {
@@ -744,12 +739,21 @@ void DrawDevice::DrawSelectionPreview()
 
 HRESULT DrawDevice::EndWindowDraw(int line)
 {
-    const HRESULT hr = m_pRenderTarget->EndDraw();
+    const HRESULT hr = m_pRenderTarget.FinishDrawing();
     if (FAILED(hr)) {
         WriteLog("%s:%d:EndDraw Result = %x", kSourceName, line, static_cast<unsigned>(hr));
         RecoverDeviceResources();
     }
     return hr;
+}
+
+void DrawDevice::EnsureWindowTarget()
+{
+    // Under Wine only the window's own thread makes its target: a canvas set up, or recovering
+    // from a lost target, on another thread gets it here, at the next repaint.
+    if (!m_pRenderTarget && m_hwnd != nullptr && GetWindowThreadProcessId(m_hwnd, nullptr) == GetCurrentThreadId()) {
+        RecoverDeviceResources();
+    }
 }
 
 void DrawDevice::RecoverDeviceResources()

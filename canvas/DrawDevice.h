@@ -25,6 +25,7 @@
 #include "common/CommandId.h"
 #include "common/TipInfo.h"
 #include "framework/ComPtr.h"
+#include "framework/WindowRenderTarget.h"
 
 namespace Quillmark {
 
@@ -58,7 +59,9 @@ public:
     DrawDevice(const DrawDevice&) = delete;
     DrawDevice& operator=(const DrawDevice&) = delete;
 
-    // Resources and layout.
+    // Resources and layout. Under Wine the window's target can be made only on the window's
+    // own thread; made elsewhere, it fails there and comes with the first Redraw or OnSize on
+    // the window's thread.
     HRESULT CreateDeviceResources(HWND window);
     void ReleaseResources();
     HRESULT DiscardDeviceResources();
@@ -185,6 +188,7 @@ private:
     void DrawSelectionPreview();
     bool SelectionPending() const;
     HRESULT EndWindowDraw(int line);
+    void EnsureWindowTarget();
     void RecoverDeviceResources();
     HRESULT RenderSnapshot();
     HRESULT RenderExport(IWICBitmap** picture, UINT* width, UINT* height);
@@ -279,7 +283,7 @@ private:
 
     // Device resources.
     ComPtr<ID2D1Factory> m_pD2DFactory;
-    ComPtr<ID2D1HwndRenderTarget> m_pRenderTarget;
+    GraphicsApiHelpers::WindowRenderTarget m_pRenderTarget;
     ComPtr<ID2D1SolidColorBrush> m_pPageBrush;
     ComPtr<ID2D1StrokeStyle> m_pDashStroke;
     ComPtr<IWICImagingFactory> m_pWicFactory;

@@ -444,8 +444,8 @@ void DrawDevice::CommitText(IDrawGeometryOperation* shape)
 bool DrawDevice::AddDone(IImageOperation* operation)
 {
     // A shape that a tool switch already put on the list is not put there twice.
-    if (operation == nullptr || std::any_of(m_doneOperations.begin(), m_doneOperations.end(),
-                                            [&](const ComPtr<IImageOperation>& done) { return done.Get() == operation; })) {
+    const auto same = [&](const ComPtr<IImageOperation>& done) { return done.Get() == operation; };
+    if (operation == nullptr || std::any_of(m_doneOperations.begin(), m_doneOperations.end(), same)) {
         return false;
     }
     m_doneOperations.emplace_back(operation);

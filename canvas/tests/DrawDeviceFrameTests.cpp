@@ -309,6 +309,75 @@ TEST_F(DrawDeviceFrameTest, TwoCanvasesLaidOutAtOnceFromTwoThreadsBothKeepTheirL
     EXPECT_EQ(480u, Probe::DrawingSize(*m_canvas).height);
 }
 
+// The canvas as the preview pane holds it: in a child window of the main window that repaints
+// through the canvas, set up on the pane's start-up thread, with frames from a streaming thread.
+class DrawDeviceChildWindowTest : public ComFixture {
+protected:
+    void SetUp() override
+    {
+        ComFixture::SetUp();
+        m_top = CreateWindowExW(0, L"STATIC", nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 60, 60, 400, 300,
+                                nullptr, nullptr, nullptr, nullptr);
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"QuillmarkCanvasPaneWindow";
+        RegisterClassW(&windowClass);
+        m_child = CreateWindowExW(0, windowClass.lpszClassName, nullptr, WS_CHILD | WS_VISIBLE, 40, 30, 320, 180,
+                                  m_top, nullptr, windowClass.hInstance, nullptr);
+        ASSERT_NE(nullptr, m_child);
+        SetWindowLongPtrW(m_child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_canvas));
+        Testing::PumpMessagesFor(200);
+    }
+
+    void TearDown() override
+    {
+        DestroyWindow(m_top);
+        ComFixture::TearDown();
+    }
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_PAINT) {
+            ValidateRect(window, nullptr);
+            reinterpret_cast<DrawDevice*>(GetWindowLongPtrW(window, GWLP_USERDATA))->Redraw();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    DrawDevice m_canvas;
+    HWND m_top = nullptr;
+    HWND m_child = nullptr;
+};
+
+TEST_F(DrawDeviceChildWindowTest, FramesFromAnotherThreadShowInTheChildWindow)
+{
+    std::thread([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        m_canvas.CreateDeviceResources(m_child);
+        CoUninitialize();
+    }).join();
+    const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+    m_canvas.SetActive(true, &black, false);
+    ASSERT_EQ(S_OK, m_canvas.SetFrameSize(320, 180));
+    // The first repaint on the window's thread makes what the other thread could not.
+    ASSERT_EQ(S_OK, m_canvas.Redraw());
+    ASSERT_NE(nullptr, Probe::WindowTarget(m_canvas));
+    const std::vector<uint32_t> grid = GridFrame(320, 180, 4, 4);
+    HRESULT drawn = E_FAIL;
+    std::thread([&] { drawn = Draw(m_canvas, grid, 320); }).join();
+    ASSERT_EQ(S_OK, drawn);
+    Testing::PumpMessagesFor(250);
+    const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_child);
+    shot.SavePng(L"canvas_child_window.png");
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            ExpectColor(shot, 40 + 80 * column, 22 + 45 * row, kPalette[row * 4 + column], 12);
+        }
+    }
+}
+
 // Direct2D that cannot hold a bitmap of the frame's own size, and a resize that takes the
 // nearest source pixel and, like the real one, writes three bytes of each pixel.
 struct InjectedMemoryShortage {

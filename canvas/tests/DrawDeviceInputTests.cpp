@@ -437,7 +437,8 @@ TEST_F(DrawDevicePointerTest, InputChangesNothingWhileAnotherThreadHoldsTheCanva
         std::function<void(DrawDevice&)> act;
     };
     const Case cases[] = {
-        {"press", [this] { m_canvas->SetTool(ShapeKindRectangle); }, [](DrawDevice& c) { c.OnLeftButtonDown(100, 100); }},
+        {"press", [this] { m_canvas->SetTool(ShapeKindRectangle); },
+         [](DrawDevice& c) { c.OnLeftButtonDown(100, 100); }},
         {"move", pressed, [](DrawDevice& c) { c.OnMouseMove(200, 200); }},
         {"release", pressed, [](DrawDevice& c) { c.OnLeftButtonUp(200, 200); }},
         {"tool", none, [](DrawDevice& c) { c.SetTool(ShapeKindEllipse); }},
