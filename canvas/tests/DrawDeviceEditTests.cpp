@@ -231,6 +231,42 @@ TEST_F(DrawDeviceEditTest, SelectionCopyHoldsTheAnnotationsAloneAndDuplicateFloa
     ExpectColor(shot, 190, 190, 0x00FF00);
 }
 
+TEST_F(DrawDeviceEditTest, SelectionOverAnEmptyDrawingCopiesNothing)
+{
+    // An earlier selection's region must not come back once its shapes are undone.
+    FinishedRectangle({100, 100}, {150, 150}, kRed);
+    Select({100, 100}, {150, 150});
+    m_canvas->SetTool(ShapeKindNone);
+    while (SUCCEEDED(m_canvas->Undo())) {
+    }
+    Select({100, 100}, {150, 150});
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    m_canvas->DuplicateSelection();
+    const std::vector<std::wstring> files = CopyFiles();
+    ASSERT_EQ(1u, files.size());
+    const DecodedImage image = DecodeImage(files[0]);
+    ASSERT_EQ(100u, image.width);
+    for (const uint32_t pixel : image.pixels) {
+        ASSERT_EQ(0u, pixel >> 24);
+    }
+    ExpectColor(Shot(), 145, 145, 0x000000);
+}
+
+TEST_F(DrawDeviceEditTest, CopyWithoutATemporaryFolderStillFloatsAndGivesTheToolBack)
+{
+    FinishedRectangle({100, 100}, {150, 150}, kRed);
+    Select({100, 100}, {150, 150});
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    // Longer than any temporary folder may be.
+    const Testing::TemporaryFolderRedirect tooLong(m_folder.Path() + L"\\" + std::wstring(300, L'x'));
+    m_canvas->DuplicateSelection();
+    EXPECT_EQ(ShapeKindDuplicateImage, KindOfShape(Probe::Current(*m_canvas)));
+    EXPECT_EQ(ShapeKindSelection, Probe::Tool(*m_canvas));
+    EXPECT_EQ(2, Probe::EditState(*m_canvas));
+    EXPECT_TRUE(CopyFiles().empty());
+    ExpectColor(Shot(), 160, 160, kRed);
+}
+
 TEST_F(DrawDeviceEditTest, DuplicatesMadeInOneSecondKeepTheirOwnPixels)
 {
     FinishedRectangle({100, 100}, {150, 150}, kRed);

@@ -133,6 +133,11 @@ TEST_F(DrawDevicePointerTest, PressOnTheCurrentShapeMovesIt)
 {
     m_canvas->SetTool(ShapeKindRectangle);
     Drag({100, 100}, {300, 250});
+    // Hovering over the shape shows its cursor, beside it the tool's.
+    Move(200, 175);
+    EXPECT_TRUE(CursorIs(CanvasCursor::OverBody));
+    Move(400, 300);
+    EXPECT_TRUE(CursorIs(CanvasCursor::RectangleTool));
     Press(200, 175);
     EXPECT_EQ(1, Probe::EditState(*m_canvas));
     EXPECT_TRUE(CursorIs(CanvasCursor::GrabBody));
