@@ -806,40 +806,57 @@ HRESULT DrawDevice::RenderSnapshot()
     if (!m_pWicDRT) {
         return D2DERR_NOT_INITIALIZED;
     }
-    // The kept frame has its own size, which may no longer be the source size.
-    HRESULT hr = S_OK;
     ComPtr<ID2D1Bitmap> picture;
-    if (!m_frameCache.pixels.Empty()) {
-        hr = m_pWicDRT->CreateBitmap(D2D1::SizeU(m_frameCache.width, m_frameCache.height), m_frameCache.pixels.Data(),
-                                     m_frameCache.pitch, PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi), &picture);
-    } else {
+    HRESULT hr = KeptFrameBitmap(m_pWicDRT.Get(), &picture);
+    if (SUCCEEDED(hr) && !picture) {
         picture = m_pPictureWicBitmap;
     }
     ComPtr<ID2D1Bitmap> annotations;
     if (SUCCEEDED(hr) && m_pWicCRT) {
-        BindOperations(m_pWicCRT.Get(), 1, 0, m_sourceRatio);
-        m_renderList = m_doneOperations;
-        hr = RenderOperationList(m_pWicCRT.Get(), &annotations, 1.0f);
+        hr = RenderDoneShapes(m_pWicCRT.Get(), &annotations, 1.0f);
     }
     if (FAILED(hr)) {
         return hr;
     }
-    const D2D1_RECT_F whole = D2D1::RectF(0.0f, 0.0f, static_cast<float>(m_drawingSize.width),
-                                          static_cast<float>(m_drawingSize.height));
-    m_pWicDRT->BeginDraw();
-    m_pWicDRT->Clear(m_pageColor);
+    return DrawViewOffscreen(m_pWicDRT.Get(), m_drawingSize, picture.Get(), annotations.Get());
+}
+
+HRESULT DrawDevice::KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const
+{
+    if (m_frameCache.pixels.Empty()) {
+        return S_OK;
+    }
+    // The kept frame has its own size, which may no longer be the source size.
+    return target->CreateBitmap(D2D1::SizeU(m_frameCache.width, m_frameCache.height), m_frameCache.pixels.Data(),
+                                m_frameCache.pitch, PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi), bitmap);
+}
+
+HRESULT DrawDevice::RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
+{
+    BindOperations(target, 1, 0, m_sourceRatio);
+    m_renderList = m_doneOperations;
+    return RenderOperationList(target, layer, scale);
+}
+
+HRESULT DrawDevice::DrawViewOffscreen(ID2D1RenderTarget* target, D2D1_SIZE_U size, ID2D1Bitmap* picture,
+                                      ID2D1Bitmap* annotations)
+{
+    const D2D1_RECT_F whole = D2D1::RectF(0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height));
+    target->BeginDraw();
+    target->Clear(m_pageColor);
     D2D1_MATRIX_3X2_F previous{};
-    m_pWicDRT->GetTransform(&previous);
-    m_pWicDRT->SetTransform(
+    target->GetTransform(&previous);
+    // The view as set now, not as the window last showed it.
+    target->SetTransform(
         CanvasLayout::ViewTransform(previous, CurrentView(), D2D1::Point2F(whole.right / 2, whole.bottom / 2)));
-    if (picture) {
-        m_pWicDRT->DrawBitmap(picture.Get(), whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    if (picture != nullptr) {
+        target->DrawBitmap(picture, whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
-    m_pWicDRT->SetTransform(previous);
-    if (annotations) {
-        m_pWicDRT->DrawBitmap(annotations.Get(), whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    target->SetTransform(previous);
+    if (annotations != nullptr) {
+        target->DrawBitmap(annotations, whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
-    return m_pWicDRT->EndDraw();
+    return target->EndDraw();
 }
 
 void DrawDevice::RestoreScreenLayer()
@@ -913,11 +930,9 @@ HRESULT DrawDevice::RenderExport(IWICBitmap** picture, UINT* width, UINT* height
         // Without a target for the shapes the export goes on, empty.
         ComPtr<ID2D1BitmapRenderTarget> shapes;
         if (SUCCEEDED(target->CreateCompatibleRenderTarget(&shapes))) {
-            BindOperations(shapes.Get(), 1, 0, m_sourceRatio);
-            m_renderList = m_doneOperations;
-            RenderOperationList(shapes.Get(), &layer,
-                                static_cast<float>(CanvasLayout::kReferenceWidth) /
-                                    static_cast<float>(m_drawingSize.width));
+            RenderDoneShapes(shapes.Get(), &layer,
+                             static_cast<float>(CanvasLayout::kReferenceWidth) /
+                                 static_cast<float>(m_drawingSize.width));
         }
     } else if (m_pSelectionWicBitmap && m_strokePoints.size() >= 2) {
         const D2D1_POINT_2F first = m_strokePoints.front();

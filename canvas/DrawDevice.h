@@ -191,6 +191,13 @@ private:
     void EnsureWindowTarget();
     void RecoverDeviceResources();
     HRESULT RenderSnapshot();
+    // The kept frame as a bitmap of an off-screen target; nothing without a kept frame.
+    HRESULT KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const;
+    // The done shapes, bound to an off-screen target, rendered at the scale.
+    HRESULT RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale);
+    // The page, the picture with the view as set and the annotations over an off-screen target.
+    HRESULT DrawViewOffscreen(ID2D1RenderTarget* target, D2D1_SIZE_U size, ID2D1Bitmap* picture,
+                              ID2D1Bitmap* annotations);
     HRESULT RenderExport(IWICBitmap** picture, UINT* width, UINT* height);
     void RestoreScreenLayer();
     void StartFlash();
@@ -216,6 +223,9 @@ private:
     bool NewSelectionFile(std::wstring* path);
     void FloatSelectionCopy(IDrawGeometryOperation* copy);
     void OffsetStrokeEnds();
+    using PenColorSetter = HRESULT (STDMETHODCALLTYPE IDrawGeometryOperation::*)(const D2D1_COLOR_F&);
+    HRESULT SetPenColor(const D2D1_COLOR_F* color, D2D1_COLOR_F* member, const wchar_t* setting,
+                        PenColorSetter apply);
     D2D1_SIZE_U RecordingFrameSize() const;
 
     static void CALLBACK SnapshotFlashTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);

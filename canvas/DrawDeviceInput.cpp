@@ -454,29 +454,27 @@ bool DrawDevice::AddDone(IImageOperation* operation)
 
 HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)
 {
-    if (color == nullptr) {
-        return E_POINTER;
-    }
-    CriticalSectionLock lock(m_lock);
-    m_lineColor = *color;
-    WriteRegistryColor(Settings::kLineColor.name, m_lineColor);
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-        shape->SetLineColor(m_lineColor);
-        Redraw();
-    }
-    return S_OK;
+    return SetPenColor(color, &m_lineColor, Settings::kLineColor.name, &IDrawGeometryOperation::SetLineColor);
 }
 
 HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color)
+{
+    return SetPenColor(color, &m_fillColor, Settings::kFillColor.name, &IDrawGeometryOperation::SetFillColor);
+}
+
+HRESULT DrawDevice::SetPenColor(const D2D1_COLOR_F* color, D2D1_COLOR_F* member, const wchar_t* setting,
+                                PenColorSetter apply)
 {
     if (color == nullptr) {
         return E_POINTER;
     }
     CriticalSectionLock lock(m_lock);
-    m_fillColor = *color;
-    WriteRegistryColor(Settings::kFillColor.name, m_fillColor);
+    *member = *color;
+    // A value that cannot be stored is only not remembered.
+    WriteRegistryColor(setting, *member);
+    // Shapes on the lists keep the colours they were made with.
     if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-        shape->SetFillColor(m_fillColor);
+        (shape.Get()->*apply)(*member);
         Redraw();
     }
     return S_OK;
@@ -801,10 +799,8 @@ HRESULT DrawDevice::CopySelectionOffscreen(ID2D1Bitmap** region)
     if (m_pWicCRT) {
         // The done shapes, not the current one, rendered once at drawing size; an empty drawing
         // gives a transparent region rather than the region of an earlier selection.
-        BindOperations(m_pWicCRT.Get(), 1, 0, m_sourceRatio);
-        m_renderList = m_doneOperations;
         ComPtr<ID2D1Bitmap> rendering;
-        hr = RenderOperationList(m_pWicCRT.Get(), &rendering, 1.0f);
+        hr = RenderDoneShapes(m_pWicCRT.Get(), &rendering, 1.0f);
         const ComPtr<IDrawGeometryOperation> current = ShapeOf(m_currentOperation.Get());
         if (SUCCEEDED(hr) && KindOf(current.Get()) == ShapeKindSelection) {
             current->GetPoints(&m_selectionPoints);

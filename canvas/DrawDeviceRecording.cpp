@@ -57,45 +57,19 @@ BYTE* DrawDevice::ComposeRecordingFrame(int* width, int* height)
     *width = static_cast<int>(size.width);
     *height = static_cast<int>(size.height);
 
-    HRESULT hr = S_OK;
     ComPtr<ID2D1Bitmap> frame;
-    if (m_pRecordDRT && !m_frameCache.pixels.Empty()) {
-        hr = m_pRecordDRT->CreateBitmap(D2D1::SizeU(m_frameCache.width, m_frameCache.height),
-                                        m_frameCache.pixels.Data(), m_frameCache.pitch,
-                                        PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi), &frame);
-    }
+    HRESULT hr = m_pRecordDRT ? KeptFrameBitmap(m_pRecordDRT.Get(), &frame) : S_OK;
     // The shape being edited and the text box are not part of the recording.
     ComPtr<ID2D1Bitmap> annotations;
     if (m_pRecordCRT && SUCCEEDED(hr)) {
-        BindOperations(m_pRecordCRT.Get(), 1, 0, m_sourceRatio);
-        m_renderList.clear();
-        std::copy_if(m_doneOperations.begin(), m_doneOperations.end(), std::back_inserter(m_renderList),
-                     [](const ComPtr<IImageOperation>& operation) { return static_cast<bool>(operation); });
-        hr = RenderOperationList(m_pRecordCRT.Get(), &annotations, m_recordingScale);
+        hr = RenderDoneShapes(m_pRecordCRT.Get(), &annotations, m_recordingScale);
     }
-    if (SUCCEEDED(hr) && m_pRecordDRT) {
-        const D2D1_RECT_F whole =
-            D2D1::RectF(0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height));
-        m_pRecordDRT->BeginDraw();
-        m_pRecordDRT->Clear(m_pageColor);
-        D2D1_MATRIX_3X2_F previous{};
-        m_pRecordDRT->GetTransform(&previous);
-        // The view as set now: a frozen window does not freeze the recording.
-        m_pRecordDRT->SetTransform(
-            CanvasLayout::ViewTransform(previous, CurrentView(), D2D1::Point2F(whole.right / 2, whole.bottom / 2)));
-        if (frame) {
-            m_pRecordDRT->DrawBitmap(frame.Get(), whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-        }
-        m_pRecordDRT->SetTransform(previous);
-        if (annotations) {
-            m_pRecordDRT->DrawBitmap(annotations.Get(), whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-        }
-        hr = m_pRecordDRT->EndDraw();
-        if (SUCCEEDED(hr)) {
-            const WICRect rect{0, 0, static_cast<INT>(size.width), static_cast<INT>(size.height)};
-            m_pRecordingWicBitmap->CopyPixels(&rect, size.width * static_cast<UINT>(kBytesPerPixel),
-                                              static_cast<UINT>(bytes), m_recordingBuffer.Data());
-        }
+    // A frozen window does not freeze the recording: the kept frame is the latest one.
+    if (SUCCEEDED(hr) && m_pRecordDRT &&
+        SUCCEEDED(DrawViewOffscreen(m_pRecordDRT.Get(), size, frame.Get(), annotations.Get()))) {
+        const WICRect rect{0, 0, static_cast<INT>(size.width), static_cast<INT>(size.height)};
+        m_pRecordingWicBitmap->CopyPixels(&rect, size.width * static_cast<UINT>(kBytesPerPixel),
+                                          static_cast<UINT>(bytes), m_recordingBuffer.Data());
     }
     RestoreScreenLayer();
     return m_recordingBuffer.Data();

@@ -16,17 +16,6 @@ namespace {
 constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kBlue = 0x0000FF;
 
-void OneSecond(SYSTEMTIME* time)
-{
-    *time = SYSTEMTIME{};
-    time->wYear = 2024;
-    time->wMonth = 3;
-    time->wDay = 5;
-    time->wHour = 7;
-    time->wMinute = 8;
-    time->wSecond = 9;
-}
-
 // The codes 0 to 3 of the notifications, with their values, in the order they came.
 std::vector<std::pair<NotifyCode, LPARAM>> Availability(CanvasWindow& window)
 {
@@ -46,7 +35,7 @@ protected:
     {
         DrawDevicePointerTest::SetUp();
         CanvasServices services = SystemCanvasServices();
-        services.localTime = OneSecond;
+        services.localTime = FixedClock;
         Probe::SetServices(*m_canvas, services);
     }
 

@@ -16,17 +16,6 @@ constexpr uint32_t kShapeFill = 0xC0C0FF;
 constexpr uint32_t kShapeLine = 0x0000C0;
 constexpr int kJpegTolerance = 40;
 
-void FixedClock(SYSTEMTIME* time)
-{
-    *time = SYSTEMTIME{};
-    time->wYear = 2024;
-    time->wMonth = 3;
-    time->wDay = 5;
-    time->wHour = 7;
-    time->wMinute = 8;
-    time->wSecond = 9;
-}
-
 bool Exists(const std::wstring& path)
 {
     return std::filesystem::exists(std::filesystem::path(path));

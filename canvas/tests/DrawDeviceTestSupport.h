@@ -191,6 +191,18 @@ inline HRESULT Draw(DrawDevice& canvas, const std::vector<uint32_t>& frame, UINT
     return canvas.DrawFrame(reinterpret_cast<const BYTE*>(frame.data()), frame.size() * 4, width * 4);
 }
 
+// A clock that stands still at 2024-03-05 07:08:09.
+inline void FixedClock(SYSTEMTIME* time)
+{
+    *time = SYSTEMTIME{};
+    time->wYear = 2024;
+    time->wMonth = 3;
+    time->wDay = 5;
+    time->wHour = 7;
+    time->wMinute = 8;
+    time->wSecond = 9;
+}
+
 // The points and the kind of a shape.
 inline std::vector<D2D1_POINT_2F> ShapePoints(IImageOperation* operation)
 {
