@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasCursor.h"
 #include "canvas/DrawGeometryOperation.h"
 #include "canvas/ShapeGeometry.h"
 #include "canvas/ShapeKind.h"
@@ -384,11 +385,11 @@ TEST_F(DrawGeometryOperationTest, HitTestSetsTheCursorAndFollowsTheTargetTransfo
 {
     ComPtr<IDrawGeometryOperation> rectangle = MakeShape(ShapeKindRectangle, {{20, 20}, {60, 60}});
     ASSERT_TRUE(rectangle->HitTest(Target(), 40, 30, FALSE));
-    EXPECT_EQ(LoadCursorW(nullptr, IDC_HAND), GetCursor());
+    EXPECT_EQ(LoadCanvasCursor(CanvasCursor::OverBody), GetCursor());
     ASSERT_TRUE(rectangle->HitTest(Target(), 40, 30, TRUE));
-    EXPECT_EQ(LoadCursorW(nullptr, IDC_SIZEALL), GetCursor());
+    EXPECT_EQ(LoadCanvasCursor(CanvasCursor::GrabBody), GetCursor());
     ASSERT_TRUE(rectangle->HitTest(Target(), 60, 60, FALSE));
-    EXPECT_EQ(LoadCursorW(nullptr, IDC_CROSS), GetCursor());
+    EXPECT_EQ(LoadCanvasCursor(CanvasCursor::OverHandle), GetCursor());
 
     Target()->SetTransform(D2D1::Matrix3x2F::Scale(2.0f, 2.0f));
     EXPECT_TRUE(rectangle->HitTest(Target(), 110, 110, FALSE));
