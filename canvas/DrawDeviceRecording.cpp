@@ -36,6 +36,9 @@ D2D1_SIZE_U DrawDevice::RecordingFrameSize() const
 
 BYTE* DrawDevice::ComposeRecordingFrame(int* width, int* height)
 {
+    if (width == nullptr || height == nullptr) {
+        return nullptr;
+    }
     CriticalSectionLock lock(m_lock);
     // The recorder's media type was made for the size the surfaces have; a layout during the
     // recording changes the drawing, not the frames.
