@@ -466,6 +466,18 @@ TEST_F(DrawDeviceMemoryShortageTest, FrameIsDrawnScaledThroughTheResizeAndOpaque
     EXPECT_GT(ExpectGridThroughView(Shot(L"canvas_scaled_frame.png"), Unchanged), 200);
 }
 
+TEST_F(DrawDeviceMemoryShortageTest, FrameIsDrawnScaledThroughTheImageLibrarysResize)
+{
+    CanvasServices services = SystemCanvasServices();
+    services.createFrameBitmap = InjectedMemoryShortage::CreateBitmap;
+    Probe::SetServices(*m_canvas, services);
+    const std::vector<uint32_t> frame = GridFrame(2560, 1440, 4, 4, 0x00);
+    InjectedMemoryShortage::refusedPixels = frame.data();
+    ASSERT_EQ(S_OK, Draw(*m_canvas, frame, 2560));
+    EXPECT_EQ(0, InjectedMemoryShortage::resizes);
+    EXPECT_GT(ExpectGridThroughView(Shot(L"canvas_library_scaled_frame.png"), Unchanged), 200);
+}
+
 TEST_F(DrawDeviceMemoryShortageTest, FrameIsSkippedWhenTheResizeFails)
 {
     const std::vector<uint32_t> red = SolidFrame(2560, 1440, 0xFF0000);
