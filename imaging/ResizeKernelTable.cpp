@@ -2,6 +2,8 @@
 
 #include "imaging/ResizeInteriorLinearU8.h"
 
+#include <utility>
+
 namespace Quillmark::Imaging {
 
 namespace {
@@ -43,16 +45,29 @@ constexpr ResizeLinearKernel* kLinearU8Plane =
 constexpr ResizeLinearKernel* kLinearU8InterleavedSsse3 =
     &LinearEntry<std::uint8_t, std::int16_t, std::int16_t, &Ssse3::ResizeInteriorLinearU8Ch3Or4>;
 
-constexpr ResizeKernels MakeResizeKernelTable(ResizeLinearKernel* linearU8Interleaved)
+constexpr ResizeKernel KernelOfSlot(std::size_t slot, ResizeLinearKernel* linearU8Interleaved)
 {
-    ResizeKernels table{};
     // The 8-bit linear kernels also sit in the two slots before their group where a set of
     // weighted linear kernels keeps its 8-bit members.
-    table[15] = linearU8Interleaved;
-    table[19] = kLinearU8Plane;
-    table[ResizeKernelSlot(ResizeKernelGroup::Linear, ResizeElementType::U8, false, false)] = linearU8Interleaved;
-    table[ResizeKernelSlot(ResizeKernelGroup::Linear, ResizeElementType::U8, true, false)] = kLinearU8Plane;
-    return table;
+    if (slot == 15 || slot == ResizeKernelSlot(ResizeKernelGroup::Linear, ResizeElementType::U8, false, false))
+        return linearU8Interleaved;
+    if (slot == 19 || slot == ResizeKernelSlot(ResizeKernelGroup::Linear, ResizeElementType::U8, true, false))
+        return kLinearU8Plane;
+    return std::monostate{};
+}
+
+// Every slot is constructed with its kernel rather than assigned one: changing the kernel
+// type a slot holds is not a constant expression for every compiler and library.
+template <std::size_t... Slots>
+constexpr ResizeKernels MakeResizeKernelTable(ResizeLinearKernel* linearU8Interleaved,
+                                              std::index_sequence<Slots...>)
+{
+    return ResizeKernels{KernelOfSlot(Slots, linearU8Interleaved)...};
+}
+
+constexpr ResizeKernels MakeResizeKernelTable(ResizeLinearKernel* linearU8Interleaved)
+{
+    return MakeResizeKernelTable(linearU8Interleaved, std::make_index_sequence<kResizeKernelSlots>{});
 }
 
 } // namespace
