@@ -241,6 +241,53 @@ TEST_F(DrawDeviceEditTest, SelectionOverAnEmptyDrawingCopiesNothing)
     ExpectColor(Shot(), 145, 145, 0x000000);
 }
 
+TEST_F(DrawDeviceEditTest, SelectionMovedPartlyOffTheLayerCopiesAnEmptyRegion)
+{
+    FinishedRectangle({20, 100}, {150, 150}, kRed);
+    Select({100, 100}, {150, 150});
+    // Grabbed inside and pulled to the band's left edge: the selection's left side ends up
+    // left of the layer.
+    Press(140, 140);
+    Move(60, 135);
+    Move(10, 130);
+    Release(10, 130);
+    const std::vector<D2D1_POINT_2F> moved = ShapePoints(Probe::Current(*m_canvas));
+    ASSERT_FALSE(moved.empty());
+    const auto leftmost = std::min_element(moved.begin(), moved.end(), [](D2D1_POINT_2F a, D2D1_POINT_2F b) {
+        return a.x < b.x;
+    });
+    ASSERT_LT(leftmost->x, 0.0f);
+
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    m_canvas->DuplicateSelection();
+    EXPECT_EQ(ShapeKindDuplicateImage, KindOfShape(Probe::Current(*m_canvas)));
+    const std::vector<std::wstring> files = CopyFiles();
+    ASSERT_EQ(1u, files.size());
+    const DecodedImage image = DecodeImage(files[0]);
+    ASSERT_EQ(100u, image.width);
+    for (const uint32_t pixel : image.pixels) {
+        ASSERT_EQ(0u, pixel >> 24);
+    }
+}
+
+TEST_F(DrawDeviceEditTest, SelectionToolSelectsAgainAfterActivationDroppedAFloatingCopy)
+{
+    FinishedRectangle({100, 100}, {150, 150}, kRed);
+    Select({100, 100}, {150, 150});
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    m_canvas->DuplicateSelection();
+    ASSERT_EQ(2, Probe::EditState(*m_canvas));
+    ASSERT_EQ(ShapeKindSelection, Probe::Tool(*m_canvas));
+    const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+    m_canvas->SetActive(true, &black, false);
+    ASSERT_EQ(nullptr, Probe::Current(*m_canvas));
+
+    // The selection tool that the copy gave back starts a new selection.
+    Drag({300, 200}, {400, 300});
+    ASSERT_NE(nullptr, Probe::Current(*m_canvas));
+    EXPECT_EQ(ShapeKindSelection, KindOfShape(Probe::Current(*m_canvas)));
+}
+
 TEST_F(DrawDeviceEditTest, CopyWithoutATemporaryFolderStillFloatsAndGivesTheToolBack)
 {
     FinishedRectangle({100, 100}, {150, 150}, kRed);

@@ -129,6 +129,30 @@ TEST_F(DrawDevicePointerTest, WithoutAToolAPressOnlyDeselects)
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
 }
 
+TEST_F(DrawDevicePointerTest, WindowWithoutAreaKeepsTheScaleAndTheShapes)
+{
+    m_canvas->SetTool(ShapeKindRectangle);
+    Drag({100, 100}, {300, 250});
+    m_canvas->SetTool(ShapeKindNone);
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    const std::vector<D2D1_POINT_2F> drawn = ShapePoints(Probe::Done(*m_canvas, 0));
+
+    // A minimised window has no client area to scale the drawing to.
+    SetWindowPos(m_window->Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
+    m_canvas->UpdateLayout(true);
+    EXPECT_FLOAT_EQ(2.0f, Probe::Scale(*m_canvas));
+    SetWindowPos(m_window->Handle(), nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+    m_canvas->UpdateLayout(true);
+    EXPECT_FLOAT_EQ(2.0f, Probe::Scale(*m_canvas));
+
+    const std::vector<D2D1_POINT_2F> restored = ShapePoints(Probe::Done(*m_canvas, 0));
+    ASSERT_EQ(drawn.size(), restored.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        ExpectPoint(drawn[i], restored[i], "restored");
+    }
+    ExpectColor(Shot(), 200, 175, kFill);
+}
+
 TEST_F(DrawDevicePointerTest, PressOnTheCurrentShapeMovesIt)
 {
     m_canvas->SetTool(ShapeKindRectangle);

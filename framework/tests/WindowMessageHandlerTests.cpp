@@ -357,6 +357,14 @@ TEST_F(WindowMessageHandlerTest, PinchGivesRatiosOfFingerDistances)
     EXPECT_EQ(S_OK, send(Gesture(GID_ZOOM, 0, 1200)));
     EXPECT_FLOAT_EQ(2.0f, recorder->zoom);
 
+    // Fingers that met give no ratio to the next pinch, which counts as no change.
+    EXPECT_EQ(S_OK, send(Gesture(GID_ZOOM, 0, 0)));
+    EXPECT_FLOAT_EQ(0.0f, recorder->zoom);
+    EXPECT_EQ(S_OK, send(Gesture(GID_ZOOM, 0, 400)));
+    EXPECT_FLOAT_EQ(1.0f, recorder->zoom);
+    EXPECT_EQ(S_OK, send(Gesture(GID_ZOOM, 0, 800)));
+    EXPECT_FLOAT_EQ(2.0f, recorder->zoom);
+
     // No gesture record at all: default processing.
     EXPECT_EQ(E_NOTIMPL, framed.handler->HandleMessage(framed.window.Get(), WM_GESTURE, 0, 0x1234, &result));
 }
