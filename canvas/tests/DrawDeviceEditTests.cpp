@@ -68,6 +68,20 @@ protected:
         return files;
     }
 
+    // Duplicates the selection; its one file must hold a fully transparent region this wide.
+    void DuplicateExpectingOneTransparentCopy(UINT width)
+    {
+        m_canvas->SetTool(ShapeKindDuplicateImage);
+        m_canvas->DuplicateSelection();
+        const std::vector<std::wstring> files = CopyFiles();
+        ASSERT_EQ(1u, files.size());
+        const DecodedImage image = DecodeImage(files[0]);
+        ASSERT_EQ(width, image.width);
+        for (const uint32_t pixel : image.pixels) {
+            ASSERT_EQ(0u, pixel >> 24);
+        }
+    }
+
     Testing::TemporaryFolder m_folder;
     Testing::TemporaryFolderRedirect m_redirect{m_folder.Path()};
 };
@@ -229,15 +243,7 @@ TEST_F(DrawDeviceEditTest, SelectionOverAnEmptyDrawingCopiesNothing)
     while (SUCCEEDED(m_canvas->Undo())) {
     }
     Select({100, 100}, {150, 150});
-    m_canvas->SetTool(ShapeKindDuplicateImage);
-    m_canvas->DuplicateSelection();
-    const std::vector<std::wstring> files = CopyFiles();
-    ASSERT_EQ(1u, files.size());
-    const DecodedImage image = DecodeImage(files[0]);
-    ASSERT_EQ(100u, image.width);
-    for (const uint32_t pixel : image.pixels) {
-        ASSERT_EQ(0u, pixel >> 24);
-    }
+    DuplicateExpectingOneTransparentCopy(100);
     ExpectColor(Shot(), 145, 145, 0x000000);
 }
 
@@ -258,16 +264,8 @@ TEST_F(DrawDeviceEditTest, SelectionMovedPartlyOffTheLayerCopiesAnEmptyRegion)
     });
     ASSERT_LT(leftmost->x, 0.0f);
 
-    m_canvas->SetTool(ShapeKindDuplicateImage);
-    m_canvas->DuplicateSelection();
+    DuplicateExpectingOneTransparentCopy(100);
     EXPECT_EQ(ShapeKindDuplicateImage, KindOfShape(Probe::Current(*m_canvas)));
-    const std::vector<std::wstring> files = CopyFiles();
-    ASSERT_EQ(1u, files.size());
-    const DecodedImage image = DecodeImage(files[0]);
-    ASSERT_EQ(100u, image.width);
-    for (const uint32_t pixel : image.pixels) {
-        ASSERT_EQ(0u, pixel >> 24);
-    }
 }
 
 TEST_F(DrawDeviceEditTest, SelectionToolSelectsAgainAfterActivationDroppedAFloatingCopy)
