@@ -10,6 +10,7 @@
 
 #include <d2d1.h>
 #include <dwrite.h>
+#include <mfobjects.h>
 #include <wincodec.h>
 
 #include "canvas/CanvasLayout.h"
@@ -38,10 +39,12 @@ namespace Quillmark {
 // pixels wide. Shapes keep their points in its pixels with the origin at the top-left corner
 // of the video rectangle; m_scale is drawing pixels per window pixel.
 //
-// Threads: frames arrive on a streaming or decode thread (DrawFrame) and recording frames are
-// composed on the recorder's writer thread (ComposeRecordingFrame); everything else runs on
-// the user-interface thread, except SetFrameSize (the thread that opens a camera or a file)
-// and layouts after a lost render target (the drawing thread). m_lock, a critical section that
+// Threads: frames arrive on a streaming or decode thread (DrawFrame, DrawSample) and recording
+// frames are composed on the recorder's writer thread (ComposeRecordingFrame); everything else
+// runs on the user-interface thread, except SetFrameSize, SetVideoType and GetDefaultStride
+// (the thread that opens a camera or a file), the recording and converted flags (the
+// recorder's and the player's threads; atomics) and layouts after a lost render target (the
+// drawing thread). m_lock, a critical section that
 // its owner may enter again, guards the frame copy, the bitmaps, the targets, the shape lists,
 // the current shape, the pointer state, the text box and the layout; every drawing path holds
 // it throughout, and so does every pointer, tool, list and text operation, since the drawing
@@ -115,6 +118,22 @@ public:
     // MF_E_NO_MORE_TYPES past the end of the table.
     HRESULT GetFrameFormat(DWORD index, GUID* subtype);
     BOOL IsFrameFormatSupported(const GUID& subtype);
+    // A Media Foundation source type: its subtype chooses the frame format and its frame size
+    // becomes the source size; the video counts as active once all of it was taken.
+    HRESULT SetVideoType(IMFMediaType* type);
+    // The type's default stride, worked out from its subtype and width when the type lacks one
+    // (and then stored on it); kept as the stride of the frames DrawSample takes. 0 when the
+    // type says too little.
+    LONG GetDefaultStride(IMFMediaType* type);
+    // Draws the frame of a media buffer of the chosen format. A top-down 32-bit frame is drawn
+    // where it lies; any other frame is first written into the output buffer, a buffer of the
+    // recording size, as 32-bit rows. MF_E_INVALIDREQUEST before a format was chosen.
+    HRESULT DrawSample(IMFMediaBuffer* input, IMFMediaBuffer* output);
+    // Whether a recording runs, and whether frames pass a colour converter before they come;
+    // the recorder and the file player say so.
+    HRESULT SetRecordingFlag();
+    HRESULT ClearRecordingFlag();
+    void SetFrameConverted(BOOL converted);
 
     // Pointer and keyboard input, in window units of the canvas window, and the drawing tools.
     HRESULT OnMouseEnter(float x, float y);
@@ -258,6 +277,13 @@ private:
     PixelBuffer m_resizeBuffer;
     PixelBuffer m_recordingBuffer;
     FrameConverter m_frameConverter = nullptr;
+    // GUID_NULL until a frame format is chosen.
+    GUID m_frameSubtype = GUID_NULL;
+    LONG m_sourceStride = 0;
+    MFRatio m_pixelAspect{1, 1};
+    UINT32 m_interlaceMode = 0;
+    std::atomic<bool> m_recording{false};
+    std::atomic<BOOL> m_frameConverted{0};
 
     HWND m_hwnd = nullptr;
     std::atomic<bool> m_active{false};

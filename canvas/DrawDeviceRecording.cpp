@@ -8,6 +8,7 @@
 #include <mferror.h>
 
 #include "canvas/CanvasSurfaces.h"
+#include "canvas/FrameBufferLock.h"
 
 namespace Quillmark {
 
@@ -82,6 +83,7 @@ HRESULT DrawDevice::SetFrameFormat(const GUID& subtype)
 {
     CriticalSectionLock lock(m_lock);
     m_frameConverter = nullptr;
+    m_frameSubtype = GUID_NULL;
     // Motion-JPEG frames reach the canvas decoded into YUY2.
     const GUID& wanted = subtype == MFVideoFormat_MJPG ? MFVideoFormat_YUY2 : subtype;
     const auto found = std::find_if(FrameFormatTable.begin(), FrameFormatTable.end(),
@@ -90,6 +92,7 @@ HRESULT DrawDevice::SetFrameFormat(const GUID& subtype)
         return MF_E_INVALID_FORMAT;
     }
     m_frameConverter = found->converter;
+    m_frameSubtype = found->subtype;
     return S_OK;
 }
 
@@ -111,6 +114,156 @@ BOOL DrawDevice::IsFrameFormatSupported(const GUID& subtype)
                        [&](const FrameFormat& format) { return format.subtype == subtype; })
                ? TRUE
                : FALSE;
+}
+
+HRESULT DrawDevice::SetVideoType(IMFMediaType* type)
+{
+    if (type == nullptr) {
+        return E_POINTER;
+    }
+    CriticalSectionLock lock(m_lock);
+    GUID subtype{};
+    HRESULT hr = type->GetGUID(MF_MT_SUBTYPE, &subtype);
+    if (SUCCEEDED(hr)) {
+        hr = SetFrameFormat(subtype);
+    }
+    UINT32 width = 0;
+    UINT32 height = 0;
+    if (SUCCEEDED(hr)) {
+        hr = MFGetAttributeSize(type, MF_MT_FRAME_SIZE, &width, &height);
+    }
+    if (SUCCEEDED(hr) && (width == 0 || height == 0)) {
+        hr = MF_E_INVALIDMEDIATYPE;
+    }
+    if (FAILED(hr)) {
+        m_frameConverter = nullptr;
+        m_frameSubtype = GUID_NULL;
+        return hr;
+    }
+    m_sourceSize = D2D1::SizeU(width, height);
+    m_interlaceMode = MFGetAttributeUINT32(type, MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
+    UINT32 numerator = 1;
+    UINT32 denominator = 1;
+    if (FAILED(MFGetAttributeRatio(type, MF_MT_PIXEL_ASPECT_RATIO, &numerator, &denominator))) {
+        numerator = 1;
+        denominator = 1;
+    }
+    m_pixelAspect = MFRatio{numerator, denominator};
+    m_videoActive = TRUE;
+    UpdateLayout(false);
+    return S_OK;
+}
+
+LONG DrawDevice::GetDefaultStride(IMFMediaType* type)
+{
+    if (type == nullptr) {
+        return 0;
+    }
+    UINT32 stored = 0;
+    LONG stride = 0;
+    if (SUCCEEDED(type->GetUINT32(MF_MT_DEFAULT_STRIDE, &stored))) {
+        // The attribute holds a signed stride in an unsigned word.
+        stride = static_cast<LONG>(stored);
+    } else {
+        GUID subtype{};
+        UINT32 width = 0;
+        UINT32 height = 0;
+        HRESULT hr = type->GetGUID(MF_MT_SUBTYPE, &subtype);
+        if (SUCCEEDED(hr)) {
+            hr = MFGetAttributeSize(type, MF_MT_FRAME_SIZE, &width, &height);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = MFGetStrideForBitmapInfoHeader(subtype.Data1, width, &stride);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = type->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(stride));
+        }
+        if (FAILED(hr)) {
+            stride = 0;
+        }
+    }
+    CriticalSectionLock lock(m_lock);
+    m_sourceStride = stride;
+    return stride;
+}
+
+HRESULT DrawDevice::DrawSample(IMFMediaBuffer* input, IMFMediaBuffer* output)
+{
+    CriticalSectionLock lock(m_lock);
+    if (m_frameSubtype == GUID_NULL) {
+        return MF_E_INVALIDREQUEST;
+    }
+    if (!m_pRenderTarget || !m_pWicFactory) {
+        return S_OK;
+    }
+    if (input == nullptr || output == nullptr) {
+        return E_POINTER;
+    }
+    const UINT32 width = m_sourceSize.width;
+    const UINT32 height = m_sourceSize.height;
+    FrameBufferLock source(input);
+    BYTE* sourceRow = nullptr;
+    LONG sourceStride = 0;
+    HRESULT hr = source.LockBuffer(m_sourceStride, height, &sourceRow, &sourceStride);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    // The frame is read only when the buffer holds all of it.
+    DWORD sourceLength = 0;
+    hr = input->GetCurrentLength(&sourceLength);
+    const size_t sourceBytes = FrameByteCount(m_frameSubtype, sourceStride, width, height);
+    if (SUCCEEDED(hr) && (sourceBytes == 0 || sourceLength < sourceBytes)) {
+        hr = MF_E_BUFFERTOOSMALL;
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+
+    const D2D1_SIZE_U recording = RecordingFrameSize();
+    FrameBufferLock frame(output);
+    BYTE* frameRow = nullptr;
+    LONG frameStride = 0;
+    hr = frame.LockBuffer(static_cast<LONG>(recording.width * kBytesPerPixel), recording.height, &frameRow,
+                          &frameStride);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (!m_frameConverter && sourceStride > 0) {
+        return DrawFrame(sourceRow, sourceBytes, static_cast<UINT32>(sourceStride));
+    }
+    const size_t frameBytes = FrameByteCount(MFVideoFormat_RGB32, frameStride, width, height);
+    DWORD frameCapacity = 0;
+    hr = output->GetMaxLength(&frameCapacity);
+    if (SUCCEEDED(hr) && (frameStride <= 0 || frameBytes == 0 || recording.height < height ||
+                          static_cast<size_t>(frameCapacity) < frameBytes)) {
+        hr = MF_E_BUFFERTOOSMALL;
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (m_frameConverter) {
+        m_frameConverter(frameRow, frameStride, sourceRow, sourceStride, width, height);
+    } else {
+        CopyRgb32Frame(frameRow, frameStride, sourceRow, sourceStride, width, height);
+    }
+    return DrawFrame(frameRow, frameBytes, static_cast<UINT32>(frameStride));
+}
+
+HRESULT DrawDevice::SetRecordingFlag()
+{
+    m_recording = true;
+    return S_OK;
+}
+
+HRESULT DrawDevice::ClearRecordingFlag()
+{
+    m_recording = false;
+    return S_OK;
+}
+
+void DrawDevice::SetFrameConverted(BOOL converted)
+{
+    m_frameConverted = converted;
 }
 
 } // namespace Quillmark

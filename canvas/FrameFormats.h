@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include <windows.h>
+
+#include <mfobjects.h>
 
 // The Media Foundation video subtypes a canvas can take, and the converters that turn their
 // pixels into 32-bit B, G, R, A pixels with opaque alpha.
@@ -39,5 +42,21 @@ void ConvertNv12ToRgb32(BYTE* destination, LONG destinationStride, const BYTE* s
 
 // One pixel of studio-range BT.601 Y, U, V as B, G, R and alpha 255, in memory order.
 void ConvertYuvToRgb(BYTE y, BYTE u, BYTE v, BYTE* pixel);
+
+// 4-byte pixels copied as they are, width x 4 bytes a row; either stride may be negative.
+void CopyRgb32Frame(BYTE* destination, LONG destinationStride, const BYTE* source, LONG sourceStride, UINT32 width,
+                    UINT32 height);
+
+// The bytes a frame of the subtype takes from its first row to the end of its last, rows
+// |stride| apart; 0 for a subtype outside the table or a stride shorter than a row.
+size_t FrameByteCount(const GUID& subtype, LONG stride, UINT32 width, UINT32 height);
+
+// The size a picture of non-square pixels shows at with square ones: the wider pixels widen
+// it, the taller ones heighten it. The result starts at (0, 0).
+RECT CorrectAspectRatio(const RECT& source, const MFRatio& pixelAspect);
+
+// Writes height rows of width 4-byte pixels, stride bytes apart, as a 32-bit bottom-up BMP
+// file, for looking at a frame while debugging.
+HRESULT DumpFrameBitmap(const std::wstring& path, const BYTE* frame, LONG stride, UINT32 width, UINT32 height);
 
 } // namespace Quillmark

@@ -2,6 +2,9 @@
 // the finished annotations, at the recording size, read back from the canvas's buffer.
 #include <vector>
 
+#include <mfapi.h>
+#include <mferror.h>
+
 #include "DrawDeviceTestSupport.h"
 
 namespace QuillmarkTest {
@@ -125,6 +128,167 @@ TEST_F(DrawDeviceRecordingTest, ComposingKeepsTheWindowsAnnotations)
     ASSERT_EQ(S_OK, m_canvas->Redraw());
     // Drawing (150, 90) is window (300, 240) at half a drawing pixel per unit.
     ExpectColor(Shot(), 300, 240, kBlue);
+}
+
+// A media type of the subtype and size, with a default stride when one is given.
+ComPtr<IMFMediaType> VideoType(const GUID& subtype, UINT32 width, UINT32 height, const LONG* stride = nullptr)
+{
+    ComPtr<IMFMediaType> type;
+    EXPECT_EQ(S_OK, MFCreateMediaType(&type));
+    type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+    type->SetGUID(MF_MT_SUBTYPE, subtype);
+    if (width != 0) {
+        MFSetAttributeSize(type.Get(), MF_MT_FRAME_SIZE, width, height);
+    }
+    if (stride != nullptr) {
+        type->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(*stride));
+    }
+    return type;
+}
+
+// A plain media buffer holding the bytes.
+ComPtr<IMFMediaBuffer> BufferOf(const std::vector<BYTE>& bytes, DWORD capacity = 0)
+{
+    ComPtr<IMFMediaBuffer> buffer;
+    EXPECT_EQ(S_OK, MFCreateMemoryBuffer(std::max<DWORD>(capacity, static_cast<DWORD>(bytes.size())), &buffer));
+    BYTE* data = nullptr;
+    EXPECT_EQ(S_OK, buffer->Lock(&data, nullptr, nullptr));
+    std::copy(bytes.begin(), bytes.end(), data);
+    buffer->Unlock();
+    buffer->SetCurrentLength(static_cast<DWORD>(bytes.size()));
+    return buffer;
+}
+
+// Studio-range YUY2 rows: the left half white, the right half black.
+std::vector<BYTE> HalfWhiteYuy2(UINT32 width, UINT32 height)
+{
+    std::vector<BYTE> bytes(static_cast<size_t>(width) * 2 * height);
+    for (UINT32 y = 0; y < height; ++y) {
+        for (UINT32 pair = 0; pair < width / 2; ++pair) {
+            const BYTE luma = pair * 2 < width / 2 ? 235 : 16;
+            BYTE* p = bytes.data() + (static_cast<size_t>(y) * width + pair * 2) * 2;
+            p[0] = luma;
+            p[1] = 128;
+            p[2] = luma;
+            p[3] = 128;
+        }
+    }
+    return bytes;
+}
+
+uint32_t KeptPixel(const DrawDevice& canvas, UINT32 x, UINT32 y)
+{
+    UINT32 width = 0;
+    UINT32 height = 0;
+    const std::vector<uint32_t> kept = Probe::KeptFrame(canvas, &width, &height);
+    return kept.at(static_cast<size_t>(y) * width + x);
+}
+
+TEST_F(DrawDeviceRecordingTest, SampleWaitsForAFrameFormat)
+{
+    const ComPtr<IMFMediaBuffer> input = BufferOf(std::vector<BYTE>(320 * 180 * 4));
+    const ComPtr<IMFMediaBuffer> output = BufferOf(std::vector<BYTE>(320 * 180 * 4));
+    EXPECT_EQ(MF_E_INVALIDREQUEST, m_canvas->DrawSample(input.Get(), output.Get()));
+    ASSERT_EQ(MF_E_INVALID_FORMAT, m_canvas->SetVideoType(VideoType(MFVideoFormat_H264, 320, 180).Get()));
+    EXPECT_EQ(MF_E_INVALIDREQUEST, m_canvas->DrawSample(input.Get(), output.Get()));
+}
+
+TEST_F(DrawDeviceRecordingTest, VideoTypeChoosesTheFormatAndTheSourceSize)
+{
+    struct Case {
+        const char* name;
+        GUID subtype;
+        UINT32 width;
+        UINT32 height;
+        HRESULT result;
+        FrameConverter converter;
+    };
+    const Case cases[] = {
+        {"NV12", MFVideoFormat_NV12, 640, 480, S_OK, ConvertNv12ToRgb32},
+        {"MJPG as YUY2", MFVideoFormat_MJPG, 800, 600, S_OK, ConvertYuy2ToRgb32},
+        {"RGB32", MFVideoFormat_RGB32, 352, 288, S_OK, nullptr},
+        {"no frame size", MFVideoFormat_YUY2, 0, 0, MF_E_ATTRIBUTENOTFOUND, nullptr},
+        {"unlisted", MFVideoFormat_H264, 1280, 720, MF_E_INVALID_FORMAT, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, m_canvas->SetVideoType(VideoType(c.subtype, c.width, c.height).Get()));
+        EXPECT_EQ(c.converter, Probe::Converter(*m_canvas));
+        if (SUCCEEDED(c.result)) {
+            EXPECT_EQ(c.width, Probe::DrawingSize(*m_canvas).width);
+            EXPECT_EQ(c.height, Probe::DrawingSize(*m_canvas).height);
+        }
+    }
+}
+
+TEST_F(DrawDeviceRecordingTest, DefaultStrideComesFromTheTypeOrItsFormat)
+{
+    const LONG bottomUp = -1280;
+    EXPECT_EQ(-1280, m_canvas->GetDefaultStride(VideoType(MFVideoFormat_RGB32, 320, 180, &bottomUp).Get()));
+    // Without one, the stride of the subtype's rows is worked out and stored on the type.
+    const ComPtr<IMFMediaType> yuy2 = VideoType(MFVideoFormat_YUY2, 320, 180);
+    EXPECT_EQ(640, m_canvas->GetDefaultStride(yuy2.Get()));
+    UINT32 stored = 0;
+    ASSERT_EQ(S_OK, yuy2->GetUINT32(MF_MT_DEFAULT_STRIDE, &stored));
+    EXPECT_EQ(640u, stored);
+    EXPECT_EQ(0, m_canvas->GetDefaultStride(VideoType(MFVideoFormat_NV12, 0, 0).Get()));
+}
+
+TEST_F(DrawDeviceRecordingTest, Yuy2SampleIsConvertedIntoTheOutputAndDrawn)
+{
+    const ComPtr<IMFMediaType> type = VideoType(MFVideoFormat_YUY2, 320, 180);
+    ASSERT_EQ(S_OK, m_canvas->SetVideoType(type.Get()));
+    ASSERT_EQ(640, m_canvas->GetDefaultStride(type.Get()));
+    ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(320, 180));
+    const ComPtr<IMFMediaBuffer> input = BufferOf(HalfWhiteYuy2(320, 180));
+    const ComPtr<IMFMediaBuffer> output = BufferOf({}, 320 * 180 * 4);
+    ASSERT_EQ(S_OK, m_canvas->DrawSample(input.Get(), output.Get()));
+
+    EXPECT_EQ(0xFFFFFFFFu, KeptPixel(*m_canvas, 10, 10));
+    EXPECT_EQ(0xFF000000u, KeptPixel(*m_canvas, 300, 170));
+    BYTE* data = nullptr;
+    ASSERT_EQ(S_OK, output->Lock(&data, nullptr, nullptr));
+    const auto* words = reinterpret_cast<const uint32_t*>(data);
+    EXPECT_EQ(0xFFFFFFFFu, words[10]);
+    EXPECT_EQ(0xFF000000u, words[179 * 320 + 300]);
+    output->Unlock();
+    // What the window shows: the white half left of the centre of the band.
+    ExpectColor(Shot(), 100, 240, kWhite);
+}
+
+TEST_F(DrawDeviceRecordingTest, BottomUpRgb32SampleIsDrawnUpright)
+{
+    const LONG bottomUp = -320 * 4;
+    const ComPtr<IMFMediaType> type = VideoType(MFVideoFormat_RGB32, 320, 180, &bottomUp);
+    ASSERT_EQ(S_OK, m_canvas->SetVideoType(type.Get()));
+    ASSERT_EQ(bottomUp, m_canvas->GetDefaultStride(type.Get()));
+    ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(320, 180));
+    // In memory the bottom row comes first: blue below, red on top.
+    std::vector<uint32_t> memory(320 * 180, 0xFF000000u | kBlue);
+    std::fill(memory.end() - 320 * 10, memory.end(), 0xFF000000u | kRed);
+    const auto* bytes = reinterpret_cast<const BYTE*>(memory.data());
+    const ComPtr<IMFMediaBuffer> input = BufferOf(std::vector<BYTE>(bytes, bytes + memory.size() * 4));
+    const ComPtr<IMFMediaBuffer> output = BufferOf({}, 320 * 180 * 4);
+    ASSERT_EQ(S_OK, m_canvas->DrawSample(input.Get(), output.Get()));
+    EXPECT_EQ(0xFF000000u | kRed, KeptPixel(*m_canvas, 5, 0));
+    EXPECT_EQ(0xFF000000u | kBlue, KeptPixel(*m_canvas, 5, 179));
+}
+
+TEST_F(DrawDeviceRecordingTest, SampleThatDoesNotHoldItsFrameIsRefused)
+{
+    const ComPtr<IMFMediaType> type = VideoType(MFVideoFormat_YUY2, 320, 180);
+    ASSERT_EQ(S_OK, m_canvas->SetVideoType(type.Get()));
+    m_canvas->GetDefaultStride(type.Get());
+    ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(320, 180));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, kGreen), 320));
+    std::vector<BYTE> frame = HalfWhiteYuy2(320, 180);
+    frame.resize(frame.size() - 1);
+    const ComPtr<IMFMediaBuffer> output = BufferOf({}, 320 * 180 * 4);
+    EXPECT_EQ(MF_E_BUFFERTOOSMALL, m_canvas->DrawSample(BufferOf(frame).Get(), output.Get()));
+    // An output smaller than the frame cannot take the converted rows.
+    const ComPtr<IMFMediaBuffer> smallOutput = BufferOf({}, 320 * 179 * 4);
+    EXPECT_EQ(MF_E_BUFFERTOOSMALL, m_canvas->DrawSample(BufferOf(HalfWhiteYuy2(320, 180)).Get(), smallOutput.Get()));
+    EXPECT_EQ(0xFF000000u | kGreen, KeptPixel(*m_canvas, 10, 10));
 }
 
 } // namespace

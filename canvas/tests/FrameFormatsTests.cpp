@@ -9,6 +9,8 @@
 #include "DrawDeviceTestSupport.h"
 #include "canvas/FrameBufferLock.h"
 #include "canvas/FrameFormats.h"
+#include "common/UniqueHandle.h"
+#include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
 
@@ -179,6 +181,105 @@ TEST(FrameBufferLockTest, TwoDimensionalBufferGivesItsOwnRowsAndIsUnlockedAtTheE
     ASSERT_EQ(S_OK, twoD->Lock2D(&first, &stride));
     EXPECT_EQ(S_OK, twoD->Unlock2D());
     EXPECT_TRUE(FAILED(twoD->Unlock2D()));
+}
+
+TEST(FrameFormatsTest, FrameByteCountReachesTheEndOfTheLastRow)
+{
+    struct Case {
+        const char* name;
+        GUID subtype;
+        LONG stride;
+        UINT32 width;
+        UINT32 height;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {"RGB32", MFVideoFormat_RGB32, 1280, 320, 180, 1280 * 179 + 1280},
+        {"RGB32 padded rows", MFVideoFormat_RGB32, 1300, 320, 2, 1300 + 1280},
+        {"RGB32 bottom-up", MFVideoFormat_RGB32, -1280, 320, 180, 1280 * 180},
+        {"RGB24", MFVideoFormat_RGB24, 960, 320, 2, 960 * 2},
+        {"YUY2 odd width", MFVideoFormat_YUY2, 8, 3, 2, 8 + 8},
+        {"NV12 odd height", MFVideoFormat_NV12, 4, 4, 3, 4 * 4 + 4},
+        {"stride shorter than a row", MFVideoFormat_RGB32, 1000, 320, 180, 0},
+        {"unlisted subtype", MFVideoFormat_H264, 1280, 320, 180, 0},
+        {"no rows", MFVideoFormat_RGB32, 1280, 320, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.bytes, FrameByteCount(c.subtype, c.stride, c.width, c.height)) << c.name;
+    }
+}
+
+TEST(FrameFormatsTest, NonSquarePixelsWidenOrHeightenThePicture)
+{
+    struct Case {
+        RECT source;
+        MFRatio aspect;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 720, 480}, {1, 1}, {0, 0, 720, 480}},
+        {{0, 0, 720, 480}, {32, 27}, {0, 0, 853, 480}},
+        {{0, 0, 720, 576}, {8, 9}, {0, 0, 720, 648}},
+        {{10, 20, 730, 500}, {2, 1}, {0, 0, 1440, 480}},
+        {{0, 0, 640, 480}, {0, 1}, {0, 0, 640, 480}},
+    };
+    for (const Case& c : cases) {
+        const RECT shown = CorrectAspectRatio(c.source, c.aspect);
+        EXPECT_EQ(c.expected.left, shown.left);
+        EXPECT_EQ(c.expected.top, shown.top);
+        EXPECT_EQ(c.expected.right, shown.right) << c.aspect.Numerator << ":" << c.aspect.Denominator;
+        EXPECT_EQ(c.expected.bottom, shown.bottom) << c.aspect.Numerator << ":" << c.aspect.Denominator;
+    }
+}
+
+class FrameFileTest : public ComFixture {};
+
+TEST_F(FrameFileTest, DumpedFrameIsABottomUpBitmapOfTheSamePixels)
+{
+    constexpr UINT32 kWidth = 5;
+    constexpr UINT32 kHeight = 3;
+    constexpr LONG kStride = kWidth * 4 + 8;
+    std::vector<BYTE> frame(static_cast<size_t>(kStride) * kHeight, 0xEE);
+    for (UINT32 y = 0; y < kHeight; ++y) {
+        for (UINT32 x = 0; x < kWidth; ++x) {
+            BYTE* p = frame.data() + static_cast<size_t>(y) * kStride + x * 4;
+            p[0] = static_cast<BYTE>(x * 40);
+            p[1] = static_cast<BYTE>(y * 80);
+            p[2] = 0x33;
+            p[3] = 0xFF;
+        }
+    }
+    const Testing::TemporaryFolder folder;
+    const std::wstring path = folder.Path() + L"\\frame.bmp";
+    ASSERT_EQ(S_OK, DumpFrameBitmap(path, frame.data(), kStride, kWidth, kHeight));
+
+    const DecodedImage image = DecodeImage(path);
+    ASSERT_EQ(kWidth, image.width);
+    ASSERT_EQ(kHeight, image.height);
+    for (UINT32 y = 0; y < kHeight; ++y) {
+        for (UINT32 x = 0; x < kWidth; ++x) {
+            const uint32_t expected = (0x33u << 16) | ((y * 80u) << 8) | (x * 40u);
+            EXPECT_EQ(expected, image.At(x, y) & 0xFFFFFFu) << x << ", " << y;
+        }
+    }
+    // The header's positive height says the rows are stored bottom-up.
+    KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    BITMAPFILEHEADER header{};
+    BITMAPINFOHEADER info{};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(file.Get(), &header, sizeof(header), &read, nullptr));
+    ASSERT_TRUE(ReadFile(file.Get(), &info, sizeof(info), &read, nullptr));
+    EXPECT_EQ(static_cast<LONG>(kHeight), info.biHeight);
+    EXPECT_EQ(32, info.biBitCount);
+}
+
+TEST_F(FrameFileTest, DumpRefusesWhatIsNoFrameAndAnUnwritablePath)
+{
+    const std::vector<BYTE> frame(16);
+    EXPECT_EQ(E_INVALIDARG, DumpFrameBitmap(L"frame.bmp", nullptr, 16, 4, 1));
+    EXPECT_EQ(E_INVALIDARG, DumpFrameBitmap(L"frame.bmp", frame.data(), 8, 4, 1));
+    EXPECT_TRUE(FAILED(DumpFrameBitmap(L"Q:\\no\\such\\folder\\frame.bmp", frame.data(), 16, 4, 1)));
 }
 
 } // namespace
