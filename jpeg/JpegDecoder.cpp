@@ -62,6 +62,21 @@ int JpegDecode(int jpegSize, const std::uint8_t* jpeg, std::uint8_t* out, int ou
 int CreateJpegDecoder(JpegDecoderState** state)
 {
     const std::int32_t vendorCode = Imaging::GetCpuVendorCode();
+    if (AllocJpegDecoderState(state) == 0) {
+        return 0;
+    }
+    JpegDecoderState* created = *state;
+    ChooseCodeLine(vendorCode, created);
+    if (InstallStandardHuffmanTables(created) == kJpegOk) {
+        created->tablesFixed = 1;
+    } else {
+        ClearHuffmanTables(created);
+    }
+    return 1;
+}
+
+int AllocJpegDecoderState(JpegDecoderState** state)
+{
     if (state == nullptr) {
         return 0;
     }
@@ -71,12 +86,6 @@ int CreateJpegDecoder(JpegDecoderState** state)
         return 0;
     }
     std::memset(created, 0, sizeof(*created));
-    ChooseCodeLine(vendorCode, created);
-    if (InstallStandardHuffmanTables(created) == kJpegOk) {
-        created->tablesFixed = 1;
-    } else {
-        ClearHuffmanTables(created);
-    }
     return 1;
 }
 

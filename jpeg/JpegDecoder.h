@@ -39,7 +39,13 @@ struct JpegHuffmanTableSpec {
 // installed: they then stay unfixed), 0 for a null out pointer or a failed allocation.
 int CreateJpegDecoder(JpegDecoderState** state);
 
-// Releases a state of CreateJpegDecoder with its fixed tables; null does nothing.
+// A zero-filled state without fixed tables, ready for JpegDecode, for callers that cannot keep
+// one of their own. 1 on success, 0 for a null out pointer or a failed allocation (the out
+// pointer then holds null). FreeJpegDecoder releases it.
+int AllocJpegDecoderState(JpegDecoderState** state);
+
+// Releases a state of CreateJpegDecoder or AllocJpegDecoderState with its fixed tables; null
+// does nothing.
 void FreeJpegDecoder(JpegDecoderState* state);
 
 // Fixes Huffman tables in a state once: null tables with count 0 install the standard ones;

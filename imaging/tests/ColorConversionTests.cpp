@@ -21,25 +21,6 @@ Colour YcckVectorModel(int y, int cb, int cr)
             Sat8(y + ((29032 * cb - 3708561) >> 14))};
 }
 
-int Sat16(int value)
-{
-    return std::clamp(value, -32768, 32767);
-}
-
-int Hi(int a, int b)
-{
-    return (a * b) >> 16;
-}
-
-Colour YuvModel(int y, int u, int v, int uToB, int uToG, int vToG, int vToR)
-{
-    const int u16 = 16 * (u - 128);
-    const int v16 = 16 * (v - 128);
-    const int y2 = 2 * y;
-    return {Sat8(Sat16(y2 + Hi(v16, vToR)) >> 1), Sat8(Sat16(Sat16(y2 + Hi(u16, uToG)) + Hi(v16, vToG)) >> 1),
-            Sat8(Sat16(y2 + Hi(u16, uToB)) >> 1)};
-}
-
 // Planes that hold every (first, second, third) byte triple once, laid out width pixels a row.
 struct AllInputs {
     int width;
@@ -201,20 +182,19 @@ TEST(ColorConversion, Yuv420RoundTripAgainstTheModels)
     EXPECT_EQ(kStatusOddSize, RgbToYuv420U8(source.data(), 3 * width, planes, steps, width, height));
     for (int row = 0; row < height - 1; row += 2) {
         for (int column = 0; column < width - 1; column += 2) {
-            int lumaSum = 0, redSum = 0, blueSum = 0;
-            for (int dy = 0; dy < 2; ++dy) {
-                for (int dx = 0; dx < 2; ++dx) {
-                    const std::uint8_t* pixel = &source[static_cast<std::size_t>(3 * ((row + dy) * width + column + dx))];
-                    const int luma = (9798 * pixel[0] + 19235 * pixel[1] + 3736 * pixel[2]) >> 14;
-                    ASSERT_EQ(Sat8(luma >> 1), y[static_cast<std::size_t>((row + dy) * width + column + dx)]);
-                    lumaSum += luma;
-                    redSum += pixel[0];
-                    blueSum += pixel[2];
-                }
+            Colour pixels[4];
+            for (int i = 0; i < 4; ++i) {
+                const std::uint8_t* pixel =
+                    &source[static_cast<std::size_t>(3 * ((row + i / 2) * width + column + i % 2))];
+                pixels[i] = {pixel[0], pixel[1], pixel[2]};
+            }
+            const Yuv420Block expected = Yuv420BlockModel(pixels);
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_EQ(expected.y[i], y[static_cast<std::size_t>((row + i / 2) * width + column + i % 2)]);
             }
             const std::size_t chroma = static_cast<std::size_t>(row / 2 * width + column / 2);
-            ASSERT_EQ(Sat8(Hi((blueSum >> 1) - (lumaSum >> 2), 16121) + 128), u[chroma]);
-            ASSERT_EQ(Sat8(Hi((redSum >> 1) - (lumaSum >> 2), 28737) + 128), v[chroma]);
+            ASSERT_EQ(expected.u, u[chroma]);
+            ASSERT_EQ(expected.v, v[chroma]);
         }
     }
     // The last column and row are left as they were.

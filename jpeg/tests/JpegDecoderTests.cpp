@@ -170,13 +170,9 @@ TEST(JpegDecoderState, FixedTablesOutliveDecodingAndTheBufferRelease)
 
     // Standard tables fixed in the state decode a frame whose own tables are the standard ones.
     const std::vector<std::uint8_t>& file = TestPicture("baseline_422_642x480");
-    const Decoded reference = DecodeBgr(file);
-    std::vector<std::uint8_t> out(reference.pixels.size());
-    int width = 0;
-    int height = 0;
-    EXPECT_EQ(0, JpegDecode(static_cast<int>(file.size()), file.data(), out.data(), static_cast<int>(out.size()),
-                            &width, &height, kJpegFormatBgr, state));
-    EXPECT_EQ(reference.pixels, out);
+    const Decoded decoded = DecodeBgr(file, 0, state);
+    EXPECT_EQ(0, decoded.result);
+    EXPECT_EQ(DecodeBgr(file).pixels, decoded.pixels);
     EXPECT_EQ(table, state->acTables[1].decodeTable);
     EXPECT_EQ(0, SetJpegHuffmanTables(nullptr, 0, 0, state));
     FreeJpegDecoder(state);
@@ -286,13 +282,9 @@ TEST(JpegDecode, ReleasesEverythingAndTheStateCanBeUsedAgain)
     JpegDecoderState state{};
     for (const char* name : {"progressive_422_642x480", "baseline_422_642x480"}) {
         const std::vector<std::uint8_t>& file = TestPicture(name);
-        const Decoded reference = DecodeBgr(file);
-        std::vector<std::uint8_t> out(reference.pixels.size());
-        int width = 0;
-        int height = 0;
-        ASSERT_EQ(0, JpegDecode(static_cast<int>(file.size()), file.data(), out.data(), static_cast<int>(out.size()),
-                                &width, &height, kJpegFormatBgr, &state));
-        EXPECT_EQ(reference.pixels, out) << name;
+        const Decoded decoded = DecodeBgr(file, 0, &state);
+        ASSERT_EQ(0, decoded.result) << name;
+        EXPECT_EQ(DecodeBgr(file).pixels, decoded.pixels) << name;
         EXPECT_EQ(nullptr, state.coefficients);
         EXPECT_EQ(nullptr, state.mcuRow);
         EXPECT_EQ(nullptr, state.bitReader);

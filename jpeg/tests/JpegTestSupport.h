@@ -15,21 +15,23 @@ struct Decoded {
     std::vector<std::uint8_t> pixels;
 };
 
-// Decodes with a fresh zero-filled state into a buffer of the size the headers ask for
-// (plus sizeError bytes), as the player does.
-inline Decoded DecodeBgr(const std::vector<std::uint8_t>& file, int sizeError = 0)
+// Decodes with a fresh zero-filled state, as the player does, or with the one given, into a
+// buffer of the size the headers ask for (plus sizeError bytes).
+inline Decoded DecodeBgr(const std::vector<std::uint8_t>& file, int sizeError = 0,
+                         Quillmark::Jpeg::JpegDecoderState* state = nullptr)
 {
     Decoded decoded;
     std::uint8_t probe = 0;
-    Quillmark::Jpeg::JpegDecoderState state{};
+    Quillmark::Jpeg::JpegDecoderState probeState{};
     Quillmark::Jpeg::JpegDecode(static_cast<int>(file.size()), file.data(), &probe, 0, &decoded.width,
-                                &decoded.height, Quillmark::Jpeg::kJpegFormatBgr, &state);
+                                &decoded.height, Quillmark::Jpeg::kJpegFormatBgr, &probeState);
     const long long size = 3LL * decoded.width * decoded.height + sizeError;
     decoded.pixels.assign(size > 0 ? static_cast<std::size_t>(size) : 1, 0xA5);
     Quillmark::Jpeg::JpegDecoderState fresh{};
     decoded.result = Quillmark::Jpeg::JpegDecode(static_cast<int>(file.size()), file.data(), decoded.pixels.data(),
                                                  static_cast<int>(size), &decoded.width, &decoded.height,
-                                                 Quillmark::Jpeg::kJpegFormatBgr, &fresh);
+                                                 Quillmark::Jpeg::kJpegFormatBgr,
+                                                 state != nullptr ? state : &fresh);
     return decoded;
 }
 
