@@ -1,8 +1,9 @@
 #include "imaging/ResizeBorderLinear.h"
 
-#include <cmath>
 #include <cstddef>
 #include <type_traits>
+
+#include "imaging/ResizeElementRounding.h"
 
 namespace Quillmark::Imaging {
 
@@ -38,30 +39,6 @@ private:
     const std::int16_t* m_colWeights;
 };
 
-template <class Element>
-Element RoundFraction(float value);
-
-template <>
-std::uint16_t RoundFraction<std::uint16_t>(float value)
-{
-    const double rounded = std::trunc(static_cast<double>(value) + 0.5000001);
-    return rounded <= 0 ? 0 : (rounded >= 65535 ? 65535 : static_cast<std::uint16_t>(rounded));
-}
-
-template <>
-std::int16_t RoundFraction<std::int16_t>(float value)
-{
-    const double wide = value;
-    const double rounded = value > 0 ? std::trunc(wide + 0.5000001) : std::trunc((wide - 1e-7) - 0.5);
-    return rounded <= -32768 ? -32768 : (rounded >= 32767 ? 32767 : static_cast<std::int16_t>(rounded));
-}
-
-template <>
-float RoundFraction<float>(float value)
-{
-    return value;
-}
-
 // 16-bit and float data: a + (b - a) x t in single precision, the integer difference exact. Each
 // pass makes its own, on the caller's thread.
 template <class Element>
@@ -74,12 +51,12 @@ public:
 
     Element Horizontal(Element a, Element b, std::int32_t column) const
     {
-        return RoundFraction<Element>(Interpolate(a, b, m_colWeights[column]));
+        return ToElement<Element>(Interpolate(a, b, m_colWeights[column]));
     }
 
     Element Vertical(Element a, Element b, std::int32_t row) const
     {
-        return RoundFraction<Element>(Interpolate(a, b, m_rowWeights[row]));
+        return ToElement<Element>(Interpolate(a, b, m_rowWeights[row]));
     }
 
 private:
