@@ -10,7 +10,7 @@
 namespace Quillmark::WindowApiHelpers {
 
 // The framework's object around one native window. WindowProcedure binds it to its window on
-// WM_NCCREATE (dialogs: WM_INITDIALOG) and unbinds it after WM_DESTROY; the native window's
+// WM_NCCREATE (dialogs: DialogProcedure, on WM_INITDIALOG) and unbinds it after WM_DESTROY; the native window's
 // user-data slot holds the raw IWindow pointer, without a reference.
 //
 // Threads: made and used on the user-interface thread only.

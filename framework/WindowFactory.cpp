@@ -28,6 +28,51 @@ void Bind(HWND handle, IWindow* window)
     SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
 }
 
+// Hands the message to the handler of the window bound to the native window; E_NOTIMPL when
+// there is none. After WM_DESTROY the native window is unbound.
+HRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Held for the whole dispatch: on WM_DESTROY the handler lets go of the window and may
+    // drop the last references to both.
+    const ComPtr<IWindow> window = BoundWindow(handle);
+    ComPtr<IWindowMessageHandler> handler;
+    if (window) {
+        window->GetMessageHandler(&handler);
+    }
+    LRESULT result = 0;
+    HRESULT hr = E_NOTIMPL;
+    if (handler) {
+        hr = handler->HandleMessage(window.Get(), message, wParam, lParam, &result);
+    }
+    if (message == WM_DESTROY && window) {
+        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+    }
+    return hr;
+}
+
+// The messages whose result a dialog procedure returns itself rather than through
+// DWLP_MSGRESULT.
+bool ReturnsItsResult(UINT message)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+    case WM_CHARTOITEM:
+    case WM_VKEYTOITEM:
+    case WM_COMPAREITEM:
+    case WM_QUERYDRAGICON:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 HRESULT WindowFactory::EnsureClassRegistered()
@@ -112,7 +157,7 @@ HRESULT WindowFactory::CreateDialogWindow(int templateId, IWindowMessageHandler*
                                           IWindow** window)
 {
     return CreateBoundWindow(handler, parent, window, [&](HWND parentHandle, IWindow* created) {
-        return CreateDialogParamW(ProgramModule(), MAKEINTRESOURCEW(templateId), parentHandle, WindowProcedure,
+        return CreateDialogParamW(ProgramModule(), MAKEINTRESOURCEW(templateId), parentHandle, DialogProcedure,
                                   reinterpret_cast<LPARAM>(created));
     });
 }
@@ -138,31 +183,30 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
 {
     if (message == WM_NCCREATE) {
         Bind(handle, static_cast<IWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    } else if (message == WM_INITDIALOG) {
-        Bind(handle, reinterpret_cast<IWindow*>(lParam));
     }
-
-    // Held for the whole dispatch: on WM_DESTROY the handler lets go of the window and may
-    // drop the last references to both.
-    const ComPtr<IWindow> window = BoundWindow(handle);
-    ComPtr<IWindowMessageHandler> handler;
-    if (window) {
-        window->GetMessageHandler(&handler);
-    }
-
-    LRESULT result = 0;
-    HRESULT hr = E_NOTIMPL;
-    if (handler) {
-        hr = handler->HandleMessage(window.Get(), message, wParam, lParam, &result);
-    }
-    if (message == WM_DESTROY && window) {
-        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
-    }
+    const HRESULT hr = Dispatch(handle, message, wParam, lParam);
     if (SUCCEEDED(hr)) {
         // The HRESULT itself is the message result: S_OK gives 0, S_FALSE gives 1.
         return static_cast<LRESULT>(hr);
     }
     return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK DialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        Bind(handle, reinterpret_cast<IWindow*>(lParam));
+    }
+    const HRESULT hr = Dispatch(handle, message, wParam, lParam);
+    // FALSE leaves the message to the dialog manager, whose default processing follows.
+    if (FAILED(hr)) {
+        return FALSE;
+    }
+    if (ReturnsItsResult(message)) {
+        return static_cast<INT_PTR>(hr);
+    }
+    SetWindowLongPtrW(handle, DWLP_MSGRESULT, static_cast<LONG_PTR>(hr));
+    return TRUE;
 }
 
 } // namespace Quillmark::WindowApiHelpers

@@ -47,8 +47,18 @@ private:
 // returned and the next call tries again. User-interface thread only.
 HRESULT GetSharedWindowFactory(IWindowFactory** factory);
 
-// The window procedure of "QuillmarkWindowClass", also the dialog procedure of framework
-// dialogs: hands every message of a bound window to its message handler.
+// The window procedure of "QuillmarkWindowClass": hands every message of a bound window to its
+// message handler. A handler's success code is the message result (S_OK 0, S_FALSE 1); a
+// failure, E_NOTIMPL included, sends the message to DefWindowProcW.
 LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The dialog procedure of framework dialogs: the same hand-over, answered as a dialog
+// procedure answers. A message the handler took returns TRUE with the handler's result in
+// DWLP_MSGRESULT (WM_INITDIALOG, WM_CTLCOLOR* and the other messages whose result is the
+// procedure's own return value return the result itself), so the dialog manager adds no
+// processing of its own; a message it did not take returns FALSE and gets the dialog
+// manager's default processing, once: HTCLIENT for the client area, the dialog's text, and
+// WM_CLOSE turned into IDCANCEL.
+INT_PTR CALLBACK DialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace Quillmark::WindowApiHelpers

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -14,7 +17,9 @@
 namespace QuillmarkTest {
 
 using Quillmark::ComPtr;
+using Quillmark::InterfaceList;
 using Quillmark::SharedObject;
+using Quillmark::WindowApiHelpers::DialogMessageHandler;
 using Quillmark::WindowApiHelpers::GetSharedWindowFactory;
 using Quillmark::WindowApiHelpers::WindowFactory;
 
@@ -247,6 +252,187 @@ TEST(WindowDialogTest, DialogIsBoundOnInitDialog)
     SendMessageW(handle, WM_APP + 7, 0, 0);
     EXPECT_TRUE(handler->Saw(WM_APP + 7));
     DestroyWindow(handle);
+}
+
+// A framework dialog's handler that notes each message and the wParam of each WM_COMMAND, and
+// answers chosen messages with chosen results; the rest goes to the dialog dispatcher.
+class DialogRecorder : public DialogMessageHandler {
+public:
+    using Interfaces = InterfaceList<IWindowMessageHandler>;
+
+    HRESULT STDMETHODCALLTYPE HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                            LRESULT* result) override
+    {
+        messages.push_back(message);
+        if (message == WM_COMMAND) {
+            commands.push_back(wParam);
+        }
+        const auto answer = answers.find(message);
+        if (answer != answers.end()) {
+            return answer->second;
+        }
+        return DialogMessageHandler::HandleMessage(window, message, wParam, lParam, result);
+    }
+
+    bool Saw(UINT message) const
+    {
+        for (UINT seen : messages) {
+            if (seen == message) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<UINT> messages;
+    std::vector<WPARAM> commands;
+    std::map<UINT, HRESULT> answers;
+};
+
+// The same template with the simplest dialog procedure there is: it takes nothing.
+std::vector<WPARAM> g_plainDialogCommands;
+
+INT_PTR CALLBACK PlainDialogProcedure(HWND, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND) {
+        g_plainDialogCommands.push_back(wParam);
+    }
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+class FrameworkDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(S_OK, SharedObject<DialogRecorder>::Create(&m_handler));
+        m_recorder = static_cast<DialogRecorder*>(m_handler.Get());
+        ASSERT_EQ(S_OK, SharedFactory()->CreateDialogWindow(IDD_TEST_DIALOG, m_handler.Get(), nullptr, &m_dialog));
+        m_handle = HandleOf(m_dialog.Get());
+        ASSERT_NE(nullptr, m_handle);
+        g_plainDialogCommands.clear();
+        m_plain = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TEST_DIALOG), nullptr,
+                                     PlainDialogProcedure, 0);
+        ASSERT_NE(nullptr, m_plain);
+    }
+
+    void TearDown() override
+    {
+        for (HWND handle : {m_handle, m_plain}) {
+            if (IsWindow(handle)) {
+                DestroyWindow(handle);
+            }
+        }
+    }
+
+    // A point of the dialog's client area clear of its edit control, in screen coordinates.
+    static POINT ClientPoint(HWND dialog)
+    {
+        RECT client{};
+        GetClientRect(dialog, &client);
+        POINT point{client.right - 6, client.bottom - 6};
+        ClientToScreen(dialog, &point);
+        return point;
+    }
+
+    ComPtr<IWindowMessageHandler> m_handler;
+    DialogRecorder* m_recorder = nullptr;
+    ComPtr<IWindow> m_dialog;
+    HWND m_handle = nullptr;
+    HWND m_plain = nullptr;
+};
+
+// What the handler does not take gets the dialog manager's default processing, once: the
+// answers are those of the plain dialog.
+TEST_F(FrameworkDialogTest, UntakenMessagesAreAnsweredAsByAPlainDialog)
+{
+    struct Case {
+        const char* name;
+        UINT message;
+        LRESULT expected;
+    };
+    const Case cases[] = {
+        {"hit test in the client area", WM_NCHITTEST, HTCLIENT},
+        {"text length", WM_GETTEXTLENGTH, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (HWND dialog : {m_handle, m_plain}) {
+            const POINT point = ClientPoint(dialog);
+            const LPARAM lParam = c.message == WM_NCHITTEST ? MAKELPARAM(point.x, point.y) : 0;
+            EXPECT_EQ(c.expected, SendMessageW(dialog, c.message, 0, lParam))
+                << (dialog == m_handle ? "framework dialog" : "plain dialog");
+        }
+    }
+    wchar_t text[32] = {};
+    EXPECT_EQ(11, SendMessageW(m_handle, WM_GETTEXT, 32, reinterpret_cast<LPARAM>(text)));
+    EXPECT_EQ(std::wstring(L"Test dialog"), text);
+}
+
+// Closing a dialog is cancelling it: the dialog stays and hears IDCANCEL once, like the plain
+// one. (The edit control's own notifications come as commands too.)
+TEST_F(FrameworkDialogTest, CloseBecomesCancel)
+{
+    const auto cancels = [](const std::vector<WPARAM>& commands) {
+        return std::count_if(commands.begin(), commands.end(),
+                             [](WPARAM command) { return LOWORD(command) == IDCANCEL; });
+    };
+    SendMessageW(m_handle, WM_CLOSE, 0, 0);
+    SendMessageW(m_plain, WM_CLOSE, 0, 0);
+    Quillmark::Testing::PumpMessagesUntil(
+        [&] { return cancels(m_recorder->commands) != 0 && cancels(g_plainDialogCommands) != 0; }, 2000);
+    Quillmark::Testing::PumpMessagesFor(50);
+    EXPECT_TRUE(IsWindow(m_handle));
+    EXPECT_TRUE(IsWindow(m_plain));
+    EXPECT_EQ(1, cancels(g_plainDialogCommands));
+    EXPECT_EQ(1, cancels(m_recorder->commands));
+}
+
+// A message the handler took is answered with the handler's result and gets no default
+// processing besides.
+TEST_F(FrameworkDialogTest, TakenMessagesGetNoDefaultProcessing)
+{
+    struct Case {
+        const char* name;
+        HRESULT answer;
+        LRESULT expected;
+    };
+    const Case cases[] = {
+        {"S_OK gives 0", S_OK, 0},
+        {"S_FALSE gives 1", S_FALSE, 1},
+        {"E_NOTIMPL leaves it to default processing", E_NOTIMPL, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_recorder->answers[WM_GETTEXTLENGTH] = c.answer;
+        EXPECT_EQ(c.expected, SendMessageW(m_handle, WM_GETTEXTLENGTH, 0, 0));
+    }
+
+    m_recorder->answers[WM_CLOSE] = S_OK;
+    SendMessageW(m_handle, WM_CLOSE, 0, 0);
+    Quillmark::Testing::PumpMessagesFor(100);
+    EXPECT_TRUE(IsWindow(m_handle));
+    for (WPARAM command : m_recorder->commands) {
+        EXPECT_NE(IDCANCEL, LOWORD(command));
+    }
+}
+
+// A real click lands in the dialog's client area.
+TEST_F(FrameworkDialogTest, RealClickReachesTheHandler)
+{
+    ShowWindow(m_handle, SW_SHOWNORMAL);
+    const POINT point = ClientPoint(m_handle);
+    ASSERT_TRUE(SetCursorPos(point.x, point.y));
+    Quillmark::Testing::PumpMessagesFor(50);
+    m_recorder->messages.clear();
+    INPUT clicks[2] = {};
+    clicks[0].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(2u, SendInput(2, clicks, sizeof(INPUT)));
+    EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return m_recorder->Saw(WM_LBUTTONUP); }, 2000));
+    EXPECT_TRUE(m_recorder->Saw(WM_LBUTTONDOWN));
+    SetCursorPos(5, 5);
 }
 
 } // namespace QuillmarkTest
