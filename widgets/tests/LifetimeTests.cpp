@@ -28,8 +28,23 @@ public:
     ~Counted() override { ++g_destroyed; }
 };
 
-int ThreadsOfThisProcess()
+// The threads of this process that run code of this program (the widgets' resource threads),
+// the calling thread aside. Threads that Wine or the graphics libraries start on their own,
+// sometimes late on a loaded machine, do not count.
+int ThreadsStartedHere()
 {
+    using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    constexpr int kThreadQuerySetWin32StartAddress = 9;
+    const auto query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    if (query == nullptr) {
+        return -1;
+    }
+    const auto* image = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    const BYTE* imageEnd = image + nt->OptionalHeader.SizeOfImage;
+
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
         return -1;
@@ -38,7 +53,19 @@ int ThreadsOfThisProcess()
     entry.dwSize = sizeof(entry);
     int count = 0;
     for (BOOL found = Thread32First(snapshot, &entry); found; found = Thread32Next(snapshot, &entry)) {
-        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+        if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId()) {
+            continue;
+        }
+        const HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        if (thread == nullptr) {
+            continue; // it ended since the snapshot
+        }
+        const BYTE* start = nullptr;
+        if (query(thread, kThreadQuerySetWin32StartAddress, &start, sizeof(start), nullptr) >= 0 &&
+            start >= image && start < imageEnd) {
+            ++count;
+        }
+        CloseHandle(thread);
     }
     CloseHandle(snapshot);
     return count;
@@ -55,23 +82,20 @@ protected:
     template <class Widget>
     void CreateAndDestroy()
     {
-        // A few first widgets of every kind of cycle start the threads that the graphics
-        // libraries keep for the whole process.
+        // A few first widgets of every kind of cycle warm the graphics libraries up.
         g_destroyed = 0;
         for (int i = 0; i < kWarmUp; ++i) {
             Cycle<Widget>(i);
         }
         ASSERT_TRUE(PumpMessagesUntil([] { return g_destroyed == kWarmUp; }));
-        PumpMessagesFor(300);
-        const int baseline = ThreadsOfThisProcess();
-        ASSERT_GT(baseline, 0);
+        ASSERT_TRUE(PumpMessagesUntil([] { return ThreadsStartedHere() == 0; }));
 
         for (int i = kWarmUp; i < kWarmUp + kCycles; ++i) {
             Cycle<Widget>(i);
         }
         EXPECT_TRUE(PumpMessagesUntil([] { return g_destroyed == kWarmUp + kCycles; }, 30000)) << g_destroyed;
-        EXPECT_TRUE(PumpMessagesUntil([&] { return ThreadsOfThisProcess() <= baseline; }, 30000))
-            << ThreadsOfThisProcess() << " threads, " << baseline << " before";
+        EXPECT_TRUE(PumpMessagesUntil([] { return ThreadsStartedHere() == 0; }, 30000))
+            << ThreadsStartedHere() << " threads of the program's own still run";
     }
 
     template <class Widget>
