@@ -323,9 +323,12 @@ TEST_F(TextRendererTest, WindowRendererDrawsIntoItsWindow)
     renderer->Clear(0x00FF00);
     renderer->FillRectangle(D2D1::RectF(100, 0, 200, 120), blue.Get());
     ASSERT_EQ(S_OK, renderer->EndDraw());
-    // Wine presents the frame on the display a moment later.
-    Testing::PumpMessagesFor(300);
-    const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
+    // Wine presents the frame on the display a moment later, later still on a loaded machine.
+    Testing::Screenshot shot;
+    Testing::PumpMessagesUntil([&] {
+        shot = Testing::Screenshot::OfClientArea(m_window->Handle());
+        return !shot.Empty() && Testing::ColorNear(0x00FF00, shot.Pixel(50, 60), 2);
+    }, 5000);
     ASSERT_FALSE(shot.Empty());
     EXPECT_TRUE(Testing::ColorNear(0x00FF00, shot.Pixel(50, 60), 2)) << Testing::ColorText(shot.Pixel(50, 60));
     EXPECT_TRUE(Testing::ColorNear(0x0000FF, shot.Pixel(150, 60), 2)) << Testing::ColorText(shot.Pixel(150, 60));
