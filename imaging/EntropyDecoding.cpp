@@ -1006,7 +1006,10 @@ PrimitiveStatus ReconstructLosslessRow(const std::int16_t* differences, const st
     return kStatusOk;
 }
 
-PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t table[64])
+namespace {
+
+template <class Entry>
+PrimitiveStatus ZigZagToNatural(const Entry* raw, std::uint16_t* table)
 {
     if (raw == nullptr || table == nullptr) {
         return kStatusNullPointer;
@@ -1015,6 +1018,18 @@ PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t tabl
         table[JpegNaturalOrder[k]] = raw[k];
     }
     return kStatusOk;
+}
+
+} // namespace
+
+PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t table[64])
+{
+    return ZigZagToNatural(raw, table);
+}
+
+PrimitiveStatus BuildDequantTableU16(const std::uint16_t raw[64], std::uint16_t table[64])
+{
+    return ZigZagToNatural(raw, table);
 }
 
 } // namespace Baseline
@@ -1111,6 +1126,12 @@ PrimitiveStatus ReconstructLosslessRow(const std::int16_t* differences, const st
 PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t table[64])
 {
     static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::BuildDequantTable);
+    return CurrentImplementation(kTable)(raw, table);
+}
+
+PrimitiveStatus BuildDequantTableU16(const std::uint16_t raw[64], std::uint16_t table[64])
+{
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::BuildDequantTableU16);
     return CurrentImplementation(kTable)(raw, table);
 }
 

@@ -99,6 +99,9 @@ PrimitiveStatus ReconstructLosslessRow(const std::int16_t* differences, const st
 // zig-zag order.
 PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t table[64]);
 
+// The same from the 64 16-bit entries of a DQT table of 16-bit precision.
+PrimitiveStatus BuildDequantTableU16(const std::uint16_t raw[64], std::uint16_t table[64]);
+
 namespace Baseline {
 
 // The general paths alone, without the fast path that the entry points try first; the

@@ -181,6 +181,8 @@ JpegError ResetScan(JpegDecoderState* state)
         return kJpegInternalError;
     }
     state->pendingMarker = 0;
+    state->concealing = 0;
+    state->predictionReset = 1;
     for (std::int32_t i = 0; i < state->componentCount; ++i) {
         state->components[i]->dcPredictor = 0;
     }
@@ -283,7 +285,8 @@ JpegError PrepareScanBuffers(JpegDecoderState* state)
         JpegComponent* component = state->components[0];
         error = Allocate(state->mcuRow, {state->width, 2}, true);
         if (error == kJpegOk) {
-            error = Allocate(component->bordered, {state->width, 4}, true);
+            // The current and the previous row, and the current one shifted for the output.
+            error = Allocate(component->bordered, {state->width, 6}, true);
         }
         if (error == kJpegOk && state->outputColour == kColourBgr) {
             error = Allocate(component->plane, {state->width}, false);
@@ -350,6 +353,8 @@ JpegError ProcessRestart(JpegDecoderState* state)
     }
     state->pendingMarker = 0;
     state->mcusLeft = state->restartInterval;
+    state->concealing = 0;
+    state->predictionReset = 1;
     return kJpegOk;
 }
 
@@ -387,6 +392,10 @@ JpegError DecodeBaselineMcuRow(std::int16_t* mcuRow, JpegDecoderState* state)
         JpegComponent* component = state->components[i];
         tables[i] = {component, DcTable(state, component), AcTable(state, component), component->h * component->v};
     }
+    // After a block that fails, the rest of its restart interval is concealed (its blocks
+    // are zeroed, mid-grey) while the MCUs are still counted, so that decoding picks up again
+    // at the next restart marker.
+    JpegError result = kJpegOk;
     std::int16_t* block = mcuRow;
     for (std::int32_t mcu = 0; mcu < state->mcusAcross; ++mcu) {
         if (RestartDue(state)) {
@@ -398,17 +407,22 @@ JpegError DecodeBaselineMcuRow(std::int16_t* mcuRow, JpegDecoderState* state)
         for (std::int32_t i = 0; i < state->componentCount; ++i) {
             const ComponentTables& t = tables[i];
             for (std::int32_t b = 0; b < t.blocks; ++b) {
-                if (Failed(DecodeBlockBaseline(state->data, state->dataSize, &state->position, block,
+                if (state->concealing == 0 &&
+                    Failed(DecodeBlockBaseline(state->data, state->dataSize, &state->position, block,
                                                &t.component->dcPredictor, &state->pendingMarker, t.dc, t.ac,
                                                state->bitReader))) {
-                    return kJpegInternalError;
+                    state->concealing = 1;
+                    result = kJpegInternalError;
+                }
+                if (state->concealing != 0) {
+                    std::memset(block, 0, kBlockSamples * sizeof(std::int16_t));
                 }
                 block += kBlockSamples;
             }
         }
         CountMcu(state);
     }
-    return kJpegOk;
+    return result;
 }
 
 JpegError ProcessBaselineMcuRow(const std::int16_t* mcuRow, std::int32_t mcuRowIndex, JpegDecoderState* state)
@@ -675,12 +689,22 @@ JpegError DecodeLosslessScan(JpegDecoderState* state)
     if (state == nullptr) {
         return kJpegNullState;
     }
+    // Prediction starts afresh at every restart (T.81 H.1.2.1), which the format places at
+    // the start of a row only.
+    if (state->restartInterval % state->width != 0) {
+        return kJpegNotSupported;
+    }
     JpegError error = ResetScan(state);
     for (std::int32_t row = 0; row < state->height && error == kJpegOk; ++row) {
         error = DecodeLosslessRow(state->mcuRow, state);
         if (error == kJpegOk) {
             error = ReconstructLosslessOutputRow(state->mcuRow, row, state);
         }
+    }
+    if (error == kJpegOk && state->outputColour == kColourYCbCr) {
+        // The samples are the Y plane of the planar output; its chroma is neutral.
+        const std::int64_t lumaBytes = std::int64_t{state->outputWidth} * state->outputHeight;
+        std::memset(state->output + lumaBytes, 128, static_cast<std::size_t>(lumaBytes * 3 / 2 - lumaBytes));
     }
     return error;
 }
@@ -716,26 +740,33 @@ JpegError ReconstructLosslessOutputRow(const std::int16_t* differences, std::int
     JpegComponent* component = state->components[0];
     const std::int32_t width = state->outputWidth;
     PrimitiveStatus status =
-        row == 0 ? ReconstructLosslessFirstRow(differences, component->currentRow, width, state->precision,
-                                               state->approximationLow)
-                 : ReconstructLosslessRow(differences, component->previousRow, component->currentRow, width,
-                                          state->spectralStart);
+        row == 0 || state->predictionReset != 0
+            ? ReconstructLosslessFirstRow(differences, component->currentRow, width, state->precision,
+                                          state->approximationLow)
+            : ReconstructLosslessRow(differences, component->previousRow, component->currentRow, width,
+                                     state->spectralStart);
+    state->predictionReset = 0;
+    // The next row predicts from the samples at their reduced precision; only the output is
+    // shifted by the point transform.
+    const std::int16_t* samples = component->currentRow;
     if (!Failed(status) && state->approximationLow != 0) {
-        status = ShiftLeftS16InPlace(state->approximationLow, component->currentRow, width);
+        std::int16_t* shifted = reinterpret_cast<std::int16_t*>(component->bordered) + 2 * std::int64_t{width};
+        std::memcpy(shifted, component->currentRow, static_cast<std::size_t>(width) * sizeof(std::int16_t));
+        status = ShiftLeftS16InPlace(state->approximationLow, shifted, width);
+        samples = shifted;
     }
     if (Failed(status)) {
         return kJpegInternalError;
     }
     if (state->outputColour == kColourBgr) {
         // A caller that reads three bytes a pixel gets the sample in each of them.
-        status = ConvertS16ToU8(component->currentRow, 2 * width, component->plane, width, width, 1);
+        status = ConvertS16ToU8(samples, 2 * width, component->plane, width, width, 1);
         const std::uint8_t* grey[3] = {component->plane, component->plane, component->plane};
         if (!Failed(status)) {
             status = InterleavePlanesU8Ch3(grey, width, OutputRow(state, row), state->outputStep, width, 1);
         }
     } else {
-        status = ConvertS16ToU8(component->currentRow, 2 * width, state->output + std::int64_t{row} * width, width,
-                                width, 1);
+        status = ConvertS16ToU8(samples, 2 * width, state->output + std::int64_t{row} * width, width, width, 1);
     }
     if (Failed(status)) {
         return kJpegInternalError;

@@ -243,6 +243,18 @@ TEST(EntropyDecoding, DequantTableIsInNaturalOrder)
     EXPECT_EQ(64, table[63]);
     EXPECT_EQ(kStatusNullPointer, BuildDequantTable(nullptr, table));
     EXPECT_EQ(kStatusNullPointer, BuildDequantTable(raw, nullptr));
+
+    // Entries of 16-bit tables keep their whole value.
+    std::uint16_t wide[64];
+    for (int i = 0; i < 64; ++i) {
+        wide[i] = static_cast<std::uint16_t>(256 * i + 255);
+    }
+    ASSERT_EQ(kStatusOk, BuildDequantTableU16(wide, table));
+    EXPECT_EQ(255, table[0]);
+    EXPECT_EQ(511, table[1]);
+    EXPECT_EQ(767, table[8]);
+    EXPECT_EQ(16383, table[63]);
+    EXPECT_EQ(kStatusNullPointer, BuildDequantTableU16(nullptr, table));
 }
 
 TEST(EntropyDecoding, BaselineBlocksRoundTrip)
