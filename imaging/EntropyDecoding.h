@@ -65,6 +65,25 @@ PrimitiveStatus DecodeBlockBaseline(const std::uint8_t* data, std::int32_t size,
                                     const HuffmanDecodeTable* dcTable, const HuffmanDecodeTable* acTable,
                                     BitReaderState* state);
 
+// The blocks of one baseline MCU in decoding order: for each, the tables and the DC predictor
+// of its component.
+inline constexpr std::int32_t kMaxBlocksPerMcu = 10;
+struct BaselineMcuBlocks {
+    std::int32_t count;
+    const HuffmanDecodeTable* dcTables[kMaxBlocksPerMcu];
+    const HuffmanDecodeTable* acTables[kMaxBlocksPerMcu];
+    std::int16_t* predictors[kMaxBlocksPerMcu];
+};
+
+// Decodes the blocks of one MCU into consecutive blocks of 64 coefficients as DecodeBlockBaseline
+// would one by one, with one bit reader for all of them. The status is that of the first block
+// that fails (its coefficients decoded so far stay in it), 0 when every block decoded;
+// *blocksDecoded receives the count of blocks completed before it. -5 for a block count
+// outside 1 to kMaxBlocksPerMcu.
+PrimitiveStatus DecodeMcuBaseline(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
+                                  std::int16_t* blocks, const BaselineMcuBlocks* layout, std::int32_t* pendingMarker,
+                                  BitReaderState* state, std::int32_t* blocksDecoded);
+
 // Progressive passes (T.81 G.1.2): -6 for a size that is not positive, -5 for Al outside 0 to
 // 13 or a band outside 1 <= Ss <= Se <= 63.
 PrimitiveStatus DecodeBlockDcFirst(const std::uint8_t* data, std::int32_t size, std::int32_t* position,

@@ -174,6 +174,7 @@ struct JpegDecoderState {
 
     std::int16_t* coefficients;
     std::int32_t tablesFixed;
+    // The coefficient blocks of one baseline MCU, or one row of lossless differences.
     std::int16_t* mcuRow;
     std::int32_t blocksPerMcu;
 

@@ -256,7 +256,7 @@ JpegError PrepareScanBuffers(JpegDecoderState* state)
     switch (state->frameType) {
     case kFrameBaseline:
         state->blocksPerMcu = SumOfBlocks(state);
-        error = Allocate(state->mcuRow, {state->blocksPerMcu, state->mcusAcross, kBlockSamples, 2}, true);
+        error = Allocate(state->mcuRow, {state->blocksPerMcu, kBlockSamples, 2}, true);
         for (std::int32_t i = 0; i < state->componentCount && error == kJpegOk; ++i) {
             JpegComponent* component = state->components[i];
             error = Allocate(component->plane, {paddedWidth, state->mcuHeight}, false);
@@ -367,36 +367,55 @@ JpegError DecodeBaselineScan(JpegDecoderState* state)
     if (error != kJpegOk) {
         return error;
     }
-    // A damaged MCU row shows as far as it was decoded; the next row goes on from where the
-    // damaged one stopped.
+    // A damaged MCU row shows as far as it was decoded, the rest of its restart interval
+    // concealed; the next row goes on from where the damaged one stopped.
     for (std::int32_t row = 0; row < state->mcusDown; ++row) {
         DecodeBaselineMcuRow(state->mcuRow, state);
-        ProcessBaselineMcuRow(state->mcuRow, row, state);
+        ProcessBaselineMcuRow(row, state);
     }
     return kJpegOk;
 }
 
-JpegError DecodeBaselineMcuRow(std::int16_t* mcuRow, JpegDecoderState* state)
+JpegError DecodeBaselineMcuRow(std::int16_t* mcuBlocks, JpegDecoderState* state)
 {
     if (state == nullptr) {
         return kJpegNullState;
     }
-    struct ComponentTables {
-        JpegComponent* component;
-        const HuffmanDecodeTable* dc;
-        const HuffmanDecodeTable* ac;
-        std::int32_t blocks;
+    // Each block of an MCU: its component's tables and predictor, and where its samples go in
+    // the first MCU of the row, how far one MCU moves them and its quantisation table.
+    struct BlockTarget {
+        std::uint8_t* samples;
+        std::int32_t stride;
+        std::int32_t mcuStep;
+        const std::uint16_t* quant;
     };
-    ComponentTables tables[4] = {};
+    BaselineMcuBlocks layout{};
+    BlockTarget targets[kMaxBlocksPerMcu] = {};
+    const std::int32_t halfStride = state->paddedWidth / 2 + 2;
     for (std::int32_t i = 0; i < state->componentCount; ++i) {
         JpegComponent* component = state->components[i];
-        tables[i] = {component, DcTable(state, component), AcTable(state, component), component->h * component->v};
+        const bool subsampled = IsSubsampled(state, i);
+        std::uint8_t* base = subsampled ? component->bordered : component->plane;
+        const std::int32_t stride = subsampled ? halfStride : state->paddedWidth;
+        // The bordered buffers keep a border row above and a border column on the left.
+        const std::int32_t rowShift = component->upsampleV == 2 ? 1 : 0;
+        const std::int32_t columnShift = component->upsampleH == 2 ? 1 : 0;
+        for (std::int32_t v = 0; v < component->v; ++v) {
+            for (std::int32_t h = 0; h < component->h; ++h) {
+                const std::int32_t b = layout.count++;
+                layout.dcTables[b] = DcTable(state, component);
+                layout.acTables[b] = AcTable(state, component);
+                layout.predictors[b] = &component->dcPredictor;
+                targets[b] = {base + std::int64_t{v * 8 + rowShift} * stride + h * 8 + columnShift, stride,
+                              component->h * 8, state->quantTables[component->quantSelector].values};
+            }
+        }
     }
     // After a block that fails, the rest of its restart interval is concealed (its blocks
     // are zeroed, mid-grey) while the MCUs are still counted, so that decoding picks up again
-    // at the next restart marker.
+    // at the next restart marker. Each MCU is transformed as soon as it is decoded, while its
+    // coefficients are still in the first-level cache.
     JpegError result = kJpegOk;
-    std::int16_t* block = mcuRow;
     for (std::int32_t mcu = 0; mcu < state->mcusAcross; ++mcu) {
         if (RestartDue(state)) {
             const JpegError error = ProcessRestart(state);
@@ -404,20 +423,23 @@ JpegError DecodeBaselineMcuRow(std::int16_t* mcuRow, JpegDecoderState* state)
                 return error;
             }
         }
-        for (std::int32_t i = 0; i < state->componentCount; ++i) {
-            const ComponentTables& t = tables[i];
-            for (std::int32_t b = 0; b < t.blocks; ++b) {
-                if (state->concealing == 0 &&
-                    Failed(DecodeBlockBaseline(state->data, state->dataSize, &state->position, block,
-                                               &t.component->dcPredictor, &state->pendingMarker, t.dc, t.ac,
-                                               state->bitReader))) {
-                    state->concealing = 1;
-                    result = kJpegInternalError;
-                }
-                if (state->concealing != 0) {
-                    std::memset(block, 0, kBlockSamples * sizeof(std::int16_t));
-                }
-                block += kBlockSamples;
+        std::int32_t decoded = 0;
+        if (state->concealing == 0 &&
+            Failed(DecodeMcuBaseline(state->data, state->dataSize, &state->position, mcuBlocks, &layout,
+                                     &state->pendingMarker, state->bitReader, &decoded))) {
+            state->concealing = 1;
+            result = kJpegInternalError;
+        }
+        if (state->concealing != 0) {
+            std::memset(mcuBlocks + std::int64_t{decoded} * kBlockSamples, 0,
+                        static_cast<std::size_t>(layout.count - decoded) * kBlockSamples * sizeof(std::int16_t));
+        }
+        for (std::int32_t b = 0; b < layout.count; ++b) {
+            const BlockTarget& target = targets[b];
+            if (Failed(DequantizeIdct8x8U8(mcuBlocks + std::int64_t{b} * kBlockSamples,
+                                           target.samples + std::int64_t{mcu} * target.mcuStep, target.stride,
+                                           target.quant))) {
+                return kJpegInternalError;
             }
         }
         CountMcu(state);
@@ -425,33 +447,10 @@ JpegError DecodeBaselineMcuRow(std::int16_t* mcuRow, JpegDecoderState* state)
     return result;
 }
 
-JpegError ProcessBaselineMcuRow(const std::int16_t* mcuRow, std::int32_t mcuRowIndex, JpegDecoderState* state)
+JpegError ProcessBaselineMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state)
 {
     if (state == nullptr) {
         return kJpegNullState;
-    }
-    const std::int32_t halfStride = state->paddedWidth / 2 + 2;
-    const std::int16_t* block = mcuRow;
-    for (std::int32_t mcu = 0; mcu < state->mcusAcross; ++mcu) {
-        for (std::int32_t i = 0; i < state->componentCount; ++i) {
-            const JpegComponent* component = state->components[i];
-            const std::uint16_t* quant = state->quantTables[component->quantSelector].values;
-            const bool subsampled = IsSubsampled(state, i);
-            std::uint8_t* base = subsampled ? component->bordered : component->plane;
-            const std::int32_t stride = subsampled ? halfStride : state->paddedWidth;
-            const std::int32_t rowShift = component->upsampleV == 2 ? 1 : 0;
-            const std::int32_t columnShift = component->upsampleH == 2 ? 1 : 0;
-            for (std::int32_t v = 0; v < component->v; ++v) {
-                for (std::int32_t h = 0; h < component->h; ++h) {
-                    const std::int64_t column = std::int64_t{mcu * component->h + h} * 8 + columnShift;
-                    const std::int64_t row = std::int64_t{v} * 8 + rowShift;
-                    if (Failed(DequantizeIdct8x8U8(block, base + row * stride + column, stride, quant))) {
-                        return kJpegInternalError;
-                    }
-                    block += kBlockSamples;
-                }
-            }
-        }
     }
     if (state->outputColour == kColourYCbCr && state->samplingClass == kSampling422) {
         WritePlanarRows(state, mcuRowIndex);
