@@ -5,17 +5,9 @@
 #include <emmintrin.h>
 
 #include "imaging/CodeLine.h"
+#include "imaging/ForceInline.h"
 #include "imaging/JpegTables.h"
 
-// The bit reader's small steps must melt into the block loops: called, they keep the
-// reader's state in memory between every two bits.
-#if defined(_MSC_VER)
-#define QUILLMARK_ALWAYS_INLINE __forceinline
-#define QUILLMARK_NEVER_INLINE __declspec(noinline)
-#else
-#define QUILLMARK_ALWAYS_INLINE inline __attribute__((always_inline))
-#define QUILLMARK_NEVER_INLINE __attribute__((noinline))
-#endif
 
 namespace Quillmark::Imaging {
 

@@ -237,6 +237,41 @@ void SetSideBorders(std::uint8_t* bordered, std::int32_t stride, std::int32_t ha
     }
 }
 
+// YCbCr frames with subsampled chroma going to 24-bit output double their chroma inside the
+// conversion; the chroma then never needs full-width planes.
+bool ConvertsFromHalfChroma(const JpegDecoderState* state)
+{
+    return state->samplingClass != kSampling444 && state->outputColour == kColourBgr &&
+           state->jpegColour == kColourYCbCr;
+}
+
+// The borders that the chroma doubling reads around the subsampled rows of an MCU row: each
+// row's first and last sample repeated on its sides; for 4:2:0 also the row above (the first
+// row in the first MCU row, the previous MCU row's last row later) and the row below (the last
+// row: the next MCU row is not decoded yet).
+void SetChromaBorders(std::int32_t mcuRowIndex, JpegDecoderState* state)
+{
+    const std::int32_t half = state->paddedWidth / 2;
+    const std::int32_t stride = half + 2;
+    for (std::int32_t i = 0; i < state->componentCount; ++i) {
+        if (!IsSubsampled(state, i)) {
+            continue;
+        }
+        JpegComponent* component = state->components[i];
+        std::uint8_t* bordered = component->bordered;
+        if (state->samplingClass == kSampling422) {
+            SetSideBorders(bordered, stride, half, 0, state->mcuHeight - 1);
+            continue;
+        }
+        const std::int32_t dataRows = state->mcuHeight / 2;
+        SetSideBorders(bordered, stride, half, 1, dataRows);
+        std::uint8_t* lastRow = bordered + std::int64_t{dataRows} * stride;
+        std::memcpy(bordered, mcuRowIndex == 0 ? bordered + stride : component->line, static_cast<std::size_t>(stride));
+        std::memcpy(lastRow + stride, lastRow, static_cast<std::size_t>(stride));
+        std::memcpy(component->line, lastRow, static_cast<std::size_t>(stride));
+    }
+}
+
 } // namespace
 
 JpegError PrepareScanBuffers(JpegDecoderState* state)
@@ -456,7 +491,9 @@ JpegError ProcessBaselineMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* stat
         WritePlanarRows(state, mcuRowIndex);
         return kJpegOk;
     }
-    if (state->samplingClass != kSampling444) {
+    if (ConvertsFromHalfChroma(state)) {
+        SetChromaBorders(mcuRowIndex, state);
+    } else if (state->samplingClass != kSampling444) {
         const JpegError error = UpsampleMcuRow(mcuRowIndex, state);
         if (error != kJpegOk) {
             return error;
@@ -474,6 +511,7 @@ JpegError UpsampleMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state)
     if (state == nullptr) {
         return kJpegNullState;
     }
+    SetChromaBorders(mcuRowIndex, state);
     const std::int32_t half = state->paddedWidth / 2;
     const std::int32_t stride = half + 2;
     for (std::int32_t i = 0; i < state->componentCount; ++i) {
@@ -481,23 +519,13 @@ JpegError UpsampleMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state)
             continue;
         }
         JpegComponent* component = state->components[i];
-        std::uint8_t* bordered = component->bordered;
-        PrimitiveStatus status = kStatusOk;
-        if (state->samplingClass == kSampling422) {
-            SetSideBorders(bordered, stride, half, 0, state->mcuHeight - 1);
-            status = UpsampleH2V1U8(bordered + 1, stride, half, state->mcuHeight, component->plane, state->paddedWidth,
-                                    state->paddedWidth, state->mcuHeight);
-        } else {
-            const std::int32_t dataRows = state->mcuHeight / 2;
-            SetSideBorders(bordered, stride, half, 1, dataRows);
-            std::uint8_t* lastRow = bordered + std::int64_t{dataRows} * stride;
-            // The row below this MCU row is not decoded yet: the last row stands in for it.
-            std::memcpy(bordered, mcuRowIndex == 0 ? bordered + stride : component->line, static_cast<std::size_t>(stride));
-            std::memcpy(lastRow + stride, lastRow, static_cast<std::size_t>(stride));
-            std::memcpy(component->line, lastRow, static_cast<std::size_t>(stride));
-            status = UpsampleH2V2U8(bordered + stride + 1, stride, half, dataRows, component->plane, state->paddedWidth,
-                                    state->paddedWidth, state->mcuHeight);
-        }
+        const std::uint8_t* bordered = component->bordered;
+        const PrimitiveStatus status =
+            state->samplingClass == kSampling422
+                ? UpsampleH2V1U8(bordered + 1, stride, half, state->mcuHeight, component->plane, state->paddedWidth,
+                                 state->paddedWidth, state->mcuHeight)
+                : UpsampleH2V2U8(bordered + stride + 1, stride, half, state->mcuHeight / 2, component->plane,
+                                 state->paddedWidth, state->paddedWidth, state->mcuHeight);
         if (Failed(status)) {
             return kJpegInternalError;
         }
@@ -514,7 +542,20 @@ JpegError ConvertMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state)
     if (mcuRowIndex == state->mcusDown - 1) {
         state->rowCount -= state->rowsAdded;
     }
-    return ConvertPlanes(state, 0, std::int64_t{mcuRowIndex} * state->mcuHeight, state->rowCount);
+    const std::int64_t outputRow = std::int64_t{mcuRowIndex} * state->mcuHeight;
+    if (!ConvertsFromHalfChroma(state)) {
+        return ConvertPlanes(state, 0, outputRow, state->rowCount);
+    }
+    // The chroma is doubled inside the conversion, from its bordered buffers.
+    const std::int32_t stride = state->paddedWidth / 2 + 2;
+    const std::int32_t firstRow = state->samplingClass == kSampling420 ? stride : 0;
+    const std::uint8_t* cb = state->components[1]->bordered + firstRow + 1;
+    const std::uint8_t* cr = state->components[2]->bordered + firstRow + 1;
+    const auto convert = state->samplingClass == kSampling420 ? &YCbCrH2V2ToBgrU8 : &YCbCrH2V1ToBgrU8;
+    const PrimitiveStatus status = convert(state->components[0]->plane, state->paddedWidth, cb, cr, stride,
+                                           OutputRow(state, outputRow), state->outputStep, state->outputWidth,
+                                           state->rowCount);
+    return Failed(status) ? kJpegInternalError : kJpegOk;
 }
 
 JpegError DecodeProgressiveScan(JpegDecoderState* state)
