@@ -413,6 +413,11 @@ public:
         return m_bits;
     }
 
+    std::uint64_t Word() const
+    {
+        return m_word;
+    }
+
     // The next 8 bits.
     std::uint32_t Top8() const
     {
@@ -503,37 +508,37 @@ private:
 };
 
 // Codes longer than 8 bits are rare; kept out of line, they leave the block loop its
-// registers. The symbol of the code at the top of the word (at least 16 bits held) and its
-// length, or -1 where no code matches.
-QUILLMARK_NEVER_INLINE std::int32_t TopLongSymbol(const TopReader& reader, const HuffmanDecodeTable& table,
-                                                  int& codeLength)
+// registers (the reader is handed over as its word, so that it never has to live in memory).
+// (length << 16) | symbol of the code at the top of the word (at least 16 bits held), or -1
+// where no code matches.
+QUILLMARK_NEVER_INLINE std::int32_t TopLongCode(std::uint64_t word, const HuffmanDecodeTable& table)
 {
     for (int length = 9; length <= 16; ++length) {
-        const std::uint32_t code = reader.Top(length);
+        const auto code = static_cast<std::uint32_t>(word >> (64 - length));
         const std::uint32_t largest = table.maxCode[length];
         if (largest == kNoCodes || code > largest || code < table.minCode[length]) {
             continue;
         }
         const std::uint32_t index = table.firstIndex[length] + code - table.minCode[length];
         if (index < 256) {
-            codeLength = length;
-            return table.values[index];
+            return (length << 16) | table.values[index];
         }
     }
     return -1;
 }
 
+// The symbol of the next code, or -1 where none matches.
 QUILLMARK_ALWAYS_INLINE std::int32_t TopSymbol(TopReader& reader, const HuffmanDecodeTable& table)
 {
-    const std::uint32_t entry = table.lookahead[reader.Top8()];
-    if (entry != 0) {
-        reader.Skip(static_cast<int>(entry >> 16));
-        return static_cast<std::int32_t>(entry & 0xFFFF);
+    std::int32_t entry = static_cast<std::int32_t>(table.lookahead[reader.Top8()]);
+    if (entry == 0) {
+        entry = TopLongCode(reader.Word(), table);
+        if (entry < 0) {
+            return -1;
+        }
     }
-    int length = 0;
-    const std::int32_t symbol = TopLongSymbol(reader, table, length);
-    reader.Skip(length);
-    return symbol;
+    reader.Skip(entry >> 16);
+    return entry & 0xFFFF;
 }
 
 QUILLMARK_ALWAYS_INLINE void ZeroBlock(std::int16_t* block)
