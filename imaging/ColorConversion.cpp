@@ -239,7 +239,7 @@ void ConvertYcckRow(const std::uint8_t* y, const std::uint8_t* cb, const std::ui
 // (3 x near + far), so that no full-width chroma plane is written or read.
 struct HalfChromaRow {
     const std::uint8_t* near;
-    const std::uint8_t* far; // null for horizontal doubling only
+    const std::uint8_t* far; // not read when doubling horizontally only
 };
 
 QUILLMARK_ALWAYS_INLINE __m128i Load8As16(const std::uint8_t* p)
@@ -248,32 +248,35 @@ QUILLMARK_ALWAYS_INLINE __m128i Load8As16(const std::uint8_t* p)
 }
 
 // The doubled chroma of output pixels 2k to 2k + 15 in 16-bit lanes (pixels 0-7 and 8-15).
-QUILLMARK_ALWAYS_INLINE void DoubleEight(const HalfChromaRow& row, std::int32_t k, __m128i& low, __m128i& high)
+template <bool kVertical>
+QUILLMARK_ALWAYS_INLINE void DoubleEight(const std::uint8_t* near, const std::uint8_t* far, __m128i& low,
+                                         __m128i& high)
 {
     const __m128i three = _mm_set1_epi16(3);
     __m128i even;
     __m128i odd;
-    if (row.far == nullptr) {
-        const __m128i here = _mm_mullo_epi16(Load8As16(row.near + k), three);
-        even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(Load8As16(row.near + k - 1), here), _mm_set1_epi16(1)), 2);
-        odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(here, Load8As16(row.near + k + 1)), _mm_set1_epi16(2)), 2);
+    if constexpr (!kVertical) {
+        const __m128i here = _mm_mullo_epi16(Load8As16(near), three);
+        even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(Load8As16(near - 1), here), _mm_set1_epi16(1)), 2);
+        odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(here, Load8As16(near + 1)), _mm_set1_epi16(2)), 2);
     } else {
-        const auto sums = [&](std::int32_t at) {
-            return _mm_add_epi16(_mm_mullo_epi16(Load8As16(row.near + at), three), Load8As16(row.far + at));
+        const auto sums = [&](std::ptrdiff_t at) {
+            return _mm_add_epi16(_mm_mullo_epi16(Load8As16(near + at), three), Load8As16(far + at));
         };
-        const __m128i here = _mm_mullo_epi16(sums(k), three);
-        even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sums(k - 1), here), _mm_set1_epi16(8)), 4);
-        odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(here, sums(k + 1)), _mm_set1_epi16(7)), 4);
+        const __m128i here = _mm_mullo_epi16(sums(0), three);
+        even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sums(-1), here), _mm_set1_epi16(8)), 4);
+        odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(here, sums(1)), _mm_set1_epi16(7)), 4);
     }
     low = _mm_unpacklo_epi16(even, odd);
     high = _mm_unpackhi_epi16(even, odd);
 }
 
 // The doubled chroma of output pixel x.
+template <bool kVertical>
 std::int32_t DoubledAt(const HalfChromaRow& row, std::int32_t x)
 {
     const std::int32_t k = x / 2;
-    if (row.far == nullptr) {
+    if constexpr (!kVertical) {
         return x % 2 == 0 ? (row.near[k - 1] + 3 * row.near[k] + 1) >> 2 : (3 * row.near[k] + row.near[k + 1] + 2) >> 2;
     }
     const auto sum = [&](std::int32_t j) { return 3 * row.near[j] + row.far[j]; };
@@ -283,21 +286,23 @@ std::int32_t DoubledAt(const HalfChromaRow& row, std::int32_t x)
 // A row from Y and half-width chroma: the vector formula for the first width - width mod 4
 // pixels, sixteen at a time and then one by one, the tables for the rest, as the plain
 // conversion does after the upsampling.
-void ConvertDoubledRow(const std::uint8_t* y, const HalfChromaRow& cb, const HalfChromaRow& cr, std::uint8_t* out,
+template <bool kVertical>
+void ConvertDoubledRow(const std::uint8_t* y, HalfChromaRow cb, HalfChromaRow cr, std::uint8_t* out,
                        std::int32_t width)
 {
-    const std::int32_t vectorPixels = width - width % 4;
-    std::int32_t x = 0;
+    const std::ptrdiff_t vectorPixels = width - width % 4;
+    std::ptrdiff_t x = 0;
     for (; x + 16 <= vectorPixels; x += 16) {
         __m128i yLow, yHigh, cbLow, cbHigh, crLow, crHigh;
         Widen16(y + x, yLow, yHigh);
-        DoubleEight(cb, x / 2, cbLow, cbHigh);
-        DoubleEight(cr, x / 2, crLow, crHigh);
+        const std::ptrdiff_t k = x / 2;
+        DoubleEight<kVertical>(cb.near + k, cb.far + k, cbLow, cbHigh);
+        DoubleEight<kVertical>(cr.near + k, cr.far + k, crLow, crHigh);
         SixteenPixelsInterleaved(yLow, yHigh, cbLow, cbHigh, crLow, crHigh, Order::Bgr, out + 3 * x);
     }
     for (; x < width; ++x) {
-        const std::int32_t cbValue = DoubledAt(cb, x);
-        const std::int32_t crValue = DoubledAt(cr, x);
+        const std::int32_t cbValue = DoubledAt<kVertical>(cb, static_cast<std::int32_t>(x));
+        const std::int32_t crValue = DoubledAt<kVertical>(cr, static_cast<std::int32_t>(x));
         const Rgb colour = x < vectorPixels ? YCbCrByVectorFormula(y[x], cbValue, crValue)
                                             : YCbCrByTables(y[x], static_cast<std::uint8_t>(cbValue),
                                                             static_cast<std::uint8_t>(crValue));
@@ -504,8 +509,10 @@ PrimitiveStatus YCbCrH2V1ToBgrU8(const std::uint8_t* y, std::int32_t yStep, cons
         return checked;
     }
     for (std::int32_t row = 0; row < height; ++row) {
-        ConvertDoubledRow(Row(y, yStep, row), {Row(cb, chromaStep, row), nullptr}, {Row(cr, chromaStep, row), nullptr},
-                          Row(destination, destinationStep, row), width);
+        const std::uint8_t* cbRow = Row(cb, chromaStep, row);
+        const std::uint8_t* crRow = Row(cr, chromaStep, row);
+        ConvertDoubledRow<false>(Row(y, yStep, row), {cbRow, cbRow}, {crRow, crRow}, Row(destination, destinationStep, row),
+                                 width);
     }
     return kStatusOk;
 }
@@ -522,7 +529,7 @@ PrimitiveStatus YCbCrH2V2ToBgrU8(const std::uint8_t* y, std::int32_t yStep, cons
     for (std::int32_t row = 0; row < height; ++row) {
         const std::int32_t near = row / 2;
         const std::int32_t far = row % 2 == 0 ? near - 1 : near + 1;
-        ConvertDoubledRow(Row(y, yStep, row), {Row(cb, chromaStep, near), Row(cb, chromaStep, far)},
+        ConvertDoubledRow<true>(Row(y, yStep, row), {Row(cb, chromaStep, near), Row(cb, chromaStep, far)},
                           {Row(cr, chromaStep, near), Row(cr, chromaStep, far)}, Row(destination, destinationStep, row),
                           width);
     }

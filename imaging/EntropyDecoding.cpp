@@ -397,8 +397,8 @@ bool HasFfByte(std::uint64_t word)
 // that the next code is always its top byte and taking bits is one shift. It refills to more
 // than 56 bits, eight bytes at once where none of them is 0xFF, and gives up (the general
 // path then takes over from the last committed state) at a marker and where fewer than eight
-// bytes remain. It remembers which of the bytes it took were stuffed 0xFF 0x00 pairs, so that
-// whole bytes can be handed back.
+// bytes remain. It never reads past a marker, so that the bits it holds (up to 64, which it
+// keeps when it stores its state) all belong to the data before the position.
 class TopReader {
 public:
     TopReader(const std::uint8_t* data, std::int32_t size, std::int32_t position, const BitReaderState& state)
@@ -424,6 +424,12 @@ public:
         return static_cast<std::uint32_t>(m_word >> 56);
     }
 
+    // The next kShortcutBits bits.
+    std::uint32_t TopShortcutBits() const
+    {
+        return static_cast<std::uint32_t>(m_word >> (64 - kShortcutBits));
+    }
+
     // The next length (1 to 16) bits.
     std::uint32_t Top(int length) const
     {
@@ -434,6 +440,14 @@ public:
     {
         m_word <<= count;
         m_bits -= count;
+    }
+
+    // Skips the bit count in the low 6 bits of entry, whose bits 6 and 7 are clear: the shift
+    // takes the entry as it stands.
+    void SkipByEntry(std::int32_t entry)
+    {
+        m_word <<= (entry & 63);
+        m_bits -= entry & 63;
     }
 
     // s (1 to 15) bits made signed by T.81 EXTEND, without a branch: the leading bit of half
@@ -459,39 +473,23 @@ public:
                 m_word |= (next & (~std::uint64_t{0} << (64 - 8 * bytes))) >> m_bits;
                 m_bits += 8 * bytes;
                 m_position += bytes;
-                m_stuffed <<= bytes;
-                m_taken += bytes;
                 continue;
             }
             const std::uint8_t byte = m_data[m_position++];
-            std::uint32_t stuffed = 0;
             if (byte == 0xFF) {
                 if (m_data[m_position] != 0x00) {
                     return false;
                 }
                 ++m_position;
-                stuffed = 1;
             }
             m_word |= std::uint64_t{byte} << (56 - m_bits);
             m_bits += 8;
-            m_stuffed = (m_stuffed << 1) | stuffed;
-            ++m_taken;
         }
         return true;
     }
 
-    // Stores the state, keeping at most 32 bits where the bytes beyond were taken by this
-    // reader: they are handed back by moving the position back.
-    void Commit(std::int32_t* position, BitReaderState& state)
+    void Commit(std::int32_t* position, BitReaderState& state) const
     {
-        int bytes = m_bits > 32 ? (m_bits - 32 + 7) / 8 : 0;
-        bytes = bytes < m_taken ? bytes : m_taken;
-        for (int i = 0; i < bytes; ++i) {
-            m_position -= 1 + static_cast<std::int32_t>(m_stuffed & 1);
-            m_stuffed >>= 1;
-        }
-        m_bits -= 8 * bytes;
-        m_taken -= bytes;
         *position = m_position;
         state.accumulator = m_bits == 0 ? 0 : m_word >> (64 - m_bits);
         state.bitCount = m_bits;
@@ -503,8 +501,6 @@ private:
     std::int32_t m_position;
     int m_bits;
     std::uint64_t m_word;
-    std::uint32_t m_stuffed = 0;
-    int m_taken = 0;
 };
 
 // Codes longer than 8 bits are rare; kept out of line, they leave the block loop its
@@ -574,14 +570,14 @@ QUILLMARK_ALWAYS_INLINE bool DecodeBaselineBlockFast(TopReader& reader, std::int
         if (reader.Bits() < 32 && !reader.Refill()) {
             return false;
         }
-        const std::int32_t shortcut = acTable.shortcut[reader.Top8()];
+        const std::int32_t shortcut = acTable.shortcut[reader.TopShortcutBits()];
         if (shortcut != 0) {
-            k += (shortcut >> 4) & 15;
+            k += (shortcut >> 8) & 15;
             if (k > 63) {
                 return false;
             }
-            reader.Skip(shortcut & 15);
-            block[JpegNaturalOrder[static_cast<std::size_t>(k)]] = static_cast<std::int16_t>(shortcut >> 8);
+            reader.SkipByEntry(shortcut);
+            block[JpegNaturalOrder[static_cast<std::size_t>(k)]] = static_cast<std::int16_t>(shortcut >> 16);
             ++k;
             continue;
         }
@@ -727,17 +723,25 @@ PrimitiveStatus BuildHuffmanDecodeTable(const std::uint8_t counts[16], const std
         code <<= 1;
     }
     table->maxCode[17] = kNoCodes;
-    for (std::uint32_t bits = 0; bits < 256; ++bits) {
-        const std::uint32_t entry = table->lookahead[bits];
-        const int length = static_cast<int>(entry >> 16);
-        const int run = static_cast<int>(entry >> 4) & 15;
-        const int s = static_cast<int>(entry) & 15;
-        if (entry == 0 || s == 0 || length + s > 8) {
-            continue;
+    for (std::uint32_t bits = 0; bits < kShortcutEntries; ++bits) {
+        // The code at the top of these bits, if one of kShortcutBits bits or fewer.
+        for (int length = 1; length <= kShortcutBits; ++length) {
+            const std::uint32_t prefix = bits >> (kShortcutBits - length);
+            if (table->maxCode[length] == kNoCodes || prefix > table->maxCode[length] ||
+                prefix < table->minCode[length]) {
+                continue;
+            }
+            const std::uint32_t index = table->firstIndex[length] + prefix - table->minCode[length];
+            const int symbol = index < 256 ? table->values[index] : 0;
+            const int run = (symbol >> 4) & 15;
+            const int s = symbol & 15;
+            if (s != 0 && length + s <= kShortcutBits) {
+                const auto raw = static_cast<std::int32_t>(bits >> (kShortcutBits - length - s)) & ((1 << s) - 1);
+                const std::int32_t value = raw < (1 << (s - 1)) ? raw + BlockDecodeTables.extendOffsets[s] : raw;
+                table->shortcut[bits] = value * 65536 + (run << 8) + length + s;
+            }
+            break;
         }
-        const auto raw = static_cast<std::int32_t>(bits >> (8 - length - s)) & ((1 << s) - 1);
-        const std::int32_t value = raw < (1 << (s - 1)) ? raw + BlockDecodeTables.extendOffsets[s] : raw;
-        table->shortcut[bits] = static_cast<std::int16_t>(value * 256 + (run << 4) + length + s);
     }
     return kStatusOk;
 }

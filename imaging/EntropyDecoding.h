@@ -17,6 +17,9 @@ namespace Quillmark::Imaging {
 // Threads: no shared state. Tables and bit-reader states belong to the caller; the constant
 // tables are read-only.
 
+inline constexpr int kShortcutBits = 10;
+inline constexpr std::uint32_t kShortcutEntries = 1u << kShortcutBits;
+
 // One DC or AC table, built from the 16 counts and the values of a DHT segment.
 struct HuffmanDecodeTable {
     // The DHT values in code order.
@@ -29,10 +32,11 @@ struct HuffmanDecodeTable {
     std::uint16_t minCode[18];
     std::uint16_t maxCode[18];
     std::uint16_t firstIndex[18];
-    // Indexed by the next 8 bits where they hold a whole code of a symbol with a non-zero size
-    // and all its value bits: (value << 8) | (run << 4) | bits used, 0 elsewhere. Most AC
-    // coefficients of a block take one look-up with it.
-    std::int16_t shortcut[256];
+    // Indexed by the next kShortcutBits bits where they hold a whole code of a symbol with a
+    // non-zero size and all its value bits: (value << 16) | (run << 8) | bits used, 0
+    // elsewhere. Most AC coefficients of a block take one look-up with it; the bits used stand
+    // alone in the low byte so that the entry itself is the count of a 64-bit shift.
+    std::int32_t shortcut[kShortcutEntries];
 };
 
 struct BitReaderState {
