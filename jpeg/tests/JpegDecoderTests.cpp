@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/CodeLine.h"
 #include "imaging/tests/JpegBitWriter.h"
 #include "jpeg/JpegDecoder.h"
 #include "jpeg/JpegMarkerParser.h"
@@ -319,6 +320,43 @@ TEST(JpegDecode, CommittedPicturesMatchTheModel)
     for (const char* name : {"baseline_420_restarts_643x481", "grey_97x61", "progressive_422_642x480"}) {
         ExpectModelEqual(TestPicture(name), name);
     }
+}
+
+// The decoder's primitives give the model's bytes on every code line the processor can run.
+TEST(JpegDecode, EveryCodeLineMatchesTheModel)
+{
+    using namespace Quillmark::Imaging;
+    std::uint64_t features = 0;
+    ASSERT_EQ(kStatusOk, QueryCpuFeatures(&features, nullptr));
+    const std::int32_t before = CpuDispatchIndex.load();
+    for (const char* name : {"baseline_422_642x480", "baseline_420_restarts_643x481", "grey_97x61",
+                             "progressive_422_642x480"}) {
+        const std::vector<std::uint8_t>& file = TestPicture(name);
+        std::vector<std::uint8_t> model;
+        int width = 0;
+        int height = 0;
+        ASSERT_EQ("", ModelDecode(file, model, width, height)) << name;
+        for (std::int32_t index = 0; index < 6; ++index) {
+            const bool runs = index < 2 || (index < 4 && (features & kFeatureSsse3) != 0) ||
+                              (index == 4 && (features & kFeatureSse41) != 0) ||
+                              (index == 5 && (features & kFeatureAvxEnabled) != 0);
+            if (!runs) {
+                continue;
+            }
+            // A state whose code line is chosen already keeps the one set here.
+            JpegDecoderState state{};
+            state.codeLineChosen = 1;
+            CpuDispatchIndex.store(index);
+            std::vector<std::uint8_t> out(model.size(), 0xA5);
+            int decodedWidth = 0;
+            int decodedHeight = 0;
+            ASSERT_EQ(0, JpegDecode(static_cast<int>(file.size()), file.data(), out.data(), static_cast<int>(out.size()),
+                                    &decodedWidth, &decodedHeight, kJpegFormatBgr, &state))
+                << name << " code line " << index;
+            ASSERT_EQ(model, out) << name << " code line " << index;
+        }
+    }
+    CpuDispatchIndex.store(before);
 }
 
 TEST(JpegDecode, WrongBufferSizeWritesNothingButTheSize)
