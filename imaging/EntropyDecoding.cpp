@@ -450,13 +450,14 @@ public:
         m_bits -= entry & 63;
     }
 
-    // s (1 to 15) bits made signed by T.81 EXTEND, without a branch: the leading bit of half
-    // the values is 0, in no order a predictor sees.
+    // s (0 to 15) bits made signed by T.81 EXTEND (0 for s = 0), without a branch: the
+    // leading bit of half the values is 0, and whether a DC difference has bits at all, in no
+    // order a predictor sees.
     std::int32_t TakeValue(int s)
     {
-        const auto bits = static_cast<std::int32_t>(Top(s));
+        const auto bits = static_cast<std::int32_t>((m_word >> 1) >> (63 - s));
         Skip(s);
-        const std::int32_t leadingBit = bits >> (s - 1);
+        const std::int32_t leadingBit = (bits << 1) >> s;
         return bits + (BlockDecodeTables.extendOffsets[s] & (leadingBit - 1));
     }
 
@@ -561,10 +562,7 @@ QUILLMARK_ALWAYS_INLINE bool DecodeBaselineBlockFast(TopReader& reader, std::int
     if (symbol < 0) {
         return false;
     }
-    const int dcSize = symbol & 15;
-    if (dcSize != 0) {
-        dcPredictor = Wrap16(dcPredictor + reader.TakeValue(dcSize));
-    }
+    dcPredictor = Wrap16(dcPredictor + reader.TakeValue(symbol & 15));
     block[0] = dcPredictor;
     for (std::int32_t k = 1; k <= 63;) {
         if (reader.Bits() < 32 && !reader.Refill()) {
