@@ -564,14 +564,17 @@ QUILLMARK_ALWAYS_INLINE bool DecodeBaselineBlockFast(TopReader& reader, std::int
     }
     dcPredictor = Wrap16(dcPredictor + reader.TakeValue(symbol & 15));
     block[0] = dcPredictor;
+    // The hot path, laid out straight: a refill now and then, a coefficient from the shortcut.
     for (std::int32_t k = 1; k <= 63;) {
-        if (reader.Bits() < 32 && !reader.Refill()) {
-            return false;
+        if (reader.Bits() < 32) [[unlikely]] {
+            if (!reader.Refill()) {
+                return false;
+            }
         }
         const std::int32_t shortcut = acTable.shortcut[reader.TopShortcutBits()];
-        if (shortcut != 0) {
+        if (shortcut != 0) [[likely]] {
             k += (shortcut >> 8) & 15;
-            if (k > 63) {
+            if (k > 63) [[unlikely]] {
                 return false;
             }
             reader.SkipByEntry(shortcut);
