@@ -247,28 +247,54 @@ QUILLMARK_ALWAYS_INLINE __m128i Load8As16(const std::uint8_t* p)
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
 
+// The chroma of output pixels 2k to 2k + 15 in 16-bit lanes (pixels 0-7 and 8-15), from the
+// column sums 3 x near + far at positions k - 1, k and k + 1.
+QUILLMARK_ALWAYS_INLINE void DoubleFromSums(__m128i before, __m128i here, __m128i after, __m128i& low, __m128i& high)
+{
+    const __m128i here3 = _mm_mullo_epi16(here, _mm_set1_epi16(3));
+    const __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(before, here3), _mm_set1_epi16(8)), 4);
+    const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(here3, after), _mm_set1_epi16(7)), 4);
+    low = _mm_unpacklo_epi16(even, odd);
+    high = _mm_unpackhi_epi16(even, odd);
+}
+
+QUILLMARK_ALWAYS_INLINE __m128i ThreeTimes(__m128i value)
+{
+    return _mm_add_epi16(_mm_add_epi16(value, value), value);
+}
+
 // The doubled chroma of output pixels 2k to 2k + 15 in 16-bit lanes (pixels 0-7 and 8-15).
 template <bool kVertical>
 QUILLMARK_ALWAYS_INLINE void DoubleEight(const std::uint8_t* near, const std::uint8_t* far, __m128i& low,
                                          __m128i& high)
 {
-    const __m128i three = _mm_set1_epi16(3);
-    __m128i even;
-    __m128i odd;
     if constexpr (!kVertical) {
-        const __m128i here = _mm_mullo_epi16(Load8As16(near), three);
-        even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(Load8As16(near - 1), here), _mm_set1_epi16(1)), 2);
-        odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(here, Load8As16(near + 1)), _mm_set1_epi16(2)), 2);
+        const __m128i here = ThreeTimes(Load8As16(near));
+        const __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(Load8As16(near - 1), here), _mm_set1_epi16(1)), 2);
+        const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(here, Load8As16(near + 1)), _mm_set1_epi16(2)), 2);
+        low = _mm_unpacklo_epi16(even, odd);
+        high = _mm_unpackhi_epi16(even, odd);
     } else {
         const auto sums = [&](std::ptrdiff_t at) {
-            return _mm_add_epi16(_mm_mullo_epi16(Load8As16(near + at), three), Load8As16(far + at));
+            return _mm_add_epi16(ThreeTimes(Load8As16(near + at)), Load8As16(far + at));
         };
-        const __m128i here = _mm_mullo_epi16(sums(0), three);
-        even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sums(-1), here), _mm_set1_epi16(8)), 4);
-        odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(here, sums(1)), _mm_set1_epi16(7)), 4);
+        DoubleFromSums(sums(-1), sums(0), sums(1), low, high);
     }
-    low = _mm_unpacklo_epi16(even, odd);
-    high = _mm_unpackhi_epi16(even, odd);
+}
+
+// The doubled chroma of one channel for the two output rows that share their near row: the
+// upper takes the row above as far row, the lower the row below.
+QUILLMARK_ALWAYS_INLINE void DoubleEightForTwoRows(const std::uint8_t* above, const std::uint8_t* near,
+                                                   const std::uint8_t* below, __m128i& upperLow, __m128i& upperHigh,
+                                                   __m128i& lowerLow, __m128i& lowerHigh)
+{
+    const __m128i nearBefore = ThreeTimes(Load8As16(near - 1));
+    const __m128i nearHere = ThreeTimes(Load8As16(near));
+    const __m128i nearAfter = ThreeTimes(Load8As16(near + 1));
+    DoubleFromSums(_mm_add_epi16(nearBefore, Load8As16(above - 1)), _mm_add_epi16(nearHere, Load8As16(above)),
+                   _mm_add_epi16(nearAfter, Load8As16(above + 1)), upperLow, upperHigh);
+    DoubleFromSums(_mm_add_epi16(nearBefore, Load8As16(below - 1)), _mm_add_epi16(nearHere, Load8As16(below)),
+                   _mm_add_epi16(nearAfter, Load8As16(below + 1)), lowerLow, lowerHigh);
 }
 
 // The doubled chroma of output pixel x.
@@ -281,6 +307,22 @@ std::int32_t DoubledAt(const HalfChromaRow& row, std::int32_t x)
     }
     const auto sum = [&](std::int32_t j) { return 3 * row.near[j] + row.far[j]; };
     return x % 2 == 0 ? (sum(k - 1) + 3 * sum(k) + 8) >> 4 : (3 * sum(k) + sum(k + 1) + 7) >> 4;
+}
+
+// Pixels x to width - 1 of a row from Y and half-width chroma, one by one: the vector formula
+// below vectorPixels, the tables from there on.
+template <bool kVertical>
+void ConvertDoubledPixels(const std::uint8_t* y, const HalfChromaRow& cb, const HalfChromaRow& cr, std::uint8_t* out,
+                          std::ptrdiff_t x, std::ptrdiff_t vectorPixels, std::int32_t width)
+{
+    for (; x < width; ++x) {
+        const std::int32_t cbValue = DoubledAt<kVertical>(cb, static_cast<std::int32_t>(x));
+        const std::int32_t crValue = DoubledAt<kVertical>(cr, static_cast<std::int32_t>(x));
+        const Rgb colour = x < vectorPixels ? YCbCrByVectorFormula(y[x], cbValue, crValue)
+                                            : YCbCrByTables(y[x], static_cast<std::uint8_t>(cbValue),
+                                                            static_cast<std::uint8_t>(crValue));
+        StorePixel3(out + 3 * x, colour, Order::Bgr);
+    }
 }
 
 // A row from Y and half-width chroma: the vector formula for the first width - width mod 4
@@ -300,14 +342,32 @@ void ConvertDoubledRow(const std::uint8_t* y, HalfChromaRow cb, HalfChromaRow cr
         DoubleEight<kVertical>(cr.near + k, cr.far + k, crLow, crHigh);
         SixteenPixelsInterleaved(yLow, yHigh, cbLow, cbHigh, crLow, crHigh, Order::Bgr, out + 3 * x);
     }
-    for (; x < width; ++x) {
-        const std::int32_t cbValue = DoubledAt<kVertical>(cb, static_cast<std::int32_t>(x));
-        const std::int32_t crValue = DoubledAt<kVertical>(cr, static_cast<std::int32_t>(x));
-        const Rgb colour = x < vectorPixels ? YCbCrByVectorFormula(y[x], cbValue, crValue)
-                                            : YCbCrByTables(y[x], static_cast<std::uint8_t>(cbValue),
-                                                            static_cast<std::uint8_t>(crValue));
-        StorePixel3(out + 3 * x, colour, Order::Bgr);
+    ConvertDoubledPixels<kVertical>(y, cb, cr, out, x, vectorPixels, width);
+}
+
+// Output rows 2j and 2j + 1 of chroma doubled both ways, which share chroma row j: computed
+// together, they read and weigh it once.
+void ConvertDoubledRowPair(const std::uint8_t* yUpper, const std::uint8_t* yLower, const std::uint8_t* const cb[3],
+                           const std::uint8_t* const cr[3], std::uint8_t* outUpper, std::uint8_t* outLower,
+                           std::int32_t width)
+{
+    const std::ptrdiff_t vectorPixels = width - width % 4;
+    std::ptrdiff_t x = 0;
+    for (; x + 16 <= vectorPixels; x += 16) {
+        const std::ptrdiff_t k = x / 2;
+        __m128i cbUpperLow, cbUpperHigh, cbLowerLow, cbLowerHigh, crUpperLow, crUpperHigh, crLowerLow, crLowerHigh;
+        DoubleEightForTwoRows(cb[0] + k, cb[1] + k, cb[2] + k, cbUpperLow, cbUpperHigh, cbLowerLow, cbLowerHigh);
+        DoubleEightForTwoRows(cr[0] + k, cr[1] + k, cr[2] + k, crUpperLow, crUpperHigh, crLowerLow, crLowerHigh);
+        __m128i yLow, yHigh;
+        Widen16(yUpper + x, yLow, yHigh);
+        SixteenPixelsInterleaved(yLow, yHigh, cbUpperLow, cbUpperHigh, crUpperLow, crUpperHigh, Order::Bgr,
+                                 outUpper + 3 * x);
+        Widen16(yLower + x, yLow, yHigh);
+        SixteenPixelsInterleaved(yLow, yHigh, cbLowerLow, cbLowerHigh, crLowerLow, crLowerHigh, Order::Bgr,
+                                 outLower + 3 * x);
     }
+    ConvertDoubledPixels<true>(yUpper, {cb[1], cb[0]}, {cr[1], cr[0]}, outUpper, x, vectorPixels, width);
+    ConvertDoubledPixels<true>(yLower, {cb[1], cb[2]}, {cr[1], cr[2]}, outLower, x, vectorPixels, width);
 }
 
 PrimitiveStatus CheckDoubledConversion(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
@@ -526,12 +586,21 @@ PrimitiveStatus YCbCrH2V2ToBgrU8(const std::uint8_t* y, std::int32_t yStep, cons
     if (checked != kStatusOk) {
         return checked;
     }
-    for (std::int32_t row = 0; row < height; ++row) {
+    std::int32_t row = 0;
+    for (; row + 1 < height; row += 2) {
         const std::int32_t near = row / 2;
-        const std::int32_t far = row % 2 == 0 ? near - 1 : near + 1;
-        ConvertDoubledRow<true>(Row(y, yStep, row), {Row(cb, chromaStep, near), Row(cb, chromaStep, far)},
-                          {Row(cr, chromaStep, near), Row(cr, chromaStep, far)}, Row(destination, destinationStep, row),
-                          width);
+        const std::uint8_t* const cbRows[3] = {Row(cb, chromaStep, near - 1), Row(cb, chromaStep, near),
+                                               Row(cb, chromaStep, near + 1)};
+        const std::uint8_t* const crRows[3] = {Row(cr, chromaStep, near - 1), Row(cr, chromaStep, near),
+                                               Row(cr, chromaStep, near + 1)};
+        ConvertDoubledRowPair(Row(y, yStep, row), Row(y, yStep, row + 1), cbRows, crRows,
+                              Row(destination, destinationStep, row), Row(destination, destinationStep, row + 1), width);
+    }
+    if (row < height) {
+        const std::int32_t near = row / 2;
+        ConvertDoubledRow<true>(Row(y, yStep, row), {Row(cb, chromaStep, near), Row(cb, chromaStep, near - 1)},
+                                {Row(cr, chromaStep, near), Row(cr, chromaStep, near - 1)},
+                                Row(destination, destinationStep, row), width);
     }
     return kStatusOk;
 }
