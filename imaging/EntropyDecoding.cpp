@@ -795,11 +795,14 @@ PrimitiveStatus DecodeMcuBaseline(const std::uint8_t* data, std::int32_t size, s
         return kStatusBadArgument;
     }
     for (std::int32_t b = 0; b < layout->count; ++b) {
-        const PrimitiveStatus checked = CheckBaseline(data, size, position, blocks, layout->predictors[b],
-                                                      pendingMarker, layout->dcTables[b], layout->acTables[b], state);
-        if (checked != kStatusOk) {
-            return checked;
+        if (layout->predictors[b] == nullptr || layout->dcTables[b] == nullptr || layout->acTables[b] == nullptr) {
+            return kStatusNullPointer;
         }
+    }
+    const PrimitiveStatus checked = CheckBaseline(data, size, position, blocks, layout->predictors[0], pendingMarker,
+                                                  layout->dcTables[0], layout->acTables[0], state);
+    if (checked != kStatusOk) {
+        return checked;
     }
     std::int32_t b = 0;
     *blocksDecoded = 0;

@@ -138,6 +138,17 @@ TEST(EntropyDecoding, SizesAndNullPointers)
         EXPECT_EQ(kStatusBadArgument, DecodeBlockAcFirst(data, 4, &position, block, &marker, band[0], band[1], band[2], &table, &state));
         EXPECT_EQ(kStatusBadArgument, DecodeBlockAcRefine(data, 4, &position, block, &marker, band[0], band[1], band[2], &table, &state));
     }
+    BaselineMcuBlocks layout{2, {&table, &table}, {&table, &table}, {&predictor, &predictor}};
+    std::int32_t decoded = 0;
+    std::int16_t blocks[2 * 64] = {};
+    EXPECT_EQ(kStatusNullPointer, DecodeMcuBaseline(data, 4, &position, blocks, nullptr, &marker, &state, &decoded));
+    EXPECT_EQ(kStatusNullPointer, DecodeMcuBaseline(data, 4, &position, blocks, &layout, &marker, &state, nullptr));
+    layout.acTables[1] = nullptr;
+    EXPECT_EQ(kStatusNullPointer, DecodeMcuBaseline(data, 4, &position, blocks, &layout, &marker, &state, &decoded));
+    for (const std::int32_t count : {0, kMaxBlocksPerMcu + 1}) {
+        layout.count = count;
+        EXPECT_EQ(kStatusBadArgument, DecodeMcuBaseline(data, 4, &position, blocks, &layout, &marker, &state, &decoded));
+    }
     std::int16_t difference = 0;
     EXPECT_EQ(kStatusBadSize, DecodeLosslessDifference(data, 0, &position, &difference, &marker, &table, &state));
     EXPECT_EQ(kStatusNullPointer, DecodeLosslessDifference(data, 4, &position, nullptr, &marker, &table, &state));
