@@ -370,9 +370,23 @@ void ConvertDoubledRowPair(const std::uint8_t* yUpper, const std::uint8_t* yLowe
     ConvertDoubledPixels<true>(yLower, {cb[1], cb[2]}, {cr[1], cr[2]}, outLower, x, vectorPixels, width);
 }
 
-PrimitiveStatus CheckDoubledConversion(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
-                                       const std::uint8_t* cr, std::int32_t chromaStep, const std::uint8_t* destination,
-                                       std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+
+const std::uint8_t* Row(const std::uint8_t* plane, std::int32_t step, std::int32_t row)
+{
+    return plane + static_cast<std::ptrdiff_t>(step) * row;
+}
+
+std::uint8_t* Row(std::uint8_t* image, std::int32_t step, std::int32_t row)
+{
+    return image + static_cast<std::ptrdiff_t>(step) * row;
+}
+
+// Y rows with half-width chroma, doubled horizontally (one chroma row per output row) or both
+// ways (output rows 2j and 2j + 1 from chroma row j, in pairs).
+template <bool kVertical>
+PrimitiveStatus ConvertDoubledRows(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
+                                   const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
+                                   std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
     if (y == nullptr || cb == nullptr || cr == nullptr || destination == nullptr) {
         return kStatusNullPointer;
@@ -383,17 +397,29 @@ PrimitiveStatus CheckDoubledConversion(const std::uint8_t* y, std::int32_t yStep
     if (width <= 0 || height <= 0) {
         return kStatusBadSize;
     }
+    std::int32_t row = 0;
+    if constexpr (kVertical) {
+        for (; row + 1 < height; row += 2) {
+            const std::int32_t near = row / 2;
+            const std::uint8_t* const cbRows[3] = {Row(cb, chromaStep, near - 1), Row(cb, chromaStep, near),
+                                                   Row(cb, chromaStep, near + 1)};
+            const std::uint8_t* const crRows[3] = {Row(cr, chromaStep, near - 1), Row(cr, chromaStep, near),
+                                                   Row(cr, chromaStep, near + 1)};
+            ConvertDoubledRowPair(Row(y, yStep, row), Row(y, yStep, row + 1), cbRows, crRows,
+                                  Row(destination, destinationStep, row), Row(destination, destinationStep, row + 1),
+                                  width);
+        }
+    }
+    for (; row < height; ++row) {
+        // Doubling both ways, this is a last even row, whose far row is the one above.
+        const std::int32_t near = kVertical ? row / 2 : row;
+        const std::uint8_t* cbNear = Row(cb, chromaStep, near);
+        const std::uint8_t* crNear = Row(cr, chromaStep, near);
+        ConvertDoubledRow<kVertical>(Row(y, yStep, row), {cbNear, kVertical ? cbNear - chromaStep : cbNear},
+                                     {crNear, kVertical ? crNear - chromaStep : crNear},
+                                     Row(destination, destinationStep, row), width);
+    }
     return kStatusOk;
-}
-
-const std::uint8_t* Row(const std::uint8_t* plane, std::int32_t step, std::int32_t row)
-{
-    return plane + static_cast<std::ptrdiff_t>(step) * row;
-}
-
-std::uint8_t* Row(std::uint8_t* image, std::int32_t step, std::int32_t row)
-{
-    return image + static_cast<std::ptrdiff_t>(step) * row;
 }
 
 PrimitiveStatus YCbCrToPixels(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
@@ -563,46 +589,14 @@ PrimitiveStatus YCbCrH2V1ToBgrU8(const std::uint8_t* y, std::int32_t yStep, cons
                                  const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
                                  std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    const PrimitiveStatus checked =
-        CheckDoubledConversion(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
-    if (checked != kStatusOk) {
-        return checked;
-    }
-    for (std::int32_t row = 0; row < height; ++row) {
-        const std::uint8_t* cbRow = Row(cb, chromaStep, row);
-        const std::uint8_t* crRow = Row(cr, chromaStep, row);
-        ConvertDoubledRow<false>(Row(y, yStep, row), {cbRow, cbRow}, {crRow, crRow}, Row(destination, destinationStep, row),
-                                 width);
-    }
-    return kStatusOk;
+    return ConvertDoubledRows<false>(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
 }
 
 PrimitiveStatus YCbCrH2V2ToBgrU8(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
                                  const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
                                  std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    const PrimitiveStatus checked =
-        CheckDoubledConversion(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
-    if (checked != kStatusOk) {
-        return checked;
-    }
-    std::int32_t row = 0;
-    for (; row + 1 < height; row += 2) {
-        const std::int32_t near = row / 2;
-        const std::uint8_t* const cbRows[3] = {Row(cb, chromaStep, near - 1), Row(cb, chromaStep, near),
-                                               Row(cb, chromaStep, near + 1)};
-        const std::uint8_t* const crRows[3] = {Row(cr, chromaStep, near - 1), Row(cr, chromaStep, near),
-                                               Row(cr, chromaStep, near + 1)};
-        ConvertDoubledRowPair(Row(y, yStep, row), Row(y, yStep, row + 1), cbRows, crRows,
-                              Row(destination, destinationStep, row), Row(destination, destinationStep, row + 1), width);
-    }
-    if (row < height) {
-        const std::int32_t near = row / 2;
-        ConvertDoubledRow<true>(Row(y, yStep, row), {Row(cb, chromaStep, near), Row(cb, chromaStep, near - 1)},
-                                {Row(cr, chromaStep, near), Row(cr, chromaStep, near - 1)},
-                                Row(destination, destinationStep, row), width);
-    }
-    return kStatusOk;
+    return ConvertDoubledRows<true>(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
 }
 
 } // namespace Baseline

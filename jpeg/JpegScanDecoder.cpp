@@ -248,16 +248,13 @@ bool ConvertsFromHalfChroma(const JpegDecoderState* state)
 // The borders that the chroma doubling reads around the subsampled rows of an MCU row: each
 // row's first and last sample repeated on its sides; for 4:2:0 also the row above (the first
 // row in the first MCU row, the previous MCU row's last row later) and the row below (the last
-// row: the next MCU row is not decoded yet).
+// row: the next MCU row is not decoded yet). Subsampled frames only, whose components 1 and 2
+// are the half-size chroma.
 void SetChromaBorders(std::int32_t mcuRowIndex, JpegDecoderState* state)
 {
     const std::int32_t half = state->paddedWidth / 2;
     const std::int32_t stride = half + 2;
-    for (std::int32_t i = 0; i < state->componentCount; ++i) {
-        if (!IsSubsampled(state, i)) {
-            continue;
-        }
-        JpegComponent* component = state->components[i];
+    for (JpegComponent* component : {state->components[1], state->components[2]}) {
         std::uint8_t* bordered = component->bordered;
         if (state->samplingClass == kSampling422) {
             SetSideBorders(bordered, stride, half, 0, state->mcuHeight - 1);
@@ -511,14 +508,13 @@ JpegError UpsampleMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state)
     if (state == nullptr) {
         return kJpegNullState;
     }
+    if (state->samplingClass == kSampling444) {
+        return kJpegOk;
+    }
     SetChromaBorders(mcuRowIndex, state);
     const std::int32_t half = state->paddedWidth / 2;
     const std::int32_t stride = half + 2;
-    for (std::int32_t i = 0; i < state->componentCount; ++i) {
-        if (!IsSubsampled(state, i)) {
-            continue;
-        }
-        JpegComponent* component = state->components[i];
+    for (JpegComponent* component : {state->components[1], state->components[2]}) {
         const std::uint8_t* bordered = component->bordered;
         const PrimitiveStatus status =
             state->samplingClass == kSampling422

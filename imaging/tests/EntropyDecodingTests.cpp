@@ -240,32 +240,27 @@ TEST(EntropyDecoding, ConstantTables)
     }
 }
 
+// Raw entry k (zig-zag position k) lands at the natural index of k, 8-bit entries and 16-bit
+// ones with their whole value.
 TEST(EntropyDecoding, DequantTableIsInNaturalOrder)
 {
-    std::uint8_t raw[64];
-    for (int i = 0; i < 64; ++i) {
-        raw[i] = static_cast<std::uint8_t>(i + 1);
-    }
-    std::uint16_t table[64] = {};
-    ASSERT_EQ(kStatusOk, BuildDequantTable(raw, table));
-    EXPECT_EQ(1, table[0]);
-    EXPECT_EQ(2, table[1]);
-    EXPECT_EQ(3, table[8]);
-    EXPECT_EQ(64, table[63]);
-    EXPECT_EQ(kStatusNullPointer, BuildDequantTable(nullptr, table));
-    EXPECT_EQ(kStatusNullPointer, BuildDequantTable(raw, nullptr));
-
-    // Entries of 16-bit tables keep their whole value.
-    std::uint16_t wide[64];
-    for (int i = 0; i < 64; ++i) {
-        wide[i] = static_cast<std::uint16_t>(256 * i + 255);
-    }
-    ASSERT_EQ(kStatusOk, BuildDequantTableU16(wide, table));
-    EXPECT_EQ(255, table[0]);
-    EXPECT_EQ(511, table[1]);
-    EXPECT_EQ(767, table[8]);
-    EXPECT_EQ(16383, table[63]);
-    EXPECT_EQ(kStatusNullPointer, BuildDequantTableU16(nullptr, table));
+    const auto check = [](auto build, auto entryOf) {
+        using Entry = decltype(entryOf(0));
+        Entry raw[64];
+        for (int i = 0; i < 64; ++i) {
+            raw[i] = entryOf(i);
+        }
+        std::uint16_t table[64] = {};
+        ASSERT_EQ(kStatusOk, build(raw, table));
+        EXPECT_EQ(raw[0], table[0]);
+        EXPECT_EQ(raw[1], table[1]);
+        EXPECT_EQ(raw[2], table[8]);
+        EXPECT_EQ(raw[63], table[63]);
+        EXPECT_EQ(kStatusNullPointer, build(nullptr, table));
+        EXPECT_EQ(kStatusNullPointer, build(raw, nullptr));
+    };
+    check(&BuildDequantTable, [](int i) { return static_cast<std::uint8_t>(i + 1); });
+    check(&BuildDequantTableU16, [](int i) { return static_cast<std::uint16_t>(256 * i + 255); });
 }
 
 TEST(EntropyDecoding, BaselineBlocksRoundTrip)
