@@ -1,6 +1,8 @@
 # Compiler settings shared by every target of both configurations.
 
-option(QUILLMARK_WERROR "Treat compiler warnings as errors" ON)
+# A project that adds this one builds the libraries with its own compiler's judgement and
+# without sanitizer runtimes its programs would then need.
+option(QUILLMARK_WERROR "Treat compiler warnings as errors" ${PROJECT_IS_TOP_LEVEL})
 
 if(MSVC)
   add_compile_options(/W4 /permissive- /utf-8)
@@ -26,12 +28,12 @@ if(WIN32)
   if(CMAKE_CROSSCOMPILING)
     # ctest runs the Windows executables through the Wine harness; the prefix, the
     # wineserver and the virtual display live in this build directory.
-    set(QUILLMARK_WINE_DIR "${CMAKE_BINARY_DIR}/wine" CACHE PATH "Wine harness state of this build")
+    set(QUILLMARK_WINE_DIR "${PROJECT_BINARY_DIR}/wine" CACHE PATH "Wine harness state of this build")
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        "${CMAKE_SOURCE_DIR}/scripts/wine-harness;exec;${QUILLMARK_WINE_DIR}")
+        "${PROJECT_SOURCE_DIR}/scripts/wine-harness;exec;${QUILLMARK_WINE_DIR}")
   endif()
 else()
-  option(QUILLMARK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
+  option(QUILLMARK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ${PROJECT_IS_TOP_LEVEL})
   if(QUILLMARK_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer)

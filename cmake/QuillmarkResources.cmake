@@ -7,7 +7,7 @@
 #
 # copies them into <target's binary folder>/Resources whenever <target> is built.
 
-set(QUILLMARK_RESOURCES_DIR "${CMAKE_SOURCE_DIR}/resources")
+set(QUILLMARK_RESOURCES_DIR "${PROJECT_SOURCE_DIR}/resources")
 
 function(quillmark_copy_resources target)
   file(GLOB_RECURSE files RELATIVE "${QUILLMARK_RESOURCES_DIR}" CONFIGURE_DEPENDS

@@ -1,6 +1,6 @@
 // Entropy decoding of any bytes. The input holds a DC and an AC table (16 counts and their
-// values each) and then entropy-coded data: the baseline and lossless entry points must give
-// what their general paths give alone, and no decoder may read or write outside its data or
+// values each) and then entropy-coded data: the baseline, MCU and lossless entry points must
+// give what their general paths give alone, and no decoder may read or write outside its data or
 // its block (the sanitizers watch that).
 #include <cstdint>
 #include <cstdio>
@@ -98,6 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          decoder == ComparedDecoder::Baseline ? "baseline" : "lossless", difference.c_str());
             std::abort();
         }
+    }
+    // The MCU decoder with a layout of one to ten blocks over two predictors.
+    std::vector<int> layout(static_cast<std::size_t>(1 + parameters % kMaxBlocksPerMcu), 0);
+    for (std::size_t b = 0; b < layout.size(); ++b) {
+        layout[b] = static_cast<int>((parameters >> (b % 8)) & 1);
+    }
+    const std::string mcuDifference = QuillmarkTest::CompareMcuPaths(stream, dc, ac, layout, 4000).difference;
+    if (!mcuDifference.empty()) {
+        std::fprintf(stderr, "MCU paths differ at %s\n", mcuDifference.c_str());
+        std::abort();
     }
     RunProgressivePasses(stream, dc, ac, parameters);
     return 0;

@@ -8,6 +8,7 @@
 
 #include "imaging/ChromaKernels.h"
 #include "imaging/CodeLine.h"
+#include "imaging/ForceInline.h"
 #include "imaging/ColorConversionSsse3.h"
 
 namespace Quillmark::Imaging {
@@ -102,38 +103,74 @@ void EightPixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8
 
 enum class Order { Bgr, Rgb };
 
-// Four 4-byte pixels (three colour bytes and a zero) packed to their first twelve bytes.
-__m128i PackFourPixelsToTwelveBytes(__m128i pixels)
+// One step of a three-way interleave: streams a, b, c of elements of half a lane become the
+// streams of whole lanes (a0 b0), (c0 a1), (b1 c1), (a2 b2), ..., whose own three-way
+// interleave is that of a, b and c.
+template <int kLaneBits>
+QUILLMARK_ALWAYS_INLINE void InterleaveStep(__m128i& a, __m128i& b, __m128i& c)
 {
-    const __m128i lowPixel = _mm_and_si128(pixels, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF));
-    const __m128i highPixel = _mm_srli_epi64(_mm_and_si128(pixels, _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0)), 8);
-    const __m128i halves = _mm_or_si128(lowPixel, highPixel);
-    const __m128i firstSix = _mm_and_si128(halves, _mm_set_epi32(0, 0, 0x0000FFFF, -1));
-    const __m128i secondSix = _mm_and_si128(_mm_srli_si128(halves, 2), _mm_set_epi32(0, -1, -65536, 0));
-    return _mm_or_si128(firstSix, secondSix);
+    __m128i low;
+    __m128i bUp;
+    __m128i bDown;
+    if constexpr (kLaneBits == 16) {
+        low = _mm_set1_epi16(0x00FF);
+        bUp = _mm_slli_epi16(b, 8);
+        bDown = _mm_srli_epi16(b, 8);
+    } else if constexpr (kLaneBits == 32) {
+        low = _mm_set1_epi32(0x0000FFFF);
+        bUp = _mm_slli_epi32(b, 16);
+        bDown = _mm_srli_epi32(b, 16);
+    } else {
+        low = _mm_set_epi32(0, -1, 0, -1);
+        bUp = _mm_slli_epi64(b, 32);
+        bDown = _mm_srli_epi64(b, 32);
+    }
+    const __m128i pairs0 = _mm_or_si128(_mm_and_si128(a, low), bUp);
+    const __m128i pairs1 = _mm_or_si128(_mm_and_si128(c, low), _mm_andnot_si128(low, a));
+    const __m128i pairs2 = _mm_or_si128(bDown, _mm_andnot_si128(low, c));
+    a = pairs0;
+    b = pairs1;
+    c = pairs2;
 }
 
-// The vector formula for eight pixels, stored as 24 interleaved bytes.
-void EightPixelsInterleaved(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, Order order,
-                            std::uint8_t* out)
+// Sixteen pixels of three byte planes (first, second, third byte of each pixel) stored as 48
+// interleaved bytes: three interleave steps from bytes to 64-bit lanes, then the lanes placed.
+QUILLMARK_ALWAYS_INLINE void StoreSixteenPixels3(std::uint8_t* out, __m128i first, __m128i second, __m128i third)
+{
+    InterleaveStep<16>(first, second, third);
+    InterleaveStep<32>(first, second, third);
+    InterleaveStep<64>(first, second, third);
+    auto* target = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(target, _mm_unpacklo_epi64(first, second));
+    _mm_storeu_si128(target + 1,
+                     _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(first), _mm_castsi128_pd(third))));
+    _mm_storeu_si128(target + 2, _mm_unpackhi_epi64(second, third));
+}
+
+// The vector formula for sixteen pixels whose Y, Cb and Cr are given in 16-bit lanes, pixels
+// 0 to 7 and 8 to 15, stored as 48 interleaved bytes.
+QUILLMARK_ALWAYS_INLINE void SixteenPixelsInterleaved(__m128i yLow, __m128i yHigh, __m128i cbLow, __m128i cbHigh, __m128i crLow,
+                              __m128i crHigh, Order order, std::uint8_t* out)
+{
+    __m128i redLow, greenLow, blueLow, redHigh, greenHigh, blueHigh;
+    ChromaEightPixels(yLow, cbLow, crLow, ChromaFormula::YCbCr, redLow, greenLow, blueLow);
+    ChromaEightPixels(yHigh, cbHigh, crHigh, ChromaFormula::YCbCr, redHigh, greenHigh, blueHigh);
+    const __m128i red = _mm_packus_epi16(redLow, redHigh);
+    const __m128i green = _mm_packus_epi16(greenLow, greenHigh);
+    const __m128i blue = _mm_packus_epi16(blueLow, blueHigh);
+    if (order == Order::Bgr) {
+        StoreSixteenPixels3(out, blue, green, red);
+    } else {
+        StoreSixteenPixels3(out, red, green, blue);
+    }
+}
+
+QUILLMARK_ALWAYS_INLINE void Widen16(const std::uint8_t* bytes, __m128i& low, __m128i& high)
 {
     const __m128i zero = _mm_setzero_si128();
-    __m128i red;
-    __m128i green;
-    __m128i blue;
-    EightPixelVectors(y, cb, cr, ChromaFormula::YCbCr, red, green, blue);
-    const __m128i first = _mm_packus_epi16(order == Order::Bgr ? blue : red, zero);
-    const __m128i third = _mm_packus_epi16(order == Order::Bgr ? red : blue, zero);
-    const __m128i firstGreen = _mm_unpacklo_epi8(first, _mm_packus_epi16(green, zero));
-    const __m128i thirdZero = _mm_unpacklo_epi8(third, zero);
-    const __m128i low = PackFourPixelsToTwelveBytes(_mm_unpacklo_epi16(firstGreen, thirdZero));
-    const __m128i high = PackFourPixelsToTwelveBytes(_mm_unpackhi_epi16(firstGreen, thirdZero));
-    // The low group's last four bytes are overwritten by the high group, which itself
-    // stores exactly its twelve bytes.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), high);
-    const std::int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(high, 8));
-    std::memcpy(out + 20, &tail, sizeof(tail));
+    const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    low = _mm_unpacklo_epi8(loaded, zero);
+    high = _mm_unpackhi_epi8(loaded, zero);
 }
 
 void StorePixel3(std::uint8_t* pixel, Rgb colour, Order order)
@@ -148,14 +185,18 @@ using RowKernel = std::int32_t (*)(const std::uint8_t* y, const std::uint8_t* cb
                                    std::uint8_t* out, std::int32_t count);
 
 // A row: the vector formula for the first width - width mod 4 pixels (those that the kernel of
-// a newer code line takes first, then eight and four at a time), the tables for the rest.
+// a newer code line takes first, then sixteen and one at a time), the tables for the rest.
 void ConvertYCbCrRow(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* out,
                      std::int32_t width, Order order, RowKernel kernel)
 {
     const std::int32_t vectorPixels = width - width % 4;
     std::int32_t x = kernel != nullptr ? kernel(y, cb, cr, out, vectorPixels) : 0;
-    for (; x + 8 <= vectorPixels; x += 8) {
-        EightPixelsInterleaved(y + x, cb + x, cr + x, order, out + 3 * x);
+    for (; x + 16 <= vectorPixels; x += 16) {
+        __m128i yLow, yHigh, cbLow, cbHigh, crLow, crHigh;
+        Widen16(y + x, yLow, yHigh);
+        Widen16(cb + x, cbLow, cbHigh);
+        Widen16(cr + x, crLow, crHigh);
+        SixteenPixelsInterleaved(yLow, yHigh, cbLow, cbHigh, crLow, crHigh, order, out + 3 * x);
     }
     for (; x < vectorPixels; ++x) {
         StorePixel3(out + 3 * x, YCbCrByVectorFormula(y[x], cb[x], cr[x]), order);
@@ -193,6 +234,143 @@ void ConvertYcckRow(const std::uint8_t* y, const std::uint8_t* cb, const std::ui
     }
 }
 
+// Chroma of half the width doubled inside the conversion: the triangle filter of the
+// upsampling primitives over one source row (near only) or over column sums of two rows
+// (3 x near + far), so that no full-width chroma plane is written or read.
+struct HalfChromaRow {
+    const std::uint8_t* near;
+    const std::uint8_t* far; // not read when doubling horizontally only
+};
+
+QUILLMARK_ALWAYS_INLINE __m128i Load8As16(const std::uint8_t* p)
+{
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// The chroma of output pixels 2k to 2k + 15 in 16-bit lanes (pixels 0-7 and 8-15), from the
+// column sums 3 x near + far at positions k - 1, k and k + 1.
+QUILLMARK_ALWAYS_INLINE void DoubleFromSums(__m128i before, __m128i here, __m128i after, __m128i& low, __m128i& high)
+{
+    const __m128i here3 = _mm_mullo_epi16(here, _mm_set1_epi16(3));
+    const __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(before, here3), _mm_set1_epi16(8)), 4);
+    const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(here3, after), _mm_set1_epi16(7)), 4);
+    low = _mm_unpacklo_epi16(even, odd);
+    high = _mm_unpackhi_epi16(even, odd);
+}
+
+QUILLMARK_ALWAYS_INLINE __m128i ThreeTimes(__m128i value)
+{
+    return _mm_add_epi16(_mm_add_epi16(value, value), value);
+}
+
+// The doubled chroma of output pixels 2k to 2k + 15 in 16-bit lanes (pixels 0-7 and 8-15).
+template <bool kVertical>
+QUILLMARK_ALWAYS_INLINE void DoubleEight(const std::uint8_t* near, const std::uint8_t* far, __m128i& low,
+                                         __m128i& high)
+{
+    if constexpr (!kVertical) {
+        const __m128i here = ThreeTimes(Load8As16(near));
+        const __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(Load8As16(near - 1), here), _mm_set1_epi16(1)), 2);
+        const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(here, Load8As16(near + 1)), _mm_set1_epi16(2)), 2);
+        low = _mm_unpacklo_epi16(even, odd);
+        high = _mm_unpackhi_epi16(even, odd);
+    } else {
+        const auto sums = [&](std::ptrdiff_t at) {
+            return _mm_add_epi16(ThreeTimes(Load8As16(near + at)), Load8As16(far + at));
+        };
+        DoubleFromSums(sums(-1), sums(0), sums(1), low, high);
+    }
+}
+
+// The doubled chroma of one channel for the two output rows that share their near row: the
+// upper takes the row above as far row, the lower the row below.
+QUILLMARK_ALWAYS_INLINE void DoubleEightForTwoRows(const std::uint8_t* above, const std::uint8_t* near,
+                                                   const std::uint8_t* below, __m128i& upperLow, __m128i& upperHigh,
+                                                   __m128i& lowerLow, __m128i& lowerHigh)
+{
+    const __m128i nearBefore = ThreeTimes(Load8As16(near - 1));
+    const __m128i nearHere = ThreeTimes(Load8As16(near));
+    const __m128i nearAfter = ThreeTimes(Load8As16(near + 1));
+    DoubleFromSums(_mm_add_epi16(nearBefore, Load8As16(above - 1)), _mm_add_epi16(nearHere, Load8As16(above)),
+                   _mm_add_epi16(nearAfter, Load8As16(above + 1)), upperLow, upperHigh);
+    DoubleFromSums(_mm_add_epi16(nearBefore, Load8As16(below - 1)), _mm_add_epi16(nearHere, Load8As16(below)),
+                   _mm_add_epi16(nearAfter, Load8As16(below + 1)), lowerLow, lowerHigh);
+}
+
+// The doubled chroma of output pixel x.
+template <bool kVertical>
+std::int32_t DoubledAt(const HalfChromaRow& row, std::int32_t x)
+{
+    const std::int32_t k = x / 2;
+    if constexpr (!kVertical) {
+        return x % 2 == 0 ? (row.near[k - 1] + 3 * row.near[k] + 1) >> 2 : (3 * row.near[k] + row.near[k + 1] + 2) >> 2;
+    }
+    const auto sum = [&](std::int32_t j) { return 3 * row.near[j] + row.far[j]; };
+    return x % 2 == 0 ? (sum(k - 1) + 3 * sum(k) + 8) >> 4 : (3 * sum(k) + sum(k + 1) + 7) >> 4;
+}
+
+// Pixels x to width - 1 of a row from Y and half-width chroma, one by one: the vector formula
+// below vectorPixels, the tables from there on.
+template <bool kVertical>
+void ConvertDoubledPixels(const std::uint8_t* y, const HalfChromaRow& cb, const HalfChromaRow& cr, std::uint8_t* out,
+                          std::ptrdiff_t x, std::ptrdiff_t vectorPixels, std::int32_t width)
+{
+    for (; x < width; ++x) {
+        const std::int32_t cbValue = DoubledAt<kVertical>(cb, static_cast<std::int32_t>(x));
+        const std::int32_t crValue = DoubledAt<kVertical>(cr, static_cast<std::int32_t>(x));
+        const Rgb colour = x < vectorPixels ? YCbCrByVectorFormula(y[x], cbValue, crValue)
+                                            : YCbCrByTables(y[x], static_cast<std::uint8_t>(cbValue),
+                                                            static_cast<std::uint8_t>(crValue));
+        StorePixel3(out + 3 * x, colour, Order::Bgr);
+    }
+}
+
+// A row from Y and half-width chroma: the vector formula for the first width - width mod 4
+// pixels, sixteen at a time and then one by one, the tables for the rest, as the plain
+// conversion does after the upsampling.
+template <bool kVertical>
+void ConvertDoubledRow(const std::uint8_t* y, HalfChromaRow cb, HalfChromaRow cr, std::uint8_t* out,
+                       std::int32_t width)
+{
+    const std::ptrdiff_t vectorPixels = width - width % 4;
+    std::ptrdiff_t x = 0;
+    for (; x + 16 <= vectorPixels; x += 16) {
+        __m128i yLow, yHigh, cbLow, cbHigh, crLow, crHigh;
+        Widen16(y + x, yLow, yHigh);
+        const std::ptrdiff_t k = x / 2;
+        DoubleEight<kVertical>(cb.near + k, cb.far + k, cbLow, cbHigh);
+        DoubleEight<kVertical>(cr.near + k, cr.far + k, crLow, crHigh);
+        SixteenPixelsInterleaved(yLow, yHigh, cbLow, cbHigh, crLow, crHigh, Order::Bgr, out + 3 * x);
+    }
+    ConvertDoubledPixels<kVertical>(y, cb, cr, out, x, vectorPixels, width);
+}
+
+// Output rows 2j and 2j + 1 of chroma doubled both ways, which share chroma row j: computed
+// together, they read and weigh it once.
+void ConvertDoubledRowPair(const std::uint8_t* yUpper, const std::uint8_t* yLower, const std::uint8_t* const cb[3],
+                           const std::uint8_t* const cr[3], std::uint8_t* outUpper, std::uint8_t* outLower,
+                           std::int32_t width)
+{
+    const std::ptrdiff_t vectorPixels = width - width % 4;
+    std::ptrdiff_t x = 0;
+    for (; x + 16 <= vectorPixels; x += 16) {
+        const std::ptrdiff_t k = x / 2;
+        __m128i cbUpperLow, cbUpperHigh, cbLowerLow, cbLowerHigh, crUpperLow, crUpperHigh, crLowerLow, crLowerHigh;
+        DoubleEightForTwoRows(cb[0] + k, cb[1] + k, cb[2] + k, cbUpperLow, cbUpperHigh, cbLowerLow, cbLowerHigh);
+        DoubleEightForTwoRows(cr[0] + k, cr[1] + k, cr[2] + k, crUpperLow, crUpperHigh, crLowerLow, crLowerHigh);
+        __m128i yLow, yHigh;
+        Widen16(yUpper + x, yLow, yHigh);
+        SixteenPixelsInterleaved(yLow, yHigh, cbUpperLow, cbUpperHigh, crUpperLow, crUpperHigh, Order::Bgr,
+                                 outUpper + 3 * x);
+        Widen16(yLower + x, yLow, yHigh);
+        SixteenPixelsInterleaved(yLow, yHigh, cbLowerLow, cbLowerHigh, crLowerLow, crLowerHigh, Order::Bgr,
+                                 outLower + 3 * x);
+    }
+    ConvertDoubledPixels<true>(yUpper, {cb[1], cb[0]}, {cr[1], cr[0]}, outUpper, x, vectorPixels, width);
+    ConvertDoubledPixels<true>(yLower, {cb[1], cb[2]}, {cr[1], cr[2]}, outLower, x, vectorPixels, width);
+}
+
+
 const std::uint8_t* Row(const std::uint8_t* plane, std::int32_t step, std::int32_t row)
 {
     return plane + static_cast<std::ptrdiff_t>(step) * row;
@@ -201,6 +379,47 @@ const std::uint8_t* Row(const std::uint8_t* plane, std::int32_t step, std::int32
 std::uint8_t* Row(std::uint8_t* image, std::int32_t step, std::int32_t row)
 {
     return image + static_cast<std::ptrdiff_t>(step) * row;
+}
+
+// Y rows with half-width chroma, doubled horizontally (one chroma row per output row) or both
+// ways (output rows 2j and 2j + 1 from chroma row j, in pairs).
+template <bool kVertical>
+PrimitiveStatus ConvertDoubledRows(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
+                                   const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
+                                   std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+{
+    if (y == nullptr || cb == nullptr || cr == nullptr || destination == nullptr) {
+        return kStatusNullPointer;
+    }
+    if (yStep <= 0 || chromaStep <= 0 || destinationStep <= 0) {
+        return kStatusBadStep;
+    }
+    if (width <= 0 || height <= 0) {
+        return kStatusBadSize;
+    }
+    std::int32_t row = 0;
+    if constexpr (kVertical) {
+        for (; row + 1 < height; row += 2) {
+            const std::int32_t near = row / 2;
+            const std::uint8_t* const cbRows[3] = {Row(cb, chromaStep, near - 1), Row(cb, chromaStep, near),
+                                                   Row(cb, chromaStep, near + 1)};
+            const std::uint8_t* const crRows[3] = {Row(cr, chromaStep, near - 1), Row(cr, chromaStep, near),
+                                                   Row(cr, chromaStep, near + 1)};
+            ConvertDoubledRowPair(Row(y, yStep, row), Row(y, yStep, row + 1), cbRows, crRows,
+                                  Row(destination, destinationStep, row), Row(destination, destinationStep, row + 1),
+                                  width);
+        }
+    }
+    for (; row < height; ++row) {
+        // Doubling both ways, this is a last even row, whose far row is the one above.
+        const std::int32_t near = kVertical ? row / 2 : row;
+        const std::uint8_t* cbNear = Row(cb, chromaStep, near);
+        const std::uint8_t* crNear = Row(cr, chromaStep, near);
+        ConvertDoubledRow<kVertical>(Row(y, yStep, row), {cbNear, kVertical ? cbNear - chromaStep : cbNear},
+                                     {crNear, kVertical ? crNear - chromaStep : crNear},
+                                     Row(destination, destinationStep, row), width);
+    }
+    return kStatusOk;
 }
 
 PrimitiveStatus YCbCrToPixels(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
@@ -366,6 +585,20 @@ PrimitiveStatus Yuv420ToBgrU8(const std::uint8_t* const planes[3], const std::in
     return (width % 2 != 0 || height % 2 != 0) ? kStatusOddSize : kStatusOk;
 }
 
+PrimitiveStatus YCbCrH2V1ToBgrU8(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
+                                 const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
+                                 std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+{
+    return ConvertDoubledRows<false>(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
+}
+
+PrimitiveStatus YCbCrH2V2ToBgrU8(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
+                                 const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
+                                 std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+{
+    return ConvertDoubledRows<true>(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
+}
+
 } // namespace Baseline
 
 namespace Ssse3 {
@@ -429,6 +662,22 @@ PrimitiveStatus Yuv420ToBgrU8(const std::uint8_t* const planes[3], const std::in
 {
     static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::Yuv420ToBgrU8);
     return CurrentImplementation(kTable)(planes, planeSteps, destination, destinationStep, width, height);
+}
+
+PrimitiveStatus YCbCrH2V1ToBgrU8(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
+                                 const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
+                                 std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+{
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::YCbCrH2V1ToBgrU8);
+    return CurrentImplementation(kTable)(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
+}
+
+PrimitiveStatus YCbCrH2V2ToBgrU8(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
+                                 const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
+                                 std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+{
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::YCbCrH2V2ToBgrU8);
+    return CurrentImplementation(kTable)(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
 }
 
 } // namespace Quillmark::Imaging

@@ -20,6 +20,22 @@ PrimitiveStatus YCbCrToBgrU8(const std::uint8_t* const planes[3], std::int32_t p
 PrimitiveStatus YCbCrToRgbU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
                              std::int32_t destinationStep, std::int32_t width, std::int32_t height);
 
+// Y rows with Cb and Cr rows of half the width, doubled horizontally as UpsampleH2V1U8 doubles
+// them and converted to B, G, R pixels as YCbCrToBgrU8 converts: the same bytes, without
+// full-width chroma planes. Chroma row r belongs to output row r; the sample before the first
+// and the one after the last used are read (the caller provides them). Checks: a pointer null
+// -8, a step <= 0 -14, width or height <= 0 -6.
+PrimitiveStatus YCbCrH2V1ToBgrU8(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
+                                 const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
+                                 std::int32_t destinationStep, std::int32_t width, std::int32_t height);
+
+// The same with chroma of half the height too, doubled both ways as UpsampleH2V2U8 doubles it:
+// output row r takes chroma row r / 2 and the row above it (even r) or below it (odd r); the
+// rows above the first and below the last are read (the caller provides them).
+PrimitiveStatus YCbCrH2V2ToBgrU8(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
+                                 const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
+                                 std::int32_t destinationStep, std::int32_t width, std::int32_t height);
+
 // Y, Cb, Cr, K planes (Adobe YCCK) to 4-byte C, M, Y, K pixels: 255 - R, 255 - G, 255 - B, K.
 PrimitiveStatus YcckToCmykU8(const std::uint8_t* const planes[4], std::int32_t planeStep, std::uint8_t* destination,
                              std::int32_t destinationStep, std::int32_t width, std::int32_t height);

@@ -5,17 +5,9 @@
 #include <emmintrin.h>
 
 #include "imaging/CodeLine.h"
+#include "imaging/ForceInline.h"
 #include "imaging/JpegTables.h"
 
-// The bit reader's small steps must melt into the block loops: called, they keep the
-// reader's state in memory between every two bits.
-#if defined(_MSC_VER)
-#define QUILLMARK_ALWAYS_INLINE __forceinline
-#define QUILLMARK_NEVER_INLINE __declspec(noinline)
-#else
-#define QUILLMARK_ALWAYS_INLINE inline __attribute__((always_inline))
-#define QUILLMARK_NEVER_INLINE __attribute__((noinline))
-#endif
 
 namespace Quillmark::Imaging {
 
@@ -383,89 +375,216 @@ PrimitiveStatus DecodeBaselineBlock(Reader& reader, std::int16_t* block, std::in
     return kStatusOk;
 }
 
-// The next symbol from at least 16 bits held: the lookahead, else the per-length comparison.
-// -1 where no code matches.
-// Codes longer than 8 bits are rare; kept out of line and away from the reader, they leave the
-// block loop its registers. The symbol of the code at the top of the held bits and its
-// length, or -1 where no code matches.
-QUILLMARK_NEVER_INLINE std::int32_t HeldLongSymbol(std::uint64_t accumulator, int count,
-                                                   const HuffmanDecodeTable& table, int& codeLength)
+std::uint64_t LoadBigEndian64(const std::uint8_t* bytes)
+{
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes, sizeof(value));
+#if defined(_MSC_VER)
+    return _byteswap_uint64(value);
+#else
+    return __builtin_bswap64(value);
+#endif
+}
+
+// True when a byte of the word is 0xFF.
+bool HasFfByte(std::uint64_t word)
+{
+    const std::uint64_t inverted = ~word;
+    return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
+}
+
+// The fast block decoder's reader. The unread bits stand at the top of a 64-bit word, so
+// that the next code is always its top byte and taking bits is one shift. It refills to more
+// than 56 bits, eight bytes at once where none of them is 0xFF, and gives up (the general
+// path then takes over from the last committed state) at a marker and where fewer than eight
+// bytes remain. It never reads past a marker, so that the bits it holds (up to 64, which it
+// keeps when it stores its state) all belong to the data before the position.
+class TopReader {
+public:
+    TopReader(const std::uint8_t* data, std::int32_t size, std::int32_t position, const BitReaderState& state)
+        : m_data(data), m_size(size), m_position(position),
+          m_bits(state.bitCount < 0 ? 0 : (state.bitCount > 64 ? 64 : state.bitCount)),
+          m_word(m_bits == 0 ? 0 : state.accumulator << (64 - m_bits))
+    {
+    }
+
+    int Bits() const
+    {
+        return m_bits;
+    }
+
+    std::uint64_t Word() const
+    {
+        return m_word;
+    }
+
+    // The next 8 bits.
+    std::uint32_t Top8() const
+    {
+        return static_cast<std::uint32_t>(m_word >> 56);
+    }
+
+    // The next kShortcutBits bits.
+    std::uint32_t TopShortcutBits() const
+    {
+        return static_cast<std::uint32_t>(m_word >> (64 - kShortcutBits));
+    }
+
+    // The next length (1 to 16) bits.
+    std::uint32_t Top(int length) const
+    {
+        return static_cast<std::uint32_t>(m_word >> (64 - length));
+    }
+
+    void Skip(int count)
+    {
+        m_word <<= count;
+        m_bits -= count;
+    }
+
+    // Skips the bit count in the low 6 bits of entry, whose bits 6 and 7 are clear: the shift
+    // takes the entry as it stands.
+    void SkipByEntry(std::int32_t entry)
+    {
+        m_word <<= (entry & 63);
+        m_bits -= entry & 63;
+    }
+
+    // s (0 to 15) bits made signed by T.81 EXTEND (0 for s = 0), without a branch: the
+    // leading bit of half the values is 0, and whether a DC difference has bits at all, in no
+    // order a predictor sees.
+    std::int32_t TakeValue(int s)
+    {
+        const auto bits = static_cast<std::int32_t>((m_word >> 1) >> (63 - s));
+        Skip(s);
+        const std::int32_t leadingBit = (bits << 1) >> s;
+        return bits + (BlockDecodeTables.extendOffsets[s] & (leadingBit - 1));
+    }
+
+    // More than 56 bits held afterwards, or false to give up.
+    QUILLMARK_ALWAYS_INLINE bool Refill()
+    {
+        while (m_bits <= 56) {
+            if (m_size - m_position < 8) {
+                return false;
+            }
+            const std::uint64_t next = LoadBigEndian64(m_data + m_position);
+            if (!HasFfByte(next)) {
+                const int bytes = (64 - m_bits) >> 3;
+                m_word |= (next & (~std::uint64_t{0} << (64 - 8 * bytes))) >> m_bits;
+                m_bits += 8 * bytes;
+                m_position += bytes;
+                continue;
+            }
+            const std::uint8_t byte = m_data[m_position++];
+            if (byte == 0xFF) {
+                if (m_data[m_position] != 0x00) {
+                    return false;
+                }
+                ++m_position;
+            }
+            m_word |= std::uint64_t{byte} << (56 - m_bits);
+            m_bits += 8;
+        }
+        return true;
+    }
+
+    void Commit(std::int32_t* position, BitReaderState& state) const
+    {
+        *position = m_position;
+        state.accumulator = m_bits == 0 ? 0 : m_word >> (64 - m_bits);
+        state.bitCount = m_bits;
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::int32_t m_size;
+    std::int32_t m_position;
+    int m_bits;
+    std::uint64_t m_word;
+};
+
+// Codes longer than 8 bits are rare; kept out of line, they leave the block loop its
+// registers (the reader is handed over as its word, so that it never has to live in memory).
+// (length << 16) | symbol of the code at the top of the word (at least 16 bits held), or -1
+// where no code matches.
+QUILLMARK_NEVER_INLINE std::int32_t TopLongCode(std::uint64_t word, const HuffmanDecodeTable& table)
 {
     for (int length = 9; length <= 16; ++length) {
-        const auto code = static_cast<std::uint32_t>(accumulator >> (count - length)) & ((1u << length) - 1);
+        const auto code = static_cast<std::uint32_t>(word >> (64 - length));
         const std::uint32_t largest = table.maxCode[length];
         if (largest == kNoCodes || code > largest || code < table.minCode[length]) {
             continue;
         }
         const std::uint32_t index = table.firstIndex[length] + code - table.minCode[length];
         if (index < 256) {
-            codeLength = length;
-            return table.values[index];
+            return (length << 16) | table.values[index];
         }
     }
     return -1;
 }
 
-QUILLMARK_ALWAYS_INLINE std::int32_t HeldSymbol(FastReader& reader, const HuffmanDecodeTable& table)
+// The symbol of the next code, or -1 where none matches.
+QUILLMARK_ALWAYS_INLINE std::int32_t TopSymbol(TopReader& reader, const HuffmanDecodeTable& table)
 {
-    const std::uint32_t entry = table.lookahead[reader.Peek(8)];
-    if (entry != 0) {
-        reader.count -= static_cast<int>(entry >> 16);
-        return static_cast<std::int32_t>(entry & 0xFFFF);
-    }
-    int length = 0;
-    const std::int32_t symbol = HeldLongSymbol(reader.accumulator, reader.count, table, length);
-    reader.count -= length;
-    return symbol;
-}
-
-// s (1 to 15) held bits made signed by T.81 EXTEND.
-QUILLMARK_ALWAYS_INLINE std::int32_t HeldValue(FastReader& reader, int s)
-{
-    const auto bits = static_cast<std::int32_t>(reader.Take(s));
-    // Without a branch: the leading bit of half the values is 0, in no order a predictor sees.
-    const std::int32_t leadingBit = (bits >> (s - 1)) & 1;
-    return bits + (BlockDecodeTables.extendOffsets[s] & (leadingBit - 1));
-}
-
-// The baseline block from a reader that refills to more than 56 bits whenever fewer than 32
-// are held, which is enough for any symbol and its value. Gives up (nothing committed by
-// the caller) at a marker, near the end of the data, on a code longer than 16 bits and on a
-// zero run past the end of the block.
-PrimitiveStatus DecodeBaselineBlockFast(FastReader& reader, std::int16_t* block, std::int16_t& dcPredictor,
-                                        const HuffmanDecodeTable& dcTable, const HuffmanDecodeTable& acTable)
-{
-    std::memset(block, 0, 64 * sizeof(std::int16_t));
-    if (reader.count < 32 && reader.Fill(32) != kStatusOk) {
-        return kGiveUp;
-    }
-    std::int32_t symbol = HeldSymbol(reader, dcTable);
-    if (symbol < 0) {
-        return kGiveUp;
-    }
-    const int dcSize = symbol & 15;
-    if (dcSize != 0) {
-        dcPredictor = Wrap16(dcPredictor + HeldValue(reader, dcSize));
-    }
-    block[0] = dcPredictor;
-    for (std::int32_t k = 1; k <= 63;) {
-        if (reader.count < 32 && reader.Fill(32) != kStatusOk) {
-            return kGiveUp;
+    std::int32_t entry = static_cast<std::int32_t>(table.lookahead[reader.Top8()]);
+    if (entry == 0) {
+        entry = TopLongCode(reader.Word(), table);
+        if (entry < 0) {
+            return -1;
         }
-        const std::int32_t shortcut = acTable.shortcut[reader.Peek(8)];
-        if (shortcut != 0) {
-            k += (shortcut >> 4) & 15;
-            if (k > 63) {
-                return kGiveUp;
+    }
+    reader.Skip(entry >> 16);
+    return entry & 0xFFFF;
+}
+
+QUILLMARK_ALWAYS_INLINE void ZeroBlock(std::int16_t* block)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 8; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * i), zero);
+    }
+}
+
+// The baseline block from a reader that refills whenever fewer than 32 bits are held, which
+// is enough for any symbol and its value. False to give up (the caller restores the reader
+// and the predictor) at a marker, near the end of the data, on a code longer than 16 bits
+// and on a zero run past the end of the block.
+QUILLMARK_ALWAYS_INLINE bool DecodeBaselineBlockFast(TopReader& reader, std::int16_t* block,
+                                                     std::int16_t& dcPredictor, const HuffmanDecodeTable& dcTable,
+                                                     const HuffmanDecodeTable& acTable)
+{
+    ZeroBlock(block);
+    if (reader.Bits() < 32 && !reader.Refill()) {
+        return false;
+    }
+    std::int32_t symbol = TopSymbol(reader, dcTable);
+    if (symbol < 0) {
+        return false;
+    }
+    dcPredictor = Wrap16(dcPredictor + reader.TakeValue(symbol & 15));
+    block[0] = dcPredictor;
+    // The hot path, laid out straight: a refill now and then, a coefficient from the shortcut.
+    for (std::int32_t k = 1; k <= 63;) {
+        if (reader.Bits() < 32) [[unlikely]] {
+            if (!reader.Refill()) {
+                return false;
             }
-            reader.count -= shortcut & 15;
-            block[JpegNaturalOrder[static_cast<std::size_t>(k)]] = static_cast<std::int16_t>(shortcut >> 8);
+        }
+        const std::int32_t shortcut = acTable.shortcut[reader.TopShortcutBits()];
+        if (shortcut != 0) [[likely]] {
+            k += (shortcut >> 8) & 15;
+            if (k > 63) [[unlikely]] {
+                return false;
+            }
+            reader.SkipByEntry(shortcut);
+            block[JpegNaturalOrder[static_cast<std::size_t>(k)]] = static_cast<std::int16_t>(shortcut >> 16);
             ++k;
             continue;
         }
-        symbol = HeldSymbol(reader, acTable);
+        symbol = TopSymbol(reader, acTable);
         if (symbol < 0) {
-            return kGiveUp;
+            return false;
         }
         const int run = (symbol >> 4) & 15;
         const int s = symbol & 15;
@@ -478,12 +597,12 @@ PrimitiveStatus DecodeBaselineBlockFast(FastReader& reader, std::int16_t* block,
         }
         k += run;
         if (k > 63) {
-            return kGiveUp;
+            return false;
         }
-        block[JpegNaturalOrder[static_cast<std::size_t>(k)]] = Wrap16(HeldValue(reader, s));
+        block[JpegNaturalOrder[static_cast<std::size_t>(k)]] = Wrap16(reader.TakeValue(s));
         ++k;
     }
-    return kStatusOk;
+    return true;
 }
 
 bool ValidProgressiveAl(std::int32_t al)
@@ -605,17 +724,25 @@ PrimitiveStatus BuildHuffmanDecodeTable(const std::uint8_t counts[16], const std
         code <<= 1;
     }
     table->maxCode[17] = kNoCodes;
-    for (std::uint32_t bits = 0; bits < 256; ++bits) {
-        const std::uint32_t entry = table->lookahead[bits];
-        const int length = static_cast<int>(entry >> 16);
-        const int run = static_cast<int>(entry >> 4) & 15;
-        const int s = static_cast<int>(entry) & 15;
-        if (entry == 0 || s == 0 || length + s > 8) {
-            continue;
+    for (std::uint32_t bits = 0; bits < kShortcutEntries; ++bits) {
+        // The code at the top of these bits, if one of kShortcutBits bits or fewer.
+        for (int length = 1; length <= kShortcutBits; ++length) {
+            const std::uint32_t prefix = bits >> (kShortcutBits - length);
+            if (table->maxCode[length] == kNoCodes || prefix > table->maxCode[length] ||
+                prefix < table->minCode[length]) {
+                continue;
+            }
+            const std::uint32_t index = table->firstIndex[length] + prefix - table->minCode[length];
+            const int symbol = index < 256 ? table->values[index] : 0;
+            const int run = (symbol >> 4) & 15;
+            const int s = symbol & 15;
+            if (s != 0 && length + s <= kShortcutBits) {
+                const auto raw = static_cast<std::int32_t>(bits >> (kShortcutBits - length - s)) & ((1 << s) - 1);
+                const std::int32_t value = raw < (1 << (s - 1)) ? raw + BlockDecodeTables.extendOffsets[s] : raw;
+                table->shortcut[bits] = value * 65536 + (run << 8) + length + s;
+            }
+            break;
         }
-        const auto raw = static_cast<std::int32_t>(bits >> (8 - length - s)) & ((1 << s) - 1);
-        const std::int32_t value = raw < (1 << (s - 1)) ? raw + BlockDecodeTables.extendOffsets[s] : raw;
-        table->shortcut[bits] = static_cast<std::int16_t>(value * 256 + (run << 4) + length + s);
     }
     return kStatusOk;
 }
@@ -657,6 +784,61 @@ PrimitiveStatus DecodeBlockBaselineGeneral(const std::uint8_t* data, std::int32_
     return status;
 }
 
+PrimitiveStatus DecodeMcuBaseline(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
+                                  std::int16_t* blocks, const BaselineMcuBlocks* layout, std::int32_t* pendingMarker,
+                                  BitReaderState* state, std::int32_t* blocksDecoded)
+{
+    if (layout == nullptr || blocksDecoded == nullptr) {
+        return kStatusNullPointer;
+    }
+    if (layout->count < 1 || layout->count > kMaxBlocksPerMcu) {
+        return kStatusBadArgument;
+    }
+    for (std::int32_t b = 0; b < layout->count; ++b) {
+        if (layout->predictors[b] == nullptr || layout->dcTables[b] == nullptr || layout->acTables[b] == nullptr) {
+            return kStatusNullPointer;
+        }
+    }
+    const PrimitiveStatus checked = CheckBaseline(data, size, position, blocks, layout->predictors[0], pendingMarker,
+                                                  layout->dcTables[0], layout->acTables[0], state);
+    if (checked != kStatusOk) {
+        return checked;
+    }
+    std::int32_t b = 0;
+    *blocksDecoded = 0;
+    while (b < layout->count) {
+        // One reader for as many blocks as the fast path takes; a block it gives up on is
+        // decoded again by the general path from the state before it.
+        if (*pendingMarker == 0 && size - *position >= 24) {
+            TopReader reader(data, size, *position, *state);
+            for (; b < layout->count; ++b) {
+                const TopReader before = reader;
+                std::int16_t predictor = *layout->predictors[b];
+                if (!DecodeBaselineBlockFast(reader, blocks + 64 * b, predictor, *layout->dcTables[b],
+                                             *layout->acTables[b])) {
+                    reader = before;
+                    break;
+                }
+                *layout->predictors[b] = predictor;
+            }
+            reader.Commit(position, *state);
+            if (b == layout->count) {
+                break;
+            }
+        }
+        const PrimitiveStatus status =
+            DecodeBlockBaselineGeneral(data, size, position, blocks + 64 * b, layout->predictors[b], pendingMarker,
+                                       layout->dcTables[b], layout->acTables[b], state);
+        if (status != kStatusOk) {
+            *blocksDecoded = b;
+            return status;
+        }
+        ++b;
+    }
+    *blocksDecoded = layout->count;
+    return kStatusOk;
+}
+
 PrimitiveStatus DecodeBlockBaseline(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
                                     std::int16_t* block, std::int16_t* dcPredictor, std::int32_t* pendingMarker,
                                     const HuffmanDecodeTable* dcTable, const HuffmanDecodeTable* acTable,
@@ -667,18 +849,9 @@ PrimitiveStatus DecodeBlockBaseline(const std::uint8_t* data, std::int32_t size,
     if (checked != kStatusOk) {
         return checked;
     }
-    if (*pendingMarker == 0 && size - *position >= 24) {
-        FastReader reader(data, size, *position, pendingMarker, *state);
-        std::int16_t predictor = *dcPredictor;
-        if (DecodeBaselineBlockFast(reader, block, predictor, *dcTable, *acTable) == kStatusOk &&
-            reader.HandBackBeyond32Bits()) {
-            *dcPredictor = predictor;
-            reader.Commit(position, *state);
-            return kStatusOk;
-        }
-    }
-    return DecodeBlockBaselineGeneral(data, size, position, block, dcPredictor, pendingMarker, dcTable, acTable,
-                                      state);
+    const BaselineMcuBlocks one = {1, {dcTable}, {acTable}, {dcPredictor}};
+    std::int32_t decoded = 0;
+    return Baseline::DecodeMcuBaseline(data, size, position, block, &one, pendingMarker, state, &decoded);
 }
 
 PrimitiveStatus DecodeBlockDcFirst(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
@@ -1006,7 +1179,10 @@ PrimitiveStatus ReconstructLosslessRow(const std::int16_t* differences, const st
     return kStatusOk;
 }
 
-PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t table[64])
+namespace {
+
+template <class Entry>
+PrimitiveStatus ZigZagToNatural(const Entry* raw, std::uint16_t* table)
 {
     if (raw == nullptr || table == nullptr) {
         return kStatusNullPointer;
@@ -1015,6 +1191,18 @@ PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t tabl
         table[JpegNaturalOrder[k]] = raw[k];
     }
     return kStatusOk;
+}
+
+} // namespace
+
+PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t table[64])
+{
+    return ZigZagToNatural(raw, table);
+}
+
+PrimitiveStatus BuildDequantTableU16(const std::uint16_t raw[64], std::uint16_t table[64])
+{
+    return ZigZagToNatural(raw, table);
 }
 
 } // namespace Baseline
@@ -1052,6 +1240,14 @@ PrimitiveStatus DecodeBlockBaseline(const std::uint8_t* data, std::int32_t size,
     static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::DecodeBlockBaseline);
     return CurrentImplementation(kTable)(data, size, position, block, dcPredictor, pendingMarker, dcTable, acTable,
                                          state);
+}
+
+PrimitiveStatus DecodeMcuBaseline(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
+                                  std::int16_t* blocks, const BaselineMcuBlocks* layout, std::int32_t* pendingMarker,
+                                  BitReaderState* state, std::int32_t* blocksDecoded)
+{
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::DecodeMcuBaseline);
+    return CurrentImplementation(kTable)(data, size, position, blocks, layout, pendingMarker, state, blocksDecoded);
 }
 
 PrimitiveStatus DecodeBlockDcFirst(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
@@ -1111,6 +1307,12 @@ PrimitiveStatus ReconstructLosslessRow(const std::int16_t* differences, const st
 PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t table[64])
 {
     static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::BuildDequantTable);
+    return CurrentImplementation(kTable)(raw, table);
+}
+
+PrimitiveStatus BuildDequantTableU16(const std::uint16_t raw[64], std::uint16_t table[64])
+{
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::BuildDequantTableU16);
     return CurrentImplementation(kTable)(raw, table);
 }
 

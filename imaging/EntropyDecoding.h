@@ -17,6 +17,9 @@ namespace Quillmark::Imaging {
 // Threads: no shared state. Tables and bit-reader states belong to the caller; the constant
 // tables are read-only.
 
+inline constexpr int kShortcutBits = 10;
+inline constexpr std::uint32_t kShortcutEntries = 1u << kShortcutBits;
+
 // One DC or AC table, built from the 16 counts and the values of a DHT segment.
 struct HuffmanDecodeTable {
     // The DHT values in code order.
@@ -29,10 +32,11 @@ struct HuffmanDecodeTable {
     std::uint16_t minCode[18];
     std::uint16_t maxCode[18];
     std::uint16_t firstIndex[18];
-    // Indexed by the next 8 bits where they hold a whole code of a symbol with a non-zero size
-    // and all its value bits: (value << 8) | (run << 4) | bits used, 0 elsewhere. Most AC
-    // coefficients of a block take one look-up with it.
-    std::int16_t shortcut[256];
+    // Indexed by the next kShortcutBits bits where they hold a whole code of a symbol with a
+    // non-zero size and all its value bits: (value << 16) | (run << 8) | bits used, 0
+    // elsewhere. Most AC coefficients of a block take one look-up with it; the bits used stand
+    // alone in the low byte so that the entry itself is the count of a 64-bit shift.
+    std::int32_t shortcut[kShortcutEntries];
 };
 
 struct BitReaderState {
@@ -64,6 +68,25 @@ PrimitiveStatus DecodeBlockBaseline(const std::uint8_t* data, std::int32_t size,
                                     std::int16_t* block, std::int16_t* dcPredictor, std::int32_t* pendingMarker,
                                     const HuffmanDecodeTable* dcTable, const HuffmanDecodeTable* acTable,
                                     BitReaderState* state);
+
+// The blocks of one baseline MCU in decoding order: for each, the tables and the DC predictor
+// of its component.
+inline constexpr std::int32_t kMaxBlocksPerMcu = 10;
+struct BaselineMcuBlocks {
+    std::int32_t count;
+    const HuffmanDecodeTable* dcTables[kMaxBlocksPerMcu];
+    const HuffmanDecodeTable* acTables[kMaxBlocksPerMcu];
+    std::int16_t* predictors[kMaxBlocksPerMcu];
+};
+
+// Decodes the blocks of one MCU into consecutive blocks of 64 coefficients as DecodeBlockBaseline
+// would one by one, with one bit reader for all of them. The status is that of the first block
+// that fails (its coefficients decoded so far stay in it), 0 when every block decoded;
+// *blocksDecoded receives the count of blocks completed before it. -5 for a block count
+// outside 1 to kMaxBlocksPerMcu.
+PrimitiveStatus DecodeMcuBaseline(const std::uint8_t* data, std::int32_t size, std::int32_t* position,
+                                  std::int16_t* blocks, const BaselineMcuBlocks* layout, std::int32_t* pendingMarker,
+                                  BitReaderState* state, std::int32_t* blocksDecoded);
 
 // Progressive passes (T.81 G.1.2): -6 for a size that is not positive, -5 for Al outside 0 to
 // 13 or a band outside 1 <= Ss <= Se <= 63.
@@ -98,6 +121,9 @@ PrimitiveStatus ReconstructLosslessRow(const std::int16_t* differences, const st
 // The 64 16-bit dequantisation values in natural order from the 64 bytes of a DQT table in
 // zig-zag order.
 PrimitiveStatus BuildDequantTable(const std::uint8_t raw[64], std::uint16_t table[64]);
+
+// The same from the 64 16-bit entries of a DQT table of 16-bit precision.
+PrimitiveStatus BuildDequantTableU16(const std::uint16_t raw[64], std::uint16_t table[64]);
 
 namespace Baseline {
 

@@ -133,11 +133,45 @@ void ColumnPass(const __m128i x[8], __m128i out[8])
     out[7] = _mm_srai_epi16(Sub(a0, b0), 6);
 }
 
+std::int32_t Saturate16(std::int32_t value)
+{
+    return value < -32768 ? -32768 : (value > 32767 ? 32767 : value);
+}
+
+// A block whose only non-zero value is the DC term x0 (after dequantisation). Its row pass gives
+// 8 x0 + 32 in every column of row 0 and the zero-row results in the other rows: 1 in rows 1 and
+// 2, 0 below. Through the column pass that leaves three values, the same in every column: with
+// v = 8 x0 + 32 (saturated), (v + 2) >> 6 in row 0, (v - 1) >> 6 in rows 3 and 4 and v >> 6 in
+// the others, each sum saturated to 16 bits as the column pass saturates it.
+void StoreDcOnly(std::int16_t x0, std::uint8_t* destination, std::int32_t step, std::int16_t level,
+                 std::uint8_t minimum, std::uint8_t maximum)
+{
+    const std::int32_t v = Saturate16(8 * std::int32_t{x0} + 32);
+    const std::int32_t samples[3] = {Saturate16(Saturate16(v + 1) + 1) >> 6, v >> 6, Saturate16(v - 1) >> 6};
+    constexpr int kSampleOfRow[8] = {0, 1, 1, 2, 2, 1, 1, 1};
+    for (int row = 0; row < 8; ++row) {
+        std::int32_t sample = Saturate16(samples[kSampleOfRow[row]] + level);
+        sample = sample < 0 ? 0 : (sample > 255 ? 255 : sample);
+        sample = sample < minimum ? minimum : (sample > maximum ? maximum : sample);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + static_cast<std::ptrdiff_t>(row) * step),
+                         _mm_set1_epi8(static_cast<char>(sample)));
+    }
+}
+
 void TransformAndStore(const __m128i rows[8], std::uint8_t* destination, std::int32_t step, std::int16_t level,
                        std::uint8_t minimum, std::uint8_t maximum)
 {
     __m128i transformed[8];
     const __m128i zero = _mm_setzero_si128();
+    // Blocks with a DC term alone (flat areas, most chroma) take the reduced transform.
+    __m128i others = _mm_and_si128(rows[0], _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+    for (int row = 1; row < 8; ++row) {
+        others = _mm_or_si128(others, rows[row]);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(others, zero)) == 0xFFFF) {
+        StoreDcOnly(static_cast<std::int16_t>(_mm_cvtsi128_si32(rows[0])), destination, step, level, minimum, maximum);
+        return;
+    }
     for (int row = 0; row < 8; ++row) {
         const bool zeroRow = _mm_movemask_epi8(_mm_cmpeq_epi16(rows[row], zero)) == 0xFFFF;
         transformed[row] = zeroRow ? kRowPass.zeroRowResults[row] : RowPass(rows[row], kRowPass.weights[row]);

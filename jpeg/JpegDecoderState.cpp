@@ -70,12 +70,12 @@ JpegError ResetJpegDecoderState(JpegDecoderState* state)
     state->blocksPerMcu = 1;
 
     for (JpegQuantTable& table : state->quantTables) {
-        table.raw = static_cast<std::uint8_t*>(Imaging::AlignPointer(table.storage, 32));
+        table.raw = static_cast<std::uint16_t*>(Imaging::AlignPointer(table.storage, 32));
         table.values = static_cast<std::uint16_t*>(Imaging::AlignPointer(table.raw + 64, 32));
         table.valid = 0;
         table.identifier = 0;
         // A scan that names a table no segment defined reads zeros, never old contents.
-        std::memset(table.raw, 0, 64);
+        std::memset(table.raw, 0, 128);
         std::memset(table.values, 0, 128);
     }
     if (tablesFixed != 0) {

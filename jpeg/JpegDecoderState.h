@@ -83,12 +83,12 @@ struct JpegHuffmanTable {
     std::int32_t tableClass; // 0 DC, 1 AC
 };
 
-// The 64 bytes of a DQT table as read (zig-zag order) and the 16-bit dequantisation values
-// in natural order, both 32-byte aligned inside the storage area (the state itself may lie
-// anywhere its caller put it).
+// The 64 entries of a DQT table as read (zig-zag order, 8 or 16 bits each) and the 16-bit
+// dequantisation values in natural order, both 32-byte aligned inside the storage area (the
+// state itself may lie anywhere its caller put it).
 struct JpegQuantTable {
-    std::uint8_t storage[64 + 128 + 2 * 32];
-    std::uint8_t* raw;
+    std::uint8_t storage[128 + 128 + 2 * 32];
+    std::uint16_t* raw;
     std::uint16_t* values;
     std::int32_t valid;
     std::int32_t identifier;
@@ -162,6 +162,11 @@ struct JpegDecoderState {
     std::int32_t approximationHigh;
     // A marker already read but not yet handled, 0 for none.
     std::int32_t pendingMarker;
+    // 1 from a baseline block that failed to decode up to the next restart point: the blocks
+    // in between are concealed.
+    std::int32_t concealing;
+    // 1 while the lossless row being decoded began a restart interval (or the scan).
+    std::int32_t predictionReset;
     // Scans decoded into the frame's buffers so far.
     std::int32_t scansDecoded;
     // Rows converted from the current MCU row.
@@ -169,6 +174,7 @@ struct JpegDecoderState {
 
     std::int16_t* coefficients;
     std::int32_t tablesFixed;
+    // The coefficient blocks of one baseline MCU, or one row of lossless differences.
     std::int16_t* mcuRow;
     std::int32_t blocksPerMcu;
 

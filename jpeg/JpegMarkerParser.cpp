@@ -15,6 +15,10 @@ namespace {
 
 using namespace Imaging;
 
+// The transform multiplies each coefficient by its table entry in signed 16-bit lanes: a
+// larger entry would turn a coefficient of 1 negative.
+constexpr std::int32_t kMaxQuantValue = 32767;
+
 JpegError ReadByte(JpegDecoderState* state, std::int32_t& value)
 {
     if (state->position >= state->dataSize) {
@@ -483,19 +487,17 @@ JpegError ReadQuantSegment(JpegDecoderState* state)
         JpegQuantTable& table = state->quantTables[identifier];
         for (int k = 0; k < 64; ++k) {
             std::int32_t value = 0;
-            if (precision != 0) {
-                error = ReadByte(state, value);
-            }
-            if (error == kJpegOk) {
-                error = ReadByte(state, value);
-            }
+            error = precision != 0 ? ReadWord(state, value) : ReadByte(state, value);
             if (error != kJpegOk) {
                 return error;
             }
-            table.raw[k] = static_cast<std::uint8_t>(value);
+            if (value > kMaxQuantValue) {
+                return kJpegBadQuantSegment;
+            }
+            table.raw[k] = static_cast<std::uint16_t>(value);
         }
         table.identifier = identifier;
-        if (BuildDequantTable(table.raw, table.values) != kStatusOk) {
+        if (BuildDequantTableU16(table.raw, table.values) != kStatusOk) {
             return kJpegInternalError;
         }
         table.valid = 1;
@@ -756,7 +758,12 @@ JpegError ParseJpegMarkers(JpegParseMode mode, JpegDecoderState* state)
             break;
         case 0xD9:
             state->pendingMarker = 0;
-            return state->scansDecoded > 0 ? FinishProgressiveFrame(state) : kJpegOk;
+            if (state->scansDecoded > 0) {
+                return FinishProgressiveFrame(state);
+            }
+            // An image that ends before its first scan has no picture: reported as data that
+            // ends there, so that the caller's buffer never passes for a decoded frame.
+            return mode == JpegParseMode::Decode ? kJpegBufferTooSmall : kJpegOk;
         case 0xDA:
             if (mode == JpegParseMode::Headers) {
                 error = ReadScanHeader(state);

@@ -181,6 +181,8 @@ JpegError ResetScan(JpegDecoderState* state)
         return kJpegInternalError;
     }
     state->pendingMarker = 0;
+    state->concealing = 0;
+    state->predictionReset = 1;
     for (std::int32_t i = 0; i < state->componentCount; ++i) {
         state->components[i]->dcPredictor = 0;
     }
@@ -235,6 +237,38 @@ void SetSideBorders(std::uint8_t* bordered, std::int32_t stride, std::int32_t ha
     }
 }
 
+// YCbCr frames with subsampled chroma going to 24-bit output double their chroma inside the
+// conversion; the chroma then never needs full-width planes.
+bool ConvertsFromHalfChroma(const JpegDecoderState* state)
+{
+    return state->samplingClass != kSampling444 && state->outputColour == kColourBgr &&
+           state->jpegColour == kColourYCbCr;
+}
+
+// The borders that the chroma doubling reads around the subsampled rows of an MCU row: each
+// row's first and last sample repeated on its sides; for 4:2:0 also the row above (the first
+// row in the first MCU row, the previous MCU row's last row later) and the row below (the last
+// row: the next MCU row is not decoded yet). Subsampled frames only, whose components 1 and 2
+// are the half-size chroma.
+void SetChromaBorders(std::int32_t mcuRowIndex, JpegDecoderState* state)
+{
+    const std::int32_t half = state->paddedWidth / 2;
+    const std::int32_t stride = half + 2;
+    for (JpegComponent* component : {state->components[1], state->components[2]}) {
+        std::uint8_t* bordered = component->bordered;
+        if (state->samplingClass == kSampling422) {
+            SetSideBorders(bordered, stride, half, 0, state->mcuHeight - 1);
+            continue;
+        }
+        const std::int32_t dataRows = state->mcuHeight / 2;
+        SetSideBorders(bordered, stride, half, 1, dataRows);
+        std::uint8_t* lastRow = bordered + std::int64_t{dataRows} * stride;
+        std::memcpy(bordered, mcuRowIndex == 0 ? bordered + stride : component->line, static_cast<std::size_t>(stride));
+        std::memcpy(lastRow + stride, lastRow, static_cast<std::size_t>(stride));
+        std::memcpy(component->line, lastRow, static_cast<std::size_t>(stride));
+    }
+}
+
 } // namespace
 
 JpegError PrepareScanBuffers(JpegDecoderState* state)
@@ -254,7 +288,7 @@ JpegError PrepareScanBuffers(JpegDecoderState* state)
     switch (state->frameType) {
     case kFrameBaseline:
         state->blocksPerMcu = SumOfBlocks(state);
-        error = Allocate(state->mcuRow, {state->blocksPerMcu, state->mcusAcross, kBlockSamples, 2}, true);
+        error = Allocate(state->mcuRow, {state->blocksPerMcu, kBlockSamples, 2}, true);
         for (std::int32_t i = 0; i < state->componentCount && error == kJpegOk; ++i) {
             JpegComponent* component = state->components[i];
             error = Allocate(component->plane, {paddedWidth, state->mcuHeight}, false);
@@ -283,7 +317,8 @@ JpegError PrepareScanBuffers(JpegDecoderState* state)
         JpegComponent* component = state->components[0];
         error = Allocate(state->mcuRow, {state->width, 2}, true);
         if (error == kJpegOk) {
-            error = Allocate(component->bordered, {state->width, 4}, true);
+            // The current and the previous row, and the current one shifted for the output.
+            error = Allocate(component->bordered, {state->width, 6}, true);
         }
         if (error == kJpegOk && state->outputColour == kColourBgr) {
             error = Allocate(component->plane, {state->width}, false);
@@ -350,6 +385,8 @@ JpegError ProcessRestart(JpegDecoderState* state)
     }
     state->pendingMarker = 0;
     state->mcusLeft = state->restartInterval;
+    state->concealing = 0;
+    state->predictionReset = 1;
     return kJpegOk;
 }
 
@@ -362,32 +399,55 @@ JpegError DecodeBaselineScan(JpegDecoderState* state)
     if (error != kJpegOk) {
         return error;
     }
-    // A damaged MCU row shows as far as it was decoded; the next row goes on from where the
-    // damaged one stopped.
+    // A damaged MCU row shows as far as it was decoded, the rest of its restart interval
+    // concealed; the next row goes on from where the damaged one stopped.
     for (std::int32_t row = 0; row < state->mcusDown; ++row) {
         DecodeBaselineMcuRow(state->mcuRow, state);
-        ProcessBaselineMcuRow(state->mcuRow, row, state);
+        ProcessBaselineMcuRow(row, state);
     }
     return kJpegOk;
 }
 
-JpegError DecodeBaselineMcuRow(std::int16_t* mcuRow, JpegDecoderState* state)
+JpegError DecodeBaselineMcuRow(std::int16_t* mcuBlocks, JpegDecoderState* state)
 {
     if (state == nullptr) {
         return kJpegNullState;
     }
-    struct ComponentTables {
-        JpegComponent* component;
-        const HuffmanDecodeTable* dc;
-        const HuffmanDecodeTable* ac;
-        std::int32_t blocks;
+    // Each block of an MCU: its component's tables and predictor, and where its samples go in
+    // the first MCU of the row, how far one MCU moves them and its quantisation table.
+    struct BlockTarget {
+        std::uint8_t* samples;
+        std::int32_t stride;
+        std::int32_t mcuStep;
+        const std::uint16_t* quant;
     };
-    ComponentTables tables[4] = {};
+    BaselineMcuBlocks layout{};
+    BlockTarget targets[kMaxBlocksPerMcu] = {};
+    const std::int32_t halfStride = state->paddedWidth / 2 + 2;
     for (std::int32_t i = 0; i < state->componentCount; ++i) {
         JpegComponent* component = state->components[i];
-        tables[i] = {component, DcTable(state, component), AcTable(state, component), component->h * component->v};
+        const bool subsampled = IsSubsampled(state, i);
+        std::uint8_t* base = subsampled ? component->bordered : component->plane;
+        const std::int32_t stride = subsampled ? halfStride : state->paddedWidth;
+        // The bordered buffers keep a border row above and a border column on the left.
+        const std::int32_t rowShift = component->upsampleV == 2 ? 1 : 0;
+        const std::int32_t columnShift = component->upsampleH == 2 ? 1 : 0;
+        for (std::int32_t v = 0; v < component->v; ++v) {
+            for (std::int32_t h = 0; h < component->h; ++h) {
+                const std::int32_t b = layout.count++;
+                layout.dcTables[b] = DcTable(state, component);
+                layout.acTables[b] = AcTable(state, component);
+                layout.predictors[b] = &component->dcPredictor;
+                targets[b] = {base + std::int64_t{v * 8 + rowShift} * stride + h * 8 + columnShift, stride,
+                              component->h * 8, state->quantTables[component->quantSelector].values};
+            }
+        }
     }
-    std::int16_t* block = mcuRow;
+    // After a block that fails, the rest of its restart interval is concealed (its blocks
+    // are zeroed, mid-grey) while the MCUs are still counted, so that decoding picks up again
+    // at the next restart marker. Each MCU is transformed as soon as it is decoded, while its
+    // coefficients are still in the first-level cache.
+    JpegError result = kJpegOk;
     for (std::int32_t mcu = 0; mcu < state->mcusAcross; ++mcu) {
         if (RestartDue(state)) {
             const JpegError error = ProcessRestart(state);
@@ -395,55 +455,42 @@ JpegError DecodeBaselineMcuRow(std::int16_t* mcuRow, JpegDecoderState* state)
                 return error;
             }
         }
-        for (std::int32_t i = 0; i < state->componentCount; ++i) {
-            const ComponentTables& t = tables[i];
-            for (std::int32_t b = 0; b < t.blocks; ++b) {
-                if (Failed(DecodeBlockBaseline(state->data, state->dataSize, &state->position, block,
-                                               &t.component->dcPredictor, &state->pendingMarker, t.dc, t.ac,
-                                               state->bitReader))) {
-                    return kJpegInternalError;
-                }
-                block += kBlockSamples;
+        std::int32_t decoded = 0;
+        if (state->concealing == 0 &&
+            Failed(DecodeMcuBaseline(state->data, state->dataSize, &state->position, mcuBlocks, &layout,
+                                     &state->pendingMarker, state->bitReader, &decoded))) {
+            state->concealing = 1;
+            result = kJpegInternalError;
+        }
+        if (state->concealing != 0) {
+            std::memset(mcuBlocks + std::int64_t{decoded} * kBlockSamples, 0,
+                        static_cast<std::size_t>(layout.count - decoded) * kBlockSamples * sizeof(std::int16_t));
+        }
+        for (std::int32_t b = 0; b < layout.count; ++b) {
+            const BlockTarget& target = targets[b];
+            if (Failed(DequantizeIdct8x8U8(mcuBlocks + std::int64_t{b} * kBlockSamples,
+                                           target.samples + std::int64_t{mcu} * target.mcuStep, target.stride,
+                                           target.quant))) {
+                return kJpegInternalError;
             }
         }
         CountMcu(state);
     }
-    return kJpegOk;
+    return result;
 }
 
-JpegError ProcessBaselineMcuRow(const std::int16_t* mcuRow, std::int32_t mcuRowIndex, JpegDecoderState* state)
+JpegError ProcessBaselineMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state)
 {
     if (state == nullptr) {
         return kJpegNullState;
-    }
-    const std::int32_t halfStride = state->paddedWidth / 2 + 2;
-    const std::int16_t* block = mcuRow;
-    for (std::int32_t mcu = 0; mcu < state->mcusAcross; ++mcu) {
-        for (std::int32_t i = 0; i < state->componentCount; ++i) {
-            const JpegComponent* component = state->components[i];
-            const std::uint16_t* quant = state->quantTables[component->quantSelector].values;
-            const bool subsampled = IsSubsampled(state, i);
-            std::uint8_t* base = subsampled ? component->bordered : component->plane;
-            const std::int32_t stride = subsampled ? halfStride : state->paddedWidth;
-            const std::int32_t rowShift = component->upsampleV == 2 ? 1 : 0;
-            const std::int32_t columnShift = component->upsampleH == 2 ? 1 : 0;
-            for (std::int32_t v = 0; v < component->v; ++v) {
-                for (std::int32_t h = 0; h < component->h; ++h) {
-                    const std::int64_t column = std::int64_t{mcu * component->h + h} * 8 + columnShift;
-                    const std::int64_t row = std::int64_t{v} * 8 + rowShift;
-                    if (Failed(DequantizeIdct8x8U8(block, base + row * stride + column, stride, quant))) {
-                        return kJpegInternalError;
-                    }
-                    block += kBlockSamples;
-                }
-            }
-        }
     }
     if (state->outputColour == kColourYCbCr && state->samplingClass == kSampling422) {
         WritePlanarRows(state, mcuRowIndex);
         return kJpegOk;
     }
-    if (state->samplingClass != kSampling444) {
+    if (ConvertsFromHalfChroma(state)) {
+        SetChromaBorders(mcuRowIndex, state);
+    } else if (state->samplingClass != kSampling444) {
         const JpegError error = UpsampleMcuRow(mcuRowIndex, state);
         if (error != kJpegOk) {
             return error;
@@ -461,30 +508,20 @@ JpegError UpsampleMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state)
     if (state == nullptr) {
         return kJpegNullState;
     }
+    if (state->samplingClass == kSampling444) {
+        return kJpegOk;
+    }
+    SetChromaBorders(mcuRowIndex, state);
     const std::int32_t half = state->paddedWidth / 2;
     const std::int32_t stride = half + 2;
-    for (std::int32_t i = 0; i < state->componentCount; ++i) {
-        if (!IsSubsampled(state, i)) {
-            continue;
-        }
-        JpegComponent* component = state->components[i];
-        std::uint8_t* bordered = component->bordered;
-        PrimitiveStatus status = kStatusOk;
-        if (state->samplingClass == kSampling422) {
-            SetSideBorders(bordered, stride, half, 0, state->mcuHeight - 1);
-            status = UpsampleH2V1U8(bordered + 1, stride, half, state->mcuHeight, component->plane, state->paddedWidth,
-                                    state->paddedWidth, state->mcuHeight);
-        } else {
-            const std::int32_t dataRows = state->mcuHeight / 2;
-            SetSideBorders(bordered, stride, half, 1, dataRows);
-            std::uint8_t* lastRow = bordered + std::int64_t{dataRows} * stride;
-            // The row below this MCU row is not decoded yet: the last row stands in for it.
-            std::memcpy(bordered, mcuRowIndex == 0 ? bordered + stride : component->line, static_cast<std::size_t>(stride));
-            std::memcpy(lastRow + stride, lastRow, static_cast<std::size_t>(stride));
-            std::memcpy(component->line, lastRow, static_cast<std::size_t>(stride));
-            status = UpsampleH2V2U8(bordered + stride + 1, stride, half, dataRows, component->plane, state->paddedWidth,
-                                    state->paddedWidth, state->mcuHeight);
-        }
+    for (JpegComponent* component : {state->components[1], state->components[2]}) {
+        const std::uint8_t* bordered = component->bordered;
+        const PrimitiveStatus status =
+            state->samplingClass == kSampling422
+                ? UpsampleH2V1U8(bordered + 1, stride, half, state->mcuHeight, component->plane, state->paddedWidth,
+                                 state->paddedWidth, state->mcuHeight)
+                : UpsampleH2V2U8(bordered + stride + 1, stride, half, state->mcuHeight / 2, component->plane,
+                                 state->paddedWidth, state->paddedWidth, state->mcuHeight);
         if (Failed(status)) {
             return kJpegInternalError;
         }
@@ -501,7 +538,20 @@ JpegError ConvertMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state)
     if (mcuRowIndex == state->mcusDown - 1) {
         state->rowCount -= state->rowsAdded;
     }
-    return ConvertPlanes(state, 0, std::int64_t{mcuRowIndex} * state->mcuHeight, state->rowCount);
+    const std::int64_t outputRow = std::int64_t{mcuRowIndex} * state->mcuHeight;
+    if (!ConvertsFromHalfChroma(state)) {
+        return ConvertPlanes(state, 0, outputRow, state->rowCount);
+    }
+    // The chroma is doubled inside the conversion, from its bordered buffers.
+    const std::int32_t stride = state->paddedWidth / 2 + 2;
+    const std::int32_t firstRow = state->samplingClass == kSampling420 ? stride : 0;
+    const std::uint8_t* cb = state->components[1]->bordered + firstRow + 1;
+    const std::uint8_t* cr = state->components[2]->bordered + firstRow + 1;
+    const auto convert = state->samplingClass == kSampling420 ? &YCbCrH2V2ToBgrU8 : &YCbCrH2V1ToBgrU8;
+    const PrimitiveStatus status = convert(state->components[0]->plane, state->paddedWidth, cb, cr, stride,
+                                           OutputRow(state, outputRow), state->outputStep, state->outputWidth,
+                                           state->rowCount);
+    return Failed(status) ? kJpegInternalError : kJpegOk;
 }
 
 JpegError DecodeProgressiveScan(JpegDecoderState* state)
@@ -675,12 +725,22 @@ JpegError DecodeLosslessScan(JpegDecoderState* state)
     if (state == nullptr) {
         return kJpegNullState;
     }
+    // Prediction starts afresh at every restart (T.81 H.1.2.1), which the format places at
+    // the start of a row only.
+    if (state->restartInterval % state->width != 0) {
+        return kJpegNotSupported;
+    }
     JpegError error = ResetScan(state);
     for (std::int32_t row = 0; row < state->height && error == kJpegOk; ++row) {
         error = DecodeLosslessRow(state->mcuRow, state);
         if (error == kJpegOk) {
             error = ReconstructLosslessOutputRow(state->mcuRow, row, state);
         }
+    }
+    if (error == kJpegOk && state->outputColour == kColourYCbCr) {
+        // The samples are the Y plane of the planar output; its chroma is neutral.
+        const std::int64_t lumaBytes = std::int64_t{state->outputWidth} * state->outputHeight;
+        std::memset(state->output + lumaBytes, 128, static_cast<std::size_t>(lumaBytes * 3 / 2 - lumaBytes));
     }
     return error;
 }
@@ -716,26 +776,33 @@ JpegError ReconstructLosslessOutputRow(const std::int16_t* differences, std::int
     JpegComponent* component = state->components[0];
     const std::int32_t width = state->outputWidth;
     PrimitiveStatus status =
-        row == 0 ? ReconstructLosslessFirstRow(differences, component->currentRow, width, state->precision,
-                                               state->approximationLow)
-                 : ReconstructLosslessRow(differences, component->previousRow, component->currentRow, width,
-                                          state->spectralStart);
+        row == 0 || state->predictionReset != 0
+            ? ReconstructLosslessFirstRow(differences, component->currentRow, width, state->precision,
+                                          state->approximationLow)
+            : ReconstructLosslessRow(differences, component->previousRow, component->currentRow, width,
+                                     state->spectralStart);
+    state->predictionReset = 0;
+    // The next row predicts from the samples at their reduced precision; only the output is
+    // shifted by the point transform.
+    const std::int16_t* samples = component->currentRow;
     if (!Failed(status) && state->approximationLow != 0) {
-        status = ShiftLeftS16InPlace(state->approximationLow, component->currentRow, width);
+        std::int16_t* shifted = reinterpret_cast<std::int16_t*>(component->bordered) + 2 * std::int64_t{width};
+        std::memcpy(shifted, component->currentRow, static_cast<std::size_t>(width) * sizeof(std::int16_t));
+        status = ShiftLeftS16InPlace(state->approximationLow, shifted, width);
+        samples = shifted;
     }
     if (Failed(status)) {
         return kJpegInternalError;
     }
     if (state->outputColour == kColourBgr) {
         // A caller that reads three bytes a pixel gets the sample in each of them.
-        status = ConvertS16ToU8(component->currentRow, 2 * width, component->plane, width, width, 1);
+        status = ConvertS16ToU8(samples, 2 * width, component->plane, width, width, 1);
         const std::uint8_t* grey[3] = {component->plane, component->plane, component->plane};
         if (!Failed(status)) {
             status = InterleavePlanesU8Ch3(grey, width, OutputRow(state, row), state->outputStep, width, 1);
         }
     } else {
-        status = ConvertS16ToU8(component->currentRow, 2 * width, state->output + std::int64_t{row} * width, width,
-                                width, 1);
+        status = ConvertS16ToU8(samples, 2 * width, state->output + std::int64_t{row} * width, width, width, 1);
     }
     if (Failed(status)) {
         return kJpegInternalError;

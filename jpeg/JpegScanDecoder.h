@@ -31,8 +31,10 @@ JpegError PrepareScanBuffers(JpegDecoderState* state);
 JpegError SupplyMissingHuffmanTables(JpegDecoderState* state);
 
 JpegError DecodeBaselineScan(JpegDecoderState* state);
-JpegError DecodeBaselineMcuRow(std::int16_t* mcuRow, JpegDecoderState* state);
-JpegError ProcessBaselineMcuRow(const std::int16_t* mcuRow, std::int32_t mcuRowIndex, JpegDecoderState* state);
+// Decodes the MCUs of a row one by one into the blocks of one MCU and transforms each into the
+// component buffers; then the row is upsampled and converted into the output.
+JpegError DecodeBaselineMcuRow(std::int16_t* mcuBlocks, JpegDecoderState* state);
+JpegError ProcessBaselineMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state);
 JpegError UpsampleMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state);
 JpegError ConvertMcuRow(std::int32_t mcuRowIndex, JpegDecoderState* state);
 JpegError ProcessRestart(JpegDecoderState* state);

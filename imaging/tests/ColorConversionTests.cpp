@@ -7,6 +7,7 @@
 
 #include "imaging/CodeLine.h"
 #include "imaging/ColorConversion.h"
+#include "imaging/PlanePrimitives.h"
 #include "imaging/tests/ColourModel.h"
 
 namespace QuillmarkTest {
@@ -281,4 +282,67 @@ TEST(ColorConversion, NewerCodeLinesGiveTheBaselinesBytes)
     CpuDispatchIndex.store(before);
 }
 
+// Chroma doubled inside the conversion gives what the upsampling primitive and the plain
+// conversion give one after the other, on every code line and at every width, random samples,
+// borders included.
+TEST(ColorConversion, DoubledChromaGivesTheBytesOfUpsamplingThenConverting)
+{
+    const std::int32_t before = CpuDispatchIndex.load();
+    std::mt19937 random(64);
+    const auto randomBytes = [&](std::size_t count) {
+        std::vector<std::uint8_t> bytes(count);
+        for (std::uint8_t& byte : bytes) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        return bytes;
+    };
+    for (const bool vertical : {false, true}) {
+        for (int width = 1; width <= 70; ++width) {
+            const int height = 5;
+            const int half = (width + 1) / 2;
+            const int chromaStep = half + 2;
+            const int chromaRows = vertical ? (height + 1) / 2 + 2 : height;
+            const std::vector<std::uint8_t> y = randomBytes(static_cast<std::size_t>(width) * height);
+            const std::vector<std::uint8_t> cb = randomBytes(static_cast<std::size_t>(chromaStep) * chromaRows);
+            const std::vector<std::uint8_t> cr = randomBytes(cb.size());
+            // The first data sample: after the left border, and below the top row when doubling
+            // both ways.
+            const std::size_t first = vertical ? static_cast<std::size_t>(chromaStep) + 1 : 1;
+
+            std::vector<std::uint8_t> cbPlane(static_cast<std::size_t>(width) * height);
+            std::vector<std::uint8_t> crPlane(cbPlane.size());
+            const auto upsample = vertical ? &UpsampleH2V2U8 : &UpsampleH2V1U8;
+            const int sourceRows = vertical ? (height + 1) / 2 : height;
+            ASSERT_EQ(kStatusOk, upsample(cb.data() + first, chromaStep, half, sourceRows, cbPlane.data(), width,
+                                          width, height));
+            ASSERT_EQ(kStatusOk, upsample(cr.data() + first, chromaStep, half, sourceRows, crPlane.data(), width,
+                                          width, height));
+            const std::uint8_t* planes[3] = {y.data(), cbPlane.data(), crPlane.data()};
+            std::vector<std::uint8_t> expected(3 * static_cast<std::size_t>(width) * height);
+            ASSERT_EQ(kStatusOk, YCbCrToBgrU8(planes, width, expected.data(), 3 * width, width, height));
+
+            const auto convert = vertical ? &YCbCrH2V2ToBgrU8 : &YCbCrH2V1ToBgrU8;
+            for (std::int32_t index = 0; index < 6; ++index) {
+                CpuDispatchIndex.store(index);
+                std::vector<std::uint8_t> out(expected.size() + 16, 0xEE);
+                ASSERT_EQ(kStatusOk, convert(y.data(), width, cb.data() + first, cr.data() + first, chromaStep,
+                                             out.data(), 3 * width, width, height));
+                ASSERT_EQ(expected, std::vector<std::uint8_t>(out.begin(), out.end() - 16))
+                    << (vertical ? "2x2" : "2x1") << " width " << width << " code line " << index;
+                ASSERT_EQ(std::vector<std::uint8_t>(16, 0xEE), std::vector<std::uint8_t>(out.end() - 16, out.end()));
+            }
+        }
+    }
+    CpuDispatchIndex.store(before);
+
+    std::uint8_t sample = 0;
+    std::uint8_t out[3] = {};
+    for (const auto convert : {&YCbCrH2V1ToBgrU8, &YCbCrH2V2ToBgrU8}) {
+        EXPECT_EQ(kStatusNullPointer, convert(&sample, 1, nullptr, &sample, 1, out, 3, 1, 1));
+        EXPECT_EQ(kStatusBadStep, convert(&sample, 1, &sample, &sample, 0, out, 3, 1, 1));
+        EXPECT_EQ(kStatusBadSize, convert(&sample, 1, &sample, &sample, 1, out, 3, 0, 1));
+    }
+}
+
 } // namespace QuillmarkTest
+

@@ -138,6 +138,17 @@ TEST(EntropyDecoding, SizesAndNullPointers)
         EXPECT_EQ(kStatusBadArgument, DecodeBlockAcFirst(data, 4, &position, block, &marker, band[0], band[1], band[2], &table, &state));
         EXPECT_EQ(kStatusBadArgument, DecodeBlockAcRefine(data, 4, &position, block, &marker, band[0], band[1], band[2], &table, &state));
     }
+    BaselineMcuBlocks layout{2, {&table, &table}, {&table, &table}, {&predictor, &predictor}};
+    std::int32_t decoded = 0;
+    std::int16_t blocks[2 * 64] = {};
+    EXPECT_EQ(kStatusNullPointer, DecodeMcuBaseline(data, 4, &position, blocks, nullptr, &marker, &state, &decoded));
+    EXPECT_EQ(kStatusNullPointer, DecodeMcuBaseline(data, 4, &position, blocks, &layout, &marker, &state, nullptr));
+    layout.acTables[1] = nullptr;
+    EXPECT_EQ(kStatusNullPointer, DecodeMcuBaseline(data, 4, &position, blocks, &layout, &marker, &state, &decoded));
+    for (const std::int32_t count : {0, kMaxBlocksPerMcu + 1}) {
+        layout.count = count;
+        EXPECT_EQ(kStatusBadArgument, DecodeMcuBaseline(data, 4, &position, blocks, &layout, &marker, &state, &decoded));
+    }
     std::int16_t difference = 0;
     EXPECT_EQ(kStatusBadSize, DecodeLosslessDifference(data, 0, &position, &difference, &marker, &table, &state));
     EXPECT_EQ(kStatusNullPointer, DecodeLosslessDifference(data, 4, &position, nullptr, &marker, &table, &state));
@@ -229,20 +240,27 @@ TEST(EntropyDecoding, ConstantTables)
     }
 }
 
+// Raw entry k (zig-zag position k) lands at the natural index of k, 8-bit entries and 16-bit
+// ones with their whole value.
 TEST(EntropyDecoding, DequantTableIsInNaturalOrder)
 {
-    std::uint8_t raw[64];
-    for (int i = 0; i < 64; ++i) {
-        raw[i] = static_cast<std::uint8_t>(i + 1);
-    }
-    std::uint16_t table[64] = {};
-    ASSERT_EQ(kStatusOk, BuildDequantTable(raw, table));
-    EXPECT_EQ(1, table[0]);
-    EXPECT_EQ(2, table[1]);
-    EXPECT_EQ(3, table[8]);
-    EXPECT_EQ(64, table[63]);
-    EXPECT_EQ(kStatusNullPointer, BuildDequantTable(nullptr, table));
-    EXPECT_EQ(kStatusNullPointer, BuildDequantTable(raw, nullptr));
+    const auto check = [](auto build, auto entryOf) {
+        using Entry = decltype(entryOf(0));
+        Entry raw[64];
+        for (int i = 0; i < 64; ++i) {
+            raw[i] = entryOf(i);
+        }
+        std::uint16_t table[64] = {};
+        ASSERT_EQ(kStatusOk, build(raw, table));
+        EXPECT_EQ(raw[0], table[0]);
+        EXPECT_EQ(raw[1], table[1]);
+        EXPECT_EQ(raw[2], table[8]);
+        EXPECT_EQ(raw[63], table[63]);
+        EXPECT_EQ(kStatusNullPointer, build(nullptr, table));
+        EXPECT_EQ(kStatusNullPointer, build(raw, nullptr));
+    };
+    check(&BuildDequantTable, [](int i) { return static_cast<std::uint8_t>(i + 1); });
+    check(&BuildDequantTableU16, [](int i) { return static_cast<std::uint16_t>(256 * i + 255); });
 }
 
 TEST(EntropyDecoding, BaselineBlocksRoundTrip)

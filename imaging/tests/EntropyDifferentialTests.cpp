@@ -167,6 +167,25 @@ TEST(EntropyDifferential, BaselineFastAndGeneralPathsAgree)
     EXPECT_GT(fastDecodes, 1000);
 }
 
+// One reader for all the blocks of an MCU gives what the general path gives block by block,
+// for the MCU layouts the decoder uses (one component, 4:4:4, 4:2:2, 4:2:0, four components).
+TEST(EntropyDifferential, McuDecoderAndGeneralPathAgree)
+{
+    const std::vector<std::vector<int>> layouts = {
+        {0}, {0, 1, 2}, {0, 0, 1, 2}, {0, 0, 0, 0, 1, 2}, {0, 0, 0, 0, 1, 2, 3, 3, 3, 3}};
+    std::mt19937 random(7117);
+    int fastDecodes = 0;
+    for (int iteration = 0; iteration < 500; ++iteration) {
+        const Stream stream = RandomStream(random);
+        const std::vector<int>& layout = layouts[static_cast<std::size_t>(iteration) % layouts.size()];
+        const PathComparison comparison =
+            CompareMcuPaths(stream.data, stream.dc.Build(), stream.ac.Build(), layout, 2000);
+        ASSERT_EQ("", comparison.difference) << "iteration " << iteration << ", " << layout.size() << " blocks";
+        fastDecodes += comparison.fastDecodes;
+    }
+    EXPECT_GT(fastDecodes, 200);
+}
+
 TEST(EntropyDifferential, LosslessFastAndGeneralPathsAgree)
 {
     std::mt19937 random(99);

@@ -169,6 +169,34 @@ TEST(InverseDct, BitExactWithTheModelOnRandomBlocks)
     }
 }
 
+// Blocks whose dequantised values are zero but for the DC term take a reduced transform: it
+// gives the full transform's bytes for every DC value, also where an AC product wraps to zero,
+// and under other levels and limits.
+TEST(InverseDct, DcOnlyBlocksMatchTheModelForEveryDcValue)
+{
+    std::uint16_t table[64];
+    std::fill(table, table + 64, std::uint16_t{16});
+    table[0] = 1;
+    for (std::int32_t dc = -32768; dc <= 32767; ++dc) {
+        std::int16_t coefficients[64] = {};
+        coefficients[0] = static_cast<std::int16_t>(dc);
+        // 4096 x 16 wraps to 0 after dequantisation.
+        coefficients[1 + (dc & 31)] = static_cast<std::int16_t>((dc & 64) != 0 ? 4096 : 0);
+        std::int16_t dequantised[64] = {};
+        dequantised[0] = static_cast<std::int16_t>(dc);
+        std::uint8_t model[64];
+        ModelIdct(dequantised, model, 8, 128, 0, 255);
+        ASSERT_EQ(std::vector<std::uint8_t>(model, model + 64), Transform(coefficients, table)) << "DC " << dc;
+        if (dc % 97 == 0) {
+            std::uint8_t ours[64];
+            ASSERT_EQ(kStatusOk, Idct8x8LevelShiftU8(dequantised, ours, 8, 100, 20, 230));
+            ModelIdct(dequantised, model, 8, 100, 20, 230);
+            ASSERT_EQ(std::vector<std::uint8_t>(model, model + 64), std::vector<std::uint8_t>(ours, ours + 64))
+                << "DC " << dc;
+        }
+    }
+}
+
 TEST(InverseDct, WithinOneOfTheExactTransform)
 {
     std::mt19937 random(77);

@@ -139,4 +139,81 @@ inline PathComparison ComparePaths(ComparedDecoder decoder, const std::vector<st
     return result;
 }
 
+// The MCU decoder against the general block path called block by block: the MCU's blocks use
+// the predictors componentOfBlock names (0 to 3), every block the same two tables.
+inline PathComparison CompareMcuPaths(const std::vector<std::uint8_t>& data,
+                                      const Quillmark::Imaging::HuffmanDecodeTable& dc,
+                                      const Quillmark::Imaging::HuffmanDecodeTable& ac,
+                                      const std::vector<int>& componentOfBlock, int maxMcus)
+{
+    using namespace Quillmark::Imaging;
+    PathComparison result;
+    const auto size = static_cast<std::int32_t>(data.size());
+    const auto count = static_cast<std::int32_t>(componentOfBlock.size());
+    struct McuPath {
+        PathState stream;
+        std::int16_t predictors[4] = {};
+        std::vector<std::int16_t> blocks;
+    };
+    McuPath fast;
+    McuPath general;
+    fast.blocks.assign(static_cast<std::size_t>(count) * 64, 0);
+    general.blocks = fast.blocks;
+    BaselineMcuBlocks layout{};
+    layout.count = count;
+    for (std::int32_t b = 0; b < count; ++b) {
+        layout.dcTables[b] = &dc;
+        layout.acTables[b] = &ac;
+        layout.predictors[b] = &fast.predictors[componentOfBlock[static_cast<std::size_t>(b)]];
+    }
+    for (int mcu = 0; mcu < maxMcus; ++mcu) {
+        const std::int32_t before = fast.stream.position;
+        std::int32_t decoded = -1;
+        const PrimitiveStatus fastStatus = DecodeMcuBaseline(data.data(), size, &fast.stream.position,
+                                                             fast.blocks.data(), &layout, &fast.stream.marker,
+                                                             &fast.stream.state, &decoded);
+        PrimitiveStatus generalStatus = kStatusOk;
+        std::int32_t generalDecoded = 0;
+        for (; generalDecoded < count && generalStatus == kStatusOk; ++generalDecoded) {
+            generalStatus = Baseline::DecodeBlockBaselineGeneral(
+                data.data(), size, &general.stream.position, general.blocks.data() + 64 * generalDecoded,
+                &general.predictors[componentOfBlock[static_cast<std::size_t>(generalDecoded)]],
+                &general.stream.marker, &dc, &ac, &general.stream.state);
+        }
+        if (generalStatus != kStatusOk) {
+            --generalDecoded;
+        }
+        const std::string where = "MCU " + std::to_string(mcu) + ": ";
+        const std::size_t compared = 64 * static_cast<std::size_t>(std::min(count, generalDecoded + 1));
+        if (fastStatus != generalStatus || decoded != generalDecoded) {
+            result.difference = where + "status " + std::to_string(fastStatus) + " after " + std::to_string(decoded) +
+                                " blocks against " + std::to_string(generalStatus) + " after " +
+                                std::to_string(generalDecoded);
+        } else if (!std::equal(fast.blocks.begin(), fast.blocks.begin() + static_cast<std::ptrdiff_t>(compared),
+                               general.blocks.begin()) ||
+                   !std::equal(std::begin(fast.predictors), std::end(fast.predictors), std::begin(general.predictors))) {
+            result.difference = where + "decoded values";
+        } else if (Unread(fast.stream.state, data, fast.stream.position, fast.stream.marker) !=
+                   Unread(general.stream.state, data, general.stream.position, general.stream.marker)) {
+            result.difference = where + "stream state";
+        }
+        if (!result.difference.empty()) {
+            return result;
+        }
+        if (fastStatus == kStatusOk && fast.stream.position - before > 8 * count) {
+            ++result.fastDecodes;
+        }
+        if (fastStatus != kStatusOk) {
+            if (fastStatus != kStatusBadCode || (fast.stream.marker == 0 && general.stream.marker == 0)) {
+                break;
+            }
+            fast.stream.Restart(data);
+            general.stream.Restart(data);
+            std::fill(std::begin(fast.predictors), std::end(fast.predictors), std::int16_t{0});
+            std::fill(std::begin(general.predictors), std::end(general.predictors), std::int16_t{0});
+        }
+    }
+    return result;
+}
+
 } // namespace QuillmarkTest

@@ -179,10 +179,7 @@ std::string DecodeCoefficients(const std::vector<std::uint8_t>& file, Coefficien
                 const int precisionAndId = reader.Byte();
                 auto& table = image.quantTables[static_cast<std::size_t>(precisionAndId & 3)];
                 for (int k = 0; k < 64; ++k) {
-                    int value = reader.Byte();
-                    if ((precisionAndId >> 4) != 0) {
-                        value = reader.Byte();
-                    }
+                    const int value = (precisionAndId >> 4) != 0 ? reader.Word() : reader.Byte();
                     table[JpegNaturalOrder[static_cast<std::size_t>(k)]] = static_cast<std::uint16_t>(value);
                 }
             }

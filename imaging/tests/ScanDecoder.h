@@ -33,7 +33,7 @@ struct CoefficientImage {
     int width = 0;
     int height = 0;
     std::vector<CoefficientPlane> planes;
-    // The DQT tables in natural order (8-bit entries as the decoder keeps them).
+    // The DQT tables in natural order, 8- or 16-bit entries.
     std::array<std::array<std::uint16_t, 64>, 4> quantTables{};
 };
 

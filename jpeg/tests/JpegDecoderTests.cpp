@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "imaging/CodeLine.h"
 #include "imaging/tests/JpegBitWriter.h"
 #include "jpeg/JpegDecoder.h"
 #include "jpeg/JpegMarkerParser.h"
@@ -59,32 +61,63 @@ void ExpectModelEqual(const std::vector<std::uint8_t>& file, const char* name)
     }
 }
 
-// A one-component lossless frame (predictor 1) of the given samples, with a DC table of
-// one code per size category.
-std::vector<std::uint8_t> LosslessFrame(int width, int height, const std::vector<int>& samples)
+struct LosslessOptions {
+    int predictor = 1;
+    int pointTransform = 0;
+    // A DRI segment and an RST marker after every row but the last.
+    bool restartEveryRow = false;
+};
+
+// A one-component lossless frame of the given 8-bit samples, predicted as T.81 H.1.2.1 says
+// from the samples at their precision reduced by the point transform, with a DC table of one
+// code per size category.
+std::vector<std::uint8_t> LosslessFrame(int width, int height, const std::vector<int>& samples,
+                                        const LosslessOptions& options = {})
 {
     std::vector<std::uint8_t> file = {0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 0x08,
                                       static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
                                       static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
                                       0x01, 0x01, 0x11, 0x00};
     DhtTable table;
-    table.counts[3] = 9; // nine codes of four bits: sizes 0 to 8
-    for (int s = 0; s <= 8; ++s) {
+    table.counts[3] = 12; // twelve codes of four bits: sizes 0 to 11
+    for (int s = 0; s < 12; ++s) {
         table.values[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(s);
     }
-    const std::vector<std::uint8_t> dht = {0xFF, 0xC4, 0x00, 0x1C, 0x00};
+    const std::vector<std::uint8_t> dht = {0xFF, 0xC4, 0x00, 0x1F, 0x00};
     file.insert(file.end(), dht.begin(), dht.end());
     file.insert(file.end(), table.counts.begin(), table.counts.end());
-    file.insert(file.end(), table.values.begin(), table.values.begin() + 9);
-    const std::vector<std::uint8_t> sos = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00};
-    file.insert(file.end(), sos.begin(), sos.end());
+    file.insert(file.end(), table.values.begin(), table.values.begin() + 12);
+    if (options.restartEveryRow) {
+        file.insert(file.end(), {0xFF, 0xDD, 0x00, 0x04, static_cast<std::uint8_t>(width >> 8),
+                                 static_cast<std::uint8_t>(width)});
+    }
+    file.insert(file.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, static_cast<std::uint8_t>(options.predictor),
+                             0x00, static_cast<std::uint8_t>(options.pointTransform)});
     const auto codes = table.Codes();
+    const auto reduced = [&](int x, int y) {
+        return samples[static_cast<std::size_t>(y * width + x)] >> options.pointTransform;
+    };
     BitWriter writer;
     for (int y = 0; y < height; ++y) {
+        const bool firstLine = y == 0 || options.restartEveryRow;
+        if (y > 0 && options.restartEveryRow) {
+            writer.Marker(static_cast<std::uint8_t>(0xD0 + (y - 1) % 8));
+        }
         for (int x = 0; x < width; ++x) {
-            const int prediction = x > 0 ? samples[static_cast<std::size_t>(y * width + x - 1)]
-                                         : (y > 0 ? samples[static_cast<std::size_t>((y - 1) * width)] : 128);
-            const int difference = samples[static_cast<std::size_t>(y * width + x)] - prediction;
+            int prediction = 0;
+            if (firstLine) {
+                prediction = x == 0 ? 1 << (8 - options.pointTransform - 1) : reduced(x - 1, y);
+            } else if (x == 0) {
+                prediction = reduced(0, y - 1);
+            } else {
+                const int ra = reduced(x - 1, y);
+                const int rb = reduced(x, y - 1);
+                const int rc = reduced(x - 1, y - 1);
+                const int predictions[8] = {0, ra, rb, rc, ra + rb - rc, ra + ((rb - rc) >> 1), rb + ((ra - rc) >> 1),
+                                            (ra + rb) / 2};
+                prediction = predictions[options.predictor];
+            }
+            const int difference = reduced(x, y) - prediction;
             const int s = SizeCategory(difference);
             writer.Put(codes.at(s).first, codes.at(s).second);
             writer.Put(MagnitudeBits(difference, s), s);
@@ -93,6 +126,61 @@ std::vector<std::uint8_t> LosslessFrame(int width, int height, const std::vector
     writer.Marker(0xD9);
     file.insert(file.end(), writer.bytes.begin(), writer.bytes.end());
     return file;
+}
+
+std::vector<int> LosslessSamples(int width, int height)
+{
+    std::vector<int> samples;
+    for (int i = 0; i < width * height; ++i) {
+        samples.push_back((i * 37 + (i / width) * 11) % 256);
+    }
+    return samples;
+}
+
+// The file with every DQT table rewritten at 16-bit precision, each entry passed through
+// change (zig-zag position, entry).
+template <class Change>
+std::vector<std::uint8_t> WithSixteenBitQuantTables(const std::vector<std::uint8_t>& file, Change change)
+{
+    std::vector<std::uint8_t> out(file.begin(), file.begin() + 2);
+    std::size_t position = 2;
+    while (position + 4 <= file.size() && file[position] == 0xFF && file[position + 1] != 0xDA) {
+        const std::size_t length = (static_cast<std::size_t>(file[position + 2]) << 8) | file[position + 3];
+        if (file[position + 1] != 0xDB) {
+            out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(position),
+                       file.begin() + static_cast<std::ptrdiff_t>(position + 2 + length));
+        } else {
+            std::vector<std::uint8_t> tables;
+            for (std::size_t at = position + 4; at < position + 2 + length; at += 65) {
+                EXPECT_EQ(0, file[at] >> 4) << "the pictures carry 8-bit tables";
+                tables.push_back(static_cast<std::uint8_t>(0x10 | (file[at] & 15)));
+                for (int k = 0; k < 64; ++k) {
+                    const int entry = change(k, file[at + 1 + static_cast<std::size_t>(k)]);
+                    tables.push_back(static_cast<std::uint8_t>(entry >> 8));
+                    tables.push_back(static_cast<std::uint8_t>(entry));
+                }
+            }
+            const std::size_t newLength = tables.size() + 2;
+            out.insert(out.end(), {0xFF, 0xDB, static_cast<std::uint8_t>(newLength >> 8),
+                                   static_cast<std::uint8_t>(newLength)});
+            out.insert(out.end(), tables.begin(), tables.end());
+        }
+        position += 2 + length;
+    }
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(position), file.end());
+    return out;
+}
+
+// The offsets of the RST markers of the file's scan.
+std::vector<std::size_t> RestartMarkers(const std::vector<std::uint8_t>& file)
+{
+    std::vector<std::size_t> markers;
+    for (std::size_t i = FindMarker(file, 0xDA); i + 1 < file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7) {
+            markers.push_back(i);
+        }
+    }
+    return markers;
 }
 
 // Start of image, the given segments, a 16 x 16 baseline frame header of count components
@@ -234,6 +322,43 @@ TEST(JpegDecode, CommittedPicturesMatchTheModel)
     }
 }
 
+// The decoder's primitives give the model's bytes on every code line the processor can run.
+TEST(JpegDecode, EveryCodeLineMatchesTheModel)
+{
+    using namespace Quillmark::Imaging;
+    std::uint64_t features = 0;
+    ASSERT_EQ(kStatusOk, QueryCpuFeatures(&features, nullptr));
+    const std::int32_t before = CpuDispatchIndex.load();
+    for (const char* name : {"baseline_422_642x480", "baseline_420_restarts_643x481", "grey_97x61",
+                             "progressive_422_642x480"}) {
+        const std::vector<std::uint8_t>& file = TestPicture(name);
+        std::vector<std::uint8_t> model;
+        int width = 0;
+        int height = 0;
+        ASSERT_EQ("", ModelDecode(file, model, width, height)) << name;
+        for (std::int32_t index = 0; index < 6; ++index) {
+            const bool runs = index < 2 || (index < 4 && (features & kFeatureSsse3) != 0) ||
+                              (index == 4 && (features & kFeatureSse41) != 0) ||
+                              (index == 5 && (features & kFeatureAvxEnabled) != 0);
+            if (!runs) {
+                continue;
+            }
+            // A state whose code line is chosen already keeps the one set here.
+            JpegDecoderState state{};
+            state.codeLineChosen = 1;
+            CpuDispatchIndex.store(index);
+            std::vector<std::uint8_t> out(model.size(), 0xA5);
+            int decodedWidth = 0;
+            int decodedHeight = 0;
+            ASSERT_EQ(0, JpegDecode(static_cast<int>(file.size()), file.data(), out.data(), static_cast<int>(out.size()),
+                                    &decodedWidth, &decodedHeight, kJpegFormatBgr, &state))
+                << name << " code line " << index;
+            ASSERT_EQ(model, out) << name << " code line " << index;
+        }
+    }
+    CpuDispatchIndex.store(before);
+}
+
 TEST(JpegDecode, WrongBufferSizeWritesNothingButTheSize)
 {
     const std::vector<std::uint8_t>& file = TestPicture("baseline_420_restarts_643x481");
@@ -332,10 +457,7 @@ TEST(JpegDecodeFaults, LosslessFrameWritesEachSampleAsBlueGreenAndRed)
 {
     const int width = 13;
     const int height = 5;
-    std::vector<int> samples;
-    for (int i = 0; i < width * height; ++i) {
-        samples.push_back((i * 37 + (i / width) * 11) % 256);
-    }
+    const std::vector<int> samples = LosslessSamples(width, height);
     const Decoded decoded = DecodeBgr(LosslessFrame(width, height, samples));
     ASSERT_EQ(0, decoded.result);
     ASSERT_EQ(static_cast<std::size_t>(width * height * 3), decoded.pixels.size());
@@ -344,6 +466,122 @@ TEST(JpegDecodeFaults, LosslessFrameWritesEachSampleAsBlueGreenAndRed)
             ASSERT_EQ(samples[static_cast<std::size_t>(i)], decoded.pixels[static_cast<std::size_t>(3 * i + c)])
                 << "pixel " << i;
         }
+    }
+}
+
+// Point transforms shift the output only, and every restart starts the prediction afresh.
+TEST(JpegDecodeFaults, LosslessFramesFollowThePredictionRules)
+{
+    const int width = 21;
+    const int height = 9;
+    const std::vector<int> samples = LosslessSamples(width, height);
+    const LosslessOptions cases[] = {
+        {1, 1, false}, {1, 2, false}, {7, 1, false}, {1, 0, true}, {2, 0, true}, {4, 0, true}, {4, 2, true},
+    };
+    for (const LosslessOptions& c : cases) {
+        const Decoded decoded = DecodeBgr(LosslessFrame(width, height, samples, c));
+        ASSERT_EQ(0, decoded.result) << "predictor " << c.predictor << " point transform " << c.pointTransform;
+        for (int i = 0; i < width * height; ++i) {
+            const int expected = samples[static_cast<std::size_t>(i)] >> c.pointTransform << c.pointTransform;
+            ASSERT_EQ(expected, decoded.pixels[static_cast<std::size_t>(3 * i)])
+                << "predictor " << c.predictor << " point transform " << c.pointTransform << " restarts "
+                << c.restartEveryRow << " sample " << i % width << "," << i / width;
+        }
+    }
+}
+
+TEST(JpegDecodeFaults, LosslessRestartInsideARowIsRefused)
+{
+    std::vector<std::uint8_t> file = LosslessFrame(21, 9, LosslessSamples(21, 9), {1, 0, true});
+    const std::size_t dri = FindMarker(file, 0xDD);
+    file[dri + 5] = 22;
+    EXPECT_EQ(1, DecodeBgr(file).result);
+}
+
+// Planar output of a lossless frame: the samples are the Y plane, the chroma planes neutral.
+TEST(JpegDecodeFaults, LosslessFrameWritesEveryPlaneOfThePlanarOutput)
+{
+    const int width = 13;
+    const int height = 6;
+    const std::vector<int> samples = LosslessSamples(width, height);
+    const std::vector<std::uint8_t> file = LosslessFrame(width, height, samples);
+    const int size = width * height * 3 / 2;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size) + 8, 0xA5);
+    int decodedWidth = 0;
+    int decodedHeight = 0;
+    JpegDecoderState state{};
+    ASSERT_EQ(0, JpegDecode(static_cast<int>(file.size()), file.data(), out.data(), size, &decodedWidth,
+                            &decodedHeight, kJpegFormatPlanar420, &state));
+    for (int i = 0; i < width * height; ++i) {
+        ASSERT_EQ(samples[static_cast<std::size_t>(i)], out[static_cast<std::size_t>(i)]) << "sample " << i;
+    }
+    for (int i = width * height; i < size; ++i) {
+        ASSERT_EQ(128, out[static_cast<std::size_t>(i)]) << "chroma byte " << i - width * height;
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(8, 0xA5), std::vector<std::uint8_t>(out.begin() + size, out.end()));
+}
+
+TEST(JpegDecodeFaults, ImageEndingBeforeItsFirstScanFails)
+{
+    const std::vector<std::uint8_t> file = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x02, 0x00,
+                                            0x02, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9, 0xFF, 0xD9};
+    const Decoded decoded = DecodeBgr(file);
+    EXPECT_EQ(1, decoded.result);
+    EXPECT_EQ(2, decoded.width);
+    EXPECT_EQ(2, decoded.height);
+    EXPECT_EQ(std::vector<std::uint8_t>(12, 0xA5), decoded.pixels);
+}
+
+// Tables of 16-bit precision keep their whole entries, up to the largest the transform's
+// 16-bit arithmetic carries; a larger entry refuses the frame.
+TEST(JpegDecodeFaults, SixteenBitQuantisationTablesKeepTheirWholeEntries)
+{
+    for (const char* name : {"grey_97x61", "baseline_422_642x480"}) {
+        const std::vector<std::uint8_t>& file = TestPicture(name);
+        const std::vector<std::uint8_t> same = WithSixteenBitQuantTables(file, [](int, int entry) { return entry; });
+        EXPECT_EQ(DecodeBgr(file).pixels, DecodeBgr(same).pixels) << name;
+        ExpectModelEqual(WithSixteenBitQuantTables(file, [](int, int entry) { return 3 * entry + 256; }), name);
+        ExpectModelEqual(WithSixteenBitQuantTables(file, [](int k, int entry) { return k == 2 ? 32767 : entry; }),
+                         name);
+        for (const int refused : {32768, 65535}) {
+            const std::vector<std::uint8_t> tooLarge =
+                WithSixteenBitQuantTables(file, [refused](int k, int entry) { return k == 5 ? refused : entry; });
+            EXPECT_EQ(1, DecodeBgr(tooLarge).result) << name << " entry " << refused;
+        }
+    }
+}
+
+// One restart interval per MCU row: a damaged interval is concealed and decoding picks up at
+// the next marker. The first row after it differs only where the chroma filter reaches into
+// the damaged rows above.
+TEST(JpegDecodeFaults, DamagedRestartIntervalIsConcealedAndTheRestDecodes)
+{
+    const std::vector<std::uint8_t>& file = TestPicture("baseline_420_restarts_643x481");
+    const std::vector<std::size_t> markers = RestartMarkers(file);
+    ASSERT_GT(markers.size(), 10u);
+    // The data between the third and the fourth marker is MCU row 3, output rows 48 to 63.
+    std::size_t middle = (markers[2] + markers[3]) / 2;
+    while (file[middle] == 0xFF || file[middle - 1] == 0xFF || file[middle] == (0xFF ^ 0x24)) {
+        ++middle;
+    }
+    std::vector<std::uint8_t> flipped = file;
+    flipped[middle] ^= 0x24;
+    std::vector<std::uint8_t> shortened = file;
+    shortened.erase(shortened.begin() + static_cast<std::ptrdiff_t>(middle),
+                    shortened.begin() + static_cast<std::ptrdiff_t>(middle + 8));
+
+    const Decoded whole = DecodeBgr(file);
+    for (const auto& [name, damaged] : {std::pair{"one byte flipped", flipped}, std::pair{"8 bytes removed", shortened}}) {
+        const Decoded decoded = DecodeBgr(damaged);
+        ASSERT_EQ(0, decoded.result) << name;
+        const std::size_t rowBytes = 643 * 3;
+        const auto rows = [&](const Decoded& picture, std::size_t first, std::size_t last) {
+            return std::vector<std::uint8_t>(picture.pixels.begin() + static_cast<std::ptrdiff_t>(first * rowBytes),
+                                             picture.pixels.begin() + static_cast<std::ptrdiff_t>(last * rowBytes));
+        };
+        EXPECT_EQ(rows(whole, 0, 48), rows(decoded, 0, 48)) << name;
+        EXPECT_NE(rows(whole, 48, 64), rows(decoded, 48, 64)) << name;
+        EXPECT_EQ(rows(whole, 65, 481), rows(decoded, 65, 481)) << name;
     }
 }
 
