@@ -12,7 +12,7 @@ square pictures are drawn at 56 x 56 pixels (twice the 28-pixel face of a 40-uni
 the mode pictures and About.png at 216 x 56 (108:28, the face of a 120 x 40 button). Sliders
 draw their icon at its own size, so the four slider icons are 24 x 24. Shapes are given in
 units of the picture's face (28 across for a button, 24 for a slider icon, 256 for the
-program's icon) and sampled on a 4 x 4 grid per pixel for smooth edges.
+program's icon) and sampled on a grid of points per pixel for smooth edges.
 """
 import bisect
 import math
@@ -225,8 +225,8 @@ def moved(shape, dx, dy):
 class Picture:
     """Premultiplied colour in 0-1, painted shape by shape with "over"."""
 
-    def __init__(self, width, height, scale):
-        self.width, self.height, self.scale = width, height, scale
+    def __init__(self, width, height, scale, samples=SAMPLES):
+        self.width, self.height, self.scale, self.samples = width, height, scale, samples
         self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]
 
     def paint(self, shape, colour):
@@ -235,8 +235,8 @@ class Picture:
         left, top, right, bottom = shape.box
         x0, x1 = max(0, math.floor(left * k)), min(self.width, math.ceil(right * k))
         y0, y1 = max(0, math.floor(top * k)), min(self.height, math.ceil(bottom * k))
-        steps = [(i + 0.5) / SAMPLES for i in range(SAMPLES)]
-        total = SAMPLES * SAMPLES
+        steps = [(i + 0.5) / self.samples for i in range(self.samples)]
+        total = self.samples * self.samples
         inside = shape.inside
         for py in range(y0, y1):
             # Sample rows outermost, so a polygon keeps its crossings for a whole pixel row.
@@ -282,8 +282,8 @@ def png_bytes(picture):
             chunk(b"IEND", b""))
 
 
-def draw(width, height, scale, layers):
-    picture = Picture(width, height, scale)
+def draw(width, height, scale, layers, samples=SAMPLES):
+    picture = Picture(width, height, scale, samples)
     for shape, colour in layers:
         picture.paint(shape, colour)
     return picture
@@ -670,7 +670,8 @@ def icon_layers():
 
 
 def icon_picture(size):
-    return draw(size, size, size / 256, icon_layers())
+    # At 256 pixels a 2 x 2 grid is smooth enough, and four times quicker.
+    return draw(size, size, size / 256, icon_layers(), 2 if size >= 256 else SAMPLES)
 
 
 def dib_bytes(picture):

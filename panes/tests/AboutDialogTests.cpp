@@ -10,6 +10,7 @@
 #include <ole2.h>
 
 #include "FakeBrowserControl.h"
+#include "common/AppDirectory.h"
 #include "common/Localization.h"
 #include "panes/AboutDialog.h"
 #include "panes/WebBrowser.h"
@@ -37,14 +38,6 @@ using Quillmark::Testing::TemporaryFolder;
 using Quillmark::Testing::WindowText;
 
 namespace {
-
-std::wstring TestFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
 
 SIZE IconSize(HICON icon)
 {
@@ -112,6 +105,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        // As the program does at start-up: the page is found beside the program.
+        Quillmark::StoreAppDirectory();
         Quillmark::LoadLocalization(0x0409);
     }
     void TearDown() override { CoUninitialize(); }
@@ -268,6 +263,7 @@ TEST_F(AboutDialogTest, SiteAnswersTheControlsCalls)
 
 TEST(FileVersionTextTest, IsTheFirstTranslationsFileVersionOrEmpty)
 {
+    Quillmark::StoreAppDirectory();
     TemporaryFolder folder;
     const std::wstring plain = folder.Path() + L"\\plain.txt";
     HANDLE file = CreateFileW(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -287,7 +283,7 @@ TEST(FileVersionTextTest, IsTheFirstTranslationsFileVersionOrEmpty)
     const VersionCase cases[] = {
         {"this program, with the version block of the program's", self, true, L"1.0.0.0"},
         {"a file without version information", plain, true, L""},
-        {"a library whose block has no translation table", TestFolder() + L"" QUILLMARK_NO_TRANSLATION_DLL, true,
+        {"a library whose block has no translation table", Quillmark::GetAppDirectory() + L"" QUILLMARK_NO_TRANSLATION_DLL, true,
          L""},
         {"a file that does not exist", folder.Path() + L"\\missing.dll", false, L""},
     };

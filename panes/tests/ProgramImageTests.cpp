@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <wincodec.h>
 
+#include "common/AppDirectory.h"
 #include "framework/ComPtr.h"
 #include "framework/GraphicsApiHelpers.h"
 #include "resources/Resource.h"
@@ -81,10 +82,7 @@ constexpr Picture kPictures[] = {
 
 std::wstring ProgramResources()
 {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1) + L"Resources\\";
+    return Quillmark::GetAppDirectory() + L"Resources\\";
 }
 
 std::string Narrow(const std::wstring& text)
@@ -98,6 +96,7 @@ protected:
     {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         ASSERT_EQ(S_OK, Graphics::GetWicFactory(&m_wic));
+        Quillmark::StoreAppDirectory();
     }
 
     void TearDown() override
