@@ -221,8 +221,13 @@ TEST_F(ProgramImageTest, EveryResourceFileTheCodeNamesShipsBesideTheProgram)
     EXPECT_TRUE(named.count("About.html")) << "the About page is not named by the code";
     for (const std::string& file : named) {
         SCOPED_TRACE(file);
-        EXPECT_NE(INVALID_FILE_ATTRIBUTES,
-                  GetFileAttributesW((ProgramResources() + std::wstring(file.begin(), file.end())).c_str()));
+        const std::wstring wide(file.begin(), file.end());
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((ProgramResources() + wide).c_str()));
+        if (file.ends_with(".png")) {
+            // Shown by a control, so its shape is checked above.
+            EXPECT_TRUE(std::any_of(std::begin(kPictures), std::end(kPictures),
+                                    [&](const Picture& picture) { return wide == picture.file; }));
+        }
     }
 }
 
