@@ -10,6 +10,7 @@
 #include <ole2.h>
 
 #include "FakeBrowserControl.h"
+#include "IconSize.h"
 #include "common/AppDirectory.h"
 #include "common/Localization.h"
 #include "panes/AboutDialog.h"
@@ -17,14 +18,10 @@
 #include "resources/Resource.h"
 #include "testing/DialogDriver.h"
 #include "testing/Screenshot.h"
-#include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
 
 using Quillmark::AboutDialogProc;
-using Quillmark::GetFileVersionText;
-using Quillmark::IconHandle;
-using Quillmark::LoadIconFromResource;
 using Quillmark::WebBrowser;
 using Quillmark::Testing::ControlText;
 using Quillmark::Testing::DescribeDialogs;
@@ -34,23 +31,9 @@ using Quillmark::Testing::PaintNow;
 using Quillmark::Testing::PostClose;
 using Quillmark::Testing::ReportDialog;
 using Quillmark::Testing::Screenshot;
-using Quillmark::Testing::TemporaryFolder;
 using Quillmark::Testing::WindowText;
 
 namespace {
-
-SIZE IconSize(HICON icon)
-{
-    ICONINFO info{};
-    if (icon == nullptr || !GetIconInfo(icon, &info)) {
-        return {};
-    }
-    BITMAP bitmap{};
-    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return {bitmap.bmWidth, bitmap.bmHeight};
-}
 
 // What the About window showed while it was open.
 struct SeenAbout {
@@ -259,63 +242,6 @@ TEST_F(AboutDialogTest, SiteAnswersTheControlsCalls)
         EXPECT_EQ(E_NOTIMPL, storage->Stat(nullptr, STATFLAG_NONAME));
     }
     DestroyWindow(parent);
-}
-
-TEST(FileVersionTextTest, IsTheFirstTranslationsFileVersionOrEmpty)
-{
-    Quillmark::StoreAppDirectory();
-    TemporaryFolder folder;
-    const std::wstring plain = folder.Path() + L"\\plain.txt";
-    HANDLE file = CreateFileW(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    WriteFile(file, "no version here", 15, &written, nullptr);
-    CloseHandle(file);
-
-    struct VersionCase {
-        const char* name;
-        std::wstring path;
-        bool exists;
-        const wchar_t* expected;
-    };
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const VersionCase cases[] = {
-        {"this program, with the version block of the program's", self, true, L"1.0.0.0"},
-        {"a file without version information", plain, true, L""},
-        {"a library whose block has no translation table", Quillmark::GetAppDirectory() + L"" QUILLMARK_NO_TRANSLATION_DLL, true,
-         L""},
-        {"a file that does not exist", folder.Path() + L"\\missing.dll", false, L""},
-    };
-    for (const VersionCase& version : cases) {
-        SCOPED_TRACE(version.name);
-        ASSERT_EQ(version.exists, GetFileAttributesW(version.path.c_str()) != INVALID_FILE_ATTRIBUTES);
-        EXPECT_EQ(version.expected, GetFileVersionText(version.path.c_str()));
-    }
-}
-
-TEST(IconFromResourceTest, ProgramIconGivesTheLargeImageAndAMissingGroupNothing)
-{
-    const IconHandle icon = LoadIconFromResource(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP_ICON));
-    ASSERT_TRUE(icon);
-    const SIZE size = IconSize(icon.Get());
-    EXPECT_EQ(128, size.cx);
-    EXPECT_EQ(128, size.cy);
-
-    EXPECT_FALSE(LoadIconFromResource(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(4242)));
-}
-
-TEST(WebAddressTest, StringOfTheWebCommandIsAnAddressUnderTheReservedExampleDomain)
-{
-    wchar_t address[4096] = {};
-    ASSERT_GT(LoadStringW(GetModuleHandleW(nullptr), IDS_WEB_ADDRESS, address, 4096), 0);
-    const std::wstring text(address);
-    const std::wstring scheme = L"https://";
-    ASSERT_EQ(0u, text.find(scheme));
-    const std::wstring host = text.substr(scheme.size(), text.find(L'/', scheme.size()) - scheme.size());
-    const std::wstring domain = L".example";
-    ASSERT_GT(host.size(), domain.size());
-    EXPECT_EQ(domain, host.substr(host.size() - domain.size()));
 }
 
 } // namespace
