@@ -205,4 +205,292 @@ TEST(ResizeModes, MatchTheReferenceOnTheSweep)
     }
 }
 
+
+namespace {
+
+// Fills every element of every plane with value.
+template <class Element>
+TestImage<Element> ConstantImage(const ModeCase& c, Quillmark::Imaging::ImageSize size, Element value, bool bottomUp)
+{
+    TestImage<Element> image(c.Planes(), size.width, size.height, c.Stride(), 1, bottomUp);
+    for (auto& plane : image.planes) {
+        std::fill(plane.begin(), plane.end(), value);
+    }
+    return image;
+}
+
+template <class Element>
+TestImage<Element> Resized(const ModeCase& c, const TestImage<Element>& source, TestImage<Element> destination)
+{
+    ResizeGeometry geometry{};
+    const PrimitiveStatus status = RunCore(c, source, destination, 0, ResizeKernelTable, geometry);
+    EXPECT_TRUE(status == kStatusOk || status == kStatusNothingToWrite) << c.Describe() << ": " << status;
+    return destination;
+}
+
+template <class Element>
+bool SameElements(const TestImage<Element>& a, const TestImage<Element>& b)
+{
+    for (std::size_t p = 0; p < a.planes.size(); ++p) {
+        if (std::memcmp(a.planes[p].data(), b.planes[p].data(), a.planes[p].size() * sizeof(Element)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A constant source gives its value back in every written element and leaves the fourth element
+// of 4-element pixels alone, whatever the mode, element type and layout; floats may move in the
+// last place where the cubic taps do not sum to exactly 1.
+TEST(ResizeModes, ConstantImagesStayConstant)
+{
+    std::mt19937 random(7);
+    for (const int mode : kModes) {
+        for (const Layout layout : kLayouts) {
+            ForEachElementType([&](auto element) {
+                using Element = decltype(element);
+                const Element level =
+                    std::is_same_v<Element, std::uint8_t> ? Element(201) : Element(std::is_signed_v<Element> ? -1234 : 1234);
+                for (int i = 0; i < 3; ++i) {
+                    ModeCase c = SweepCase(mode, layout, random);
+                    c.source = {std::max(c.source.width, 6), std::max(c.source.height, 6)};
+                    const TestImage<Element> source = ConstantImage(c, c.source, level, c.bottomUp);
+                    const Element untouched = Element(77);
+                    const TestImage<Element> result =
+                        Resized(c, source, ConstantImage(c, c.DestinationSize(), untouched, false));
+                    const ModelRectangle r =
+                        ModelLinearRectangle(c.source, {0, 0, c.source.width, c.source.height}, c.destinationRegion,
+                                             c.xFactor, c.yFactor, c.xShift, c.yShift);
+                    for (int p = 0; p < c.Planes(); ++p) {
+                        for (int y = r.firstRow; y < r.endRow; ++y) {
+                            for (int x = r.firstColumn; x < r.endColumn; ++x) {
+                                for (int k = 0; k < c.Stride(); ++k) {
+                                    const Element v = const_cast<TestImage<Element>&>(result).At(p, x, y, k);
+                                    const bool written = c.Planar() || k < c.channels;
+                                    const bool ok = !written ? v == untouched
+                                                    : std::is_same_v<Element, float>
+                                                        ? std::fabs(double(v) - level) <= 1e-6 * std::fabs(double(level))
+                                                        : v == level;
+                                    ASSERT_TRUE(ok) << c.Describe() << " pixel " << x << "," << y << " element " << k
+                                                    << ": " << +v;
+                                }
+                            }
+                        }
+                    }
+                }
+            });
+        }
+    }
+}
+
+// Factor 1 without a shift copies the source for nearest neighbour, linear, Catmull-Rom and
+// Lanczos; the Lagrange taps of a whole position are 2^-53 off, which integers round away.
+TEST(ResizeModes, FactorOneReproducesTheSource)
+{
+    std::mt19937 random(11);
+    for (const int mode : {kResizeNearest, kResizeLinear, kResizeCatmullRom, kResizeLanczos, kResizeCubic}) {
+        for (const Layout layout : kLayouts) {
+            ForEachElementType([&](auto element) {
+                using Element = decltype(element);
+                if (mode == kResizeCubic && std::is_same_v<Element, float>) {
+                    return;
+                }
+                ModeCase c{mode, layout.pixelStride, layout.channels, {13, 9}, {0, 0, 13, 9}, 1, 1, 0, 0, false};
+                const TestImage<Element> source = RandomImage<Element>(c, c.source, 0, false, random);
+                TestImage<Element> destination = RandomImage<Element>(c, c.source, 0, false, random);
+                for (int p = 0; p < c.Planes(); ++p) {
+                    for (int y = 0; y < 9; ++y) {
+                        for (int x = 0; x < 13; ++x) {
+                            for (int k = c.Planar() ? 0 : c.channels; k < c.Stride(); ++k) {
+                                // The elements that are not written keep the source's own value.
+                                destination.At(p, x, y, k) = const_cast<TestImage<Element>&>(source).At(p, x, y, k);
+                            }
+                        }
+                    }
+                }
+                EXPECT_TRUE(SameElements(source, Resized(c, source, destination))) << c.Describe();
+            });
+        }
+    }
+}
+
+// The same image stored bottom-up (a negative step) resizes to the same pixels; so does a
+// destination cut into tiles resized one by one, and a planar image plane by plane as one
+// channel each. One-channel cubic interiors sum their columns in groups of four from the tile's
+// first interior column, so there the tiles agree within the border's tolerance.
+TEST(ResizeModes, RowOrderTilesAndPlanesDoNotChangeThePixels)
+{
+    std::mt19937 random(13);
+    for (const int mode : kModes) {
+        for (const Layout layout : kLayouts) {
+            ForEachElementType([&](auto element) {
+                using Element = decltype(element);
+                ModeCase c{mode, layout.pixelStride, layout.channels, {21, 17}, {0, 0, 37, 29}, 37.0 / 21,
+                           29.0 / 17, 0.3, -0.3, false};
+                const TestImage<Element> topDown = RandomImage<Element>(c, c.source, 1, false, random);
+                TestImage<Element> bottomUp(c.Planes(), 21, 17, c.Stride(), 1, true);
+                for (int p = 0; p < c.Planes(); ++p) {
+                    for (int y = 0; y < 17; ++y) {
+                        for (int x = 0; x < 21 * c.Stride(); ++x) {
+                            bottomUp.At(p, 0, y, x) = const_cast<TestImage<Element>&>(topDown).At(p, 0, y, x);
+                        }
+                    }
+                }
+                const TestImage<Element> blank = RandomImage<Element>(c, c.DestinationSize(), 1, false, random);
+                const TestImage<Element> whole = Resized(c, topDown, blank);
+                ModeCase upsideDown = c;
+                upsideDown.bottomUp = true;
+                EXPECT_TRUE(SameElements(whole, Resized(upsideDown, bottomUp, blank))) << c.Describe();
+
+                TestImage<Element> tiled = blank;
+                for (const ImageRegion tile : {ImageRegion{0, 0, 11, 10}, ImageRegion{11, 0, 26, 10},
+                                               ImageRegion{0, 10, 20, 19}, ImageRegion{20, 10, 17, 19}}) {
+                    ModeCase part = c;
+                    part.destinationRegion = tile;
+                    tiled = Resized(part, topDown, tiled);
+                }
+                const bool grouped = (c.Planar() || c.channels == 1) && mode >= kResizeCubic && mode <= kResizeCubicHalfB;
+                if (!grouped) {
+                    EXPECT_TRUE(SameElements(whole, tiled)) << c.Describe() << " in tiles";
+                } else {
+                    for (int p = 0; p < c.Planes(); ++p) {
+                        for (std::size_t i = 0; i < whole.planes[p].size(); ++i) {
+                            const double a = whole.planes[p][i];
+                            const double b = tiled.planes[p][i];
+                            ASSERT_LE(std::fabs(a - b), (std::is_same_v<Element, float> ? 1e-3 : 1.0)) << c.Describe();
+                        }
+                    }
+                }
+
+                if (c.Planar()) {
+                    for (int p = 0; p < c.Planes(); ++p) {
+                        ModeCase single = c;
+                        single.pixelStride = 1;
+                        single.channels = 1;
+                        TestImage<Element> plane(1, 21, 17, 1, 1, false);
+                        plane.planes[0] = topDown.planes[p];
+                        TestImage<Element> out(1, 37, 29, 1, 1, false);
+                        out.planes[0] = blank.planes[p];
+                        EXPECT_EQ(whole.planes[p], Resized(single, plane, out).planes[0]) << c.Describe() << " plane " << p;
+                    }
+                }
+            });
+        }
+    }
+}
+
+// With a work buffer of exactly the reported size for 1, 3 and 4 channels, at every start within
+// 16 bytes and ending right before memory that cannot be touched, each mode stays inside it and
+// gives the same pixels; the source ends at its last pixel.
+TEST(ResizeModes, StayInsideTheReportedWorkBuffer)
+{
+    std::mt19937 random(17);
+    for (const int mode : kModes) {
+        for (const Layout layout : {Layout{1, 1}, Layout{3, 3}, Layout{4, 3}, Layout{4, 4}, Layout{0, 4}}) {
+            ForEachElementType([&](auto element) {
+                using Element = decltype(element);
+                for (const ModeCase& c : {
+                         ModeCase{mode, layout.pixelStride, layout.channels, {23, 19}, {0, 0, 41, 33}, 41.0 / 23,
+                                  33.0 / 19, 0, 0, false},
+                         ModeCase{mode, layout.pixelStride, layout.channels, {64, 48}, {1, 2, 13, 11}, 0.2, 0.23,
+                                  0.3, -0.3, true},
+                     }) {
+                    const TestImage<Element> source = RandomImage<Element>(c, c.source, 0, c.bottomUp, random);
+                    const TestImage<Element> blank = RandomImage<Element>(c, c.DestinationSize(), 0, false, random);
+                    TestImage<Element> first = blank;
+                    ResizeGeometry geometry{};
+                    ASSERT_EQ(kStatusOk, RunCore(c, source, first, 0, ResizeKernelTable, geometry));
+                    for (int offset = 1; offset < 16; ++offset) {
+                        TestImage<Element> again = blank;
+                        bool intact = false;
+                        ASSERT_EQ(kStatusOk, RunCore(c, source, again, offset, ResizeKernelTable, geometry, &intact));
+                        EXPECT_TRUE(intact) << c.Describe() << " at " << offset;
+                        ASSERT_TRUE(SameElements(first, again)) << c.Describe() << " at " << offset;
+                    }
+                }
+            });
+        }
+    }
+}
+
+namespace {
+
+// FNV-1a over bytes.
+std::uint64_t Digest(std::uint64_t hash, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
+// A generator of the suite's data whose sequence no library or platform can change.
+struct SuiteGenerator {
+    std::uint32_t state = 2463534242u;
+
+    std::uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+
+    template <class Element>
+    Element Sample()
+    {
+        const std::uint32_t bits = Next();
+        if constexpr (std::is_same_v<Element, float>) {
+            return static_cast<float>(static_cast<std::int32_t>(bits % 20001u) - 10000) / 16.0f;
+        } else {
+            return static_cast<Element>(bits);
+        }
+    }
+};
+
+} // namespace
+
+// A fixed suite of every mode, element type and layout, enlarging and shrinking with shifts and
+// both row orders, hashed over every destination byte: the digest is committed, and every build
+// (natively and under Wine) must reproduce it.
+TEST(ResizeModes, FixedSuiteGivesTheCommittedDigest)
+{
+    SuiteGenerator generator;
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const int mode : kModes) {
+        for (const Layout layout : kLayouts) {
+            ForEachElementType([&](auto element) {
+                using Element = decltype(element);
+                for (const ModeCase& c : {
+                         ModeCase{mode, layout.pixelStride, layout.channels, {19, 14}, {0, 0, 45, 31}, 45.0 / 19,
+                                  31.0 / 14, 0.3, 0, false},
+                         ModeCase{mode, layout.pixelStride, layout.channels, {57, 43}, {2, 1, 9, 12}, 0.15, 0.29,
+                                  -0.3, 0.3, true},
+                     }) {
+                    TestImage<Element> source(c.Planes(), c.source.width, c.source.height, c.Stride(), 0, c.bottomUp);
+                    for (auto& plane : source.planes) {
+                        for (Element& e : plane) {
+                            e = generator.Sample<Element>();
+                        }
+                    }
+                    TestImage<Element> destination(c.Planes(), c.DestinationSize().width, c.DestinationSize().height,
+                                                   c.Stride(), 0, false);
+                    for (auto& plane : destination.planes) {
+                        std::fill(plane.begin(), plane.end(), Element(5));
+                    }
+                    ResizeGeometry geometry{};
+                    ASSERT_EQ(kStatusOk, RunCore(c, source, destination, 3, ResizeKernelTable, geometry));
+                    for (const auto& plane : destination.planes) {
+                        hash = Digest(hash, plane.data(), plane.size() * sizeof(Element));
+                    }
+                }
+            });
+        }
+    }
+    EXPECT_EQ(0x88d5d1b758e06a8bull, hash) << std::hex << hash;
+}
+
 } // namespace QuillmarkTest
