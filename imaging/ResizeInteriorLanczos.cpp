@@ -55,7 +55,7 @@ struct LanczosKernels<std::int16_t> {
 template <class Element>
 void RunInterior(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
                  std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
-                 const float* rowWeights, const float* colWeights, float* const (&workRows)[6],
+                 const float* rowWeights, const float* colWeights, float* const* workRows,
                  std::int32_t pixelStride, std::int32_t channels)
 {
     using Kernels = LanczosKernels<Element>;

@@ -26,7 +26,7 @@ namespace {
 // that left the window. So while the offsets move one way no source row is filtered twice.
 template <int Rows, int Above, class WorkRow, class Filter, class Blend>
 void RunRowRing(std::int32_t srcStep, std::int32_t height, const std::int32_t* rowOffsets,
-                WorkRow* const (&workRows)[Rows], Filter filter, Blend blend)
+                WorkRow* const* workRows, Filter filter, Blend blend)
 {
     WorkRow* window[Rows];
     std::copy(workRows, workRows + Rows, window);
