@@ -50,20 +50,20 @@ public:
                   std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
                   const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights,
                   std::int32_t pixelStride, std::int32_t channels)
-        : m_src(src),
-          m_dst(dst),
-          m_srcStep(srcStep),
-          m_dstStep(dstStep),
-          m_srcWidth(srcWidth),
-          m_srcHeight(srcHeight),
-          m_width(width),
-          m_height(height),
-          m_rowOffsets(rowOffsets),
-          m_colOffsets(colOffsets),
-          m_rowWeights(rowWeights),
-          m_colWeights(colWeights),
-          m_stride(pixelStride),
-          m_channels(channels)
+        : m_src(src)
+        , m_dst(dst)
+        , m_srcStep(srcStep)
+        , m_dstStep(dstStep)
+        , m_srcWidth(srcWidth)
+        , m_srcHeight(srcHeight)
+        , m_width(width)
+        , m_height(height)
+        , m_rowOffsets(rowOffsets)
+        , m_colOffsets(colOffsets)
+        , m_rowWeights(rowWeights)
+        , m_colWeights(colWeights)
+        , m_stride(pixelStride)
+        , m_channels(channels)
     {
     }
 

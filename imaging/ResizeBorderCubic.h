@@ -28,13 +28,57 @@ namespace Quillmark::Imaging {
 // (4, 3) or (4, 4); with three channels of four elements the fourth is never touched. The
 // one-channel passes serve the planes of planar images as well. Nothing is checked and nothing
 // kept: any thread may run them on buffers of its own.
-void ResizeBorderCubicU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t pixelStride, std::int32_t channels);
-void ResizeBorderCubicU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t pixelStride, std::int32_t channels);
-void ResizeBorderCubicF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t pixelStride, std::int32_t channels);
-void ResizeBorderCubicS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t pixelStride, std::int32_t channels);
-void ResizeBorderCubicU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2);
-void ResizeBorderCubicU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2);
-void ResizeBorderCubicF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2);
-void ResizeBorderCubicS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2);
+void ResizeBorderCubicU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                               std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                               const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps,
+                               const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1,
+                               std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                               std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2,
+                               std::int32_t pixelStride, std::int32_t channels);
+void ResizeBorderCubicU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
+                                std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width,
+                                std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                const float* rowTaps, const float* colTaps, std::int32_t topRows0,
+                                std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1,
+                                std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1,
+                                std::int32_t rightColumns2, std::int32_t pixelStride, std::int32_t channels);
+void ResizeBorderCubicF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                                const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps,
+                                const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1,
+                                std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                                std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2,
+                                std::int32_t pixelStride, std::int32_t channels);
+void ResizeBorderCubicS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                                const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps,
+                                const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1,
+                                std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                                std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2,
+                                std::int32_t pixelStride, std::int32_t channels);
+void ResizeBorderCubicU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                            std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                            const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps,
+                            const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1,
+                            std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                            std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2);
+void ResizeBorderCubicU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                             std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                             const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps,
+                             const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1,
+                             std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                             std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2);
+void ResizeBorderCubicF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                             std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                             const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps,
+                             const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1,
+                             std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                             std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2);
+void ResizeBorderCubicS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                             std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                             const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps,
+                             const float* colTaps, std::int32_t topRows0, std::int32_t bottomRows1,
+                             std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                             std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2);
 
 } // namespace Quillmark::Imaging

@@ -27,13 +27,73 @@ namespace Quillmark::Imaging {
 // (3, 3), (4, 3) or (4, 4); with three channels of four elements the fourth is never touched.
 // The one-channel passes serve the planes of planar images as well. Nothing is checked and
 // nothing kept: any thread may run them on buffers of its own.
-void ResizeBorderLanczosU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights, const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2, std::int32_t rightColumns3, std::int32_t pixelStride, std::int32_t channels);
-void ResizeBorderLanczosU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights, const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2, std::int32_t rightColumns3, std::int32_t pixelStride, std::int32_t channels);
-void ResizeBorderLanczosF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights, const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2, std::int32_t rightColumns3, std::int32_t pixelStride, std::int32_t channels);
-void ResizeBorderLanczosS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights, const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2, std::int32_t rightColumns3, std::int32_t pixelStride, std::int32_t channels);
-void ResizeBorderLanczosU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights, const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2, std::int32_t rightColumns3);
-void ResizeBorderLanczosU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights, const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2, std::int32_t rightColumns3);
-void ResizeBorderLanczosF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights, const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2, std::int32_t rightColumns3);
-void ResizeBorderLanczosS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights, const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2, std::int32_t rightColumns3);
+void ResizeBorderLanczosU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                 std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                                 const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                 const float* colWeights, const float* rowWeights, std::int32_t topRows0,
+                                 std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1,
+                                 std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1,
+                                 std::int32_t rightColumns2, std::int32_t topRows2, std::int32_t bottomRows3,
+                                 std::int32_t leftColumns2, std::int32_t rightColumns3, std::int32_t pixelStride,
+                                 std::int32_t channels);
+void ResizeBorderLanczosU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
+                                  std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight,
+                                  std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                  const std::int32_t* colOffsets, const float* colWeights, const float* rowWeights,
+                                  std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0,
+                                  std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2,
+                                  std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t topRows2,
+                                  std::int32_t bottomRows3, std::int32_t leftColumns2, std::int32_t rightColumns3,
+                                  std::int32_t pixelStride, std::int32_t channels);
+void ResizeBorderLanczosF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                  std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width,
+                                  std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                  const float* colWeights, const float* rowWeights, std::int32_t topRows0,
+                                  std::int32_t bottomRows1, std::int32_t leftColumns0, std::int32_t rightColumns1,
+                                  std::int32_t topRows1, std::int32_t bottomRows2, std::int32_t leftColumns1,
+                                  std::int32_t rightColumns2, std::int32_t topRows2, std::int32_t bottomRows3,
+                                  std::int32_t leftColumns2, std::int32_t rightColumns3, std::int32_t pixelStride,
+                                  std::int32_t channels);
+void ResizeBorderLanczosS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
+                                  std::int32_t dstStep, std::int32_t srcWidth, std::int32_t srcHeight,
+                                  std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                  const std::int32_t* colOffsets, const float* colWeights, const float* rowWeights,
+                                  std::int32_t topRows0, std::int32_t bottomRows1, std::int32_t leftColumns0,
+                                  std::int32_t rightColumns1, std::int32_t topRows1, std::int32_t bottomRows2,
+                                  std::int32_t leftColumns1, std::int32_t rightColumns2, std::int32_t topRows2,
+                                  std::int32_t bottomRows3, std::int32_t leftColumns2, std::int32_t rightColumns3,
+                                  std::int32_t pixelStride, std::int32_t channels);
+void ResizeBorderLanczosU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                              std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                              const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights,
+                              const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1,
+                              std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                              std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2,
+                              std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2,
+                              std::int32_t rightColumns3);
+void ResizeBorderLanczosU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                               std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                               const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights,
+                               const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1,
+                               std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                               std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2,
+                               std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2,
+                               std::int32_t rightColumns3);
+void ResizeBorderLanczosF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                               std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                               const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights,
+                               const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1,
+                               std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                               std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2,
+                               std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2,
+                               std::int32_t rightColumns3);
+void ResizeBorderLanczosS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                               std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+                               const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* colWeights,
+                               const float* rowWeights, std::int32_t topRows0, std::int32_t bottomRows1,
+                               std::int32_t leftColumns0, std::int32_t rightColumns1, std::int32_t topRows1,
+                               std::int32_t bottomRows2, std::int32_t leftColumns1, std::int32_t rightColumns2,
+                               std::int32_t topRows2, std::int32_t bottomRows3, std::int32_t leftColumns2,
+                               std::int32_t rightColumns3);
 
 } // namespace Quillmark::Imaging

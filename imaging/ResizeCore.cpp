@@ -133,14 +133,14 @@ class ResizeFrame {
 public:
     ResizeFrame(ImageSize sourceSize, std::int32_t sourceStep, std::int32_t destinationStep,
                 const ResizeGeometry& geometry, const ResizePixelLayout& layout)
-        : m_sourceSize(sourceSize),
-          m_sourceStep(sourceStep / static_cast<std::int32_t>(sizeof(Element))),
-          m_destinationStep(destinationStep / static_cast<std::int32_t>(sizeof(Element))),
-          m_geometry(geometry),
-          m_layout(layout),
-          m_oneChannel(layout.planar || layout.channels == 1),
-          m_columnStride(m_oneChannel ? 1 : layout.pixelStride),
-          m_start(static_cast<std::ptrdiff_t>(geometry.firstRow) * m_destinationStep +
+        : m_sourceSize(sourceSize)
+        , m_sourceStep(sourceStep / static_cast<std::int32_t>(sizeof(Element)))
+        , m_destinationStep(destinationStep / static_cast<std::int32_t>(sizeof(Element)))
+        , m_geometry(geometry)
+        , m_layout(layout)
+        , m_oneChannel(layout.planar || layout.channels == 1)
+        , m_columnStride(m_oneChannel ? 1 : layout.pixelStride)
+        , m_start(static_cast<std::ptrdiff_t>(geometry.firstRow) * m_destinationStep +
                   static_cast<std::ptrdiff_t>(geometry.firstColumn) * m_columnStride)
     {
     }
@@ -159,8 +159,8 @@ protected:
         auto* const* destinationPlanes = static_cast<void* const*>(destination);
         const int planes = m_layout.channels == 4 ? 4 : 3;
         for (int p = 0; p < planes; ++p) {
-            action(static_cast<const Element*>(sourcePlanes[p]),
-                   static_cast<Element*>(destinationPlanes[p]) + m_start, true);
+            action(static_cast<const Element*>(sourcePlanes[p]), static_cast<Element*>(destinationPlanes[p]) + m_start,
+                   true);
         }
     }
 
@@ -168,7 +168,7 @@ protected:
     std::ptrdiff_t Within(std::int32_t row, std::int32_t column) const
     {
         return static_cast<std::ptrdiff_t>(row) * m_destinationStep +
-               static_cast<std::ptrdiff_t>(column) * m_columnStride;
+            static_cast<std::ptrdiff_t>(column) * m_columnStride;
     }
 
     template <class Weigh>
@@ -208,10 +208,11 @@ public:
         auto* const rows = AlignUp<std::int32_t>(columns + g.width, 16);
         for (std::int32_t j = 0; j < g.width; ++j) {
             columns[j] = SourceIndex(g.firstColumn + j, g.inverseXFactor, g.xOffset, this->m_sourceSize.width) *
-                         this->m_columnStride;
+                this->m_columnStride;
         }
         for (std::int32_t i = 0; i < g.height; ++i) {
-            const std::int64_t row = SourceIndex(g.firstRow + i, g.inverseYFactor, g.yOffset, this->m_sourceSize.height);
+            const std::int64_t row =
+                SourceIndex(g.firstRow + i, g.inverseYFactor, g.yOffset, this->m_sourceSize.height);
             rows[i] = static_cast<std::int32_t>(row * this->m_sourceStep);
         }
         this->ForEachPlane(source, destination, [&](const Element* src, Element* dst, bool plane) {
@@ -305,12 +306,12 @@ private:
         const ImageSize& s = this->m_sourceSize;
         if (plane || this->m_layout.channels == 1) {
             Passes::LinearPlane(src, dst, this->m_sourceStep, this->m_destinationStep, s.width, s.height, g.width,
-                                g.height, m_rowOffsets, m_columnOffsets, m_rowWeights, m_columnWeights, m_top,
-                                m_bottom, m_left, m_right);
+                                g.height, m_rowOffsets, m_columnOffsets, m_rowWeights, m_columnWeights, m_top, m_bottom,
+                                m_left, m_right);
         } else {
-            Passes::Linear(src, dst, this->m_sourceStep, this->m_destinationStep, s.width, s.height, g.width,
-                           g.height, m_rowOffsets, m_columnOffsets, m_rowWeights, m_columnWeights, m_top, m_bottom,
-                           m_left, m_right, this->m_layout.pixelStride, this->m_layout.channels);
+            Passes::Linear(src, dst, this->m_sourceStep, this->m_destinationStep, s.width, s.height, g.width, g.height,
+                           m_rowOffsets, m_columnOffsets, m_rowWeights, m_columnWeights, m_top, m_bottom, m_left,
+                           m_right, this->m_layout.pixelStride, this->m_layout.channels);
         }
     }
 
@@ -418,17 +419,17 @@ struct LanczosFamily {
                        std::int32_t channels)
     {
         if (plane) {
-            BorderPasses<Element>::LanczosPlane(src, dst, srcStep, dstStep, source.width, source.height, width,
-                                                height, rowOffsets, colOffsets, colWeights, rowWeights, rows.low[0],
+            BorderPasses<Element>::LanczosPlane(src, dst, srcStep, dstStep, source.width, source.height, width, height,
+                                                rowOffsets, colOffsets, colWeights, rowWeights, rows.low[0],
                                                 rows.high[0], columns.low[0], columns.high[0], rows.low[1],
                                                 rows.high[1], columns.low[1], columns.high[1], rows.low[2],
                                                 rows.high[2], columns.low[2], columns.high[2]);
         } else {
             BorderPasses<Element>::Lanczos(src, dst, srcStep, dstStep, source.width, source.height, width, height,
                                            rowOffsets, colOffsets, colWeights, rowWeights, rows.low[0], rows.high[0],
-                                           columns.low[0], columns.high[0], rows.low[1], rows.high[1],
-                                           columns.low[1], columns.high[1], rows.low[2], rows.high[2],
-                                           columns.low[2], columns.high[2], pixelStride, channels);
+                                           columns.low[0], columns.high[0], rows.low[1], rows.high[1], columns.low[1],
+                                           columns.high[1], rows.low[2], rows.high[2], columns.low[2], columns.high[2],
+                                           pixelStride, channels);
         }
     }
 
@@ -471,7 +472,8 @@ public:
         const std::int32_t interiorHeight = g.height - top - rows.high[kClasses - 1];
 
         // Work rows for the channel count as passed, planes included.
-        const std::ptrdiff_t rowValues = static_cast<std::ptrdiff_t>(std::max(interiorWidth, 0)) * this->m_layout.channels;
+        const std::ptrdiff_t rowValues =
+            static_cast<std::ptrdiff_t>(std::max(interiorWidth, 0)) * this->m_layout.channels;
         float* workRows[kTaps];
         float* end = rowFractions + g.height;
         for (float*& row : workRows) {
@@ -552,9 +554,9 @@ PrimitiveStatus ResizeCore(const void* source, ImageSize sourceSize, std::int32_
 {
     switch (geometry.interpolation) {
     case kResizeNearest:
-        return RunGroup<NearestResize, ResizeNearestKernel>(ResizeKernelGroup::Nearest, source, sourceSize,
-                                                            sourceStep, destination, destinationStep, geometry,
-                                                            workBuffer, layout, kernels);
+        return RunGroup<NearestResize, ResizeNearestKernel>(ResizeKernelGroup::Nearest, source, sourceSize, sourceStep,
+                                                            destination, destinationStep, geometry, workBuffer, layout,
+                                                            kernels);
     case kResizeLinear:
         return RunGroup<LinearResize, ResizeLinearKernel>(ResizeKernelGroup::Linear, source, sourceSize, sourceStep,
                                                           destination, destinationStep, geometry, workBuffer, layout,
@@ -567,9 +569,9 @@ PrimitiveStatus ResizeCore(const void* source, ImageSize sourceSize, std::int32_
                                                         destination, destinationStep, geometry, workBuffer, layout,
                                                         kernels);
     case kResizeLanczos:
-        return RunGroup<LanczosResize, ResizeLanczosKernel>(ResizeKernelGroup::Lanczos, source, sourceSize,
-                                                            sourceStep, destination, destinationStep, geometry,
-                                                            workBuffer, layout, kernels);
+        return RunGroup<LanczosResize, ResizeLanczosKernel>(ResizeKernelGroup::Lanczos, source, sourceSize, sourceStep,
+                                                            destination, destinationStep, geometry, workBuffer, layout,
+                                                            kernels);
     default:
         return kStatusBadInterpolation;
     }

@@ -103,7 +103,8 @@ struct CubicBlend {
     __m128 w[4];
 
     CubicBlend(const float* taps, const float* a, const float* b, const float* c, const float* d)
-        : rows{a, b, c, d}, w{Splat(taps, 0), Splat(taps, 1), Splat(taps, 2), Splat(taps, 3)}
+        : rows{a, b, c, d}
+        , w{Splat(taps, 0), Splat(taps, 1), Splat(taps, 2), Splat(taps, 3)}
     {
     }
 
@@ -142,8 +143,7 @@ void RunInterior(const Element* src, Element* dst, std::int32_t srcStep, std::in
     RunRowRing<4, 1>(
         srcStep, height, rowOffsets, workRows, [&](std::int64_t offset, float* row) { filter(src + offset, row); },
         [&](std::int32_t i, float* const* window) {
-            blend(dst + static_cast<std::ptrdiff_t>(i) * dstStep, rowTaps + 4 * static_cast<std::ptrdiff_t>(i),
-                  window);
+            blend(dst + static_cast<std::ptrdiff_t>(i) * dstStep, rowTaps + 4 * static_cast<std::ptrdiff_t>(i), window);
         });
 }
 
@@ -168,8 +168,8 @@ void InteriorInterleaved(const Element* src, Element* dst, std::int32_t srcStep,
             BlendThreeOfFour(row, width, taps, window[0], window[1], window[2], window[3]);
         }
     };
-    RunInterior(src, dst, srcStep, dstStep, height, rowOffsets, rowTaps, workRow0, workRow1, workRow2, workRow3,
-                filter, blend);
+    RunInterior(src, dst, srcStep, dstStep, height, rowOffsets, rowTaps, workRow0, workRow1, workRow2, workRow3, filter,
+                blend);
 }
 
 template <class Element>
@@ -182,150 +182,210 @@ void InteriorOneChannel(const Element* src, Element* dst, std::int32_t srcStep, 
     const auto blend = [&](Element* row, const float* taps, float* const* window) {
         BlendAll(row, width, taps, window[0], window[1], window[2], window[3]);
     };
-    RunInterior(src, dst, srcStep, dstStep, height, rowOffsets, rowTaps, workRow0, workRow1, workRow2, workRow3,
-                filter, blend);
+    RunInterior(src, dst, srcStep, dstStep, height, rowOffsets, rowTaps, workRow0, workRow1, workRow2, workRow3, filter,
+                blend);
 }
 
 } // namespace
 
-void InterpolateRowCubicTapsU8Ch1(const std::uint8_t* srcRow, std::int32_t width, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsU8Ch1(const std::uint8_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                                  const float* colTaps, float* out)
 {
     InterpolateOne(srcRow, width, colOffsets, colTaps, out);
 }
 
-void InterpolateRowCubicTapsU8Ch3(const std::uint8_t* srcRow, std::int32_t width, std::int32_t pixelStride, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsU8Ch3(const std::uint8_t* srcRow, std::int32_t width, std::int32_t pixelStride,
+                                  const std::int32_t* colOffsets, const float* colTaps, float* out)
 {
     InterpolateThree(srcRow, width, pixelStride, colOffsets, colTaps, out);
 }
 
-void InterpolateRowCubicTapsU8Ch4(const std::uint8_t* srcRow, std::int32_t width, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsU8Ch4(const std::uint8_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                                  const float* colTaps, float* out)
 {
     InterpolateFour(srcRow, width, colOffsets, colTaps, out);
 }
 
-void BlendRowsCubicTapsU8(std::uint8_t* dstRow, std::int32_t count, const float* taps, const float* a, const float* b, const float* c, const float* d)
+void BlendRowsCubicTapsU8(std::uint8_t* dstRow, std::int32_t count, const float* taps, const float* a, const float* b,
+                          const float* c, const float* d)
 {
     BlendAll(dstRow, count, taps, a, b, c, d);
 }
 
-void BlendRowsCubicTapsU8Ch3Of4(std::uint8_t* dstRow, std::int32_t count, const float* taps, const float* a, const float* b, const float* c, const float* d)
+void BlendRowsCubicTapsU8Ch3Of4(std::uint8_t* dstRow, std::int32_t count, const float* taps, const float* a,
+                                const float* b, const float* c, const float* d)
 {
     BlendThreeOfFour(dstRow, count, taps, a, b, c, d);
 }
 
-void InterpolateRowCubicTapsU16Ch1(const std::uint16_t* srcRow, std::int32_t width, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsU16Ch1(const std::uint16_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                                   const float* colTaps, float* out)
 {
     InterpolateOne(srcRow, width, colOffsets, colTaps, out);
 }
 
-void InterpolateRowCubicTapsU16Ch3(const std::uint16_t* srcRow, std::int32_t width, std::int32_t pixelStride, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsU16Ch3(const std::uint16_t* srcRow, std::int32_t width, std::int32_t pixelStride,
+                                   const std::int32_t* colOffsets, const float* colTaps, float* out)
 {
     InterpolateThree(srcRow, width, pixelStride, colOffsets, colTaps, out);
 }
 
-void InterpolateRowCubicTapsU16Ch4(const std::uint16_t* srcRow, std::int32_t width, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsU16Ch4(const std::uint16_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                                   const float* colTaps, float* out)
 {
     InterpolateFour(srcRow, width, colOffsets, colTaps, out);
 }
 
-void BlendRowsCubicTapsU16(std::uint16_t* dstRow, std::int32_t count, const float* taps, const float* a, const float* b, const float* c, const float* d)
+void BlendRowsCubicTapsU16(std::uint16_t* dstRow, std::int32_t count, const float* taps, const float* a, const float* b,
+                           const float* c, const float* d)
 {
     BlendAll(dstRow, count, taps, a, b, c, d);
 }
 
-void BlendRowsCubicTapsU16Ch3Of4(std::uint16_t* dstRow, std::int32_t count, const float* taps, const float* a, const float* b, const float* c, const float* d)
+void BlendRowsCubicTapsU16Ch3Of4(std::uint16_t* dstRow, std::int32_t count, const float* taps, const float* a,
+                                 const float* b, const float* c, const float* d)
 {
     BlendThreeOfFour(dstRow, count, taps, a, b, c, d);
 }
 
-void InterpolateRowCubicTapsF32Ch1(const float* srcRow, std::int32_t width, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsF32Ch1(const float* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                                   const float* colTaps, float* out)
 {
     InterpolateOne(srcRow, width, colOffsets, colTaps, out);
 }
 
-void InterpolateRowCubicTapsF32Ch3(const float* srcRow, std::int32_t width, std::int32_t pixelStride, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsF32Ch3(const float* srcRow, std::int32_t width, std::int32_t pixelStride,
+                                   const std::int32_t* colOffsets, const float* colTaps, float* out)
 {
     InterpolateThree(srcRow, width, pixelStride, colOffsets, colTaps, out);
 }
 
-void InterpolateRowCubicTapsF32Ch4(const float* srcRow, std::int32_t width, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsF32Ch4(const float* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                                   const float* colTaps, float* out)
 {
     InterpolateFour(srcRow, width, colOffsets, colTaps, out);
 }
 
-void BlendRowsCubicTapsF32(float* dstRow, std::int32_t count, const float* taps, const float* a, const float* b, const float* c, const float* d)
+void BlendRowsCubicTapsF32(float* dstRow, std::int32_t count, const float* taps, const float* a, const float* b,
+                           const float* c, const float* d)
 {
     BlendAll(dstRow, count, taps, a, b, c, d);
 }
 
-void BlendRowsCubicTapsF32Ch3Of4(float* dstRow, std::int32_t count, const float* taps, const float* a, const float* b, const float* c, const float* d)
+void BlendRowsCubicTapsF32Ch3Of4(float* dstRow, std::int32_t count, const float* taps, const float* a, const float* b,
+                                 const float* c, const float* d)
 {
     BlendThreeOfFour(dstRow, count, taps, a, b, c, d);
 }
 
-void InterpolateRowCubicTapsS16Ch1(const std::int16_t* srcRow, std::int32_t width, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsS16Ch1(const std::int16_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                                   const float* colTaps, float* out)
 {
     InterpolateOne(srcRow, width, colOffsets, colTaps, out);
 }
 
-void InterpolateRowCubicTapsS16Ch3(const std::int16_t* srcRow, std::int32_t width, std::int32_t pixelStride, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsS16Ch3(const std::int16_t* srcRow, std::int32_t width, std::int32_t pixelStride,
+                                   const std::int32_t* colOffsets, const float* colTaps, float* out)
 {
     InterpolateThree(srcRow, width, pixelStride, colOffsets, colTaps, out);
 }
 
-void InterpolateRowCubicTapsS16Ch4(const std::int16_t* srcRow, std::int32_t width, const std::int32_t* colOffsets, const float* colTaps, float* out)
+void InterpolateRowCubicTapsS16Ch4(const std::int16_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
+                                   const float* colTaps, float* out)
 {
     InterpolateFour(srcRow, width, colOffsets, colTaps, out);
 }
 
-void BlendRowsCubicTapsS16(std::int16_t* dstRow, std::int32_t count, const float* taps, const float* a, const float* b, const float* c, const float* d)
+void BlendRowsCubicTapsS16(std::int16_t* dstRow, std::int32_t count, const float* taps, const float* a, const float* b,
+                           const float* c, const float* d)
 {
     BlendAll(dstRow, count, taps, a, b, c, d);
 }
 
-void BlendRowsCubicTapsS16Ch3Of4(std::int16_t* dstRow, std::int32_t count, const float* taps, const float* a, const float* b, const float* c, const float* d)
+void BlendRowsCubicTapsS16Ch3Of4(std::int16_t* dstRow, std::int32_t count, const float* taps, const float* a,
+                                 const float* b, const float* c, const float* d)
 {
     BlendThreeOfFour(dstRow, count, taps, a, b, c, d);
 }
 
-void ResizeInteriorCubicU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, float* workRow0, float* workRow1, float* workRow2, float* workRow3, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorCubicU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                 std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                 const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps,
+                                 float* workRow0, float* workRow1, float* workRow2, float* workRow3,
+                                 std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0, workRow1, workRow2, workRow3, pixelStride, channels);
+    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
+                        workRow1, workRow2, workRow3, pixelStride, channels);
 }
 
-void ResizeInteriorCubicU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, float* workRow0, float* workRow1, float* workRow2, float* workRow3, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorCubicU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
+                                  std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                  const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps,
+                                  const float* colTaps, float* workRow0, float* workRow1, float* workRow2,
+                                  float* workRow3, std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0, workRow1, workRow2, workRow3, pixelStride, channels);
+    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
+                        workRow1, workRow2, workRow3, pixelStride, channels);
 }
 
-void ResizeInteriorCubicF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, float* workRow0, float* workRow1, float* workRow2, float* workRow3, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorCubicF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                  std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                  const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps,
+                                  float* workRow0, float* workRow1, float* workRow2, float* workRow3,
+                                  std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0, workRow1, workRow2, workRow3, pixelStride, channels);
+    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
+                        workRow1, workRow2, workRow3, pixelStride, channels);
 }
 
-void ResizeInteriorCubicS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, float* workRow0, float* workRow1, float* workRow2, float* workRow3, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorCubicS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
+                                  std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                  const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps,
+                                  const float* colTaps, float* workRow0, float* workRow1, float* workRow2,
+                                  float* workRow3, std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0, workRow1, workRow2, workRow3, pixelStride, channels);
+    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
+                        workRow1, workRow2, workRow3, pixelStride, channels);
 }
 
-void ResizeInteriorCubicU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, float* workRow0, float* workRow1, float* workRow2, float* workRow3, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorCubicU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                              std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                              const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps,
+                              float* workRow0, float* workRow1, float* workRow2, float* workRow3,
+                              std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0, workRow1, workRow2, workRow3);
+    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
+                       workRow1, workRow2, workRow3);
 }
 
-void ResizeInteriorCubicU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, float* workRow0, float* workRow1, float* workRow2, float* workRow3, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorCubicU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                               std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                               const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps,
+                               float* workRow0, float* workRow1, float* workRow2, float* workRow3,
+                               std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0, workRow1, workRow2, workRow3);
+    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
+                       workRow1, workRow2, workRow3);
 }
 
-void ResizeInteriorCubicF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, float* workRow0, float* workRow1, float* workRow2, float* workRow3, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorCubicF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                               std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                               const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps,
+                               float* workRow0, float* workRow1, float* workRow2, float* workRow3,
+                               std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0, workRow1, workRow2, workRow3);
+    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
+                       workRow1, workRow2, workRow3);
 }
 
-void ResizeInteriorCubicS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, float* workRow0, float* workRow1, float* workRow2, float* workRow3, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorCubicS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                               std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                               const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps,
+                               float* workRow0, float* workRow1, float* workRow2, float* workRow3,
+                               std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0, workRow1, workRow2, workRow3);
+    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
+                       workRow1, workRow2, workRow3);
 }
 
 } // namespace Quillmark::Imaging

@@ -55,8 +55,8 @@ struct LanczosKernels<std::int16_t> {
 template <class Element>
 void RunInterior(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
                  std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
-                 const float* rowWeights, const float* colWeights, float* const* workRows,
-                 std::int32_t pixelStride, std::int32_t channels)
+                 const float* rowWeights, const float* colWeights, float* const* workRows, std::int32_t pixelStride,
+                 std::int32_t channels)
 {
     using Kernels = LanczosKernels<Element>;
     const auto filter = [&](std::int64_t offset, float* out) {
@@ -85,52 +85,96 @@ void RunInterior(const Element* src, Element* dst, std::int32_t srcStep, std::in
 
 } // namespace
 
-void ResizeInteriorLanczosU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorLanczosU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
+                                   std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                   const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                   const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2,
+                                   float* workRow3, float* workRow4, float* workRow5, float* workRow6,
+                                   std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow1, workRow2, workRow3, workRow4, workRow5, workRow6};
-    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, pixelStride, channels);
+    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows,
+                pixelStride, channels);
 }
 
-void ResizeInteriorLanczosU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorLanczosU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
+                                    std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                    const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                    const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2,
+                                    float* workRow3, float* workRow4, float* workRow5, float* workRow6,
+                                    std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow1, workRow2, workRow3, workRow4, workRow5, workRow6};
-    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, pixelStride, channels);
+    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows,
+                pixelStride, channels);
 }
 
-void ResizeInteriorLanczosF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorLanczosF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                    std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                    const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights,
+                                    float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5,
+                                    float* workRow6, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow1, workRow2, workRow3, workRow4, workRow5, workRow6};
-    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, pixelStride, channels);
+    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows,
+                pixelStride, channels);
 }
 
-void ResizeInteriorLanczosS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorLanczosS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
+                                    std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                    const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                    const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2,
+                                    float* workRow3, float* workRow4, float* workRow5, float* workRow6,
+                                    std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow1, workRow2, workRow3, workRow4, workRow5, workRow6};
-    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, pixelStride, channels);
+    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows,
+                pixelStride, channels);
 }
 
-void ResizeInteriorLanczosU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorLanczosU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights,
+                                float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5,
+                                float* workRow6, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow1, workRow2, workRow3, workRow4, workRow5, workRow6};
-    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, 0, 0);
+    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, 0,
+                0);
 }
 
-void ResizeInteriorLanczosU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorLanczosU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
+                                 std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                 const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                 const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2,
+                                 float* workRow3, float* workRow4, float* workRow5, float* workRow6,
+                                 std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow1, workRow2, workRow3, workRow4, workRow5, workRow6};
-    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, 0, 0);
+    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, 0,
+                0);
 }
 
-void ResizeInteriorLanczosF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorLanczosF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                 std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                 const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights,
+                                 float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5,
+                                 float* workRow6, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow1, workRow2, workRow3, workRow4, workRow5, workRow6};
-    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, 0, 0);
+    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, 0,
+                0);
 }
 
-void ResizeInteriorLanczosS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels)
+void ResizeInteriorLanczosS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                 std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                 const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights,
+                                 float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5,
+                                 float* workRow6, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow1, workRow2, workRow3, workRow4, workRow5, workRow6};
-    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, 0, 0);
+    RunInterior(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, 0,
+                0);
 }
 
 } // namespace Quillmark::Imaging

@@ -19,13 +19,49 @@ namespace Quillmark::Imaging {
 // apart, whose fourth element they never touch, or 4 channels of 4-element pixels; the
 // one-channel passes ignore pixelStride and channels. Nothing is checked and nothing kept: any
 // thread may run them on buffers of its own.
-void ResizeInteriorLanczosU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels);
-void ResizeInteriorLanczosU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels);
-void ResizeInteriorLanczosF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels);
-void ResizeInteriorLanczosS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels);
-void ResizeInteriorLanczosU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels);
-void ResizeInteriorLanczosU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels);
-void ResizeInteriorLanczosF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels);
-void ResizeInteriorLanczosS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5, float* workRow6, std::int32_t pixelStride, std::int32_t channels);
+void ResizeInteriorLanczosU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
+                                   std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                   const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                   const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2,
+                                   float* workRow3, float* workRow4, float* workRow5, float* workRow6,
+                                   std::int32_t pixelStride, std::int32_t channels);
+void ResizeInteriorLanczosU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
+                                    std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                    const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                    const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2,
+                                    float* workRow3, float* workRow4, float* workRow5, float* workRow6,
+                                    std::int32_t pixelStride, std::int32_t channels);
+void ResizeInteriorLanczosF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                    std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                    const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights,
+                                    float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5,
+                                    float* workRow6, std::int32_t pixelStride, std::int32_t channels);
+void ResizeInteriorLanczosS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
+                                    std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                    const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                    const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2,
+                                    float* workRow3, float* workRow4, float* workRow5, float* workRow6,
+                                    std::int32_t pixelStride, std::int32_t channels);
+void ResizeInteriorLanczosU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights,
+                                float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5,
+                                float* workRow6, std::int32_t pixelStride, std::int32_t channels);
+void ResizeInteriorLanczosU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
+                                 std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                 const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                 const float* rowWeights, const float* colWeights, float* workRow1, float* workRow2,
+                                 float* workRow3, float* workRow4, float* workRow5, float* workRow6,
+                                 std::int32_t pixelStride, std::int32_t channels);
+void ResizeInteriorLanczosF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                 std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                 const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights,
+                                 float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5,
+                                 float* workRow6, std::int32_t pixelStride, std::int32_t channels);
+void ResizeInteriorLanczosS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                 std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                 const std::int32_t* colOffsets, const float* rowWeights, const float* colWeights,
+                                 float* workRow1, float* workRow2, float* workRow3, float* workRow4, float* workRow5,
+                                 float* workRow6, std::int32_t pixelStride, std::int32_t channels);
 
 } // namespace Quillmark::Imaging

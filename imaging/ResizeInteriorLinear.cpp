@@ -220,8 +220,8 @@ void RunInterior(const Element* src, Element* dst, std::int32_t srcStep, std::in
         });
 }
 
-template <class Element, void (*Three)(const Element*, std::int32_t, std::int32_t, const std::int32_t*, const float*,
-                                       float*),
+template <class Element,
+          void (*Three)(const Element*, std::int32_t, std::int32_t, const std::int32_t*, const float*, float*),
           void (*Four)(const Element*, std::int32_t, const std::int32_t*, const float*, float*),
           void (*All)(Element*, std::int32_t, float, const float*, const float*),
           void (*ThreeOfFour)(Element*, std::int32_t, float, const float*, const float*)>
@@ -317,8 +317,7 @@ void InterpolateRowLinearF32Ch4(const float* srcRow, std::int32_t width, const s
     InterpolateInterleaved<float, 4, 4>(srcRow, width, colOffsets, colFractions, out);
 }
 
-void BlendRowsLinearF32ToU16(std::uint16_t* dstRow, std::int32_t count, float w, const float* upper,
-                             const float* lower)
+void BlendRowsLinearF32ToU16(std::uint16_t* dstRow, std::int32_t count, float w, const float* upper, const float* lower)
 {
     BlendAll(dstRow, count, w, upper, lower);
 }
@@ -329,8 +328,7 @@ void BlendRowsLinearF32ToU16Ch3Of4(std::uint16_t* dstRow, std::int32_t width, fl
     BlendThreeOfFour(dstRow, width, w, upper, lower);
 }
 
-void BlendRowsLinearF32ToS16(std::int16_t* dstRow, std::int32_t count, float w, const float* upper,
-                             const float* lower)
+void BlendRowsLinearF32ToS16(std::int16_t* dstRow, std::int32_t count, float w, const float* upper, const float* lower)
 {
     BlendAll(dstRow, count, w, upper, lower);
 }
@@ -377,9 +375,8 @@ void ResizeInteriorLinearS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, s
 
 void ResizeInteriorLinearF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
                                    std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
-                                   const std::int32_t* colOffsets, const float* rowFractions,
-                                   const float* colFractions, float* workRowA, float* workRowB,
-                                   std::int32_t pixelStride, std::int32_t channels)
+                                   const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
+                                   float* workRowA, float* workRowB, std::int32_t pixelStride, std::int32_t channels)
 {
     InteriorInterleaved<float, InterpolateRowLinearF32Ch3, InterpolateRowLinearF32Ch4, BlendRowsLinearF32,
                         BlendRowsLinearF32Ch3Of4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
@@ -390,19 +387,17 @@ void ResizeInteriorLinearF32Ch3Or4(const float* src, float* dst, std::int32_t sr
 void ResizeInteriorLinearU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
                                 std::int32_t dstStep, std::int32_t width, std::int32_t height,
                                 const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
-                                const float* rowFractions, const float* colFractions, float* workRowA,
-                                float* workRowB)
+                                const float* rowFractions, const float* colFractions, float* workRowA, float* workRowB)
 {
     InteriorOneChannel<std::uint16_t, InterpolateRowLinearU16ToF32Ch1, BlendRowsLinearF32ToU16>(
         src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions, colFractions, workRowA,
         workRowB);
 }
 
-void ResizeInteriorLinearS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
-                                std::int32_t dstStep, std::int32_t width, std::int32_t height,
-                                const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
-                                const float* rowFractions, const float* colFractions, float* workRowA,
-                                float* workRowB)
+void ResizeInteriorLinearS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
+                                float* workRowA, float* workRowB)
 {
     InteriorOneChannel<std::int16_t, InterpolateRowLinearS16ToF32Ch1, BlendRowsLinearF32ToS16>(
         src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions, colFractions, workRowA,
@@ -414,10 +409,9 @@ void ResizeInteriorLinearF32Ch1(const float* src, float* dst, std::int32_t srcSt
                                 const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
                                 float* workRowA, float* workRowB)
 {
-    InteriorOneChannel<float, InterpolateRowLinearF32Ch1, BlendRowsLinearF32>(src, dst, srcStep, dstStep, width,
-                                                                              height, rowOffsets, colOffsets,
-                                                                              rowFractions, colFractions, workRowA,
-                                                                              workRowB);
+    InteriorOneChannel<float, InterpolateRowLinearF32Ch1, BlendRowsLinearF32>(src, dst, srcStep, dstStep, width, height,
+                                                                              rowOffsets, colOffsets, rowFractions,
+                                                                              colFractions, workRowA, workRowB);
 }
 
 } // namespace Quillmark::Imaging

@@ -31,19 +31,16 @@ void ResizeInteriorLinearS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, s
                                    float* workRowB, std::int32_t pixelStride, std::int32_t channels);
 void ResizeInteriorLinearF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
                                    std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
-                                   const std::int32_t* colOffsets, const float* rowFractions,
-                                   const float* colFractions, float* workRowA, float* workRowB,
-                                   std::int32_t pixelStride, std::int32_t channels);
+                                   const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
+                                   float* workRowA, float* workRowB, std::int32_t pixelStride, std::int32_t channels);
 void ResizeInteriorLinearU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
                                 std::int32_t dstStep, std::int32_t width, std::int32_t height,
                                 const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
-                                const float* rowFractions, const float* colFractions, float* workRowA,
-                                float* workRowB);
-void ResizeInteriorLinearS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
-                                std::int32_t dstStep, std::int32_t width, std::int32_t height,
-                                const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
-                                const float* rowFractions, const float* colFractions, float* workRowA,
-                                float* workRowB);
+                                const float* rowFractions, const float* colFractions, float* workRowA, float* workRowB);
+void ResizeInteriorLinearS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
+                                std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                                const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
+                                float* workRowA, float* workRowB);
 void ResizeInteriorLinearF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
                                 std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
                                 const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
@@ -77,8 +74,7 @@ void BlendRowsLinearF32ToU16(std::uint16_t* dstRow, std::int32_t count, float w,
                              const float* lower);
 void BlendRowsLinearF32ToU16Ch3Of4(std::uint16_t* dstRow, std::int32_t width, float w, const float* upper,
                                    const float* lower);
-void BlendRowsLinearF32ToS16(std::int16_t* dstRow, std::int32_t count, float w, const float* upper,
-                             const float* lower);
+void BlendRowsLinearF32ToS16(std::int16_t* dstRow, std::int32_t count, float w, const float* upper, const float* lower);
 void BlendRowsLinearF32ToS16Ch3Of4(std::int16_t* dstRow, std::int32_t width, float w, const float* upper,
                                    const float* lower);
 void BlendRowsLinearF32(float* dstRow, std::int32_t count, float w, const float* upper, const float* lower);

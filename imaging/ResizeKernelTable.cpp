@@ -19,11 +19,11 @@ template <class Element, class Weight, class Work,
                          std::int32_t, std::int32_t)>
 void LinearEntry(const void* source, void* destination, std::int32_t sourceStep, std::int32_t destinationStep,
                  std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
-                 const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights,
-                 void* workRow1, void* workRow2, std::int32_t pixelStride, std::int32_t channels)
+                 const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights, void* workRow1,
+                 void* workRow2, std::int32_t pixelStride, std::int32_t channels)
 {
-    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep,
-           width, height, rowOffsets, columnOffsets, static_cast<const Weight*>(rowWeights),
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep, width,
+           height, rowOffsets, columnOffsets, static_cast<const Weight*>(rowWeights),
            static_cast<const Weight*>(columnWeights), static_cast<Work*>(workRow1), static_cast<Work*>(workRow2),
            pixelStride, channels);
 }
@@ -36,13 +36,14 @@ void LinearPlaneEntry(const void* source, void* destination, std::int32_t source
                       const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights,
                       void* workRow1, void* workRow2, std::int32_t, std::int32_t)
 {
-    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep,
-           width, height, rowOffsets, columnOffsets, static_cast<const Weight*>(rowWeights),
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep, width,
+           height, rowOffsets, columnOffsets, static_cast<const Weight*>(rowWeights),
            static_cast<const Weight*>(columnWeights), static_cast<Work*>(workRow1), static_cast<Work*>(workRow2));
 }
 
-template <class Element, void (*Kernel)(const Element*, Element*, std::int32_t, std::int32_t, std::int32_t,
-                                         const std::int32_t*, const std::int32_t*, std::int32_t)>
+template <class Element,
+          void (*Kernel)(const Element*, Element*, std::int32_t, std::int32_t, std::int32_t, const std::int32_t*,
+                         const std::int32_t*, std::int32_t)>
 void NearestEntry(const void* source, void* destination, std::int32_t destinationStep, std::int32_t width,
                   std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* columnOffsets,
                   std::int32_t pixelStride)
@@ -52,11 +53,12 @@ void NearestEntry(const void* source, void* destination, std::int32_t destinatio
 }
 
 // Nearest-neighbour kernels whose pixels lie a fixed distance apart: one channel, four channels.
-template <class Element, void (*Kernel)(const Element*, Element*, std::int32_t, std::int32_t, std::int32_t,
-                                         const std::int32_t*, const std::int32_t*)>
+template <class Element,
+          void (*Kernel)(const Element*, Element*, std::int32_t, std::int32_t, std::int32_t, const std::int32_t*,
+                         const std::int32_t*)>
 void NearestPackedEntry(const void* source, void* destination, std::int32_t destinationStep, std::int32_t width,
-                       std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* columnOffsets,
-                       std::int32_t)
+                        std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* columnOffsets,
+                        std::int32_t)
 {
     Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), destinationStep, width, height,
            rowOffsets, columnOffsets);
@@ -71,8 +73,8 @@ void CubicEntry(const void* source, void* destination, std::int32_t sourceStep, 
                 const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights, void* workRow1,
                 void* workRow2, void* workRow3, void* workRow4, std::int32_t pixelStride, std::int32_t channels)
 {
-    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep,
-           width, height, rowOffsets, columnOffsets, static_cast<const float*>(rowWeights),
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep, width,
+           height, rowOffsets, columnOffsets, static_cast<const float*>(rowWeights),
            static_cast<const float*>(columnWeights), static_cast<float*>(workRow1), static_cast<float*>(workRow2),
            static_cast<float*>(workRow3), static_cast<float*>(workRow4), pixelStride, channels);
 }
@@ -83,12 +85,12 @@ template <class Element,
                          float*, float*, float*, std::int32_t, std::int32_t)>
 void LanczosEntry(const void* source, void* destination, std::int32_t sourceStep, std::int32_t destinationStep,
                   std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
-                  const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights,
-                  void* workRow1, void* workRow2, void* workRow3, void* workRow4, void* workRow5, void* workRow6,
+                  const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights, void* workRow1,
+                  void* workRow2, void* workRow3, void* workRow4, void* workRow5, void* workRow6,
                   std::int32_t pixelStride, std::int32_t channels)
 {
-    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep,
-           width, height, rowOffsets, columnOffsets, static_cast<const float*>(rowWeights),
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep, width,
+           height, rowOffsets, columnOffsets, static_cast<const float*>(rowWeights),
            static_cast<const float*>(columnWeights), static_cast<float*>(workRow1), static_cast<float*>(workRow2),
            static_cast<float*>(workRow3), static_cast<float*>(workRow4), static_cast<float*>(workRow5),
            static_cast<float*>(workRow6), pixelStride, channels);
@@ -117,7 +119,17 @@ constexpr ResizeKernel kOtherKernels[kResizeKernelSlots] = {
     &NearestPackedEntry<std::uint16_t, &ResizeNearest16BitCh4>,
     &NearestPackedEntry<float, &ResizeNearestF32Ch4>,
     &NearestPackedEntry<std::uint16_t, &ResizeNearest16BitCh4>,
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
     {},
     &LinearEntry<std::uint16_t, float, float, &ResizeInteriorLinearU16Ch3Or4>,
     &LinearEntry<float, float, float, &ResizeInteriorLinearF32Ch3Or4>,
@@ -126,7 +138,14 @@ constexpr ResizeKernel kOtherKernels[kResizeKernelSlots] = {
     &LinearPlaneEntry<std::uint16_t, float, float, &ResizeInteriorLinearU16Ch1>,
     &LinearPlaneEntry<float, float, float, &ResizeInteriorLinearF32Ch1>,
     &LinearPlaneEntry<std::int16_t, float, float, &ResizeInteriorLinearS16Ch1>,
-    {}, {}, {}, {}, {}, {}, {}, {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
     &CubicEntry<std::uint8_t, &ResizeInteriorCubicU8Ch3Or4>,
     &CubicEntry<std::uint16_t, &ResizeInteriorCubicU16Ch3Or4>,
     &CubicEntry<float, &ResizeInteriorCubicF32Ch3Or4>,
@@ -135,7 +154,14 @@ constexpr ResizeKernel kOtherKernels[kResizeKernelSlots] = {
     &CubicEntry<std::uint16_t, &ResizeInteriorCubicU16Ch1>,
     &CubicEntry<float, &ResizeInteriorCubicF32Ch1>,
     &CubicEntry<std::int16_t, &ResizeInteriorCubicS16Ch1>,
-    {}, {}, {}, {}, {}, {}, {}, {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
     &LanczosEntry<std::uint8_t, &ResizeInteriorLanczosU8Ch3Or4>,
     &LanczosEntry<std::uint16_t, &ResizeInteriorLanczosU16Ch3Or4>,
     &LanczosEntry<float, &ResizeInteriorLanczosF32Ch3Or4>,
@@ -144,7 +170,8 @@ constexpr ResizeKernel kOtherKernels[kResizeKernelSlots] = {
     &LanczosEntry<std::uint16_t, &ResizeInteriorLanczosU16Ch1>,
     &LanczosEntry<float, &ResizeInteriorLanczosF32Ch1>,
     &LanczosEntry<std::int16_t, &ResizeInteriorLanczosS16Ch1>,
-    {}, {},
+    {},
+    {},
 };
 
 constexpr ResizeKernel KernelOfSlot(std::size_t slot, ResizeLinearKernel* linearU8Interleaved)
@@ -161,8 +188,7 @@ constexpr ResizeKernel KernelOfSlot(std::size_t slot, ResizeLinearKernel* linear
 // Every slot is constructed with its kernel rather than assigned one: changing the kernel
 // type a slot holds is not a constant expression for every compiler and library.
 template <std::size_t... Slots>
-constexpr ResizeKernels MakeResizeKernelTable(ResizeLinearKernel* linearU8Interleaved,
-                                              std::index_sequence<Slots...>)
+constexpr ResizeKernels MakeResizeKernelTable(ResizeLinearKernel* linearU8Interleaved, std::index_sequence<Slots...>)
 {
     return ResizeKernels{KernelOfSlot(Slots, linearU8Interleaved)...};
 }

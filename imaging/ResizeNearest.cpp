@@ -9,9 +9,8 @@ namespace {
 
 // Copies through memcpy, so that floats move as bit patterns and no value is converted.
 template <class Element, int Channels>
-void CopyPixels(const Element* src, Element* dst, std::int32_t dstStep, std::int32_t dstWidth,
-                std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable,
-                std::ptrdiff_t pixelStride)
+void CopyPixels(const Element* src, Element* dst, std::int32_t dstStep, std::int32_t dstWidth, std::int32_t dstHeight,
+                const std::int32_t* rowTable, const std::int32_t* columnTable, std::ptrdiff_t pixelStride)
 {
     for (std::int32_t i = 0; i < dstHeight; ++i) {
         const Element* row = src + rowTable[i];

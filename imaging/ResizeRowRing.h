@@ -25,8 +25,8 @@ namespace {
 // move up k places; the k new ones (at most Rows) are filtered bottom first into the work rows
 // that left the window. So while the offsets move one way no source row is filtered twice.
 template <int Rows, int Above, class WorkRow, class Filter, class Blend>
-void RunRowRing(std::int32_t srcStep, std::int32_t height, const std::int32_t* rowOffsets,
-                WorkRow* const* workRows, Filter filter, Blend blend)
+void RunRowRing(std::int32_t srcStep, std::int32_t height, const std::int32_t* rowOffsets, WorkRow* const* workRows,
+                Filter filter, Blend blend)
 {
     WorkRow* window[Rows];
     std::copy(workRows, workRows + Rows, window);

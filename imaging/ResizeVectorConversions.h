@@ -83,8 +83,8 @@ __m128i NudgedIntegers(__m128 v)
 template <class Element>
 __m128i NearestEvenIntegers(__m128 v)
 {
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(ElementRange<Element>::kLow)),
-                                      _mm_set1_ps(ElementRange<Element>::kHigh));
+    const __m128 clamped =
+        _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(ElementRange<Element>::kLow)), _mm_set1_ps(ElementRange<Element>::kHigh));
     const __m128i whole = _mm_cvttps_epi32(clamped);
     const __m128 rest = _mm_sub_ps(clamped, _mm_cvtepi32_ps(whole));
     const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), rest);

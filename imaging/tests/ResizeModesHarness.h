@@ -83,12 +83,12 @@ struct ModeCase {
     std::string Describe() const
     {
         return "mode " + std::to_string(mode) + ", " + std::to_string(channels) + " channels " +
-               (Planar() ? std::string("planar") : "of " + std::to_string(pixelStride)) + ", " +
-               std::to_string(source.width) + "x" + std::to_string(source.height) + " to region " +
-               std::to_string(destinationRegion.x) + "," + std::to_string(destinationRegion.y) + " " +
-               std::to_string(destinationRegion.width) + "x" + std::to_string(destinationRegion.height) +
-               ", factors " + std::to_string(xFactor) + " " + std::to_string(yFactor) + ", shifts " +
-               std::to_string(xShift) + " " + std::to_string(yShift) + (bottomUp ? ", bottom-up" : "");
+            (Planar() ? std::string("planar") : "of " + std::to_string(pixelStride)) + ", " +
+            std::to_string(source.width) + "x" + std::to_string(source.height) + " to region " +
+            std::to_string(destinationRegion.x) + "," + std::to_string(destinationRegion.y) + " " +
+            std::to_string(destinationRegion.width) + "x" + std::to_string(destinationRegion.height) + ", factors " +
+            std::to_string(xFactor) + " " + std::to_string(yFactor) + ", shifts " + std::to_string(xShift) + " " +
+            std::to_string(yShift) + (bottomUp ? ", bottom-up" : "");
     }
 };
 
@@ -104,8 +104,12 @@ struct TestImage {
     bool bottomUp = false;
 
     TestImage(int planeCount, int w, int h, int elementStride, int padding, bool upsideDown)
-        : planes(planeCount), width(w), height(h), stride(elementStride), step(w * elementStride + padding),
-          bottomUp(upsideDown)
+        : planes(planeCount)
+        , width(w)
+        , height(h)
+        , stride(elementStride)
+        , step(w * elementStride + padding)
+        , bottomUp(upsideDown)
     {
         for (auto& p : planes) {
             p.resize(std::size_t(step) * h);

@@ -150,7 +150,7 @@ struct Plane {
 template <class Element>
 struct Expected {
     Element value;
-    bool exact;       // bit for bit
+    bool exact; // bit for bit
     double reference; // the unrounded single-precision sum, for the tolerance
     double magnitude; // the largest magnitude the sums pass through
 };
@@ -271,8 +271,8 @@ Expected<Element> ExpectedElement(const Plane<Element>& s, const Mapping& m, int
 {
     switch (m.mode) {
     case 1: {
-        const Element v = s.Raw(NearestIndex(x, m.inverseX, m.offsetX, s.width),
-                                NearestIndex(y, m.inverseY, m.offsetY, s.height));
+        const Element v =
+            s.Raw(NearestIndex(x, m.inverseX, m.offsetX, s.width), NearestIndex(y, m.inverseY, m.offsetY, s.height));
         return {v, true, 0, 0};
     }
     case 2:
@@ -302,9 +302,8 @@ bool Agrees(const Expected<Element>& expected, Element actual)
         }
         const double nudged = expected.reference + 0.5000001;
         const bool nearRounding = std::fabs(nudged - std::round(nudged)) < std::max(1e-4, tolerance) ||
-                                  std::fabs(((expected.reference - 0.0000001) - 0.5) -
-                                            std::round((expected.reference - 0.0000001) - 0.5)) <
-                                      std::max(1e-4, tolerance);
+            std::fabs(((expected.reference - 0.0000001) - 0.5) - std::round((expected.reference - 0.0000001) - 0.5)) <
+                std::max(1e-4, tolerance);
         return nearRounding && std::abs(int(actual) - int(expected.value)) == 1;
     }
 }

@@ -27,7 +27,7 @@ using namespace Quillmark::Imaging;
 
 namespace {
 
-constexpr int kModes[] = {kResizeNearest, kResizeLinear, kResizeCubic, kResizeCubicBSpline,
+constexpr int kModes[] = {kResizeNearest,    kResizeLinear,     kResizeCubic,  kResizeCubicBSpline,
                           kResizeCatmullRom, kResizeCubicHalfB, kResizeLanczos};
 
 // Pixel stride (1 one channel, 0 planar) and channel count of every layout.
@@ -71,8 +71,14 @@ bool ExpectReference(const ModeCase& c, const TestImage<Element>& source, const 
 {
     const ModelRectangle r = ModelLinearRectangle(c.source, {0, 0, c.source.width, c.source.height},
                                                   c.destinationRegion, c.xFactor, c.yFactor, c.xShift, c.yShift);
-    Reference::Mapping m{EffectiveMode(c.mode, c.source), 1 / c.xFactor, -c.xShift / c.xFactor, 1 / c.yFactor,
-                         -c.yShift / c.yFactor, 0, 0, c.Planar() || c.channels == 1};
+    Reference::Mapping m{EffectiveMode(c.mode, c.source),
+                         1 / c.xFactor,
+                         -c.xShift / c.xFactor,
+                         1 / c.yFactor,
+                         -c.yShift / c.yFactor,
+                         0,
+                         0,
+                         c.Planar() || c.channels == 1};
     for (int x = r.firstColumn; x < r.endColumn; ++x) {
         if (Reference::Inside(m.mode, Reference::CorePosition(x, m.inverseX, m.offsetX), c.source.width)) {
             m.interiorFirstColumn = m.interiorColumns == 0 ? x : m.interiorFirstColumn;
@@ -89,8 +95,7 @@ bool ExpectReference(const ModeCase& c, const TestImage<Element>& source, const 
                     const Element old = const_cast<TestImage<Element>&>(before).At(p, x, y, k);
                     const bool inside = x >= r.firstColumn && x < r.endColumn && y >= r.firstRow && y < r.endRow;
                     const std::string where = c.Describe() + ": plane " + std::to_string(p) + " pixel " +
-                                              std::to_string(x) + "," + std::to_string(y) + " element " +
-                                              std::to_string(k);
+                        std::to_string(x) + "," + std::to_string(y) + " element " + std::to_string(k);
                     if (!inside || k >= written) {
                         if (std::memcmp(&actual, &old, sizeof(Element)) != 0) {
                             ADD_FAILURE() << where << " was touched";
@@ -99,7 +104,7 @@ bool ExpectReference(const ModeCase& c, const TestImage<Element>& source, const 
                         continue;
                     }
                     const Reference::Plane<Element> plane{source.Origin(p), source.SignedStep(), c.Stride(), k,
-                                                          c.source.width, c.source.height};
+                                                          c.source.width,   c.source.height};
                     Reference::Expected<Element> expected{};
                     if (std::is_same_v<Element, std::uint8_t> && m.mode == kResizeLinear) {
                         // 8-bit linear resizes in Q14, as the canvas's model has it.
@@ -163,8 +168,8 @@ ModeCase SweepCase(int mode, Layout layout, std::mt19937& random)
     const double factors[] = {0.1, 0.14, 0.2, 0.27, 0.5, 0.8, 1.0, 1.3, 2.0, 3.7, 8.0};
     const double shifts[] = {0.0, 0.3, -0.3};
     const auto pick = [&random](const auto& values) { return values[random() % std::size(values)]; };
-    ModeCase c{mode, layout.pixelStride, layout.channels, {pick(sizes), pick(sizes)}, {}, pick(factors),
-               pick(factors), pick(shifts), pick(shifts), random() % 2 == 0};
+    ModeCase c{mode,          layout.pixelStride, layout.channels, {pick(sizes), pick(sizes)}, {}, pick(factors),
+               pick(factors), pick(shifts),       pick(shifts),    random() % 2 == 0};
     const auto extent = [&](int size, double factor, double shift) {
         return std::clamp(int(std::ceil(size * factor + shift)), 1, 40);
     };
@@ -194,8 +199,7 @@ TEST(ResizeModes, MatchTheReferenceOnTheSweep)
             ForEachElementType([&](auto element) {
                 using Element = decltype(element);
                 for (int i = 0; i < cases && !testing::Test::HasFailure(); ++i) {
-                    ExpectCaseMatchesReference<Element>(SweepCase(mode, layout, random), int(random() % 2) * 3,
-                                                        random);
+                    ExpectCaseMatchesReference<Element>(SweepCase(mode, layout, random), int(random() % 2) * 3, random);
                 }
             });
             if (testing::Test::HasFailure()) {
@@ -204,7 +208,6 @@ TEST(ResizeModes, MatchTheReferenceOnTheSweep)
         }
     }
 }
-
 
 namespace {
 
@@ -251,8 +254,9 @@ TEST(ResizeModes, ConstantImagesStayConstant)
         for (const Layout layout : kLayouts) {
             ForEachElementType([&](auto element) {
                 using Element = decltype(element);
-                const Element level =
-                    std::is_same_v<Element, std::uint8_t> ? Element(201) : Element(std::is_signed_v<Element> ? -1234 : 1234);
+                const Element level = std::is_same_v<Element, std::uint8_t>
+                    ? Element(201)
+                    : Element(std::is_signed_v<Element> ? -1234 : 1234);
                 for (int i = 0; i < 3; ++i) {
                     ModeCase c = SweepCase(mode, layout, random);
                     c.source = {std::max(c.source.width, 6), std::max(c.source.height, 6)};
@@ -270,11 +274,11 @@ TEST(ResizeModes, ConstantImagesStayConstant)
                                     const Element v = const_cast<TestImage<Element>&>(result).At(p, x, y, k);
                                     const bool written = c.Planar() || k < c.channels;
                                     const bool ok = !written ? v == untouched
-                                                    : std::is_same_v<Element, float>
-                                                        ? std::fabs(double(v) - level) <= 1e-6 * std::fabs(double(level))
-                                                        : v == level;
-                                    ASSERT_TRUE(ok) << c.Describe() << " pixel " << x << "," << y << " element " << k
-                                                    << ": " << +v;
+                                        : std::is_same_v<Element, float>
+                                        ? std::fabs(double(v) - level) <= 1e-6 * std::fabs(double(level))
+                                        : v == level;
+                                    ASSERT_TRUE(ok)
+                                        << c.Describe() << " pixel " << x << "," << y << " element " << k << ": " << +v;
                                 }
                             }
                         }
@@ -327,8 +331,16 @@ TEST(ResizeModes, RowOrderTilesAndPlanesDoNotChangeThePixels)
         for (const Layout layout : kLayouts) {
             ForEachElementType([&](auto element) {
                 using Element = decltype(element);
-                ModeCase c{mode, layout.pixelStride, layout.channels, {21, 17}, {0, 0, 37, 29}, 37.0 / 21,
-                           29.0 / 17, 0.3, -0.3, false};
+                ModeCase c{mode,
+                           layout.pixelStride,
+                           layout.channels,
+                           {21, 17},
+                           {0, 0, 37, 29},
+                           37.0 / 21,
+                           29.0 / 17,
+                           0.3,
+                           -0.3,
+                           false};
                 const TestImage<Element> topDown = RandomImage<Element>(c, c.source, 1, false, random);
                 TestImage<Element> bottomUp(c.Planes(), 21, 17, c.Stride(), 1, true);
                 for (int p = 0; p < c.Planes(); ++p) {
@@ -351,7 +363,8 @@ TEST(ResizeModes, RowOrderTilesAndPlanesDoNotChangeThePixels)
                     part.destinationRegion = tile;
                     tiled = Resized(part, topDown, tiled);
                 }
-                const bool grouped = (c.Planar() || c.channels == 1) && mode >= kResizeCubic && mode <= kResizeCubicHalfB;
+                const bool grouped =
+                    (c.Planar() || c.channels == 1) && mode >= kResizeCubic && mode <= kResizeCubicHalfB;
                 if (!grouped) {
                     EXPECT_TRUE(SameElements(whole, tiled)) << c.Describe() << " in tiles";
                 } else {
@@ -373,7 +386,8 @@ TEST(ResizeModes, RowOrderTilesAndPlanesDoNotChangeThePixels)
                         plane.planes[0] = topDown.planes[p];
                         TestImage<Element> out(1, 37, 29, 1, 1, false);
                         out.planes[0] = blank.planes[p];
-                        EXPECT_EQ(whole.planes[p], Resized(single, plane, out).planes[0]) << c.Describe() << " plane " << p;
+                        EXPECT_EQ(whole.planes[p], Resized(single, plane, out).planes[0])
+                            << c.Describe() << " plane " << p;
                     }
                 }
             });
@@ -392,10 +406,26 @@ TEST(ResizeModes, StayInsideTheReportedWorkBuffer)
             ForEachElementType([&](auto element) {
                 using Element = decltype(element);
                 for (const ModeCase& c : {
-                         ModeCase{mode, layout.pixelStride, layout.channels, {23, 19}, {0, 0, 41, 33}, 41.0 / 23,
-                                  33.0 / 19, 0, 0, false},
-                         ModeCase{mode, layout.pixelStride, layout.channels, {64, 48}, {1, 2, 13, 11}, 0.2, 0.23,
-                                  0.3, -0.3, true},
+                         ModeCase{mode,
+                                  layout.pixelStride,
+                                  layout.channels,
+                                  {23, 19},
+                                  {0, 0, 41, 33},
+                                  41.0 / 23,
+                                  33.0 / 19,
+                                  0,
+                                  0,
+                                  false},
+                         ModeCase{mode,
+                                  layout.pixelStride,
+                                  layout.channels,
+                                  {64, 48},
+                                  {1, 2, 13, 11},
+                                  0.2,
+                                  0.23,
+                                  0.3,
+                                  -0.3,
+                                  true},
                      }) {
                     const TestImage<Element> source = RandomImage<Element>(c, c.source, 0, c.bottomUp, random);
                     const TestImage<Element> blank = RandomImage<Element>(c, c.DestinationSize(), 0, false, random);
@@ -465,10 +495,26 @@ TEST(ResizeModes, FixedSuiteGivesTheCommittedDigest)
             ForEachElementType([&](auto element) {
                 using Element = decltype(element);
                 for (const ModeCase& c : {
-                         ModeCase{mode, layout.pixelStride, layout.channels, {19, 14}, {0, 0, 45, 31}, 45.0 / 19,
-                                  31.0 / 14, 0.3, 0, false},
-                         ModeCase{mode, layout.pixelStride, layout.channels, {57, 43}, {2, 1, 9, 12}, 0.15, 0.29,
-                                  -0.3, 0.3, true},
+                         ModeCase{mode,
+                                  layout.pixelStride,
+                                  layout.channels,
+                                  {19, 14},
+                                  {0, 0, 45, 31},
+                                  45.0 / 19,
+                                  31.0 / 14,
+                                  0.3,
+                                  0,
+                                  false},
+                         ModeCase{mode,
+                                  layout.pixelStride,
+                                  layout.channels,
+                                  {57, 43},
+                                  {2, 1, 9, 12},
+                                  0.15,
+                                  0.29,
+                                  -0.3,
+                                  0.3,
+                                  true},
                      }) {
                     TestImage<Element> source(c.Planes(), c.source.width, c.source.height, c.Stride(), 0, c.bottomUp);
                     for (auto& plane : source.planes) {

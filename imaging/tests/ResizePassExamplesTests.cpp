@@ -88,16 +88,18 @@ void RecordCubic(const void*, void* destination, std::int32_t, std::int32_t, std
                  const std::int32_t*, const std::int32_t*, const void*, const void*, void*, void*, void*, void*,
                  std::int32_t, std::int32_t)
 {
-    g_interior = {g_interior.calls + 1, static_cast<const std::uint8_t*>(destination) -
-                                            static_cast<const std::uint8_t*>(g_destination), width, height};
+    g_interior = {g_interior.calls + 1,
+                  static_cast<const std::uint8_t*>(destination) - static_cast<const std::uint8_t*>(g_destination),
+                  width, height};
 }
 
 void RecordLanczos(const void*, void* destination, std::int32_t, std::int32_t, std::int32_t width, std::int32_t height,
                    const std::int32_t*, const std::int32_t*, const void*, const void*, void*, void*, void*, void*,
                    void*, void*, std::int32_t, std::int32_t)
 {
-    g_interior = {g_interior.calls + 1, static_cast<const std::uint8_t*>(destination) -
-                                            static_cast<const std::uint8_t*>(g_destination), width, height};
+    g_interior = {g_interior.calls + 1,
+                  static_cast<const std::uint8_t*>(destination) - static_cast<const std::uint8_t*>(g_destination),
+                  width, height};
 }
 
 // Resizes an 8-bit one-channel source with the interior passes of the mode recorded, not run:
@@ -113,14 +115,15 @@ std::vector<double> BorderAndInterior(int mode, int sourceSize, int destinationS
     EXPECT_EQ(kStatusOk, GetResizeBufferSize(destinationSize, destinationSize, 1, mode, &workSize));
     std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
     ResizeGeometry geometry{};
-    EXPECT_EQ(kStatusOk, ValidateResizeGeometry(source.data(), {sourceSize, sourceSize}, {0, 0, sourceSize, sourceSize},
-                                                destination.data(), {0, 0, destinationSize, destinationSize}, factor,
-                                                factor, 0, 0, mode, work.data(), &geometry));
+    EXPECT_EQ(kStatusOk,
+              ValidateResizeGeometry(source.data(), {sourceSize, sourceSize}, {0, 0, sourceSize, sourceSize},
+                                     destination.data(), {0, 0, destinationSize, destinationSize}, factor, factor, 0, 0,
+                                     mode, work.data(), &geometry));
     g_interior = {};
     g_destination = destination.data();
-    EXPECT_EQ(kStatusOk, ResizeCore(source.data(), {sourceSize, sourceSize}, sourceSize, destination.data(),
-                                    destinationSize, geometry, work.data(), {ResizeElementType::U8, 1, 1, false},
-                                    kernels));
+    EXPECT_EQ(kStatusOk,
+              ResizeCore(source.data(), {sourceSize, sourceSize}, sourceSize, destination.data(), destinationSize,
+                         geometry, work.data(), {ResizeElementType::U8, 1, 1, false}, kernels));
     std::vector<double> untouched;
     for (int i = 0; i < destinationSize * destinationSize; ++i) {
         if (destination[i] == 0xEE) {
@@ -150,34 +153,50 @@ TEST(ResizePassExamples, GiveTheirWorkedResultsBitForBit)
         {"Lagrange taps at 0", Floats({e, 1, e, 0}), [] { return Taps(BuildLagrangeCubicWeights, 0.0f); }},
         {"B-spline taps at 0", Floats({1.0 / 6, 2.0 / 3, 1.0 / 6, 0}), [] { return Taps(BuildBSplineWeights, 0.0f); }},
         {"Catmull-Rom taps at 0", Floats({0, 1, 0, 0}), [] { return Taps(BuildCatmullRomWeights, 0.0f); }},
-        {"mode 7 taps at 0", Floats({1.0 / 12, 5.0 / 6, 1.0 / 12, 0}), [] { return Taps(BuildCubicMode7Weights, 0.0f); }},
+        {"mode 7 taps at 0", Floats({1.0 / 12, 5.0 / 6, 1.0 / 12, 0}),
+         [] { return Taps(BuildCubicMode7Weights, 0.0f); }},
         {"Lagrange taps at 0.5", Floats({-0.0625, 0.5625, 0.5625, -0.0625}),
          [] { return Taps(BuildLagrangeCubicWeights, 0.5f); }},
         {"B-spline taps at 0.5", Floats({1.0 / 48, 23.0 / 48, 23.0 / 48, 1.0 / 48}),
          [] { return Taps(BuildBSplineWeights, 0.5f); }},
         {"Catmull-Rom taps at 0.5", Floats({-0.0625, 0.5625, 0.5625, -0.0625}),
          [] { return Taps(BuildCatmullRomWeights, 0.5f); }},
-        {"mode 7 taps at 0.5", Floats({-0.027083333333333334, 0.5270833333333333, 0.5270833333333333,
-                                       -0.027083333333333334}),
+        {"mode 7 taps at 0.5",
+         Floats({-0.027083333333333334, 0.5270833333333333, 0.5270833333333333, -0.027083333333333334}),
          [] { return Taps(BuildCubicMode7Weights, 0.5f); }},
         {"Lagrange taps at 0.25", Floats({-0.0546875, 0.8203125, 0.2734375, -0.0390625}),
          [] { return Taps(BuildLagrangeCubicWeights, 0.25f); }},
         {"Lagrange taps at 1.0", Floats({0, e, 1, e}), [] { return Taps(BuildLagrangeCubicWeights, 1.0f); }},
-        {"B-spline taps at 1.0", Floats({0, 1.0 / 6, 2.0 / 3, 1.0 / 6}), [] { return Taps(BuildBSplineWeights, 1.0f); }},
+        {"B-spline taps at 1.0", Floats({0, 1.0 / 6, 2.0 / 3, 1.0 / 6}),
+         [] { return Taps(BuildBSplineWeights, 1.0f); }},
         {"Catmull-Rom taps at 1.0", Floats({0, 0, 1, 0}), [] { return Taps(BuildCatmullRomWeights, 1.0f); }},
-        {"mode 7 taps at 1.0", Floats({0, 1.0 / 12, 5.0 / 6, 1.0 / 12}), [] { return Taps(BuildCubicMode7Weights, 1.0f); }},
-        {"cubic interior, 8-bit", {2, 4, 0, 255},
-         [] { return CubicBlendOf(BlendRowsCubicTapsU8, {2.5f, 3.5f, -0.6f, 255.5f}); }},
-        {"cubic interior, 16-bit signed", {-32768, 32767, -2, 2},
-         [] { return CubicBlendOf(BlendRowsCubicTapsS16, {-40000.0f, 40000.0f, -2.5f, 1.5f}); }},
-        {"linear interior, 16-bit signed", {3, -3, 0, 0, -32768, 32767},
-         [] { return LinearBlendOf(BlendRowsLinearF32ToS16, {2.5f, -2.5f, -0.4f, 0.0f, -40000.0f, 40000.0f}); }},
-        {"linear interior, 16-bit unsigned", {2, 3, 0, 65535},
-         [] { return LinearBlendOf(BlendRowsLinearF32ToU16, {2.4999f, 2.5f, -0.7f, 70000.0f}); }},
+        {"mode 7 taps at 1.0", Floats({0, 1.0 / 12, 5.0 / 6, 1.0 / 12}),
+         [] { return Taps(BuildCubicMode7Weights, 1.0f); }},
+        {"cubic interior, 8-bit",
+         {2, 4, 0, 255},
+         [] {
+             return CubicBlendOf(BlendRowsCubicTapsU8, {2.5f, 3.5f, -0.6f, 255.5f});
+         }},
+        {"cubic interior, 16-bit signed",
+         {-32768, 32767, -2, 2},
+         [] {
+             return CubicBlendOf(BlendRowsCubicTapsS16, {-40000.0f, 40000.0f, -2.5f, 1.5f});
+         }},
+        {"linear interior, 16-bit signed",
+         {3, -3, 0, 0, -32768, 32767},
+         [] {
+             return LinearBlendOf(BlendRowsLinearF32ToS16, {2.5f, -2.5f, -0.4f, 0.0f, -40000.0f, 40000.0f});
+         }},
+        {"linear interior, 16-bit unsigned",
+         {2, 3, 0, 65535},
+         [] {
+             return LinearBlendOf(BlendRowsLinearF32ToU16, {2.4999f, 2.5f, -0.7f, 70000.0f});
+         }},
         // Border pixels everywhere but rows and columns 3 and 4; the interior pass gets them.
         {"4x4 enlarged twice, cubic", {27, 28, 35, 36, 3, 3, 2, 2}, [] { return BorderAndInterior(6, 4, 8, 2); }},
         // Column and row 2 lie at exactly 2.0: interior.
-        {"Lanczos at 2.0", {18, 19, 20, 26, 27, 28, 34, 35, 36, 2, 2, 3, 3},
+        {"Lanczos at 2.0",
+         {18, 19, 20, 26, 27, 28, 34, 35, 36, 2, 2, 3, 3},
          [] { return BorderAndInterior(16, 8, 8, 1); }},
     };
     for (const Example& example : examples) {
