@@ -16,6 +16,7 @@
 #include "imaging/ResizeCore.h"
 #include "imaging/ResizeGeometry.h"
 #include "imaging/ResizeKernelTable.h"
+#include "imaging/tests/ResizeModesHarness.h"
 #include "imaging/tests/ResizeModesReference.h"
 
 namespace QuillmarkTest {
@@ -106,18 +107,6 @@ constexpr int CvDepth()
     }
 }
 
-template <class Element>
-constexpr ResizeElementType ElementType()
-{
-    if constexpr (std::is_same_v<Element, std::uint16_t>) {
-        return ResizeElementType::U16;
-    } else if constexpr (std::is_same_v<Element, std::int16_t>) {
-        return ResizeElementType::S16;
-    } else {
-        return ResizeElementType::F32;
-    }
-}
-
 // The library's linear resize of the whole image through the core, as its entry points run it.
 template <class Element>
 cv::Mat LinearResize(const cv::Mat& source, int width, int height)
@@ -134,7 +123,7 @@ cv::Mat LinearResize(const cv::Mat& source, int width, int height)
                                      double(height) / source.rows, 0, 0, kResizeLinear, work.data(), &geometry));
     EXPECT_EQ(kStatusOk, ResizeCore(source.data, {source.cols, source.rows}, int(source.step), destination.data,
                                     int(destination.step), geometry, work.data(),
-                                    {ElementType<Element>(), channels, channels, false}, ResizeKernelTable));
+                                    {ElementTypeOf<Element>(), channels, channels, false}, ResizeKernelTable));
     return destination;
 }
 
