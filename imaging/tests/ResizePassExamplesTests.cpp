@@ -20,6 +20,7 @@
 #include "imaging/ResizeInteriorLinear.h"
 #include "imaging/ResizeKernelTable.h"
 #include "imaging/ResizeRowRing.h"
+#include "imaging/tests/GuardPage.h"
 
 namespace QuillmarkTest {
 
@@ -217,6 +218,29 @@ TEST(ResizePassExamples, CubicInteriorRoundsAlikeInEveryRoundingMode)
         EXPECT_EQ((std::vector<double>{2, 4, 3, 254}), bytes) << mode;
         EXPECT_EQ((std::vector<double>{0, 2, 0, 65535}), words) << mode;
     }
+}
+
+// A destination column whose centre lies a hair past the source's right edge, as the geometry
+// lets through when shrinking (the hair grows with the inverse factor): nearest neighbour copies
+// the last column, not the one past it. The source ends right before a guard page.
+TEST(ResizePassExamples, NearestNeighbourStaysInsideTheSource)
+{
+    const int width = 10;
+    GuardPageBuffer memory(width);
+    std::uint8_t* source = memory.Place(width, 0);
+    for (int x = 0; x < width; ++x) {
+        source[x] = std::uint8_t(10 + x);
+    }
+    std::uint8_t destination[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    std::uint8_t work[256];
+    ResizeGeometry geometry{};
+    ASSERT_EQ(kStatusOk, ValidateResizeGeometry(source, {width, 1}, {0, 0, width, 1}, destination, {0, 0, 4, 1}, 0.01,
+                                                1, 0.39999999995, 0, kResizeNearest, work, &geometry));
+    ASSERT_EQ(1, geometry.width);
+    ASSERT_EQ(kStatusOk, ResizeCore(source, {width, 1}, width, destination, 4, geometry, work,
+                                    {ResizeElementType::U8, 1, 1, false}, ResizeKernelTable));
+    EXPECT_EQ(19, destination[0]);
+    EXPECT_EQ(0xEE, destination[1]);
 }
 
 namespace {
