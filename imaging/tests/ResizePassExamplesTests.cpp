@@ -19,6 +19,7 @@
 #include "imaging/ResizeInteriorCubic.h"
 #include "imaging/ResizeInteriorLinear.h"
 #include "imaging/ResizeKernelTable.h"
+#include "imaging/ResizeNearest.h"
 #include "imaging/ResizeRowRing.h"
 #include "imaging/tests/GuardPage.h"
 
@@ -220,6 +221,37 @@ TEST(ResizePassExamples, CubicInteriorRoundsAlikeInEveryRoundingMode)
     }
 }
 
+// Nearest neighbour copies float bit patterns (a NaN's payload and -0 included) and 16-bit signed
+// values through the 16-bit kernel, repeats table entries, and leaves the fourth element of
+// 4-element pixels alone.
+TEST(ResizePassExamples, NearestNeighbourCopiesBitsAndLeavesElementThree)
+{
+    const std::uint32_t nan = 0x7FA12345u;
+    float source[8];
+    std::memcpy(&source[0], &nan, 4);
+    source[1] = -0.0f;
+    source[2] = 1e-40f;
+    source[3] = 7;
+    source[4] = -3.5f;
+    source[5] = 2;
+    source[6] = 1;
+    source[7] = 9;
+    float destination[12];
+    std::fill(destination, destination + 12, 42.0f);
+    const std::int32_t rows[1] = {0};
+    const std::int32_t columns[3] = {0, 4, 0};
+    ResizeNearestF32Ch3(source, destination, 12, 3, 1, rows, columns, 4);
+    const float expected[12] = {source[0], -0.0f, 1e-40f, 42, -3.5f, 2, 1, 42, source[0], -0.0f, 1e-40f, 42};
+    EXPECT_EQ(0, std::memcmp(expected, destination, sizeof(expected)));
+
+    const std::int16_t signedSource[4] = {-32768, -1, 32767, 5};
+    std::int16_t signedDestination[3] = {};
+    const std::int32_t signedColumns[3] = {3, 0, 1};
+    ResizeNearest16BitCh1(reinterpret_cast<const std::uint16_t*>(signedSource),
+                          reinterpret_cast<std::uint16_t*>(signedDestination), 3, 3, 1, rows, signedColumns);
+    EXPECT_EQ((std::vector<int>{5, -32768, -1}), std::vector<int>(signedDestination, signedDestination + 3));
+}
+
 // A destination column whose centre lies a hair past the source's right edge, as the geometry
 // lets through when shrinking (the hair grows with the inverse factor): nearest neighbour copies
 // the last column, not the one past it. The source ends right before a guard page.
@@ -234,11 +266,13 @@ TEST(ResizePassExamples, NearestNeighbourStaysInsideTheSource)
     std::uint8_t destination[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     std::uint8_t work[256];
     ResizeGeometry geometry{};
-    ASSERT_EQ(kStatusOk, ValidateResizeGeometry(source, {width, 1}, {0, 0, width, 1}, destination, {0, 0, 4, 1}, 0.01,
-                                                1, 0.39999999995, 0, kResizeNearest, work, &geometry));
+    ASSERT_EQ(kStatusOk,
+              ValidateResizeGeometry(source, {width, 1}, {0, 0, width, 1}, destination, {0, 0, 4, 1}, 0.01, 1,
+                                     0.39999999995, 0, kResizeNearest, work, &geometry));
     ASSERT_EQ(1, geometry.width);
-    ASSERT_EQ(kStatusOk, ResizeCore(source, {width, 1}, width, destination, 4, geometry, work,
-                                    {ResizeElementType::U8, 1, 1, false}, ResizeKernelTable));
+    ASSERT_EQ(kStatusOk,
+              ResizeCore(source, {width, 1}, width, destination, 4, geometry, work,
+                         {ResizeElementType::U8, 1, 1, false}, ResizeKernelTable));
     EXPECT_EQ(19, destination[0]);
     EXPECT_EQ(0xEE, destination[1]);
 }
