@@ -187,27 +187,30 @@ int SweepCasesPerCombination()
 
 } // namespace
 
-// Every mode, element type and layout, both row orders: the reference bit for bit where it is
-// exact, within its tolerance on the cubic and Lanczos borders. QUILLMARK_LONG_SWEEP=1 runs many
-// more cases.
-TEST(ResizeModes, MatchTheReferenceOnTheSweep)
+// Every mode (a test each), element type and layout, both row orders: the reference bit for bit
+// where it is exact, within its tolerance on the cubic and Lanczos borders.
+// QUILLMARK_LONG_SWEEP=1 runs many more cases.
+class ResizeModeSweep : public testing::TestWithParam<int> {};
+
+TEST_P(ResizeModeSweep, MatchesTheReference)
 {
-    std::mt19937 random(2202);
+    const int mode = GetParam();
+    std::mt19937 random(2202 + mode);
     const int cases = SweepCasesPerCombination();
-    for (const int mode : kModes) {
-        for (const Layout layout : kLayouts) {
-            ForEachElementType([&](auto element) {
-                using Element = decltype(element);
-                for (int i = 0; i < cases && !testing::Test::HasFailure(); ++i) {
-                    ExpectCaseMatchesReference<Element>(SweepCase(mode, layout, random), int(random() % 2) * 3, random);
-                }
-            });
-            if (testing::Test::HasFailure()) {
-                return;
+    for (const Layout layout : kLayouts) {
+        ForEachElementType([&](auto element) {
+            using Element = decltype(element);
+            for (int i = 0; i < cases && !testing::Test::HasFailure(); ++i) {
+                ExpectCaseMatchesReference<Element>(SweepCase(mode, layout, random), int(random() % 2) * 3, random);
             }
+        });
+        if (testing::Test::HasFailure()) {
+            return;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ResizeModes, ResizeModeSweep, testing::ValuesIn(kModes));
 
 namespace {
 

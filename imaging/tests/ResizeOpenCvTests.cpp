@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 #include <cstdlib>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -175,75 +175,76 @@ double LargestLinearDifference(const cv::Mat& source, int width, int height)
     return largest;
 }
 
-template <class Run>
-void ForEachLinearType(Run run)
-{
-    run(std::uint16_t{}, 1.0);
-    run(std::int16_t{}, 1.0);
-    run(float{}, 0.0);
-}
+// Each element type a test of its own, so that the large frames spread over the test runner's
+// jobs and time limits.
+template <class Element>
+class ResizeOpenCvLinear : public ResizeOpenCv {
+protected:
+    // The largest difference allowed: units for 16-bit elements, else the given relative one.
+    static double Limit(double relative)
+    {
+        return std::is_same_v<Element, float> ? relative : 1.0;
+    }
+};
+
+using LinearElementTypes = testing::Types<std::uint16_t, std::int16_t, float>;
+TYPED_TEST_SUITE(ResizeOpenCvLinear, LinearElementTypes);
 
 } // namespace
 
 // Where OpenCV's single-precision source positions are exact (halving, doubling, quartering),
 // the two agree within 1 on 16-bit elements and 1e-5 relative on floats, noise included.
-TEST_F(ResizeOpenCv, LinearAgreesWhereThePositionsAreExact)
+TYPED_TEST(ResizeOpenCvLinear, AgreesWhereThePositionsAreExact)
 {
+    using Element = TypeParam;
     std::mt19937 random(41);
-    ForEachLinearType([&](auto element, double units) {
-        using Element = decltype(element);
-        const double limit = units > 0 ? units : 1e-5;
-        for (const int channels : {1, 4}) {
-            const cv::Mat hd = Picture<Element>(1920, 1080, channels, false, random);
-            EXPECT_LE(LargestLinearDifference<Element>(hd, 960, 540), limit) << channels << " channels, halved";
-            EXPECT_LE(LargestLinearDifference<Element>(hd, 3840, 2160), limit) << channels << " channels, doubled";
-            const cv::Mat vga = Picture<Element>(640, 480, channels, false, random);
-            EXPECT_LE(LargestLinearDifference<Element>(vga, 160, 120), limit) << channels << " channels, quartered";
-        }
-    });
+    const double limit = this->Limit(1e-5);
+    for (const int channels : {1, 4}) {
+        const cv::Mat hd = Picture<Element>(1920, 1080, channels, false, random);
+        EXPECT_LE(LargestLinearDifference<Element>(hd, 960, 540), limit) << channels << " channels, halved";
+        EXPECT_LE(LargestLinearDifference<Element>(hd, 3840, 2160), limit) << channels << " channels, doubled";
+        const cv::Mat vga = Picture<Element>(640, 480, channels, false, random);
+        EXPECT_LE(LargestLinearDifference<Element>(vga, 160, 120), limit) << channels << " channels, quartered";
+    }
 }
 
 // At the canvas's sizes the positions differ in their last bits; on a smooth picture that moves
 // the results by at most 1 (16-bit) or 1e-4 relative (floats).
-TEST_F(ResizeOpenCv, LinearAgreesOnSmoothPicturesAtTheCanvasSizes)
+TYPED_TEST(ResizeOpenCvLinear, AgreesOnSmoothPicturesAtTheCanvasSizes)
 {
+    using Element = TypeParam;
     std::mt19937 random(42);
-    ForEachLinearType([&](auto element, double units) {
-        using Element = decltype(element);
-        const double limit = units > 0 ? units : 1e-4;
-        for (const int channels : {1, 4}) {
-            const cv::Mat hd = Picture<Element>(1920, 1080, channels, true, random);
-            EXPECT_LE(LargestLinearDifference<Element>(hd, 1000, 562), limit) << channels << " channels, shrunk";
-            EXPECT_LE(LargestLinearDifference<Element>(hd, 2880, 1620), limit) << channels << " channels, enlarged";
-        }
-    });
+    const double limit = this->Limit(1e-4);
+    for (const int channels : {1, 4}) {
+        const cv::Mat hd = Picture<Element>(1920, 1080, channels, true, random);
+        EXPECT_LE(LargestLinearDifference<Element>(hd, 1000, 562), limit) << channels << " channels, shrunk";
+        EXPECT_LE(LargestLinearDifference<Element>(hd, 2880, 1620), limit) << channels << " channels, enlarged";
+    }
 }
 
 // Noise at the canvas's sizes, where the positions' last bits matter, against the reference.
-TEST_F(ResizeOpenCv, LinearNoiseAtTheCanvasSizesMatchesTheReference)
+TYPED_TEST(ResizeOpenCvLinear, NoiseAtTheCanvasSizesMatchesTheReference)
 {
+    using Element = TypeParam;
     std::mt19937 random(43);
-    ForEachLinearType([&](auto element, double) {
-        using Element = decltype(element);
-        const cv::Mat hd = Picture<Element>(1920, 1080, 4, false, random);
-        for (const cv::Size size : {cv::Size(1000, 562), cv::Size(2880, 1620)}) {
-            const cv::Mat ours = LinearResize<Element>(hd, size.width, size.height);
-            // The factors the library got, inverted as it inverts them.
-            const Reference::Mapping exact{kResizeLinear, 1 / (double(size.width) / 1920), 0,
-                                           1 / (double(size.height) / 1080), 0, 0, 0, false};
-            for (int y = 0; y < size.height; y += 7) {
-                for (int x = 0; x < size.width; ++x) {
-                    for (int k = 0; k < 4; ++k) {
-                        const Reference::Plane<Element> plane{hd.ptr<Element>(0), std::ptrdiff_t(hd.step / sizeof(Element)),
-                                                              4, k, 1920, 1080};
-                        const auto expected = Reference::ExpectedElement(plane, exact, x, y);
-                        const Element actual = ours.ptr<Element>(y)[4 * x + k];
-                        ASSERT_TRUE(Reference::Agrees(expected, actual)) << x << "," << y << " " << k;
-                    }
+    const cv::Mat hd = Picture<Element>(1920, 1080, 4, false, random);
+    for (const cv::Size size : {cv::Size(1000, 562), cv::Size(2880, 1620)}) {
+        const cv::Mat ours = LinearResize<Element>(hd, size.width, size.height);
+        // The factors the library got, inverted as it inverts them.
+        const Reference::Mapping exact{kResizeLinear, 1 / (double(size.width) / 1920), 0,
+                                       1 / (double(size.height) / 1080), 0, 0, 0, false};
+        for (int y = 0; y < size.height; y += 7) {
+            for (int x = 0; x < size.width; ++x) {
+                for (int k = 0; k < 4; ++k) {
+                    const Reference::Plane<Element> plane{hd.ptr<Element>(0), std::ptrdiff_t(hd.step / sizeof(Element)),
+                                                          4, k, 1920, 1080};
+                    const auto expected = Reference::ExpectedElement(plane, exact, x, y);
+                    const Element actual = ours.ptr<Element>(y)[4 * x + k];
+                    ASSERT_TRUE(Reference::Agrees(expected, actual)) << x << "," << y << " " << k;
                 }
             }
         }
-    });
+    }
 }
 
 } // namespace QuillmarkTest
