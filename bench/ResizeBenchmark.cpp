@@ -1,11 +1,14 @@
-// The canvas's resize against OpenCV's bilinear resize (one thread) on the same 4-channel frames,
-// side by side in one run: the median time of each over interleaved repetitions, and their
-// ratio (below 1 where the library is faster).
+// The library's linear resize against OpenCV's bilinear resize (one thread) on the same frames,
+// side by side in one run: the median time of each over interleaved repetitions, and their ratio
+// (below 1 where the library is faster). First the canvas's resize of 8-bit 4-channel frames
+// through its entry point, then 16-bit and float frames of 4 channels and 1 through the resize
+// core, as the library's other entry points would run it.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -13,6 +16,9 @@
 
 #include "imaging/CodeLine.h"
 #include "imaging/Resize.h"
+#include "imaging/ResizeCore.h"
+#include "imaging/ResizeGeometry.h"
+#include "imaging/ResizeKernelTable.h"
 
 namespace {
 
@@ -73,6 +79,54 @@ void Compare(const Sizes& s, int repetitions)
                 s.destinationHeight, ourMedian, theirMedian, ourMedian / theirMedian);
 }
 
+template <class Element>
+constexpr int CvDepth()
+{
+    if constexpr (std::is_same_v<Element, std::uint16_t>) {
+        return CV_16U;
+    } else {
+        return CV_32F;
+    }
+}
+
+template <class Element>
+void CompareCore(const Sizes& s, int channels, int repetitions)
+{
+    const ResizeElementType type = std::is_same_v<Element, float> ? ResizeElementType::F32 : ResizeElementType::U16;
+    cv::Mat source(s.sourceHeight, s.sourceWidth, CV_MAKETYPE(CvDepth<Element>(), channels));
+    cv::randu(source, cv::Scalar::all(0), cv::Scalar::all(65535));
+    cv::Mat reference(s.destinationHeight, s.destinationWidth, source.type());
+    cv::Mat destination(s.destinationHeight, s.destinationWidth, source.type());
+    std::int32_t workSize = 0;
+    GetResizeBufferSize(s.destinationWidth, s.destinationHeight, channels, kResizeLinear, &workSize);
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
+    const double xFactor = double(s.destinationWidth) / s.sourceWidth;
+    const double yFactor = double(s.destinationHeight) / s.sourceHeight;
+    const auto ours = [&] {
+        ResizeGeometry geometry{};
+        ValidateResizeGeometry(source.data, {s.sourceWidth, s.sourceHeight}, {0, 0, s.sourceWidth, s.sourceHeight},
+                               destination.data, {0, 0, s.destinationWidth, s.destinationHeight}, xFactor, yFactor, 0,
+                               0, kResizeLinear, work.data(), &geometry);
+        ResizeCore(source.data, {s.sourceWidth, s.sourceHeight}, int(source.step), destination.data,
+                   int(destination.step), geometry, work.data(), {type, channels, channels, false}, ResizeKernelTable);
+    };
+    const auto theirs = [&] { cv::resize(source, reference, reference.size(), 0, 0, cv::INTER_LINEAR); };
+    ours();
+    theirs();
+    std::vector<double> ourTimes;
+    std::vector<double> theirTimes;
+    for (int i = 0; i < repetitions; ++i) {
+        ourTimes.push_back(MillisecondsOf(ours));
+        theirTimes.push_back(MillisecondsOf(theirs));
+    }
+    const double ourMedian = Median(ourTimes);
+    const double theirMedian = Median(theirTimes);
+    std::printf("%s %d channel%s, %dx%d to %dx%d: linear %.3f ms, OpenCV INTER_LINEAR %.3f ms, ratio %.2f\n",
+                std::is_same_v<Element, float> ? "float" : "16-bit", channels, channels == 1 ? "" : "s",
+                s.sourceWidth, s.sourceHeight, s.destinationWidth, s.destinationHeight, ourMedian, theirMedian,
+                ourMedian / theirMedian);
+}
+
 } // namespace
 
 // The baseline line, which the canvas runs until the JPEG decoder first chooses one, then the
@@ -87,6 +141,12 @@ int main()
         }
         Compare({1920, 1080, 1000, 562}, 101);
         Compare({1920, 1080, 2880, 1620}, 41);
+    }
+    for (const Sizes& sizes : {Sizes{1920, 1080, 1000, 562}, Sizes{1920, 1080, 2880, 1620}}) {
+        for (const int channels : {4, 1}) {
+            CompareCore<std::uint16_t>(sizes, channels, 41);
+            CompareCore<float>(sizes, channels, 41);
+        }
     }
     return 0;
 }

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
 #include <emmintrin.h>
 
 #include "imaging/ResizeLinearKernels.h"
+#include "imaging/ResizeRowRing.h"
 #include "imaging/ResizeInteriorLinearU8Ssse3.h"
 
 namespace Quillmark::Imaging {
@@ -85,32 +85,20 @@ const __m128i* Aligned(const std::int16_t* p)
     return reinterpret_cast<const __m128i*>(p);
 }
 
-// The ring of two work rows: a source row is filtered when the destination rows leave it behind,
-// the upper work row always holding the row at the last offset and the lower one the next.
+// The ring of two work rows: the upper one holds the source row at the destination row's offset,
+// the lower one the next.
 template <class Filter, class Blend>
 void RunRing(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
              std::int32_t height, const std::int32_t* rowOffsets, const std::int16_t* rowWeights,
              std::int16_t* workRow1, std::int16_t* workRow2, Filter filter, Blend blend)
 {
-    filter(src + rowOffsets[0], workRow2);
-    std::int16_t* upper = workRow1;
-    std::int16_t* lower = workRow2;
-    const bool forward = srcStep > 0;
-    // Past the first offset in the reading direction, so that the first row counts as a step of
-    // one row and only its lower row is filtered.
-    std::int64_t last = forward ? std::int64_t{rowOffsets[0]} - 1 : std::int64_t{rowOffsets[0]} + 1;
-    for (std::int32_t k = 0; k < height; ++k) {
-        const std::int64_t offset = rowOffsets[k];
-        if (forward ? offset > last : offset < last) {
-            std::swap(upper, lower);
-            filter(src + offset + srcStep, lower);
-            if (forward ? offset > last + srcStep : offset < last + srcStep) {
-                filter(src + offset, upper);
-            }
-            last = offset;
-        }
-        blend(dst + static_cast<std::ptrdiff_t>(k) * dstStep, rowWeights[k], upper, lower);
-    }
+    std::int16_t* const workRows[2] = {workRow1, workRow2};
+    RunRowRing<2, 0>(
+        srcStep, height, rowOffsets, workRows,
+        [&](std::int64_t offset, std::int16_t* row) { filter(src + offset, row); },
+        [&](std::int32_t k, std::int16_t* const* window) {
+            blend(dst + static_cast<std::ptrdiff_t>(k) * dstStep, rowWeights[k], window[0], window[1]);
+        });
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "imaging/ResizeKernelTable.h"
 
+#include "imaging/ResizeInteriorCubic.h"
+#include "imaging/ResizeInteriorLanczos.h"
+#include "imaging/ResizeInteriorLinear.h"
 #include "imaging/ResizeInteriorLinearU8.h"
+#include "imaging/ResizeNearest.h"
 
 #include <utility>
 
@@ -15,11 +19,11 @@ template <class Element, class Weight, class Work,
                          std::int32_t, std::int32_t)>
 void LinearEntry(const void* source, void* destination, std::int32_t sourceStep, std::int32_t destinationStep,
                  std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
-                 const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights,
-                 void* workRow1, void* workRow2, std::int32_t pixelStride, std::int32_t channels)
+                 const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights, void* workRow1,
+                 void* workRow2, std::int32_t pixelStride, std::int32_t channels)
 {
-    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep,
-           width, height, rowOffsets, columnOffsets, static_cast<const Weight*>(rowWeights),
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep, width,
+           height, rowOffsets, columnOffsets, static_cast<const Weight*>(rowWeights),
            static_cast<const Weight*>(columnWeights), static_cast<Work*>(workRow1), static_cast<Work*>(workRow2),
            pixelStride, channels);
 }
@@ -32,9 +36,64 @@ void LinearPlaneEntry(const void* source, void* destination, std::int32_t source
                       const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights,
                       void* workRow1, void* workRow2, std::int32_t, std::int32_t)
 {
-    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep,
-           width, height, rowOffsets, columnOffsets, static_cast<const Weight*>(rowWeights),
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep, width,
+           height, rowOffsets, columnOffsets, static_cast<const Weight*>(rowWeights),
            static_cast<const Weight*>(columnWeights), static_cast<Work*>(workRow1), static_cast<Work*>(workRow2));
+}
+
+template <class Element,
+          void (*Kernel)(const Element*, Element*, std::int32_t, std::int32_t, std::int32_t, const std::int32_t*,
+                         const std::int32_t*, std::int32_t)>
+void NearestEntry(const void* source, void* destination, std::int32_t destinationStep, std::int32_t width,
+                  std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* columnOffsets,
+                  std::int32_t pixelStride)
+{
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), destinationStep, width, height,
+           rowOffsets, columnOffsets, pixelStride);
+}
+
+// Nearest-neighbour kernels whose pixels lie a fixed distance apart: one channel, four channels.
+template <class Element,
+          void (*Kernel)(const Element*, Element*, std::int32_t, std::int32_t, std::int32_t, const std::int32_t*,
+                         const std::int32_t*)>
+void NearestPackedEntry(const void* source, void* destination, std::int32_t destinationStep, std::int32_t width,
+                        std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* columnOffsets,
+                        std::int32_t)
+{
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), destinationStep, width, height,
+           rowOffsets, columnOffsets);
+}
+
+template <class Element,
+          void (*Kernel)(const Element*, Element*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                         const std::int32_t*, const std::int32_t*, const float*, const float*, float*, float*, float*,
+                         float*, std::int32_t, std::int32_t)>
+void CubicEntry(const void* source, void* destination, std::int32_t sourceStep, std::int32_t destinationStep,
+                std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights, void* workRow1,
+                void* workRow2, void* workRow3, void* workRow4, std::int32_t pixelStride, std::int32_t channels)
+{
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep, width,
+           height, rowOffsets, columnOffsets, static_cast<const float*>(rowWeights),
+           static_cast<const float*>(columnWeights), static_cast<float*>(workRow1), static_cast<float*>(workRow2),
+           static_cast<float*>(workRow3), static_cast<float*>(workRow4), pixelStride, channels);
+}
+
+template <class Element,
+          void (*Kernel)(const Element*, Element*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                         const std::int32_t*, const std::int32_t*, const float*, const float*, float*, float*, float*,
+                         float*, float*, float*, std::int32_t, std::int32_t)>
+void LanczosEntry(const void* source, void* destination, std::int32_t sourceStep, std::int32_t destinationStep,
+                  std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
+                  const std::int32_t* columnOffsets, const void* rowWeights, const void* columnWeights, void* workRow1,
+                  void* workRow2, void* workRow3, void* workRow4, void* workRow5, void* workRow6,
+                  std::int32_t pixelStride, std::int32_t channels)
+{
+    Kernel(static_cast<const Element*>(source), static_cast<Element*>(destination), sourceStep, destinationStep, width,
+           height, rowOffsets, columnOffsets, static_cast<const float*>(rowWeights),
+           static_cast<const float*>(columnWeights), static_cast<float*>(workRow1), static_cast<float*>(workRow2),
+           static_cast<float*>(workRow3), static_cast<float*>(workRow4), static_cast<float*>(workRow5),
+           static_cast<float*>(workRow6), pixelStride, channels);
 }
 
 constexpr ResizeLinearKernel* kLinearU8Interleaved =
@@ -45,6 +104,76 @@ constexpr ResizeLinearKernel* kLinearU8Plane =
 constexpr ResizeLinearKernel* kLinearU8InterleavedSsse3 =
     &LinearEntry<std::uint8_t, std::int16_t, std::int16_t, &Ssse3::ResizeInteriorLinearU8Ch3Or4>;
 
+// The kernels of every slot but the 8-bit linear ones, which differ by code line. 16-bit signed
+// data shares the nearest-neighbour kernels of 16-bit unsigned data.
+constexpr ResizeKernel kOtherKernels[kResizeKernelSlots] = {
+    &NearestEntry<std::uint8_t, &ResizeNearestU8Ch3>,
+    &NearestEntry<std::uint16_t, &ResizeNearest16BitCh3>,
+    &NearestEntry<float, &ResizeNearestF32Ch3>,
+    &NearestEntry<std::uint16_t, &ResizeNearest16BitCh3>,
+    &NearestPackedEntry<std::uint8_t, &ResizeNearestU8Ch1>,
+    &NearestPackedEntry<std::uint16_t, &ResizeNearest16BitCh1>,
+    &NearestPackedEntry<float, &ResizeNearestF32Ch1>,
+    &NearestPackedEntry<std::uint16_t, &ResizeNearest16BitCh1>,
+    &NearestPackedEntry<std::uint8_t, &ResizeNearestU8Ch4>,
+    &NearestPackedEntry<std::uint16_t, &ResizeNearest16BitCh4>,
+    &NearestPackedEntry<float, &ResizeNearestF32Ch4>,
+    &NearestPackedEntry<std::uint16_t, &ResizeNearest16BitCh4>,
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    &LinearEntry<std::uint16_t, float, float, &ResizeInteriorLinearU16Ch3Or4>,
+    &LinearEntry<float, float, float, &ResizeInteriorLinearF32Ch3Or4>,
+    &LinearEntry<std::int16_t, float, float, &ResizeInteriorLinearS16Ch3Or4>,
+    {},
+    &LinearPlaneEntry<std::uint16_t, float, float, &ResizeInteriorLinearU16Ch1>,
+    &LinearPlaneEntry<float, float, float, &ResizeInteriorLinearF32Ch1>,
+    &LinearPlaneEntry<std::int16_t, float, float, &ResizeInteriorLinearS16Ch1>,
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    &CubicEntry<std::uint8_t, &ResizeInteriorCubicU8Ch3Or4>,
+    &CubicEntry<std::uint16_t, &ResizeInteriorCubicU16Ch3Or4>,
+    &CubicEntry<float, &ResizeInteriorCubicF32Ch3Or4>,
+    &CubicEntry<std::int16_t, &ResizeInteriorCubicS16Ch3Or4>,
+    &CubicEntry<std::uint8_t, &ResizeInteriorCubicU8Ch1>,
+    &CubicEntry<std::uint16_t, &ResizeInteriorCubicU16Ch1>,
+    &CubicEntry<float, &ResizeInteriorCubicF32Ch1>,
+    &CubicEntry<std::int16_t, &ResizeInteriorCubicS16Ch1>,
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    &LanczosEntry<std::uint8_t, &ResizeInteriorLanczosU8Ch3Or4>,
+    &LanczosEntry<std::uint16_t, &ResizeInteriorLanczosU16Ch3Or4>,
+    &LanczosEntry<float, &ResizeInteriorLanczosF32Ch3Or4>,
+    &LanczosEntry<std::int16_t, &ResizeInteriorLanczosS16Ch3Or4>,
+    &LanczosEntry<std::uint8_t, &ResizeInteriorLanczosU8Ch1>,
+    &LanczosEntry<std::uint16_t, &ResizeInteriorLanczosU16Ch1>,
+    &LanczosEntry<float, &ResizeInteriorLanczosF32Ch1>,
+    &LanczosEntry<std::int16_t, &ResizeInteriorLanczosS16Ch1>,
+    {},
+    {},
+};
+
 constexpr ResizeKernel KernelOfSlot(std::size_t slot, ResizeLinearKernel* linearU8Interleaved)
 {
     // The 8-bit linear kernels also sit in the two slots before their group where a set of
@@ -53,14 +182,13 @@ constexpr ResizeKernel KernelOfSlot(std::size_t slot, ResizeLinearKernel* linear
         return linearU8Interleaved;
     if (slot == 19 || slot == ResizeKernelSlot(ResizeKernelGroup::Linear, ResizeElementType::U8, true, false))
         return kLinearU8Plane;
-    return std::monostate{};
+    return kOtherKernels[slot];
 }
 
 // Every slot is constructed with its kernel rather than assigned one: changing the kernel
 // type a slot holds is not a constant expression for every compiler and library.
 template <std::size_t... Slots>
-constexpr ResizeKernels MakeResizeKernelTable(ResizeLinearKernel* linearU8Interleaved,
-                                              std::index_sequence<Slots...>)
+constexpr ResizeKernels MakeResizeKernelTable(ResizeLinearKernel* linearU8Interleaved, std::index_sequence<Slots...>)
 {
     return ResizeKernels{KernelOfSlot(Slots, linearU8Interleaved)...};
 }

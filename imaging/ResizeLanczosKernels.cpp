@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include "imaging/ResizeElementRounding.h"
+#include "imaging/ResizeVectorConversions.h"
 
 namespace Quillmark::Imaging {
 
@@ -65,46 +66,6 @@ float Window(float distance, const float* windowTable)
     const float u = std::min(std::fabs(distance), 3.0f) * 100.0f;
     const std::int32_t j = TruncateToInt32(u);
     return windowTable[j] + (windowTable[j + 1] - windowTable[j]) * (u - static_cast<float>(j));
-}
-
-// Four elements from p on as floats, integers converted exactly.
-template <class Element>
-__m128 LoadFour(const Element* p);
-
-template <>
-__m128 LoadFour<std::uint8_t>(const std::uint8_t* p)
-{
-    std::int32_t bytes = 0;
-    std::memcpy(&bytes, p, sizeof(bytes));
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
-}
-
-template <>
-__m128 LoadFour<std::uint16_t>(const std::uint16_t* p)
-{
-    const __m128i values = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(values, _mm_setzero_si128()));
-}
-
-template <>
-__m128 LoadFour<std::int16_t>(const std::int16_t* p)
-{
-    const __m128i values = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(values, values), 16));
-}
-
-template <>
-__m128 LoadFour<float>(const float* p)
-{
-    return _mm_loadu_ps(p);
-}
-
-// Three elements and a zero: the last tap of a pixel of three elements reads nothing beyond it.
-template <class Element>
-__m128 LoadThree(const Element* p)
-{
-    return _mm_setr_ps(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 0.0f);
 }
 
 __m128 Weighted(__m128 values, float weight)
@@ -211,92 +172,26 @@ struct BlendInputs {
         }
         return v;
     }
+
+    // The sums of values e .. e + n - 1 (n = 4, or the 1 to 3 left at the end).
+    __m128 operator()(std::int32_t e, std::int32_t n) const
+    {
+        return n == 4 ? Four(e) : Tail(e, n);
+    }
 };
 
-// Four blended sums as destination elements, in single precision: integers take
-// trunc(v + 0.5000001) saturated (clamped before the conversion, so a NaN gives the lower bound).
-template <class Element>
-void ConvertFour(__m128 v, Element out[4]);
-
-template <>
-void ConvertFour<float>(__m128 v, float out[4])
-{
-    _mm_storeu_ps(out, v);
-}
-
-void TruncateFour(__m128 v, float low, float high, std::int32_t out[4])
-{
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(low)), _mm_set1_ps(high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(clamped));
-}
-
-template <>
-void ConvertFour<std::uint8_t>(__m128 v, std::uint8_t out[4])
-{
-    std::int32_t whole[4];
-    TruncateFour(_mm_add_ps(v, _mm_set1_ps(0.5000001f)), 0.0f, 255.0f, whole);
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<std::uint8_t>(whole[i]);
-    }
-}
-
-template <>
-void ConvertFour<std::uint16_t>(__m128 v, std::uint16_t out[4])
-{
-    std::int32_t whole[4];
-    TruncateFour(_mm_add_ps(v, _mm_set1_ps(0.5000001f)), 0.0f, 65535.0f, whole);
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<std::uint16_t>(whole[i]);
-    }
-}
-
-template <>
-void ConvertFour<std::int16_t>(__m128 v, std::int16_t out[4])
-{
-    const __m128 up = _mm_cmpge_ps(v, _mm_setzero_ps());
-    const __m128 half = _mm_set1_ps(0.5000001f);
-    const __m128 nudge = _mm_or_ps(_mm_and_ps(up, half), _mm_andnot_ps(up, _mm_sub_ps(_mm_setzero_ps(), half)));
-    std::int32_t whole[4];
-    TruncateFour(_mm_add_ps(v, nudge), -32768.0f, 32767.0f, whole);
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<std::int16_t>(whole[i]);
-    }
-}
-
+// Integers take trunc(v + 0.5000001) in single precision, saturated.
 template <class Element>
 void BlendAllElements(Element* dstRow, std::int32_t count, const BlendInputs& inputs)
 {
-    std::int32_t e = 0;
-    for (; e + 4 <= count; e += 4) {
-        ConvertFour(inputs.Four(e), dstRow + e);
-    }
-    if (e < count) {
-        Element converted[4];
-        ConvertFour(inputs.Tail(e, count - e), converted);
-        std::copy(converted, converted + (count - e), dstRow + e);
-    }
+    WriteConverted(dstRow, count, inputs, NudgedIntegers<Element>);
 }
 
 // Work-row value e goes to element e mod 3 of pixel e / 3; element 3 is never touched.
 template <class Element>
 void BlendThreeOfFour(Element* dstRow, std::int32_t count, const BlendInputs& inputs)
 {
-    const std::int32_t values = 3 * count;
-    const auto scatter = [dstRow](std::int32_t e, const Element* converted, std::int32_t n) {
-        for (std::int32_t i = 0; i < n; ++i) {
-            dstRow[(e + i) / 3 * 4 + (e + i) % 3] = converted[i];
-        }
-    };
-    Element converted[4];
-    std::int32_t e = 0;
-    for (; e + 4 <= values; e += 4) {
-        ConvertFour(inputs.Four(e), converted);
-        scatter(e, converted, 4);
-    }
-    if (e < values) {
-        ConvertFour(inputs.Tail(e, values - e), converted);
-        scatter(e, converted, values - e);
-    }
+    WriteConvertedThreeOfFour(dstRow, count, inputs, NudgedIntegers<Element>);
 }
 
 } // namespace

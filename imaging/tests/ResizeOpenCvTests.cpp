@@ -2,15 +2,22 @@
 // the edge pixels: the two differ only in their fixed-point rounding, by at most one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/Resize.h"
+#include "imaging/ResizeCore.h"
+#include "imaging/ResizeGeometry.h"
+#include "imaging/ResizeKernelTable.h"
+#include "imaging/tests/ResizeModesHarness.h"
+#include "imaging/tests/ResizeModesReference.h"
 
 namespace QuillmarkTest {
 
@@ -83,6 +90,160 @@ TEST_F(ResizeOpenCv, AgreesWithinOneOnRandomSizes)
         const int destinationHeight = 1 + int(random() % 64);
         ASSERT_LE(LargestDifference(sourceWidth, sourceHeight, destinationWidth, destinationHeight, random), 1)
             << sourceWidth << "x" << sourceHeight << " to " << destinationWidth << "x" << destinationHeight;
+    }
+}
+
+namespace {
+
+template <class Element>
+constexpr int CvDepth()
+{
+    if constexpr (std::is_same_v<Element, std::uint16_t>) {
+        return CV_16U;
+    } else if constexpr (std::is_same_v<Element, std::int16_t>) {
+        return CV_16S;
+    } else {
+        return CV_32F;
+    }
+}
+
+// The library's linear resize of the whole image through the core, as its entry points run it.
+template <class Element>
+cv::Mat LinearResize(const cv::Mat& source, int width, int height)
+{
+    const int channels = source.channels();
+    cv::Mat destination(height, width, source.type(), cv::Scalar::all(0));
+    std::int32_t workSize = 0;
+    EXPECT_EQ(kStatusOk, GetResizeBufferSize(width, height, channels, kResizeLinear, &workSize));
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
+    ResizeGeometry geometry{};
+    EXPECT_EQ(kStatusOk,
+              ValidateResizeGeometry(source.data, {source.cols, source.rows}, {0, 0, source.cols, source.rows},
+                                     destination.data, {0, 0, width, height}, double(width) / source.cols,
+                                     double(height) / source.rows, 0, 0, kResizeLinear, work.data(), &geometry));
+    EXPECT_EQ(kStatusOk, ResizeCore(source.data, {source.cols, source.rows}, int(source.step), destination.data,
+                                    int(destination.step), geometry, work.data(),
+                                    {ElementTypeOf<Element>(), channels, channels, false}, ResizeKernelTable));
+    return destination;
+}
+
+// A picture of slow waves over the element's range, or noise over it.
+template <class Element>
+cv::Mat Picture(int width, int height, int channels, bool smooth, std::mt19937& random)
+{
+    cv::Mat picture(height, width, CV_MAKETYPE(CvDepth<Element>(), channels));
+    const double low = std::is_same_v<Element, std::uint16_t> ? 0 : -30000;
+    const double high = 30000;
+    const double scale = std::is_same_v<Element, float> ? 1.0 / 64 : 1.0;
+    std::vector<double> across(std::size_t(width) * channels);
+    for (std::size_t x = 0; x < across.size(); ++x) {
+        across[x] = 0.5 + 0.25 * std::sin(double(x / channels) / (37.0 + double(x % channels)));
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* row = picture.ptr<Element>(y);
+        const double down = 0.25 * std::cos(y / 23.0);
+        for (std::size_t x = 0; x < across.size(); ++x) {
+            const double unit = smooth ? across[x] + down : double(random() & 0xFFFF) / 65535.0;
+            row[x] = static_cast<Element>(std::round((low + (high - low) * unit) * scale * 16) / 16);
+        }
+    }
+    return picture;
+}
+
+// The largest difference from OpenCV's INTER_LINEAR, in units for 16-bit elements and relative to
+// the source's largest magnitude for floats.
+template <class Element>
+double LargestLinearDifference(const cv::Mat& source, int width, int height)
+{
+    cv::Mat reference;
+    cv::resize(source, reference, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    const cv::Mat ours = LinearResize<Element>(source, width, height);
+    double range = 0;
+    cv::minMaxIdx(source.reshape(1), nullptr, &range);
+    double lowest = 0;
+    cv::minMaxIdx(source.reshape(1), &lowest, nullptr);
+    range = std::max({range, -lowest, 1.0});
+    double largest = 0;
+    for (int y = 0; y < height; ++y) {
+        const Element* expected = reference.ptr<Element>(y);
+        const Element* actual = ours.ptr<Element>(y);
+        for (int x = 0; x < width * source.channels(); ++x) {
+            const double difference = std::fabs(double(expected[x]) - double(actual[x]));
+            largest = std::max(largest, std::is_same_v<Element, float> ? difference / range : difference);
+        }
+    }
+    return largest;
+}
+
+// Each element type a test of its own, so that the large frames spread over the test runner's
+// jobs and time limits.
+template <class Element>
+class ResizeOpenCvLinear : public ResizeOpenCv {
+protected:
+    // The largest difference allowed: units for 16-bit elements, else the given relative one.
+    static double Limit(double relative)
+    {
+        return std::is_same_v<Element, float> ? relative : 1.0;
+    }
+};
+
+using LinearElementTypes = testing::Types<std::uint16_t, std::int16_t, float>;
+TYPED_TEST_SUITE(ResizeOpenCvLinear, LinearElementTypes);
+
+} // namespace
+
+// Where OpenCV's single-precision source positions are exact (halving, doubling, quartering),
+// the two agree within 1 on 16-bit elements and 1e-5 relative on floats, noise included.
+TYPED_TEST(ResizeOpenCvLinear, AgreesWhereThePositionsAreExact)
+{
+    using Element = TypeParam;
+    std::mt19937 random(41);
+    const double limit = this->Limit(1e-5);
+    for (const int channels : {1, 4}) {
+        const cv::Mat hd = Picture<Element>(1920, 1080, channels, false, random);
+        EXPECT_LE(LargestLinearDifference<Element>(hd, 960, 540), limit) << channels << " channels, halved";
+        EXPECT_LE(LargestLinearDifference<Element>(hd, 3840, 2160), limit) << channels << " channels, doubled";
+        const cv::Mat vga = Picture<Element>(640, 480, channels, false, random);
+        EXPECT_LE(LargestLinearDifference<Element>(vga, 160, 120), limit) << channels << " channels, quartered";
+    }
+}
+
+// At the canvas's sizes the positions differ in their last bits; on a smooth picture that moves
+// the results by at most 1 (16-bit) or 1e-4 relative (floats).
+TYPED_TEST(ResizeOpenCvLinear, AgreesOnSmoothPicturesAtTheCanvasSizes)
+{
+    using Element = TypeParam;
+    std::mt19937 random(42);
+    const double limit = this->Limit(1e-4);
+    for (const int channels : {1, 4}) {
+        const cv::Mat hd = Picture<Element>(1920, 1080, channels, true, random);
+        EXPECT_LE(LargestLinearDifference<Element>(hd, 1000, 562), limit) << channels << " channels, shrunk";
+        EXPECT_LE(LargestLinearDifference<Element>(hd, 2880, 1620), limit) << channels << " channels, enlarged";
+    }
+}
+
+// Noise at the canvas's sizes, where the positions' last bits matter, against the reference.
+TYPED_TEST(ResizeOpenCvLinear, NoiseAtTheCanvasSizesMatchesTheReference)
+{
+    using Element = TypeParam;
+    std::mt19937 random(43);
+    const cv::Mat hd = Picture<Element>(1920, 1080, 4, false, random);
+    for (const cv::Size size : {cv::Size(1000, 562), cv::Size(2880, 1620)}) {
+        const cv::Mat ours = LinearResize<Element>(hd, size.width, size.height);
+        // The factors the library got, inverted as it inverts them.
+        const Reference::Mapping exact{kResizeLinear, 1 / (double(size.width) / 1920), 0,
+                                       1 / (double(size.height) / 1080), 0, 0, 0, false};
+        for (int y = 0; y < size.height; y += 7) {
+            for (int x = 0; x < size.width; ++x) {
+                for (int k = 0; k < 4; ++k) {
+                    const Reference::Plane<Element> plane{hd.ptr<Element>(0), std::ptrdiff_t(hd.step / sizeof(Element)),
+                                                          4, k, 1920, 1080};
+                    const auto expected = Reference::ExpectedElement(plane, exact, x, y);
+                    const Element actual = ours.ptr<Element>(y)[4 * x + k];
+                    ASSERT_TRUE(Reference::Agrees(expected, actual)) << x << "," << y << " " << k;
+                }
+            }
+        }
     }
 }
 

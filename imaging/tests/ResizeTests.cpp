@@ -515,9 +515,8 @@ TEST(Resize, RefusedCallsWriteNothing)
         {"nothing covered", source.data(), size, whole, false, {20, 0, 16, 16}, 2, 2, kResizeLinear, false,
          kStatusNothingToWrite},
         // Not carried by the library yet.
-        {"nearest neighbour", source.data(), size, whole, false, target, 2, 2, kResizeNearest, false,
+        {"super-sampling", source.data(), size, whole, false, target, 0.5, 0.5, kResizeSuperSample, false,
          kStatusBadInterpolation},
-        {"cubic", source.data(), size, whole, false, target, 2, 2, kResizeCatmullRom, false, kStatusBadInterpolation},
         {"antialiased", source.data(), size, whole, false, target, 0.5, 0.5, kResizeLinear | kResizeAntialias, false,
          kStatusBadInterpolation},
         {"edge smoothing", source.data(), size, whole, false, target, 2, 2, kResizeLinear | kResizeSmoothEdges, false,

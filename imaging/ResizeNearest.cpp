@@ -1,0 +1,94 @@
+#include "imaging/ResizeNearest.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace Quillmark::Imaging {
+
+namespace {
+
+// Copies through memcpy, so that floats move as bit patterns and no value is converted.
+template <class Element, int Channels>
+void CopyPixels(const Element* src, Element* dst, std::int32_t dstStep, std::int32_t dstWidth, std::int32_t dstHeight,
+                const std::int32_t* rowTable, const std::int32_t* columnTable, std::ptrdiff_t pixelStride)
+{
+    for (std::int32_t i = 0; i < dstHeight; ++i) {
+        const Element* row = src + rowTable[i];
+        Element* out = dst + static_cast<std::ptrdiff_t>(i) * dstStep;
+        if constexpr (Channels == 1) {
+            std::int32_t j = 0;
+            for (; j + 2 <= dstWidth; j += 2) {
+                std::memcpy(out + j, row + columnTable[j], sizeof(Element));
+                std::memcpy(out + j + 1, row + columnTable[j + 1], sizeof(Element));
+            }
+            if (j < dstWidth) {
+                std::memcpy(out + j, row + columnTable[j], sizeof(Element));
+            }
+        } else {
+            for (std::int32_t j = 0; j < dstWidth; ++j) {
+                std::memcpy(out + j * pixelStride, row + columnTable[j], Channels * sizeof(Element));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void ResizeNearestU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                        std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyPixels<std::uint8_t, 1>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 1);
+}
+
+void ResizeNearestU8Ch3(const std::uint8_t* src, std::uint8_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                        std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable,
+                        std::int32_t pixelStride)
+{
+    CopyPixels<std::uint8_t, 3>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, pixelStride);
+}
+
+void ResizeNearestU8Ch4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                        std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyPixels<std::uint8_t, 4>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 4);
+}
+
+void ResizeNearest16BitCh1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                           std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyPixels<std::uint16_t, 1>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 1);
+}
+
+void ResizeNearest16BitCh3(const std::uint16_t* src, std::uint16_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                           std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable,
+                           std::int32_t pixelStride)
+{
+    CopyPixels<std::uint16_t, 3>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, pixelStride);
+}
+
+void ResizeNearest16BitCh4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                           std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyPixels<std::uint16_t, 4>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 4);
+}
+
+void ResizeNearestF32Ch1(const float* src, float* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                         std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyPixels<float, 1>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 1);
+}
+
+void ResizeNearestF32Ch3(const float* src, float* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                         std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable,
+                         std::int32_t pixelStride)
+{
+    CopyPixels<float, 3>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, pixelStride);
+}
+
+void ResizeNearestF32Ch4(const float* src, float* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                         std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyPixels<float, 4>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 4);
+}
+
+} // namespace Quillmark::Imaging

@@ -1,0 +1,183 @@
+#pragma once
+
+// Runs the resize core on images of any element type and layout the way the library's entry
+// points do (geometry check first, a work buffer of exactly the reported size), for the tests
+// of the resize's modes.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "imaging/Resize.h"
+#include "imaging/ResizeCore.h"
+#include "imaging/ResizeGeometry.h"
+#include "imaging/ResizeKernelTable.h"
+#include "imaging/tests/GuardPage.h"
+
+namespace QuillmarkTest {
+
+template <class Element>
+constexpr Quillmark::Imaging::ResizeElementType ElementTypeOf()
+{
+    using Quillmark::Imaging::ResizeElementType;
+    if constexpr (std::is_same_v<Element, std::uint8_t>) {
+        return ResizeElementType::U8;
+    } else if constexpr (std::is_same_v<Element, std::uint16_t>) {
+        return ResizeElementType::U16;
+    } else if constexpr (std::is_same_v<Element, std::int16_t>) {
+        return ResizeElementType::S16;
+    } else {
+        return ResizeElementType::F32;
+    }
+}
+
+template <class Element>
+Element RandomElement(std::mt19937& random)
+{
+    if constexpr (std::is_same_v<Element, float>) {
+        return std::uniform_real_distribution<float>(-300.0f, 300.0f)(random);
+    } else {
+        return static_cast<Element>(random());
+    }
+}
+
+// A resize of an image whose pixels hold pixelStride elements (or planes of one) into a
+// destination of destinationSize; the layout's element type is set by the runner.
+struct ModeCase {
+    int mode;
+    int pixelStride; // 1 for one channel; 0 for planar
+    int channels;
+    Quillmark::Imaging::ImageSize source;
+    Quillmark::Imaging::ImageRegion destinationRegion;
+    double xFactor;
+    double yFactor;
+    double xShift;
+    double yShift;
+    bool bottomUp;
+
+    bool Planar() const
+    {
+        return pixelStride == 0;
+    }
+
+    int Planes() const
+    {
+        return Planar() ? (channels == 4 ? 4 : 3) : 1;
+    }
+
+    // Elements per pixel within one plane.
+    int Stride() const
+    {
+        return Planar() ? 1 : pixelStride;
+    }
+
+    Quillmark::Imaging::ImageSize DestinationSize() const
+    {
+        return {destinationRegion.x + destinationRegion.width, destinationRegion.y + destinationRegion.height};
+    }
+
+    std::string Describe() const
+    {
+        return "mode " + std::to_string(mode) + ", " + std::to_string(channels) + " channels " +
+            (Planar() ? std::string("planar") : "of " + std::to_string(pixelStride)) + ", " +
+            std::to_string(source.width) + "x" + std::to_string(source.height) + " to region " +
+            std::to_string(destinationRegion.x) + "," + std::to_string(destinationRegion.y) + " " +
+            std::to_string(destinationRegion.width) + "x" + std::to_string(destinationRegion.height) + ", factors " +
+            std::to_string(xFactor) + " " + std::to_string(yFactor) + ", shifts " + std::to_string(xShift) + " " +
+            std::to_string(yShift) + (bottomUp ? ", bottom-up" : "");
+    }
+};
+
+// The planes of one image: each a buffer of rows step elements apart (step may be set wider than
+// the pixels), stored bottom-up when asked, so that its origin is the last row in memory.
+template <class Element>
+struct TestImage {
+    std::vector<std::vector<Element>> planes;
+    int width = 0;
+    int height = 0;
+    int stride = 1;
+    int step = 0;
+    bool bottomUp = false;
+
+    TestImage(int planeCount, int w, int h, int elementStride, int padding, bool upsideDown)
+        : planes(planeCount)
+        , width(w)
+        , height(h)
+        , stride(elementStride)
+        , step(w * elementStride + padding)
+        , bottomUp(upsideDown)
+    {
+        for (auto& p : planes) {
+            p.resize(std::size_t(step) * h);
+        }
+    }
+
+    const Element* Origin(int plane) const
+    {
+        return bottomUp ? planes[plane].data() + std::size_t(step) * (height - 1) : planes[plane].data();
+    }
+
+    Element* Origin(int plane)
+    {
+        return bottomUp ? planes[plane].data() + std::size_t(step) * (height - 1) : planes[plane].data();
+    }
+
+    std::int32_t SignedStep() const
+    {
+        return bottomUp ? -step : step;
+    }
+
+    // Element (x, y, k) of a plane in image coordinates.
+    Element& At(int plane, int x, int y, int k)
+    {
+        return Origin(plane)[std::ptrdiff_t(y) * SignedStep() + std::ptrdiff_t(x) * stride + k];
+    }
+};
+
+// Runs the case through the geometry check and ResizeCore with a work buffer of exactly
+// GetResizeBufferSize bytes placed workOffset bytes past a 16-byte boundary right before a guard
+// page. Returns the status; geometry receives the checked geometry.
+template <class Element>
+Quillmark::Imaging::PrimitiveStatus RunCore(const ModeCase& c, const TestImage<Element>& source,
+                                            TestImage<Element>& destination, int workOffset,
+                                            const Quillmark::Imaging::ResizeKernels& kernels,
+                                            Quillmark::Imaging::ResizeGeometry& geometry, bool* tailIntact = nullptr)
+{
+    using namespace Quillmark::Imaging;
+    std::int32_t workSize = 0;
+    const PrimitiveStatus sized =
+        GetResizeBufferSize(c.destinationRegion.width, c.destinationRegion.height, c.channels, c.mode, &workSize);
+    if (sized != kStatusOk) {
+        return sized;
+    }
+    GuardPageBuffer workMemory{std::size_t(workSize)};
+    std::uint8_t* work = workMemory.Place(std::size_t(workSize), std::size_t(workOffset));
+    PrimitiveStatus status = ValidateResizeGeometry(source.Origin(0), c.source, {0, 0, c.source.width, c.source.height},
+                                                    destination.Origin(0), c.destinationRegion, c.xFactor, c.yFactor,
+                                                    c.xShift, c.yShift, c.mode, work, &geometry);
+    if (status != kStatusOk) {
+        return status;
+    }
+    std::vector<const void*> sourcePlanes;
+    std::vector<void*> destinationPlanes;
+    for (int p = 0; p < c.Planes(); ++p) {
+        sourcePlanes.push_back(source.Origin(p));
+        destinationPlanes.push_back(destination.Origin(p));
+    }
+    const ResizePixelLayout layout{ElementTypeOf<Element>(), c.Planar() ? 0 : c.pixelStride, c.channels, c.Planar()};
+    const void* src = c.Planar() ? static_cast<const void*>(sourcePlanes.data()) : sourcePlanes[0];
+    void* dst = c.Planar() ? static_cast<void*>(destinationPlanes.data()) : destinationPlanes[0];
+    const int bytes = int(sizeof(Element));
+    status = ResizeCore(src, c.source, source.SignedStep() * bytes, dst, destination.SignedStep() * bytes, geometry,
+                        work, layout, kernels);
+    if (tailIntact != nullptr) {
+        *tailIntact = workMemory.TailIntact();
+    }
+    return status;
+}
+
+} // namespace QuillmarkTest
