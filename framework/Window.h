@@ -10,8 +10,9 @@
 namespace Quillmark::WindowApiHelpers {
 
 // The framework's object around one native window. WindowProcedure binds it to its window on
-// WM_NCCREATE (dialogs: DialogProcedure, on WM_INITDIALOG) and unbinds it after WM_DESTROY; the native window's
-// user-data slot holds the raw IWindow pointer, without a reference.
+// WM_NCCREATE (dialogs: DialogProcedure, on WM_INITDIALOG): the native window's user-data slot
+// holds a reference to the object until WM_NCDESTROY. After WM_DESTROY the object has no
+// message handler, so later messages go to default processing.
 //
 // Threads: made and used on the user-interface thread only.
 class Window : public IWindow {

@@ -235,6 +235,60 @@ TEST_F(WindowTest, CaptureAndFocus)
     EXPECT_EQ(m_handle, GetFocus());
 }
 
+// The native window holds its object from binding until it is gone, so a window whose object
+// nobody else holds (made without a handler, or whose handler was taken away) still works.
+TEST(WindowLifetimeTest, NativeWindowHoldsItsObjectUntilItIsGone)
+{
+    struct Case {
+        const char* name;
+        bool withHandler;
+    };
+    for (const Case& c : {Case{"made without a handler", false}, Case{"handler set to null", true}}) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IWindow> window;
+        ComPtr<IWindowMessageHandler> handler;
+        if (c.withHandler) {
+            ASSERT_EQ(S_OK, SharedObject<RecordingHandler>::Create(&handler));
+        }
+        ASSERT_EQ(S_OK, SharedFactory()->CreateWindowWithHandler(0, 0, 80, 60, handler.Get(), nullptr, &window));
+        if (c.withHandler) {
+            // The handler held the window since WM_CREATE; it goes with its last reference.
+            ASSERT_EQ(S_OK, window->SetMessageHandler(nullptr));
+            handler = nullptr;
+        }
+        const HWND handle = HandleOf(window.Get());
+        IWindow* object = window.Get();
+        object->AddRef();
+        // This test's two references and the native window's.
+        ASSERT_EQ(2u, object->Release());
+
+        window = nullptr;
+        SendMessageW(handle, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+        EXPECT_TRUE(SetWindowTextW(handle, L"still bound"));
+        HWND bound = nullptr;
+        EXPECT_EQ(S_OK, object->GetWindowHandle(&bound));
+        EXPECT_EQ(handle, bound);
+
+        // The native window lets go when it is destroyed, and only then.
+        object->AddRef();
+        ASSERT_TRUE(DestroyWindow(handle));
+        EXPECT_EQ(0u, object->Release());
+    }
+}
+
+TEST(WindowLifetimeTest, DialogHoldsItsObjectUntilItIsGone)
+{
+    ComPtr<IWindow> dialog;
+    ASSERT_EQ(S_OK, SharedFactory()->CreateDialogWindow(IDD_TEST_DIALOG, nullptr, nullptr, &dialog));
+    const HWND handle = HandleOf(dialog.Get());
+    IWindow* object = dialog.Detach();
+    EXPECT_EQ(0, SendMessageW(handle, WM_APP, 0, 0));
+    object->AddRef();
+    ASSERT_EQ(2u, object->Release());
+    ASSERT_TRUE(DestroyWindow(handle));
+    EXPECT_EQ(0u, object->Release());
+}
+
 // Framework dialogs go through the same procedure: WM_INITDIALOG binds the window and hands
 // it to the handler.
 TEST(WindowDialogTest, DialogIsBoundOnInitDialog)
