@@ -50,6 +50,16 @@ protected:
     WindowMessageHandler() = default;
     virtual ~WindowMessageHandler() = default;
 
+    // Asks for a repaint after a failed draw. The repaint comes later the longer drawing keeps
+    // failing (the wait doubles from the first to the longest, one second), so a window that
+    // cannot draw does not paint in a busy loop; a retry already waiting is not moved. The
+    // dispatcher calls it when OnPaint fails; a class that draws outside WM_PAINT calls it
+    // when such a draw fails.
+    void RepaintAfterFailure();
+    // Tells that a draw succeeded: a waiting retry is dropped and the next failure is retried
+    // after the first, short wait again.
+    void ClearRepaintBackoff();
+
     // Where the gesture records of WM_GESTURE come from. The system has them only for real
     // touch input, so a derived class may supply its own.
     virtual BOOL ReadGestureInfo(HGESTUREINFO gesture, GESTUREINFO* info);
@@ -61,6 +71,9 @@ private:
     HRESULT HandleGesture(LPARAM lParam);
 
     bool m_mouseInside = false;
+    // Failed draws since the last one that succeeded, and whether a retry is waiting.
+    unsigned int m_failedDraws = 0;
+    bool m_repaintWaiting = false;
 };
 
 // The base of framework dialogs: adds WM_INITDIALOG, which stores the window like WM_CREATE.

@@ -403,6 +403,29 @@ TEST_F(WindowMessageHandlerTest, FailingPaintAsksForOneLaterRepaint)
     EXPECT_EQ(settled, recorder->paints);
 }
 
+// A paint that keeps failing is retried later and later: a second of failures paints a
+// handful of times. Once a paint succeeded, the next failure is retried soon again.
+TEST_F(WindowMessageHandlerTest, PaintThatKeepsFailingBacksOff)
+{
+    Framed framed = Make<OperationRecorder>(50, 50, 200, 100);
+    auto* recorder = framed.As<OperationRecorder>();
+    recorder->Answer("paint", D2DERR_RECREATE_TARGET);
+    framed.window->Show(true);
+    Quillmark::Testing::PumpMessagesFor(1000);
+    EXPECT_GE(recorder->paints, 3);
+    EXPECT_LE(recorder->paints, 30);
+
+    recorder->Answer("paint", S_OK);
+    const int failed = recorder->paints;
+    ASSERT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return recorder->paints > failed; }));
+
+    recorder->Answer("paint", E_FAIL);
+    recorder->paints = 0;
+    framed.window->Invalidate(true);
+    Quillmark::Testing::PumpMessagesFor(300);
+    EXPECT_GE(recorder->paints, 3);
+}
+
 TEST_F(WindowMessageHandlerTest, DestroyReleasesTheHandlerWhateverOnDestroyAnswers)
 {
     Framed framed = MakeWindow<OperationRecorder>(50, 50, 200, 100);
