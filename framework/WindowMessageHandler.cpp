@@ -46,6 +46,13 @@ D2D1_POINT_2F PixelToDip(LPARAM lParam)
     return ToDip(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &g_pixelDpiX, &g_pixelDpiY);
 }
 
+D2D1_SIZE_F PixelSizeToDip(unsigned int width, unsigned int height)
+{
+    RefreshDesktopDpi(&g_pixelDpiX, &g_pixelDpiY);
+    return D2D1::SizeF(static_cast<float>(width) * 96.0f / g_pixelDpiX,
+                       static_cast<float>(height) * 96.0f / g_pixelDpiY);
+}
+
 D2D1_POINT_2F GesturePointToDip(POINTS location)
 {
     return ToDip(location.x, location.y, &g_gestureDpiX, &g_gestureDpiY);

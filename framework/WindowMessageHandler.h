@@ -94,6 +94,10 @@ protected:
 // can be had).
 D2D1_POINT_2F PixelToDip(LPARAM lParam);
 
+// A size in pixels, such as IWindow::GetSize gives, in the device-independent pixels of
+// PixelToDip, for comparing with the positions that the handler operations receive.
+D2D1_SIZE_F PixelSizeToDip(unsigned int width, unsigned int height);
+
 // The same for the location of a gesture record.
 D2D1_POINT_2F GesturePointToDip(POINTS location);
 
