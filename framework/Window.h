@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include "framework/ComPtr.h"
 #include "framework/IWindow.h"
 #include "framework/IWindowMessageHandler.h"
@@ -57,7 +61,7 @@ protected:
     ~Window() = default;
 
 private:
-    HRESULT RegisterToolTip(const wchar_t* text);
+    TOOLINFOW ClientAreaTool(const wchar_t* text) const;
 
     HWND m_windowHandle = nullptr;
     HWND m_toolTipHandle = nullptr;

@@ -219,6 +219,51 @@ TEST_F(WindowTest, ToolTipCoversTheClientArea)
     DestroyWindow(toolTip);
 }
 
+// A window has one tooltip control with one tool: a new text, given either way, replaces the
+// old one in that tool.
+TEST_F(WindowTest, ToolTipTextChangesInTheOneTool)
+{
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    const auto ownedToolTips = [&] {
+        std::vector<HWND> found;
+        for (HWND at = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); at != nullptr;
+             at = FindWindowExW(nullptr, at, TOOLTIPS_CLASSW, nullptr)) {
+            if (GetWindow(at, GW_OWNER) == m_handle) {
+                found.push_back(at);
+            }
+        }
+        return found;
+    };
+    struct Case {
+        const char* name;
+        HRESULT (IWindow::*second)(const wchar_t*);
+    };
+    const Case cases[] = {
+        {"SetToolTipText", &IWindow::SetToolTipText},
+        {"a second AddToolTip", &IWindow::AddToolTip},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (HWND old : ownedToolTips()) {
+            DestroyWindow(old);
+        }
+        ASSERT_EQ(S_OK, m_window->AddToolTip(L"Snapshot"));
+        ASSERT_EQ(S_OK, (m_window.Get()->*c.second)(L"Record"));
+        const std::vector<HWND> toolTips = ownedToolTips();
+        ASSERT_EQ(1u, toolTips.size());
+        EXPECT_EQ(1, SendMessageW(toolTips[0], TTM_GETTOOLCOUNT, 0, 0));
+        wchar_t text[64] = {};
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = m_handle;
+        tool.uId = 0;
+        tool.lpszText = text;
+        ASSERT_TRUE(SendMessageW(toolTips[0], TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)));
+        EXPECT_EQ(std::wstring(L"Record"), text);
+    }
+}
+
 TEST_F(WindowTest, CaptureAndFocus)
 {
     m_window->Show(true);
