@@ -283,9 +283,9 @@ HRESULT WindowMessageHandler::HandleGesture(LPARAM lParam)
         return E_NOTIMPL;
     }
 
-    // S_FALSE leaves the handle open for whoever takes the message next; on a failure default
-    // processing closes it.
-    if (hr == S_OK) {
+    // A message that was answered, with S_OK or S_FALSE, goes nowhere else, so its handle is
+    // closed here; a failure goes to default processing, which closes it.
+    if (SUCCEEDED(hr)) {
         CloseGesture(gesture);
     }
     return hr;

@@ -347,10 +347,11 @@ TEST_F(WindowMessageHandlerTest, PinchGivesRatiosOfFingerDistances)
     EXPECT_TRUE(recorder->calls.empty());
     EXPECT_EQ(4, recorder->closedGestures);
 
-    // S_FALSE leaves the handle open; a failed zoom keeps the previous distance.
+    // S_FALSE is an answer too: the handle is closed; a failed zoom keeps the previous
+    // distance, and default processing closes its handle.
     recorder->Answer("zoom", S_FALSE);
     EXPECT_EQ(S_FALSE, send(Gesture(GID_ZOOM, 0, 600)));
-    EXPECT_EQ(4, recorder->closedGestures);
+    EXPECT_EQ(5, recorder->closedGestures);
     recorder->Answer("zoom", E_FAIL);
     EXPECT_EQ(E_FAIL, send(Gesture(GID_ZOOM, 0, 1200)));
     recorder->Answer("zoom", S_OK);
@@ -382,6 +383,15 @@ TEST_F(WindowMessageHandlerTest, PanReportsItsLocationAndFlags)
 
     recorder->gestures.push_back(Gesture(GID_ROTATE, 0, 0));
     EXPECT_EQ(E_NOTIMPL, framed.handler->HandleMessage(framed.window.Get(), WM_GESTURE, 0, 1, &result));
+
+    // Whether answered with S_OK or S_FALSE, the pan's handle is closed.
+    for (HRESULT answer : {S_OK, S_FALSE}) {
+        recorder->Answer("pan", answer);
+        const int closed = recorder->closedGestures;
+        recorder->gestures.push_back(Gesture(GID_PAN, 0, 0, 10, 10));
+        EXPECT_EQ(answer, framed.handler->HandleMessage(framed.window.Get(), WM_GESTURE, 0, 1, &result));
+        EXPECT_EQ(closed + 1, recorder->closedGestures) << "answer " << answer;
+    }
 }
 
 // A paint that keeps failing is retried through the message queue, one repaint per failure,
