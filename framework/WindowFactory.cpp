@@ -2,6 +2,7 @@
 
 #include "framework/IWindow.h"
 #include "framework/IWindowMessageHandler.h"
+#include "framework/PostedPayload.h"
 #include "framework/Win32Error.h"
 #include "framework/Window.h"
 
@@ -53,14 +54,18 @@ HRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     }
     LRESULT result = 0;
     HRESULT hr = E_NOTIMPL;
-    if (handler) {
-        hr = handler->HandleMessage(window.Get(), message, wParam, lParam, &result);
+    {
+        const PostedPayloadDelivery delivery(handle, message, wParam, lParam);
+        if (handler) {
+            hr = handler->HandleMessage(window.Get(), message, wParam, lParam, &result);
+        }
     }
     if (message == WM_DESTROY && window) {
         // Nothing reaches the handler afterwards, whatever it did with WM_DESTROY.
         window->SetMessageHandler(nullptr);
     } else if (message == WM_NCDESTROY) {
         Unbind(handle);
+        ReleasePayloadsPostedTo(handle);
     }
     return hr;
 }

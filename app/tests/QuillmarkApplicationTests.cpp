@@ -9,6 +9,7 @@
 #include "app/ChildWindowTable.h"
 #include "app/QuillmarkApplication.h"
 #include "app/QuillmarkLayout.h"
+#include "framework/Window.h"
 #include "panes/IWindowBar.h"
 #include "panes/IWindowPreview.h"
 #include "testing/MessagePump.h"
@@ -292,13 +293,40 @@ TEST_F(RouterTest, CommandsWithArgumentsCallThePreviewPane)
     }
 }
 
-// The snapshot is posted: it reaches the pane only after the router has returned.
-TEST_F(RouterTest, SnapshotIsPosted)
+// A window object that tells when it goes, as the snapshot button's.
+class WatchedWindow : public Quillmark::WindowApiHelpers::Window {
+public:
+    explicit WatchedWindow(bool* gone) : m_gone(gone) {}
+    ~WatchedWindow() { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
+
+// The snapshot is posted: it reaches the pane only after the router has returned, with the
+// button's window held until the pane has handled it, even when the button let go meanwhile,
+// and let go when the pane's window went before the message reached it.
+TEST_F(RouterTest, SnapshotIsPostedWithTheButtonHeld)
 {
-    EXPECT_EQ(0, Send(34, 0, 99));
-    EXPECT_EQ(Journal{}, m_journal);
-    EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return !m_journal.empty(); }));
-    EXPECT_EQ(Journal{"preview.WM_COMMAND 34/0 99"}, m_journal);
+    for (bool paneGoesFirst : {false, true}) {
+        SCOPED_TRACE(paneGoesFirst ? "pane destroyed first" : "delivered");
+        bool gone = false;
+        ComPtr<IWindow> button;
+        ASSERT_EQ(S_OK, SharedObject<WatchedWindow>::Create(&button, &gone));
+        const LPARAM lParam = reinterpret_cast<LPARAM>(button.Get());
+        EXPECT_EQ(0, Send(34, 0, lParam));
+        EXPECT_EQ(Journal{}, m_journal);
+        button = nullptr;
+        EXPECT_FALSE(gone);
+        if (paneGoesFirst) {
+            DestroyWindow(m_main);
+            EXPECT_TRUE(gone);
+            break;
+        }
+        EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return !m_journal.empty(); }));
+        EXPECT_EQ(Journal{"preview.WM_COMMAND 34/0 " + std::to_string(lParam)}, m_journal);
+        EXPECT_TRUE(gone);
+    }
 }
 
 TEST_F(RouterTest, NotificationsReachTheBarThatShowsThem)
