@@ -9,10 +9,10 @@
 #include "app/ChildWindowTable.h"
 #include "app/QuillmarkApplication.h"
 #include "app/QuillmarkLayout.h"
-#include "framework/Window.h"
 #include "panes/IWindowBar.h"
 #include "panes/IWindowPreview.h"
 #include "testing/MessagePump.h"
+#include "testing/WatchedWindow.h"
 #include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
@@ -293,16 +293,6 @@ TEST_F(RouterTest, CommandsWithArgumentsCallThePreviewPane)
     }
 }
 
-// A window object that tells when it goes, as the snapshot button's.
-class WatchedWindow : public Quillmark::WindowApiHelpers::Window {
-public:
-    explicit WatchedWindow(bool* gone) : m_gone(gone) {}
-    ~WatchedWindow() { *m_gone = true; }
-
-private:
-    bool* m_gone;
-};
-
 // The snapshot is posted: it reaches the pane only after the router has returned, with the
 // button's window held until the pane has handled it, even when the button let go meanwhile,
 // and let go when the pane's window went before the message reached it.
@@ -312,7 +302,7 @@ TEST_F(RouterTest, SnapshotIsPostedWithTheButtonHeld)
         SCOPED_TRACE(paneGoesFirst ? "pane destroyed first" : "delivered");
         bool gone = false;
         ComPtr<IWindow> button;
-        ASSERT_EQ(S_OK, SharedObject<WatchedWindow>::Create(&button, &gone));
+        ASSERT_EQ(S_OK, SharedObject<Quillmark::Testing::WatchedWindow>::Create(&button, &gone));
         const LPARAM lParam = reinterpret_cast<LPARAM>(button.Get());
         EXPECT_EQ(0, Send(34, 0, lParam));
         EXPECT_EQ(Journal{}, m_journal);

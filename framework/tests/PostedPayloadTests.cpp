@@ -7,8 +7,8 @@
 
 #include "RecordingHandler.h"
 #include "framework/PostedPayload.h"
-#include "framework/Window.h"
 #include "testing/MessagePump.h"
+#include "testing/WatchedWindow.h"
 
 namespace QuillmarkTest {
 
@@ -40,16 +40,6 @@ struct Watched {
 
     std::string text;
     int* ends;
-};
-
-// A framework object that tells when it goes.
-class WatchedWindow : public Quillmark::WindowApiHelpers::Window {
-public:
-    explicit WatchedWindow(bool* gone) : m_gone(gone) {}
-    ~WatchedWindow() { *m_gone = true; }
-
-private:
-    bool* m_gone;
 };
 
 // Reads what arrives with the two messages, noting whether the record was still whole while
@@ -182,7 +172,7 @@ TEST_F(PostedPayloadTest, ObjectIsHeldUntilItsWindowIsDoneWithIt)
         m_objectGone = false;
         m_receiver->take = take;
         ComPtr<IWindow> object;
-        ASSERT_EQ(S_OK, SharedObject<WatchedWindow>::Create(&object, &m_objectGone));
+        ASSERT_EQ(S_OK, SharedObject<Quillmark::Testing::WatchedWindow>::Create(&object, &m_objectGone));
         ASSERT_TRUE(PostReference(m_handle, kObjectMessage, 0, object.Get()));
         object = nullptr;
         EXPECT_FALSE(m_objectGone);

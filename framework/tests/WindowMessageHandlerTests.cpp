@@ -394,28 +394,10 @@ TEST_F(WindowMessageHandlerTest, PanReportsItsLocationAndFlags)
     }
 }
 
-// A paint that keeps failing is retried through the message queue, one repaint per failure,
-// never by painting again from inside the failed paint.
-TEST_F(WindowMessageHandlerTest, FailingPaintAsksForOneLaterRepaint)
-{
-    Framed framed = Make<OperationRecorder>(50, 50, 200, 100);
-    auto* recorder = framed.As<OperationRecorder>();
-    recorder->Answer("paint", D2DERR_RECREATE_TARGET);
-    framed.window->Show(true);
-    Quillmark::Testing::PumpMessagesFor(300);
-    EXPECT_GE(recorder->paints, 3);
-    EXPECT_EQ(1, recorder->deepestPaint);
-
-    recorder->Answer("paint", S_OK);
-    Quillmark::Testing::PumpMessagesFor(100);
-    const int settled = recorder->paints;
-    Quillmark::Testing::PumpMessagesFor(200);
-    EXPECT_EQ(settled, recorder->paints);
-}
-
-// A paint that keeps failing is retried later and later: a second of failures paints a
-// handful of times. Once a paint succeeded, the next failure is retried soon again.
-TEST_F(WindowMessageHandlerTest, PaintThatKeepsFailingBacksOff)
+// A paint that keeps failing is retried through the message queue, never by painting again
+// from inside the failed paint, and later and later: a second of failures paints a handful of
+// times. Once a paint succeeded the repaints stop, and the next failure is retried soon again.
+TEST_F(WindowMessageHandlerTest, FailingPaintIsRetriedLaterAndLater)
 {
     Framed framed = Make<OperationRecorder>(50, 50, 200, 100);
     auto* recorder = framed.As<OperationRecorder>();
@@ -424,10 +406,14 @@ TEST_F(WindowMessageHandlerTest, PaintThatKeepsFailingBacksOff)
     Quillmark::Testing::PumpMessagesFor(1000);
     EXPECT_GE(recorder->paints, 3);
     EXPECT_LE(recorder->paints, 30);
+    EXPECT_EQ(1, recorder->deepestPaint);
 
     recorder->Answer("paint", S_OK);
     const int failed = recorder->paints;
     ASSERT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return recorder->paints > failed; }));
+    const int settled = recorder->paints;
+    Quillmark::Testing::PumpMessagesFor(200);
+    EXPECT_EQ(settled, recorder->paints);
 
     recorder->Answer("paint", E_FAIL);
     recorder->paints = 0;

@@ -44,6 +44,23 @@ protected:
         }
     }
 
+    // The window's one tool as the tooltip control reads it back, and its text; empty when
+    // the control has no such tool.
+    std::wstring ToolText(HWND toolTip, TOOLINFOW* tool) const
+    {
+        wchar_t text[64] = {};
+        *tool = TOOLINFOW{};
+        tool->cbSize = TTTOOLINFOW_V2_SIZE;
+        tool->hwnd = m_handle;
+        tool->uId = 0;
+        tool->lpszText = text;
+        if (!SendMessageW(toolTip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(tool))) {
+            return std::wstring();
+        }
+        tool->lpszText = nullptr;
+        return text;
+    }
+
     ComPtr<IWindowFactory> m_factory;
     ComPtr<IWindowMessageHandler> m_handlerInterface;
     RecordingHandler* m_handler = nullptr;
@@ -205,14 +222,8 @@ TEST_F(WindowTest, ToolTipCoversTheClientArea)
     EXPECT_EQ(m_handle, GetWindow(toolTip, GW_OWNER));
     EXPECT_EQ(1, SendMessageW(toolTip, TTM_GETTOOLCOUNT, 0, 0));
 
-    wchar_t text[64] = {};
     TOOLINFOW tool{};
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.hwnd = m_handle;
-    tool.uId = 0;
-    tool.lpszText = text;
-    ASSERT_TRUE(SendMessageW(toolTip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)));
-    EXPECT_EQ(std::wstring(L"Snapshot"), text);
+    EXPECT_EQ(L"Snapshot", ToolText(toolTip, &tool));
     RECT client{};
     GetClientRect(m_handle, &client);
     EXPECT_TRUE(EqualRect(&client, &tool.rect));
@@ -253,14 +264,8 @@ TEST_F(WindowTest, ToolTipTextChangesInTheOneTool)
         const std::vector<HWND> toolTips = ownedToolTips();
         ASSERT_EQ(1u, toolTips.size());
         EXPECT_EQ(1, SendMessageW(toolTips[0], TTM_GETTOOLCOUNT, 0, 0));
-        wchar_t text[64] = {};
         TOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;
-        tool.hwnd = m_handle;
-        tool.uId = 0;
-        tool.lpszText = text;
-        ASSERT_TRUE(SendMessageW(toolTips[0], TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)));
-        EXPECT_EQ(std::wstring(L"Record"), text);
+        EXPECT_EQ(L"Record", ToolText(toolTips[0], &tool));
     }
 }
 
