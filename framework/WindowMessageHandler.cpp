@@ -31,11 +31,10 @@ D2D1_POINT_2F ToDip(int x, int y, float* dpiX, float* dpiY)
     return D2D1::Point2F(static_cast<float>(x * 96) / *dpiX, static_cast<float>(y * 96) / *dpiY);
 }
 
-// The timer of the repaint after a failed draw. It is a timer rather than an immediate
-// invalidation: the failure goes on to default processing, which validates the window and
-// would swallow an invalidation made during the paint, and a repaint that comes at once keeps
-// a window that cannot draw painting as fast as it can. Derived handlers use other timer ids.
-constexpr UINT_PTR kRepaintTimer = 0x5150;
+// The repaint after a failed draw comes on a timer rather than at once: the failure goes on to
+// default processing, which validates the window and would swallow an invalidation made
+// during the paint, and a repaint that comes at once keeps a window that cannot draw painting
+// as fast as it can.
 constexpr UINT kFirstRepaintWait = 20;
 constexpr UINT kLongestRepaintWait = 1000;
 

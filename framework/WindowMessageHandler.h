@@ -50,11 +50,13 @@ protected:
     WindowMessageHandler() = default;
     virtual ~WindowMessageHandler() = default;
 
+    // The window timer of the repaint after a failed draw; derived handlers use other ids.
+    static constexpr UINT_PTR kRepaintTimer = 0x5150;
+
     // Asks for a repaint after a failed draw. The repaint comes later the longer drawing keeps
-    // failing (the wait doubles from the first to the longest, one second), so a window that
-    // cannot draw does not paint in a busy loop; a retry already waiting is not moved. The
-    // dispatcher calls it when OnPaint fails; a class that draws outside WM_PAINT calls it
-    // when such a draw fails.
+    // failing (the wait doubles from 20 ms up to one second), so a window that cannot draw does
+    // not paint in a busy loop; a retry already waiting is not moved. The dispatcher calls it
+    // when OnPaint fails; a class that draws outside WM_PAINT calls it when such a draw fails.
     void RepaintAfterFailure();
     // Tells that a draw succeeded: a waiting retry is dropped and the next failure is retried
     // after the first, short wait again.
