@@ -16,6 +16,7 @@
 #include "common/TemporaryFiles.h"
 #include "framework/GraphicsApiHelpers.h"
 #include "framework/IWindowFactory.h"
+#include "framework/PostedPayload.h"
 #include "panes/IWindowBar.h"
 #include "panes/IWindowPreview.h"
 #include "panes/WindowBottomBar.h"
@@ -438,13 +439,15 @@ HRESULT QuillmarkApplication::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
 
     case CmdSnapshot:
-        // Posted: the pane saves once the button's click has been handled to the end.
-        if (previewWindow != nullptr) {
-            PostMessageW(previewWindow, WM_COMMAND, wParam, lParam);
-        }
+        // Posted: the pane saves once the button's click has been handled to the end. The
+        // button's IWindow in lParam travels with a reference of its own, which the pane's
+        // window lets go of once it has handled the message.
+        WindowApiHelpers::PostReference(previewWindow, WM_COMMAND, wParam, reinterpret_cast<IWindow*>(lParam));
         break;
 
     case NotifyCommand:
+        // Sent on within the pane's handling of the canvas's post, so a record posted in
+        // lParam (a tip) is still whole when the bar reads it.
         SendOn(NotificationReceiver(argument), wParam, lParam);
         break;
 
@@ -483,6 +486,7 @@ HRESULT QuillmarkApplication::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
 
     case CmdLineColor:
+        // The colour is the sender's, valid while its send runs; the pane copies it.
         if (preview) {
             preview->SetLineColor(reinterpret_cast<const D2D1_COLOR_F*>(lParam));
         }

@@ -25,6 +25,7 @@
 #include "common/SettingsStore.h"
 #include "common/SettingsTable.h"
 #include "framework/GraphicsApiHelpers.h"
+#include "framework/PostedPayload.h"
 
 namespace Quillmark {
 
@@ -1038,7 +1039,8 @@ void DrawDevice::PostTip(const wchar_t* title, const std::wstring& value, const 
     m_tip.m_text = Localize(title) + L"\n" + value;
     m_tip.m_imagePath = GetAppDirectory() + image;
     m_tip.m_imageId = imageId;
-    Notify(NotifyTip, reinterpret_cast<LPARAM>(&m_tip));
+    // A copy travels: the next tip overwrites the record before this one arrives.
+    WindowApiHelpers::PostPayload(m_hwnd, WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyTip), m_tip);
 }
 
 void DrawDevice::PostOnOffTip(const wchar_t* title, BOOL on, const wchar_t* image, int imageId)

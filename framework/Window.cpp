@@ -41,35 +41,47 @@ HRESULT Window::Minimize()
 
 HRESULT Window::AddToolTip(const wchar_t* text)
 {
+    // One control per window: a second call changes the text of the one tool, so no earlier
+    // control is left behind showing an old text.
+    if (m_toolTipHandle != nullptr && IsWindow(m_toolTipHandle)) {
+        return SetToolTipText(text);
+    }
     m_toolTipHandle = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_windowHandle,
                                       nullptr,
                                       reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(m_windowHandle, GWLP_HINSTANCE)),
                                       nullptr);
-    return RegisterToolTip(text);
+    TOOLINFOW tool = ClientAreaTool(text);
+    tool.uFlags = TTF_SUBCLASS;
+    SendMessageW(m_toolTipHandle, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    return S_OK;
 }
 
+// The tool's text changes, and it covers the client rectangle as it is now, as it did when it
+// was added.
 HRESULT Window::SetToolTipText(const wchar_t* text)
 {
-    return RegisterToolTip(text);
+    const TOOLINFOW tool = ClientAreaTool(text);
+    SendMessageW(m_toolTipHandle, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(m_toolTipHandle, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    return S_OK;
 }
 
-// The tool covers the client rectangle as it is now; later size changes do not move it.
-HRESULT Window::RegisterToolTip(const wchar_t* text)
+// The window's one tool (id 0) over the client rectangle as it is now; later size changes do
+// not move it.
+TOOLINFOW Window::ClientAreaTool(const wchar_t* text) const
 {
     RECT client{};
     ::GetClientRect(m_windowHandle, &client);
 
     TOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_SUBCLASS;
     tool.hwnd = m_windowHandle;
     tool.uId = 0;
     tool.rect = client;
     tool.hinst = nullptr;
     tool.lpszText = const_cast<wchar_t*>(text);
-    SendMessageW(m_toolTipHandle, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    return S_OK;
+    return tool;
 }
 
 HRESULT Window::GetTitle(std::wstring* title)

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include "framework/ComPtr.h"
 #include "framework/IWindow.h"
 #include "framework/IWindowMessageHandler.h"
@@ -10,8 +14,9 @@
 namespace Quillmark::WindowApiHelpers {
 
 // The framework's object around one native window. WindowProcedure binds it to its window on
-// WM_NCCREATE (dialogs: DialogProcedure, on WM_INITDIALOG) and unbinds it after WM_DESTROY; the native window's
-// user-data slot holds the raw IWindow pointer, without a reference.
+// WM_NCCREATE (dialogs: DialogProcedure, on WM_INITDIALOG): the native window's user-data slot
+// holds a reference to the object until WM_NCDESTROY. After WM_DESTROY the object has no
+// message handler, so later messages go to default processing.
 //
 // Threads: made and used on the user-interface thread only.
 class Window : public IWindow {
@@ -56,7 +61,7 @@ protected:
     ~Window() = default;
 
 private:
-    HRESULT RegisterToolTip(const wchar_t* text);
+    TOOLINFOW ClientAreaTool(const wchar_t* text) const;
 
     HWND m_windowHandle = nullptr;
     HWND m_toolTipHandle = nullptr;

@@ -2,6 +2,7 @@
 
 #include "framework/IWindow.h"
 #include "framework/IWindowMessageHandler.h"
+#include "framework/PostedPayload.h"
 #include "framework/Win32Error.h"
 #include "framework/Window.h"
 
@@ -19,21 +20,33 @@ IWindow* BoundWindow(HWND handle)
     return reinterpret_cast<IWindow*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
 }
 
+// The user-data slot holds a reference of its own from here until WM_NCDESTROY, so the object
+// outlives every message its native window is sent, whoever else lets go of it.
 void Bind(HWND handle, IWindow* window)
 {
     if (window == nullptr) {
         return;
     }
+    window->AddRef();
     window->SetWindowHandle(handle);
     SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
 }
 
+void Unbind(HWND handle)
+{
+    IWindow* window = BoundWindow(handle);
+    if (window != nullptr) {
+        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+        window->Release();
+    }
+}
+
 // Hands the message to the handler of the window bound to the native window; E_NOTIMPL when
-// there is none. After WM_DESTROY the native window is unbound.
+// there is none.
 HRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // Held for the whole dispatch: on WM_DESTROY the handler lets go of the window and may
-    // drop the last references to both.
+    // Held for the whole dispatch: WM_NCDESTROY drops the slot's reference, and on WM_DESTROY
+    // the handler may drop the last one of its own.
     const ComPtr<IWindow> window = BoundWindow(handle);
     ComPtr<IWindowMessageHandler> handler;
     if (window) {
@@ -41,11 +54,18 @@ HRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     }
     LRESULT result = 0;
     HRESULT hr = E_NOTIMPL;
-    if (handler) {
-        hr = handler->HandleMessage(window.Get(), message, wParam, lParam, &result);
+    {
+        const PostedPayloadDelivery delivery(handle, message, wParam, lParam);
+        if (handler) {
+            hr = handler->HandleMessage(window.Get(), message, wParam, lParam, &result);
+        }
     }
     if (message == WM_DESTROY && window) {
-        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+        // Nothing reaches the handler afterwards, whatever it did with WM_DESTROY.
+        window->SetMessageHandler(nullptr);
+    } else if (message == WM_NCDESTROY) {
+        Unbind(handle);
+        ReleasePayloadsPostedTo(handle);
     }
     return hr;
 }

@@ -1,5 +1,7 @@
 #include "framework/WindowMessageHandler.h"
 
+#include <algorithm>
+
 #include <windowsx.h>
 
 #include "framework/GraphicsApiHelpers.h"
@@ -29,21 +31,25 @@ D2D1_POINT_2F ToDip(int x, int y, float* dpiX, float* dpiY)
     return D2D1::Point2F(static_cast<float>(x * 96) / *dpiX, static_cast<float>(y * 96) / *dpiY);
 }
 
-// A paint that failed is retried through a posted message rather than at once: the failure
-// goes on to default processing, which validates the window and would swallow an
-// invalidation made here, and a synchronous redraw from inside the paint recurses for as long
-// as drawing keeps failing.
-UINT RepaintMessage()
-{
-    static const UINT message = RegisterWindowMessageW(L"Quillmark.RepaintAfterFailedPaint");
-    return message;
-}
+// The repaint after a failed draw comes on a timer rather than at once: the failure goes on to
+// default processing, which validates the window and would swallow an invalidation made
+// during the paint, and a repaint that comes at once keeps a window that cannot draw painting
+// as fast as it can.
+constexpr UINT kFirstRepaintWait = 20;
+constexpr UINT kLongestRepaintWait = 1000;
 
 } // namespace
 
 D2D1_POINT_2F PixelToDip(LPARAM lParam)
 {
     return ToDip(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &g_pixelDpiX, &g_pixelDpiY);
+}
+
+D2D1_SIZE_F PixelSizeToDip(unsigned int width, unsigned int height)
+{
+    RefreshDesktopDpi(&g_pixelDpiX, &g_pixelDpiY);
+    return D2D1::SizeF(static_cast<float>(width) * 96.0f / g_pixelDpiX,
+                       static_cast<float>(height) * 96.0f / g_pixelDpiY);
 }
 
 D2D1_POINT_2F GesturePointToDip(POINTS location)
@@ -110,8 +116,10 @@ HRESULT WindowMessageHandler::HandleMessage(IWindow* window, UINT message, WPARA
         BeginPaint(handle, &paint);
         const HRESULT hr = OnPaint();
         EndPaint(handle, &paint);
-        if (FAILED(hr) && hr != E_NOTIMPL) {
-            PostMessageW(handle, RepaintMessage(), 0, 0);
+        if (SUCCEEDED(hr)) {
+            ClearRepaintBackoff();
+        } else if (hr != E_NOTIMPL) {
+            RepaintAfterFailure();
         }
         return hr;
     }
@@ -204,12 +212,39 @@ HRESULT WindowMessageHandler::HandleMessage(IWindow* window, UINT message, WPARA
             return E_NOTIMPL;
         }
 
-    default:
-        if (message == RepaintMessage() && window != nullptr) {
-            return window->Invalidate(true);
+    case WM_TIMER:
+        if (wParam != kRepaintTimer || handle == nullptr) {
+            return E_NOTIMPL;
         }
+        KillTimer(handle, kRepaintTimer);
+        m_repaintWaiting = false;
+        return window->Invalidate(true);
+
+    default:
         return E_NOTIMPL;
     }
+}
+
+void WindowMessageHandler::RepaintAfterFailure()
+{
+    HWND handle = nullptr;
+    if (m_repaintWaiting || !m_window || FAILED(m_window->GetWindowHandle(&handle)) || handle == nullptr) {
+        return;
+    }
+    const unsigned int doublings = std::min(m_failedDraws, 16u);
+    const UINT wait = std::min(kFirstRepaintWait << doublings, kLongestRepaintWait);
+    ++m_failedDraws;
+    m_repaintWaiting = SetTimer(handle, kRepaintTimer, wait, nullptr) != 0;
+}
+
+void WindowMessageHandler::ClearRepaintBackoff()
+{
+    m_failedDraws = 0;
+    HWND handle = nullptr;
+    if (m_repaintWaiting && m_window && SUCCEEDED(m_window->GetWindowHandle(&handle))) {
+        KillTimer(handle, kRepaintTimer);
+    }
+    m_repaintWaiting = false;
 }
 
 HRESULT WindowMessageHandler::HandleGesture(LPARAM lParam)
@@ -247,9 +282,9 @@ HRESULT WindowMessageHandler::HandleGesture(LPARAM lParam)
         return E_NOTIMPL;
     }
 
-    // S_FALSE leaves the handle open for whoever takes the message next; on a failure default
-    // processing closes it.
-    if (hr == S_OK) {
+    // A message that was answered, with S_OK or S_FALSE, goes nowhere else, so its handle is
+    // closed here; a failure goes to default processing, which closes it.
+    if (SUCCEEDED(hr)) {
         CloseGesture(gesture);
     }
     return hr;

@@ -50,6 +50,18 @@ protected:
     WindowMessageHandler() = default;
     virtual ~WindowMessageHandler() = default;
 
+    // The window timer of the repaint after a failed draw; derived handlers use other ids.
+    static constexpr UINT_PTR kRepaintTimer = 0x5150;
+
+    // Asks for a repaint after a failed draw. The repaint comes later the longer drawing keeps
+    // failing (the wait doubles from 20 ms up to one second), so a window that cannot draw does
+    // not paint in a busy loop; a retry already waiting is not moved. The dispatcher calls it
+    // when OnPaint fails; a class that draws outside WM_PAINT calls it when such a draw fails.
+    void RepaintAfterFailure();
+    // Tells that a draw succeeded: a waiting retry is dropped and the next failure is retried
+    // after the first, short wait again.
+    void ClearRepaintBackoff();
+
     // Where the gesture records of WM_GESTURE come from. The system has them only for real
     // touch input, so a derived class may supply its own.
     virtual BOOL ReadGestureInfo(HGESTUREINFO gesture, GESTUREINFO* info);
@@ -61,6 +73,9 @@ private:
     HRESULT HandleGesture(LPARAM lParam);
 
     bool m_mouseInside = false;
+    // Failed draws since the last one that succeeded, and whether a retry is waiting.
+    unsigned int m_failedDraws = 0;
+    bool m_repaintWaiting = false;
 };
 
 // The base of framework dialogs: adds WM_INITDIALOG, which stores the window like WM_CREATE.
@@ -80,6 +95,10 @@ protected:
 // coordinate x 96 / the desktop DPI of the process-wide Direct2D factory (96 until a factory
 // can be had).
 D2D1_POINT_2F PixelToDip(LPARAM lParam);
+
+// A size in pixels, such as IWindow::GetSize gives, in the device-independent pixels of
+// PixelToDip, for comparing with the positions that the handler operations receive.
+D2D1_SIZE_F PixelSizeToDip(unsigned int width, unsigned int height);
 
 // The same for the location of a gesture record.
 D2D1_POINT_2F GesturePointToDip(POINTS location);

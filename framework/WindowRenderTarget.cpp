@@ -37,8 +37,14 @@ HRESULT WindowRenderTarget::Create(ID2D1Factory* factory, HWND window, D2D1_REND
     m_size = ClientSize(window);
     HRESULT hr = S_OK;
     if (WindowTargetsNeedDeviceContext()) {
+        // A window target's default DPI is the desktop's, a DC target's is 96: given the
+        // desktop's, sizes and coordinates are in the same device-independent pixels as those
+        // of a window target and of the mouse positions the window receives.
+        float dpiX = 0.0f;
+        float dpiY = 0.0f;
+        factory->GetDesktopDpi(&dpiX, &dpiY);
         const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-            type, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 0.0f, 0.0f);
+            type, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), dpiX, dpiY);
         hr = factory->CreateDCRenderTarget(&properties, &m_dcTarget);
         // Bound once now, so that the target knows its size before the first draw.
         HDC deviceContext = SUCCEEDED(hr) ? GetDC(window) : nullptr;

@@ -10,7 +10,8 @@ namespace Quillmark::GraphicsApiHelpers {
 
 // The Direct2D render target of one window: an ID2D1HwndRenderTarget. Wine cannot show what
 // OpenGL draws into a child window, so there the target is a DC render target that is bound
-// to the window's device context for each draw; everything else is the same.
+// to the window's device context for each draw, with the desktop DPI that a window target
+// has by default; everything else is the same.
 //
 // Drawing and resource creation go through operator->, the bracket of a draw through
 // StartDrawing and FinishDrawing (never the target's own BeginDraw and EndDraw), and size

@@ -244,15 +244,16 @@ void Button::ReloadIcon()
     }
 }
 
-// Stretched to the window less the inset on every side, whatever the icon's own size.
+// Stretched to the window less the inset on every side, whatever the icon's own size. In the
+// target's device-independent pixels, as everything it draws: pixel sizes would stretch the
+// icon past the window at any DPI but 96.
 void Button::PlaceIcon()
 {
     if (!m_renderTarget) {
         return;
     }
-    const D2D1_SIZE_U size = m_renderTarget->GetPixelSize();
-    m_iconRect = D2D1::RectF(m_iconInset, m_iconInset, static_cast<float>(size.width) - m_iconInset,
-                             static_cast<float>(size.height) - m_iconInset);
+    const D2D1_SIZE_F size = m_renderTarget->GetSize();
+    m_iconRect = D2D1::RectF(m_iconInset, m_iconInset, size.width - m_iconInset, size.height - m_iconInset);
 }
 
 HRESULT Button::CreateLabelLayout()
@@ -290,9 +291,12 @@ HRESULT Button::OnLeftButtonUp(D2D1_POINT_2F position)
     m_window->ReleaseCapture();
     unsigned int width = 0;
     unsigned int height = 0;
-    if (SUCCEEDED(m_window->GetSize(&width, &height)) && position.x >= 0.0f && position.y >= 0.0f &&
-        position.x <= static_cast<float>(width) && position.y <= static_cast<float>(height)) {
-        NotifyParent(0);
+    if (SUCCEEDED(m_window->GetSize(&width, &height))) {
+        // The position is in device-independent pixels, so the size must be too.
+        const D2D1_SIZE_F size = WindowApiHelpers::PixelSizeToDip(width, height);
+        if (position.x >= 0.0f && position.y >= 0.0f && position.x <= size.width && position.y <= size.height) {
+            NotifyParent(0);
+        }
     }
     // The push-in colour stays until the bar sets a state or the mouse leaves.
     DrawClientArea();

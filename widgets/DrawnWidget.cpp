@@ -1,5 +1,7 @@
 #include "widgets/DrawnWidget.h"
 
+#include <utility>
+
 #include "common/Log.h"
 #include "common/ScreenScale.h"
 #include "framework/GraphicsApiHelpers.h"
@@ -209,32 +211,36 @@ HRESULT DrawnWidget::DrawWidget()
     }
     HRESULT hr = CreateDeviceResources();
     if (FAILED(hr)) {
-        WriteLog("%s:%d:Failed hr = %x", kSourceFile, __LINE__, static_cast<unsigned int>(hr));
-    }
-    if (SUCCEEDED(hr) && m_renderTarget.IsOccluded()) {
-        return S_OK;
-    }
-    bool discarded = false;
-    if (SUCCEEDED(hr)) {
-        m_renderTarget.StartDrawing();
-        Render();
-        hr = m_renderTarget.FinishDrawing();
-        if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
-            DiscardDeviceResources();
-            discarded = true;
+        if (StartsFailing()) {
+            WriteLog("%s:%d:Failed hr = %x", kSourceFile, __LINE__, static_cast<unsigned int>(hr));
         }
-    }
-    if (FAILED(hr) || discarded) {
-        WriteLog("%s:%d:EndDraw Failed hr = %x", kSourceFile, __LINE__, static_cast<unsigned int>(hr));
-        // Asynchronous on purpose: a synchronous repaint from a draw that keeps failing would
-        // recurse for as long as it fails. Inside a paint, default processing validates the
-        // window afterwards and the dispatcher posts the one repaint itself.
-        if (m_window) {
-            m_window->Invalidate(true);
-        }
+        RepaintAfterFailure();
         return E_FAIL;
     }
+    if (m_renderTarget.IsOccluded()) {
+        return S_OK;
+    }
+    m_renderTarget.StartDrawing();
+    Render();
+    hr = m_renderTarget.FinishDrawing();
+    if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
+        DiscardDeviceResources();
+    }
+    if (FAILED(hr)) {
+        if (StartsFailing()) {
+            WriteLog("%s:%d:EndDraw Failed hr = %x", kSourceFile, __LINE__, static_cast<unsigned int>(hr));
+        }
+        RepaintAfterFailure();
+        return E_FAIL;
+    }
+    m_drawFailing = false;
+    ClearRepaintBackoff();
     return hr;
+}
+
+bool DrawnWidget::StartsFailing()
+{
+    return !std::exchange(m_drawFailing, true);
 }
 
 HRESULT DrawnWidget::OnPaint()

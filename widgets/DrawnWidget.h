@@ -61,7 +61,8 @@ protected:
 
     // The drawing sequence that every widget shares: nothing before the resources are ready or
     // while the window is occluded; a lost render target is dropped for the next draw; a
-    // failure is logged and answered with one later repaint, and gives E_FAIL.
+    // failure asks for a later repaint, which comes later the longer drawing keeps failing,
+    // and gives E_FAIL. The first failure after a successful draw is logged, the rest are not.
     HRESULT DrawWidget();
 
     // Makes the render target for the window's current client size when there is none;
@@ -100,6 +101,8 @@ private:
     static DWORD WINAPI ResourceThread(void* widget);
     static Resources BuildResources(HWND window, D2D1_RENDER_TARGET_TYPE type, bool usesText);
 
+    // True for the first failed draw after one that succeeded.
+    bool StartsFailing();
     void LeavePending(Resources built);
     HRESULT TakePendingResources();
 
@@ -108,6 +111,7 @@ private:
     // Written by OnCreate before the resource thread starts, read by it.
     HWND m_resourceWindow = nullptr;
     bool m_ready = false;
+    bool m_drawFailing = false;
 
     std::mutex m_pendingLock;
     bool m_hasPending = false;

@@ -86,12 +86,13 @@ void Slider::PlaceCaption()
     if (!m_renderTarget || !m_captionLayout) {
         return;
     }
-    const float pixelWidth = static_cast<float>(m_renderTarget->GetPixelSize().width);
+    // Centred in the target's device-independent pixels, the unit of the text's metrics.
+    const float width = m_renderTarget->GetSize().width;
     DWRITE_TEXT_METRICS metrics{};
     if (SUCCEEDED(m_captionLayout->GetMetrics(&metrics))) {
-        m_captionOrigin.x = (pixelWidth - metrics.width) / 2.0f;
+        m_captionOrigin.x = (width - metrics.width) / 2.0f;
     } else {
-        m_captionOrigin.x = pixelWidth / 2.0f;
+        m_captionOrigin.x = width / 2.0f;
     }
     m_captionOrigin.y = kCaptionTop / GetScreenScale();
 }

@@ -295,9 +295,10 @@ HRESULT Text::CreateTextLayout()
     return MakeTextLayout(m_text, kLayoutWidth / GetScreenScale(), LayoutHeight(), &m_textLayout);
 }
 
+// In the target's device-independent pixels, the unit of everything the label draws.
 float Text::RenderTargetHeight() const
 {
-    return m_renderTarget ? static_cast<float>(m_renderTarget->GetPixelSize().height) : 0.0f;
+    return m_renderTarget ? m_renderTarget->GetSize().height : 0.0f;
 }
 
 float Text::LayoutHeight() const

@@ -12,6 +12,7 @@
 #include "panes/IWindowBar.h"
 #include "panes/IWindowPreview.h"
 #include "testing/MessagePump.h"
+#include "testing/WatchedWindow.h"
 #include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
@@ -292,13 +293,30 @@ TEST_F(RouterTest, CommandsWithArgumentsCallThePreviewPane)
     }
 }
 
-// The snapshot is posted: it reaches the pane only after the router has returned.
-TEST_F(RouterTest, SnapshotIsPosted)
+// The snapshot is posted: it reaches the pane only after the router has returned, with the
+// button's window held until the pane has handled it, even when the button let go meanwhile,
+// and let go when the pane's window went before the message reached it.
+TEST_F(RouterTest, SnapshotIsPostedWithTheButtonHeld)
 {
-    EXPECT_EQ(0, Send(34, 0, 99));
-    EXPECT_EQ(Journal{}, m_journal);
-    EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return !m_journal.empty(); }));
-    EXPECT_EQ(Journal{"preview.WM_COMMAND 34/0 99"}, m_journal);
+    for (bool paneGoesFirst : {false, true}) {
+        SCOPED_TRACE(paneGoesFirst ? "pane destroyed first" : "delivered");
+        bool gone = false;
+        ComPtr<IWindow> button;
+        ASSERT_EQ(S_OK, SharedObject<Quillmark::Testing::WatchedWindow>::Create(&button, &gone));
+        const LPARAM lParam = reinterpret_cast<LPARAM>(button.Get());
+        EXPECT_EQ(0, Send(34, 0, lParam));
+        EXPECT_EQ(Journal{}, m_journal);
+        button = nullptr;
+        EXPECT_FALSE(gone);
+        if (paneGoesFirst) {
+            DestroyWindow(m_main);
+            EXPECT_TRUE(gone);
+            break;
+        }
+        EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return !m_journal.empty(); }));
+        EXPECT_EQ(Journal{"preview.WM_COMMAND 34/0 " + std::to_string(lParam)}, m_journal);
+        EXPECT_TRUE(gone);
+    }
 }
 
 TEST_F(RouterTest, NotificationsReachTheBarThatShowsThem)

@@ -71,6 +71,22 @@ TEST_F(DrawDeviceViewTest, SettersPostTheirTips)
     }
 }
 
+// Each posted tip carries its own record: tips posted before the receiver runs are not
+// overwritten by the next one.
+TEST_F(DrawDeviceViewTest, TipsPostedInARowArriveEachWithItsText)
+{
+    m_window->Forget();
+    m_canvas->SetFreeze(true);
+    m_canvas->SetFlipHorizontal(TRUE);
+    m_canvas->SetFreeze(false);
+    const std::vector<Notification> tips = m_window->Received(NotifyTip);
+    ASSERT_EQ(3u, tips.size());
+    const wchar_t* expected[] = {L"Freeze\nOn", L"Flip Horizontal\nOn", L"Freeze\nOff"};
+    for (size_t i = 0; i < tips.size(); ++i) {
+        EXPECT_EQ(expected[i], tips[i].tip) << "tip " << i;
+    }
+}
+
 TEST_F(DrawDeviceViewTest, ClearFreezeUnfreezesWithoutATip)
 {
     m_canvas->SetFreeze(true);

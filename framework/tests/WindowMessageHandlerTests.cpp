@@ -347,10 +347,11 @@ TEST_F(WindowMessageHandlerTest, PinchGivesRatiosOfFingerDistances)
     EXPECT_TRUE(recorder->calls.empty());
     EXPECT_EQ(4, recorder->closedGestures);
 
-    // S_FALSE leaves the handle open; a failed zoom keeps the previous distance.
+    // S_FALSE is an answer too: the handle is closed; a failed zoom keeps the previous
+    // distance, and default processing closes its handle.
     recorder->Answer("zoom", S_FALSE);
     EXPECT_EQ(S_FALSE, send(Gesture(GID_ZOOM, 0, 600)));
-    EXPECT_EQ(4, recorder->closedGestures);
+    EXPECT_EQ(5, recorder->closedGestures);
     recorder->Answer("zoom", E_FAIL);
     EXPECT_EQ(E_FAIL, send(Gesture(GID_ZOOM, 0, 1200)));
     recorder->Answer("zoom", S_OK);
@@ -382,25 +383,43 @@ TEST_F(WindowMessageHandlerTest, PanReportsItsLocationAndFlags)
 
     recorder->gestures.push_back(Gesture(GID_ROTATE, 0, 0));
     EXPECT_EQ(E_NOTIMPL, framed.handler->HandleMessage(framed.window.Get(), WM_GESTURE, 0, 1, &result));
+
+    // Whether answered with S_OK or S_FALSE, the pan's handle is closed.
+    for (HRESULT answer : {S_OK, S_FALSE}) {
+        recorder->Answer("pan", answer);
+        const int closed = recorder->closedGestures;
+        recorder->gestures.push_back(Gesture(GID_PAN, 0, 0, 10, 10));
+        EXPECT_EQ(answer, framed.handler->HandleMessage(framed.window.Get(), WM_GESTURE, 0, 1, &result));
+        EXPECT_EQ(closed + 1, recorder->closedGestures) << "answer " << answer;
+    }
 }
 
-// A paint that keeps failing is retried through the message queue, one repaint per failure,
-// never by painting again from inside the failed paint.
-TEST_F(WindowMessageHandlerTest, FailingPaintAsksForOneLaterRepaint)
+// A paint that keeps failing is retried through the message queue, never by painting again
+// from inside the failed paint, and later and later: a second of failures paints a handful of
+// times. Once a paint succeeded the repaints stop, and the next failure is retried soon again.
+TEST_F(WindowMessageHandlerTest, FailingPaintIsRetriedLaterAndLater)
 {
     Framed framed = Make<OperationRecorder>(50, 50, 200, 100);
     auto* recorder = framed.As<OperationRecorder>();
     recorder->Answer("paint", D2DERR_RECREATE_TARGET);
     framed.window->Show(true);
-    Quillmark::Testing::PumpMessagesFor(300);
+    Quillmark::Testing::PumpMessagesFor(1000);
     EXPECT_GE(recorder->paints, 3);
+    EXPECT_LE(recorder->paints, 30);
     EXPECT_EQ(1, recorder->deepestPaint);
 
     recorder->Answer("paint", S_OK);
-    Quillmark::Testing::PumpMessagesFor(100);
+    const int failed = recorder->paints;
+    ASSERT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return recorder->paints > failed; }));
     const int settled = recorder->paints;
     Quillmark::Testing::PumpMessagesFor(200);
     EXPECT_EQ(settled, recorder->paints);
+
+    recorder->Answer("paint", E_FAIL);
+    recorder->paints = 0;
+    framed.window->Invalidate(true);
+    Quillmark::Testing::PumpMessagesFor(300);
+    EXPECT_GE(recorder->paints, 3);
 }
 
 TEST_F(WindowMessageHandlerTest, DestroyReleasesTheHandlerWhateverOnDestroyAnswers)

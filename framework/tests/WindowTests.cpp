@@ -44,6 +44,23 @@ protected:
         }
     }
 
+    // The window's one tool as the tooltip control reads it back, and its text; empty when
+    // the control has no such tool.
+    std::wstring ToolText(HWND toolTip, TOOLINFOW* tool) const
+    {
+        wchar_t text[64] = {};
+        *tool = TOOLINFOW{};
+        tool->cbSize = TTTOOLINFOW_V2_SIZE;
+        tool->hwnd = m_handle;
+        tool->uId = 0;
+        tool->lpszText = text;
+        if (!SendMessageW(toolTip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(tool))) {
+            return std::wstring();
+        }
+        tool->lpszText = nullptr;
+        return text;
+    }
+
     ComPtr<IWindowFactory> m_factory;
     ComPtr<IWindowMessageHandler> m_handlerInterface;
     RecordingHandler* m_handler = nullptr;
@@ -205,18 +222,51 @@ TEST_F(WindowTest, ToolTipCoversTheClientArea)
     EXPECT_EQ(m_handle, GetWindow(toolTip, GW_OWNER));
     EXPECT_EQ(1, SendMessageW(toolTip, TTM_GETTOOLCOUNT, 0, 0));
 
-    wchar_t text[64] = {};
     TOOLINFOW tool{};
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.hwnd = m_handle;
-    tool.uId = 0;
-    tool.lpszText = text;
-    ASSERT_TRUE(SendMessageW(toolTip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)));
-    EXPECT_EQ(std::wstring(L"Snapshot"), text);
+    EXPECT_EQ(L"Snapshot", ToolText(toolTip, &tool));
     RECT client{};
     GetClientRect(m_handle, &client);
     EXPECT_TRUE(EqualRect(&client, &tool.rect));
     DestroyWindow(toolTip);
+}
+
+// A window has one tooltip control with one tool: a new text, given either way, replaces the
+// old one in that tool.
+TEST_F(WindowTest, ToolTipTextChangesInTheOneTool)
+{
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    const auto ownedToolTips = [&] {
+        std::vector<HWND> found;
+        for (HWND at = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); at != nullptr;
+             at = FindWindowExW(nullptr, at, TOOLTIPS_CLASSW, nullptr)) {
+            if (GetWindow(at, GW_OWNER) == m_handle) {
+                found.push_back(at);
+            }
+        }
+        return found;
+    };
+    struct Case {
+        const char* name;
+        HRESULT (IWindow::*second)(const wchar_t*);
+    };
+    const Case cases[] = {
+        {"SetToolTipText", &IWindow::SetToolTipText},
+        {"a second AddToolTip", &IWindow::AddToolTip},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (HWND old : ownedToolTips()) {
+            DestroyWindow(old);
+        }
+        ASSERT_EQ(S_OK, m_window->AddToolTip(L"Snapshot"));
+        ASSERT_EQ(S_OK, (m_window.Get()->*c.second)(L"Record"));
+        const std::vector<HWND> toolTips = ownedToolTips();
+        ASSERT_EQ(1u, toolTips.size());
+        EXPECT_EQ(1, SendMessageW(toolTips[0], TTM_GETTOOLCOUNT, 0, 0));
+        TOOLINFOW tool{};
+        EXPECT_EQ(L"Record", ToolText(toolTips[0], &tool));
+    }
 }
 
 TEST_F(WindowTest, CaptureAndFocus)
@@ -233,6 +283,60 @@ TEST_F(WindowTest, CaptureAndFocus)
     EXPECT_FALSE(hasCapture);
     m_window->SetFocus();
     EXPECT_EQ(m_handle, GetFocus());
+}
+
+// The native window holds its object from binding until it is gone, so a window whose object
+// nobody else holds (made without a handler, or whose handler was taken away) still works.
+TEST(WindowLifetimeTest, NativeWindowHoldsItsObjectUntilItIsGone)
+{
+    struct Case {
+        const char* name;
+        bool withHandler;
+    };
+    for (const Case& c : {Case{"made without a handler", false}, Case{"handler set to null", true}}) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IWindow> window;
+        ComPtr<IWindowMessageHandler> handler;
+        if (c.withHandler) {
+            ASSERT_EQ(S_OK, SharedObject<RecordingHandler>::Create(&handler));
+        }
+        ASSERT_EQ(S_OK, SharedFactory()->CreateWindowWithHandler(0, 0, 80, 60, handler.Get(), nullptr, &window));
+        if (c.withHandler) {
+            // The handler held the window since WM_CREATE; it goes with its last reference.
+            ASSERT_EQ(S_OK, window->SetMessageHandler(nullptr));
+            handler = nullptr;
+        }
+        const HWND handle = HandleOf(window.Get());
+        IWindow* object = window.Get();
+        object->AddRef();
+        // This test's two references and the native window's.
+        ASSERT_EQ(2u, object->Release());
+
+        window = nullptr;
+        SendMessageW(handle, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+        EXPECT_TRUE(SetWindowTextW(handle, L"still bound"));
+        HWND bound = nullptr;
+        EXPECT_EQ(S_OK, object->GetWindowHandle(&bound));
+        EXPECT_EQ(handle, bound);
+
+        // The native window lets go when it is destroyed, and only then.
+        object->AddRef();
+        ASSERT_TRUE(DestroyWindow(handle));
+        EXPECT_EQ(0u, object->Release());
+    }
+}
+
+TEST(WindowLifetimeTest, DialogHoldsItsObjectUntilItIsGone)
+{
+    ComPtr<IWindow> dialog;
+    ASSERT_EQ(S_OK, SharedFactory()->CreateDialogWindow(IDD_TEST_DIALOG, nullptr, nullptr, &dialog));
+    const HWND handle = HandleOf(dialog.Get());
+    IWindow* object = dialog.Detach();
+    EXPECT_EQ(0, SendMessageW(handle, WM_APP, 0, 0));
+    object->AddRef();
+    ASSERT_EQ(2u, object->Release());
+    ASSERT_TRUE(DestroyWindow(handle));
+    EXPECT_EQ(0u, object->Release());
 }
 
 // Framework dialogs go through the same procedure: WM_INITDIALOG binds the window and hands

@@ -6,6 +6,7 @@
 #include "WidgetTestSupport.h"
 #include "testing/MessagePump.h"
 #include "testing/Screenshot.h"
+#include "testing/TemporaryFolder.h"
 #include "widgets/Button.h"
 #include "widgets/ColorButton.h"
 #include "widgets/ZoomButton.h"
@@ -354,6 +355,44 @@ TEST_F(ButtonTest, FailedDrawAsksForALaterRepaint)
     const int settled = counting->paints;
     PumpMessagesFor(400);
     EXPECT_EQ(settled, counting->paints);
+}
+
+// A draw that keeps failing backs off: a second of failures paints a handful of times, not
+// thousands, and writes one log line; after a draw succeeded, the next failure is logged again.
+TEST_F(ButtonTest, DrawThatKeepsFailingBacksOffAndLogsOnce)
+{
+    const Quillmark::Testing::TemporaryFolder temp;
+    const Quillmark::Testing::TemporaryFolderRedirect redirect(temp.Path());
+    const auto failureLines = [&] {
+        const std::string log = Quillmark::Testing::ReadFileBytes(temp.Path() + L"\\QuillmarkSoftLog.txt");
+        int lines = 0;
+        for (size_t at = log.find("Failed"); at != std::string::npos; at = log.find("Failed", at + 1)) {
+            ++lines;
+        }
+        return lines;
+    };
+    const Made button = MakeButton<CountingButton>();
+    ASSERT_TRUE(WaitUntilDrawn(button));
+    auto* counting = static_cast<CountingButton*>(button.As<IButton>().Get());
+    PumpMessagesFor(100);
+    ASSERT_EQ(0, failureLines());
+
+    counting->paints = 0;
+    counting->failDrawing = true;
+    button.As<IButton>()->SetState(ButtonState::Selected);
+    PumpMessagesFor(1000);
+    EXPECT_GE(counting->paints, 3);
+    EXPECT_LE(counting->paints, 30);
+    EXPECT_EQ(1, failureLines());
+
+    counting->failDrawing = false;
+    EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kSelected));
+    counting->failDrawing = true;
+    button.As<IButton>()->SetState(ButtonState::Normal);
+    PumpMessagesFor(200);
+    EXPECT_EQ(2, failureLines());
+    counting->failDrawing = false;
+    EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kNormal));
 }
 
 TEST_F(ButtonTest, ColorButtonShowsTheSwatchOverBlackAndWhite)
