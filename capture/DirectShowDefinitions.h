@@ -75,21 +75,3 @@ struct __declspec(uuid("B61178D1-A2D9-11CF-9E53-00AA00A216A1")) IKsPin;
 __CRT_UUID_DECL(IKsPin, 0xB61178D1, 0xA2D9, 0x11CF, 0x9E, 0x53, 0x00, 0xAA, 0x00, 0xA2, 0x16, 0xA1)
 #endif
 #endif
-
-#ifndef __IMPEG2StreamIdMap_INTERFACE_DEFINED__
-#define __IMPEG2StreamIdMap_INTERFACE_DEFINED__
-struct IEnumStreamIdMap;
-
-// Maps stream ids of an MPEG-2 program stream onto an output pin of the demultiplexer.
-struct IMPEG2StreamIdMap : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE MapStreamId(ULONG streamId, DWORD sampleContent, ULONG substreamFilterValue,
-                                                  int dataOffset) = 0;
-    virtual HRESULT STDMETHODCALLTYPE UnmapStreamId(ULONG count, ULONG* streamIds) = 0;
-    virtual HRESULT STDMETHODCALLTYPE EnumStreamIdMap(IEnumStreamIdMap** enumerator) = 0;
-};
-#if defined(_MSC_VER)
-struct __declspec(uuid("D0E04C47-25B8-4369-925A-362A01D95444")) IMPEG2StreamIdMap;
-#else
-__CRT_UUID_DECL(IMPEG2StreamIdMap, 0xD0E04C47, 0x25B8, 0x4369, 0x92, 0x5A, 0x36, 0x2A, 0x01, 0xD9, 0x54, 0x44)
-#endif
-#endif

@@ -556,7 +556,7 @@ HRESULT ISampleCaptureGraphBuilder::ConfigureDemultiplexer()
             return hr;
         }
         ComPtr<IMPEG2StreamIdMap> map;
-        hr = pin->QueryInterface(__uuidof(IMPEG2StreamIdMap), reinterpret_cast<void**>(&map));
+        hr = pin->QueryInterface(IID_IMPEG2StreamIdMap, reinterpret_cast<void**>(&map));
         if (FAILED(hr)) {
             return hr;
         }

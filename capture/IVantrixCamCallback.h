@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <strmif.h>
 #include <amvideo.h>
 #include <mmreg.h>
 
