@@ -6,6 +6,7 @@
 #include <dshow.h>
 
 #include "capture/DirectShowDefinitions.h"
+#include "capture/PropertyBagValues.h"
 #include "capture/SupportedCameraIds.h"
 #include "framework/Win32Error.h"
 
@@ -59,15 +60,8 @@ bool IsSupportedMoniker(IMoniker* moniker)
     if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
         return false;
     }
-    VARIANT path;
-    VariantInit(&path);
-    path.vt = VT_BSTR;
-    bool supported = false;
-    if (SUCCEEDED(bag->Read(L"DevicePath", &path, nullptr)) && path.vt == VT_BSTR) {
-        supported = IsSupportedDevicePath(UpperCaseAscii(std::wstring(path.bstrVal, SysStringLen(path.bstrVal))));
-    }
-    VariantClear(&path);
-    return supported;
+    std::wstring path;
+    return ReadBagString(bag.Get(), L"DevicePath", path) && IsSupportedDevicePath(UpperCaseAscii(path));
 }
 
 } // namespace

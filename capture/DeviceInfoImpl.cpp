@@ -8,40 +8,12 @@
 #include <oleauto.h>
 #include <uuids.h>
 
+#include "capture/PropertyBagValues.h"
 #include "capture/SupportedCameraIds.h"
 
 namespace Quillmark {
 
 namespace {
-
-// A string property of a device's property bag; false when it cannot be read as one.
-bool ReadStringProperty(IPropertyBag* bag, const wchar_t* name, std::wstring& value)
-{
-    VARIANT variant;
-    VariantInit(&variant);
-    variant.vt = VT_BSTR;
-    const HRESULT hr = bag->Read(name, &variant, nullptr);
-    const bool read = SUCCEEDED(hr) && variant.vt == VT_BSTR;
-    if (read) {
-        value.assign(variant.bstrVal, SysStringLen(variant.bstrVal));
-    }
-    VariantClear(&variant);
-    return read;
-}
-
-bool ReadIntegerProperty(IPropertyBag* bag, const wchar_t* name, int& value)
-{
-    VARIANT variant;
-    VariantInit(&variant);
-    variant.vt = VT_I4;
-    const HRESULT hr = bag->Read(name, &variant, nullptr);
-    const bool read = SUCCEEDED(hr) && variant.vt == VT_I4;
-    if (read) {
-        value = variant.lVal;
-    }
-    VariantClear(&variant);
-    return read;
-}
 
 bool IsCapturePin(IPin* pin)
 {
@@ -124,13 +96,13 @@ void DeviceInfoImpl::ReadProperties()
         return;
     }
     if (m_kind == Kind::Video) {
-        if (ReadStringProperty(bag.Get(), L"DevicePath", m_devicePath)) {
+        if (ReadBagString(bag.Get(), L"DevicePath", m_devicePath)) {
             m_devicePath = UpperCaseAscii(std::move(m_devicePath));
         }
-    } else if (!ReadIntegerProperty(bag.Get(), L"WaveInID", m_waveInId)) {
+    } else if (!ReadBagInteger(bag.Get(), L"WaveInID", m_waveInId)) {
         m_waveInId = 0;
     }
-    ReadStringProperty(bag.Get(), L"FriendlyName", m_friendlyName);
+    ReadBagString(bag.Get(), L"FriendlyName", m_friendlyName);
 }
 
 void DeviceInfoImpl::Load()
