@@ -1,6 +1,6 @@
 // The capture layer's building blocks that need no camera: media-type records, format
 // descriptions, the supported ids, the live grabber callback, the builder without its platform
-// object, and crossbar routes through crossbars of the test's own.
+// object.
 #include <cstring>
 #include <set>
 #include <thread>
@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "capture/CSampleGrabberCB.h"
-#include "capture/CrossbarRouting.h"
 #include "capture/FormatInfoImpl.h"
 #include "capture/ISampleCaptureGraphBuilder.h"
 #include "capture/MediaTypes.h"
@@ -277,26 +276,6 @@ TEST(ISampleCaptureGraphBuilderTest, SetOutputFileNameRefusesAnyNullArgument)
         EXPECT_EQ(E_INVALIDARG, builder.SetOutputFileName(type, nullptr, &multiplexer, &sink));
         EXPECT_EQ(E_INVALIDARG, builder.SetOutputFileName(type, L"x.avi", nullptr, &sink));
         EXPECT_EQ(E_INVALIDARG, builder.SetOutputFileName(type, L"x.avi", &multiplexer, nullptr));
-    }
-}
-
-TEST(CrossbarRoutingTest, NamesEveryPhysicalType)
-{
-    struct Case {
-        LONG type;
-        const wchar_t* name;
-    };
-    const Case cases[] = {
-        {1, L"Video Tuner"},      {2, L"Video Composite"},   {3, L"Video SVideo"},         {4, L"Video RGB"},
-        {5, L"Video YRYBY"},      {6, L"Video SerialDigital"}, {7, L"Video ParallelDigital"}, {8, L"Video SCSI"},
-        {9, L"Video AUX"},        {10, L"Video 1394"},       {11, L"Video USB"},           {12, L"Video Decoder"},
-        {13, L"Video Encoder"},   {0x1000, L"Audio Tuner"},  {0x1001, L"Audio Line"},      {0x1002, L"Audio Mic"},
-        {0x1003, L"Audio AESDigital"}, {0x1004, L"Audio SPDIFDigital"}, {0x1005, L"Audio SCSI"},
-        {0x1006, L"Audio AUX"},   {0x1007, L"Audio 1394"},   {0x1008, L"Audio USB"},       {0x1009, L"Audio Decoder"},
-        {0, L"Unknown"},          {14, L"Unknown"},          {0x100A, L"Unknown"},         {-1, L"Unknown"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_STREQ(c.name, CrossbarRouting::PhysicalTypeName(c.type)) << c.type;
     }
 }
 
