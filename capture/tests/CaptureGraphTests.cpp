@@ -1,0 +1,319 @@
+// Capture graphs on the virtual camera: its frames through the test decompressor into a 32-bit
+// RGB grabber, the builder's forwarding next to the platform builder, its own stream path,
+// and what the camera logs of the calls made on it.
+#include <cstdlib>
+#include <string>
+
+#include <windows.h>
+
+#include <dshow.h>
+#include <amvideo.h>
+#include <ks.h>
+#include <ksproxy.h>
+
+#include <gtest/gtest.h>
+
+#include "capture/CSampleGrabberCB.h"
+#include "capture/DirectShowDefinitions.h"
+#include "capture/ISampleCaptureGraphBuilder.h"
+#include "capture/tests/CaptureTestSupport.h"
+#include "capture/tests/fixtures/FixtureIds.h"
+#include "capture/tests/fixtures/FixtureRegistration.h"
+#include "capture/tests/fixtures/TestPicture.h"
+
+namespace Quillmark::CaptureTests {
+namespace {
+
+using namespace CaptureFixtures;
+
+const auto* const g_com = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+
+const wchar_t kVirtualPath[] = L"\\\\?\\usb#vid_3c4d&pid_f0ca&mi_00#7&1a2b3c&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
+
+ComPtr<IBaseFilter> BindCamera(const ScopedVirtualCamera& camera)
+{
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(S_OK, camera.Moniker()->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)));
+    return filter;
+}
+
+ComPtr<IGraphBuilder> CreateGraph()
+{
+    ComPtr<IGraphBuilder> graph;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                     reinterpret_cast<void**>(&graph)));
+    return graph;
+}
+
+// Camera -> sample grabber fixed to 32-bit RGB -> null renderer, the way the capture device
+// builds its preview.
+struct PreviewGraph {
+    ComPtr<IGraphBuilder> graph = CreateGraph();
+    ComPtr<IBaseFilter> camera;
+    ComPtr<IBaseFilter> grabberFilter = CreateFilter(CLSID_SampleGrabber);
+    ComPtr<IBaseFilter> nullRenderer = CreateFilter(CLSID_NullRenderer);
+    ComPtr<ISampleGrabber> grabber;
+    ISampleCaptureGraphBuilder builder;
+
+    explicit PreviewGraph(const ScopedVirtualCamera& virtualCamera) : camera(BindCamera(virtualCamera))
+    {
+        EXPECT_EQ(S_OK, builder.SetFiltergraph(graph.Get()));
+        EXPECT_EQ(S_OK, graph->AddFilter(camera.Get(), L"Camera"));
+        EXPECT_EQ(S_OK, graph->AddFilter(grabberFilter.Get(), L"Sample Grabber"));
+        EXPECT_EQ(S_OK, graph->AddFilter(nullRenderer.Get(), L"NULL Render"));
+        EXPECT_EQ(S_OK, grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&grabber)));
+        AM_MEDIA_TYPE rgb = {};
+        rgb.majortype = MEDIATYPE_Video;
+        rgb.subtype = MEDIASUBTYPE_RGB32;
+        EXPECT_EQ(S_OK, grabber->SetMediaType(&rgb));
+        EXPECT_EQ(S_OK, grabber->SetOneShot(FALSE));
+        EXPECT_EQ(S_OK, grabber->SetBufferSamples(FALSE));
+    }
+
+    HRESULT Render()
+    {
+        const HRESULT hr = builder.RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, camera.Get(), nullptr,
+                                                grabberFilter.Get());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        return builder.RenderStream(nullptr, &MEDIATYPE_Video, grabberFilter.Get(), nullptr, nullRenderer.Get());
+    }
+
+    HRESULT Run()
+    {
+        ComPtr<IMediaControl> control;
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        return control->Run();
+    }
+
+    void Stop()
+    {
+        ComPtr<IMediaControl> control;
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        control->Stop();
+    }
+};
+
+bool WaitForFrames(RecordingCamCallback& callback, std::size_t count)
+{
+    for (int i = 0; i < 200 && callback.FrameCount() < count; ++i) {
+        Sleep(50);
+    }
+    return callback.FrameCount() >= count;
+}
+
+TEST(CaptureGraphTest, CameraFramesReachAnRgbGrabberThroughTheDecompressor)
+{
+    const ScopedMjpegDecompressor decompressor;
+    ASSERT_EQ(S_OK, decompressor.Result());
+    const ScopedVirtualCamera camera(L"Camera", kVirtualPath, {{kCapabilitiesProperty, L"MJPG 640x480 VIH"}});
+    PreviewGraph preview(camera);
+    ASSERT_EQ(S_OK, preview.Render());
+
+    AM_MEDIA_TYPE connected = {};
+    ASSERT_EQ(S_OK, preview.grabber->GetConnectedMediaType(&connected));
+    EXPECT_EQ(MEDIASUBTYPE_RGB32, connected.subtype);
+    ASSERT_EQ(FORMAT_VideoInfo, connected.formattype);
+    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(connected.pbFormat);
+    EXPECT_EQ(640, info->bmiHeader.biWidth);
+    EXPECT_EQ(480, info->bmiHeader.biHeight);
+    EXPECT_EQ(333333, info->AvgTimePerFrame);
+    CoTaskMemFree(connected.pbFormat);
+
+    RecordingCamCallback callback;
+    CSampleGrabberCB grabberCallback;
+    ASSERT_EQ(S_OK, grabberCallback.SetCallback(&callback));
+    ASSERT_EQ(S_OK, preview.grabber->SetCallback(&grabberCallback, 1));
+    ASSERT_TRUE(SUCCEEDED(preview.Run()));
+    const bool arrived = WaitForFrames(callback, 12);
+    preview.Stop();
+    ASSERT_TRUE(arrived);
+
+    const auto frames = callback.Frames();
+    std::uint32_t lastNumber = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& frame = frames[i];
+        ASSERT_EQ(640u * 480u * 4u, frame.bytes.size());
+        EXPECT_EQ(MEDIASUBTYPE_RGB32, frame.subtype);
+        // Rows come bottom-up: the top row is the last in the buffer.
+        const BYTE* top = frame.bytes.data() + 479 * 640 * 4;
+        const long step = -640 * 4;
+        for (int bar = 0; bar < kBarCount; ++bar) {
+            const Rgb expected = BarColour(bar);
+            const BYTE* pixel = top + step * 240 + (bar * 80 + 40) * 4;
+            EXPECT_NEAR(expected.b, pixel[0], 24) << "bar " << bar;
+            EXPECT_NEAR(expected.g, pixel[1], 24) << "bar " << bar;
+            EXPECT_NEAR(expected.r, pixel[2], 24) << "bar " << bar;
+        }
+        const std::uint32_t number = ReadFrameNumber(top, step);
+        if (i > 0) {
+            EXPECT_GT(number, lastNumber);
+            EXPECT_GE(frame.time, frames[i - 1].time);
+        }
+        lastNumber = number;
+    }
+    // Frames with and without Huffman tables (even and odd numbers) both decoded.
+    EXPECT_GE(lastNumber, 11u);
+}
+
+TEST(CaptureGraphTest, WithoutTheDecompressorAnMjpgCameraDoesNotConnectToRgb)
+{
+    const ScopedVirtualCamera camera(L"Camera", kVirtualPath, {{kCapabilitiesProperty, L"MJPG 640x480 VIH"}});
+    PreviewGraph preview(camera);
+    EXPECT_TRUE(FAILED(preview.Render()));
+}
+
+// The wrapper's answers next to the platform builder's for the same calls on twin graphs.
+TEST(CaptureGraphTest, ForwardedOperationsAnswerWhatThePlatformBuilderAnswers)
+{
+    const ScopedMjpegDecompressor decompressor;
+    const ScopedVirtualCamera camera(L"Camera", kVirtualPath, {{kCapabilitiesProperty, L"MJPG 640x480 VIH"}});
+    PreviewGraph wrapped(camera);
+    PreviewGraph direct(camera);
+    ComPtr<ICaptureGraphBuilder2> platform;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_ICaptureGraphBuilder2, reinterpret_cast<void**>(&platform)));
+    ASSERT_EQ(S_OK, platform->SetFiltergraph(direct.graph.Get()));
+
+    ComPtr<IGraphBuilder> got;
+    EXPECT_EQ(S_OK, wrapped.builder.GetFiltergraph(&got));
+    EXPECT_EQ(wrapped.graph.Get(), got.Get());
+
+    const GUID* types[] = {&MEDIATYPE_Audio, nullptr, &MEDIATYPE_Video};
+    for (const GUID* type : types) {
+        EXPECT_EQ(platform->RenderStream(&PIN_CATEGORY_CAPTURE, type, direct.camera.Get(), nullptr,
+                                         direct.grabberFilter.Get()),
+                  wrapped.builder.RenderStream(&PIN_CATEGORY_CAPTURE, type, wrapped.camera.Get(), nullptr,
+                                               wrapped.grabberFilter.Get()));
+    }
+    ComPtr<IAMStreamConfig> directConfig;
+    ComPtr<IAMStreamConfig> wrappedConfig;
+    EXPECT_EQ(platform->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, direct.camera.Get(),
+                                      IID_IAMStreamConfig, reinterpret_cast<void**>(&directConfig)),
+              wrapped.builder.FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, wrapped.camera.Get(),
+                                            IID_IAMStreamConfig, reinterpret_cast<void**>(&wrappedConfig)));
+    EXPECT_EQ(directConfig == nullptr, wrappedConfig == nullptr);
+    ComPtr<IPin> directPin;
+    ComPtr<IPin> wrappedPin;
+    EXPECT_EQ(platform->FindPin(direct.camera.Get(), PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, FALSE, 0,
+                                &directPin),
+              wrapped.builder.FindPin(wrapped.camera.Get(), PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video,
+                                      FALSE, 0, &wrappedPin));
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = MAXLONGLONG;
+    EXPECT_EQ(platform->ControlStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, direct.camera.Get(), &start, &stop, 1, 2),
+              wrapped.builder.ControlStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, wrapped.camera.Get(), &start,
+                                            &stop, 1, 2));
+    EXPECT_EQ(platform->AllocCapFile(L"C:\\capture-test.avi", 0),
+              wrapped.builder.AllocCapFile(L"C:\\capture-test.avi", 0));
+    EXPECT_EQ(GraphFilters(direct.graph.Get()).size(), GraphFilters(wrapped.graph.Get()).size());
+}
+
+TEST(CaptureGraphTest, TheStreamPathLeavesNoFilterBehindWhenItFails)
+{
+    const ScopedVirtualCamera camera(L"Camera", kVirtualPath);
+    PreviewGraph preview(camera);
+    const std::size_t before = GraphFilters(preview.graph.Get()).size();
+    EXPECT_TRUE(FAILED(preview.builder.RenderStream(nullptr, &MEDIATYPE_Stream, preview.camera.Get(), nullptr, nullptr)));
+    EXPECT_EQ(before, GraphFilters(preview.graph.Get()).size());
+    EXPECT_EQ(E_INVALIDARG, preview.builder.RenderStream(nullptr, &MEDIATYPE_Stream, nullptr, nullptr, nullptr));
+    EXPECT_EQ(before, GraphFilters(preview.graph.Get()).size());
+}
+
+TEST(VirtualCameraTest, LogsAmplifierAndExtensionUnitCalls)
+{
+    const ScopedVirtualCamera camera(L"Logged Camera", kVirtualPath, {{kBrightnessRangeProperty, L"0,255,1,128"}});
+    const ComPtr<IBaseFilter> filter = BindCamera(camera);
+    ClearVirtualCameraLog();
+    ComPtr<IAMVideoProcAmp> amplifier;
+    ASSERT_EQ(S_OK, filter->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amplifier)));
+    LONG minimum = 0, maximum = 0, step = 0, defaultValue = 0, caps = 0;
+    EXPECT_EQ(S_OK, amplifier->GetRange(VideoProcAmp_Brightness, &minimum, &maximum, &step, &defaultValue, &caps));
+    EXPECT_EQ(255, maximum);
+    EXPECT_EQ(S_OK, amplifier->Set(VideoProcAmp_Brightness, 252, VideoProcAmp_Flags_Manual));
+    EXPECT_EQ(S_OK, amplifier->Set(13, 1, VideoProcAmp_Flags_Manual));
+    LONG value = 0, flags = 0;
+    EXPECT_EQ(S_OK, amplifier->Get(VideoProcAmp_Brightness, &value, &flags));
+    EXPECT_EQ(252, value);
+    ComPtr<IAMCameraControl> control;
+    ASSERT_EQ(S_OK, filter->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&control)));
+    EXPECT_EQ(S_OK, control->Set(CameraControl_Focus, 40, CameraControl_Flags_Auto));
+    ComPtr<IKsControl> ks;
+    ASSERT_EQ(S_OK, filter->QueryInterface(IID_IKsControl, reinterpret_cast<void**>(&ks)));
+    KSP_NODE node = {};
+    node.Property.Set = {0x63610682, 0x5070, 0x49AB, {0xB8, 0xCC, 0xB3, 0x85, 0x5E, 0x8D, 0x22, 0x1D}};
+    node.Property.Id = 19;
+    node.Property.Flags = 0x10000002;
+    node.NodeId = 2;
+    ULONG command = 0x010000A1;
+    ULONG returned = 0;
+    EXPECT_EQ(S_OK, ks->KsProperty(&node.Property, sizeof(node), &command, sizeof(command), &returned));
+    node.Property.Flags = 0x10000001;
+    ULONG readBack = 0;
+    EXPECT_EQ(S_OK, ks->KsProperty(&node.Property, sizeof(node), &readBack, sizeof(readBack), &returned));
+    EXPECT_EQ(command, readBack);
+
+    const std::wstring log = VirtualCameraLog();
+    for (const wchar_t* line : {L"Logged Camera: IAMVideoProcAmp::GetRange 0\n", L"Logged Camera: IAMVideoProcAmp::Set 0 252 2\n",
+                                L"Logged Camera: IAMVideoProcAmp::Set 13 1 2\n", L"Logged Camera: IAMVideoProcAmp::Get 0\n",
+                                L"Logged Camera: IAMCameraControl::Set 6 40 1\n",
+                                L"Logged Camera: IKsControl::KsProperty {63610682-5070-49AB-B8CC-B3855E8D221D} 19 0x10000002 node 2 data A1000001\n",
+                                L"Logged Camera: IKsControl::KsProperty {63610682-5070-49AB-B8CC-B3855E8D221D} 19 0x10000001 node 2\n"}) {
+        EXPECT_NE(std::wstring::npos, log.find(line)) << std::string(line, line + wcslen(line));
+    }
+}
+
+TEST(VirtualCameraTest, InstancesTakeTheirVariantsFromThePropertyBag)
+{
+    const ScopedVirtualCamera plain(L"Plain", kVirtualPath,
+                                    {{kVideoProcAmpProperty, L"0"}, {kCameraControlProperty, L"0"}, {kKsControlProperty, L"0"},
+                                     {kPreviewPinProperty, L"1"}, {kBrightnessRangeProperty, L"0,0,1,0"}});
+    const ComPtr<IBaseFilter> filter = BindCamera(plain);
+    void* object = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, filter->QueryInterface(IID_IAMVideoProcAmp, &object));
+    EXPECT_EQ(E_NOINTERFACE, filter->QueryInterface(IID_IAMCameraControl, &object));
+    EXPECT_EQ(E_NOINTERFACE, filter->QueryInterface(IID_IKsControl, &object));
+    ComPtr<IPin> preview;
+    EXPECT_EQ(S_OK, filter->FindPin(L"Preview", &preview));
+}
+
+TEST(VirtualCameraTest, AFailingRunFailsTheGraphAndAFileLogFollowsTheVariable)
+{
+    const ScopedMjpegDecompressor decompressor;
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring logFile = std::wstring(folder) + L"virtual-camera-test.log";
+    DeleteFileW(logFile.c_str());
+    SetEnvironmentVariableW(kLogFileVariable, logFile.c_str());
+    const ScopedVirtualCamera camera(L"Failing", kVirtualPath,
+                                     {{kCapabilitiesProperty, L"MJPG 320x240 VIH"}, {kRunResultProperty, L"80004005"}});
+    {
+        PreviewGraph preview(camera);
+        ASSERT_EQ(S_OK, preview.Render());
+        // Wine's graph may start filters after Run returns: the failure then shows in its state.
+        HRESULT hr = preview.Run();
+        if (SUCCEEDED(hr)) {
+            ComPtr<IMediaControl> control;
+            preview.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+            OAFilterState state = State_Stopped;
+            hr = control->GetState(5000, &state);
+        }
+        EXPECT_TRUE(FAILED(hr));
+        preview.Stop();
+    }
+    SetEnvironmentVariableW(kLogFileVariable, nullptr);
+    HANDLE file = CreateFileW(logFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    char text[4096] = {};
+    DWORD read = 0;
+    ReadFile(file, text, sizeof(text) - 1, &read, nullptr);
+    CloseHandle(file);
+    DeleteFileW(logFile.c_str());
+    const std::string content(text, read);
+    EXPECT_NE(std::string::npos, content.find("Failing: IPersistPropertyBag::Load\n"));
+    EXPECT_NE(std::string::npos, content.find("Failing: IMediaFilter::Pause\n"));
+}
+
+} // namespace
+} // namespace Quillmark::CaptureTests

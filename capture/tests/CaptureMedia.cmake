@@ -1,0 +1,42 @@
+# The media the capture tests play and compare with, made with ffmpeg at build time (never
+# committed): 3 s clips of 320x240 at 25 frames a second - motion JPEG with PCM sound in .avi
+# (the typical Huffman tables, so frames still decode with their tables taken out), WMV 8 with
+# WMA 2 in .wmv, MPEG-1 with MPEG audio layer 2 in .mpg - a 60 s two-channel 48 kHz 16-bit tone
+# in .wav, and the .avi's frames as JPEG files with ffmpeg's decodes of them as BMP pictures.
+# ffmpeg widens the half-size chroma of its decodes by repeating samples, where JPEG decoders
+# interpolate between the sample centres; the reference pictures are therefore widened to full
+# chroma with bilinear weights about the centres first, which gives the interpolating decode.
+# The .mpg starts its streams at its first clock reference (no mux delay): Wine's MPEG-1
+# splitter cuts off the last half second of video and more of the sound of a program stream
+# whose streams start later (measured with ffmpeg's default delay of 0.5 s).
+find_program(QUILLMARK_FFMPEG ffmpeg REQUIRED)
+
+set(QUILLMARK_CAPTURE_MEDIA_DIR "${CMAKE_CURRENT_BINARY_DIR}/media")
+set(media "${QUILLMARK_CAPTURE_MEDIA_DIR}")
+set(ffmpeg "${QUILLMARK_FFMPEG}" -nostdin -loglevel error -y)
+set(picture -f lavfi -i testsrc=size=320x240:rate=25:duration=3)
+set(sound -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3)
+
+add_custom_command(
+  OUTPUT "${media}/clip.avi" "${media}/clip.wmv" "${media}/clip.mpg" "${media}/tone.wav"
+         "${media}/frames/frames.stamp"
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${media}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${media}/frames"
+  COMMAND ${ffmpeg} ${picture} ${sound} -c:v mjpeg -huffman default -q:v 3 -pix_fmt yuvj420p
+          -c:a pcm_s16le -ac 2 "${media}/clip.avi"
+  COMMAND ${ffmpeg} ${picture} ${sound} -c:v wmv2 -b:v 800k -c:a wmav2 -b:a 128k -ac 2 "${media}/clip.wmv"
+  COMMAND ${ffmpeg} ${picture} ${sound} -c:v mpeg1video -b:v 800k -r 25 -c:a mp2 -b:a 192k -ac 2
+          -f mpeg -muxdelay 0 "${media}/clip.mpg"
+  COMMAND ${ffmpeg} -f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 -ac 2 -c:a pcm_s16le
+          "${media}/tone.wav"
+  COMMAND ${ffmpeg} -i "${media}/clip.avi" -map 0:v -c:v copy -f image2 "${media}/frames/frame-%03d.jpg"
+  COMMAND ${ffmpeg} -i "${media}/frames/frame-%03d.jpg"
+          -vf "scale=flags=bilinear+accurate_rnd+full_chroma_int+full_chroma_inp:in_h_chr_pos=128:in_v_chr_pos=128,format=yuvj444p,scale=flags=accurate_rnd+full_chroma_int,format=bgr24"
+          "${media}/frames/frame-%03d.bmp"
+  COMMAND "${CMAKE_COMMAND}" -E touch "${media}/frames/frames.stamp"
+  DEPENDS "${CMAKE_CURRENT_LIST_FILE}"
+  COMMENT "Making the capture tests' media with ffmpeg"
+  VERBATIM)
+add_custom_target(capture_test_media
+  DEPENDS "${media}/clip.avi" "${media}/clip.wmv" "${media}/clip.mpg" "${media}/tone.wav"
+          "${media}/frames/frames.stamp")
