@@ -116,9 +116,9 @@ void InterpolatePixels(const T* srcRow, std::int32_t count, const std::int32_t* 
         if constexpr (Channels == 4) {
             _mm_storeu_ps(work + 4 * std::ptrdiff_t{i}, v);
         } else {
-            float* out = work + 3 * std::ptrdiff_t{i};
-            _mm_storel_pi(reinterpret_cast<__m64*>(out), v);
-            _mm_store_ss(out + 2, _mm_movehl_ps(v, v));
+            auto* out = reinterpret_cast<std::uint8_t*>(work + 3 * std::ptrdiff_t{i});
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(v));
+            StoreAt<float>(out + 8, _mm_cvtss_f32(_mm_movehl_ps(v, v)));
         }
     }
 }

@@ -45,6 +45,18 @@ RowRoutine Extract(std::string name, std::size_t channels, void (*ordinary)(cons
             {}};
 }
 
+// Widths past every alignment lead-in and group of eight pixels (several rows make a sweep of
+// widths to 80 costly).
+std::vector<int> InterleaveWidths()
+{
+    std::vector<int> widths;
+    for (int width = 0; width <= 40; ++width) {
+        widths.push_back(width);
+    }
+    widths.insert(widths.end(), {63, 64, 65, 129, 257});
+    return widths;
+}
+
 struct InterleaveShape {
     int height;
     std::ptrdiff_t planePad;
@@ -115,7 +127,7 @@ RowRoutine Interleave(std::string name, InterleaveShape shape,
                 const Layout l = layout(a, n);
                 ChannelModel::Interleave(l.planes, l.planeStep, l.image, l.imageStep, n, shape.height, N, sizeof(T));
             },
-            {}};
+            InterleaveWidths()};
 }
 
 template <class T, std::size_t N>
