@@ -172,16 +172,12 @@ std::vector<RowRoutine> ChannelRoutines()
 
 TEST(ChannelCopies, EveryRoutineMatchesTheModelAtEveryOffsetAndLength)
 {
-    for (const RowRoutine& routine : ChannelRoutines()) {
-        EXPECT_EQ("", CompareWithModel(routine));
-    }
+    ExpectEveryRoutineMatchesItsModel(ChannelRoutines());
 }
 
 TEST(ChannelCopies, NothingIsReadOrWrittenPastTheRows)
 {
-    for (const RowRoutine& routine : ChannelRoutines()) {
-        EXPECT_EQ("", CompareAtPageEnds(routine));
-    }
+    ExpectEveryRoutineStaysInsideItsArguments(ChannelRoutines());
 }
 
 TEST(ChannelCopies, TheChosenChannelIsMoved)

@@ -195,16 +195,12 @@ std::vector<RowRoutine> CubicKernelRoutines()
 
 TEST(CubicRowKernels, EveryKernelMatchesTheFormulasAtEveryOffsetAndLength)
 {
-    for (const RowRoutine& routine : CubicKernelRoutines()) {
-        EXPECT_EQ("", CompareWithModel(routine));
-    }
+    ExpectEveryRoutineMatchesItsModel(CubicKernelRoutines());
 }
 
 TEST(CubicRowKernels, NothingIsReadOrWrittenPastTheRows)
 {
-    for (const RowRoutine& routine : CubicKernelRoutines()) {
-        EXPECT_EQ("", CompareAtPageEnds(routine));
-    }
+    ExpectEveryRoutineStaysInsideItsArguments(CubicKernelRoutines());
 }
 
 TEST(CubicRowKernels, Examples)

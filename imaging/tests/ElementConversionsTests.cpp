@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -143,6 +144,17 @@ std::vector<FloatNarrowing> FloatNarrowings()
             FloatNarrowingOf("ConvertF32S16Ch3Of4", &ConvertF32S16Ch3Of4, true)};
 }
 
+// A float narrowing as a function from a list of values to the list of its results.
+template <class Dst>
+std::function<std::vector<int>(std::vector<float>)> Narrowed(void (*routine)(const float*, Dst*, std::int32_t))
+{
+    return [routine](std::vector<float> in) {
+        std::vector<Dst> out(in.size());
+        routine(in.data(), out.data(), static_cast<std::int32_t>(in.size()));
+        return std::vector<int>(out.begin(), out.end());
+    };
+}
+
 } // namespace
 
 std::vector<RowRoutine> ConversionRoutines()
@@ -177,42 +189,22 @@ std::vector<RowRoutine> ConversionRoutines()
 
 TEST(ElementConversions, EveryRoutineMatchesTheModelAtEveryOffsetAndLength)
 {
-    for (const RowRoutine& routine : ConversionRoutines()) {
-        EXPECT_EQ("", CompareWithModel(routine));
-    }
+    ExpectEveryRoutineMatchesItsModel(ConversionRoutines());
 }
 
 TEST(ElementConversions, NothingIsReadOrWrittenPastTheRows)
 {
-    for (const RowRoutine& routine : ConversionRoutines()) {
-        EXPECT_EQ("", CompareAtPageEnds(routine));
-    }
+    ExpectEveryRoutineStaysInsideItsArguments(ConversionRoutines());
 }
 
 TEST(ElementConversions, Examples)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const auto u8 = [](std::vector<float> in) {
-        std::vector<std::uint8_t> out(in.size());
-        ConvertF32U8(in.data(), out.data(), static_cast<std::int32_t>(in.size()));
-        return std::vector<int>(out.begin(), out.end());
-    };
-    const auto s8 = [](std::vector<float> in) {
-        std::vector<std::int8_t> out(in.size());
-        ConvertF32S8(in.data(), out.data(), static_cast<std::int32_t>(in.size()));
-        return std::vector<int>(out.begin(), out.end());
-    };
-    const auto u16 = [](std::vector<float> in) {
-        std::vector<std::uint16_t> out(in.size());
-        ConvertF32U16(in.data(), out.data(), static_cast<std::int32_t>(in.size()));
-        return std::vector<int>(out.begin(), out.end());
-    };
-    const auto s16 = [](std::vector<float> in) {
-        std::vector<std::int16_t> out(in.size());
-        ConvertF32S16(in.data(), out.data(), static_cast<std::int32_t>(in.size()));
-        return std::vector<int>(out.begin(), out.end());
-    };
+    const auto u8 = Narrowed<std::uint8_t>(&ConvertF32U8);
+    const auto s8 = Narrowed<std::int8_t>(&ConvertF32S8);
+    const auto u16 = Narrowed<std::uint16_t>(&ConvertF32U16);
+    const auto s16 = Narrowed<std::int16_t>(&ConvertF32S16);
     EXPECT_EQ((std::vector<int>{2, 4, 254, 255, 0, 0, 255, 255, 0}),
               u8({2.5f, 3.5f, 254.5f, 255.5f, -0.4f, -0.0f, nan, inf, -inf}));
     EXPECT_EQ((std::vector<int>{127, -128, -2, 127}), s8({127.5f, -128.5f, -1.5f, nan}));

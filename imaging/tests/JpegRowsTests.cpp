@@ -95,16 +95,12 @@ std::vector<RowRoutine> JpegRowRoutines()
 
 TEST(JpegRows, EveryRoutineMatchesTheFormulasAtEveryOffsetAndLength)
 {
-    for (const RowRoutine& routine : JpegRowRoutines()) {
-        EXPECT_EQ("", CompareWithModel(routine));
-    }
+    ExpectEveryRoutineMatchesItsModel(JpegRowRoutines());
 }
 
 TEST(JpegRows, NothingIsReadOrWrittenPastTheRowsOrBlocks)
 {
-    for (const RowRoutine& routine : JpegRowRoutines()) {
-        EXPECT_EQ("", CompareAtPageEnds(routine));
-    }
+    ExpectEveryRoutineStaysInsideItsArguments(JpegRowRoutines());
 }
 
 TEST(JpegRows, ColourRowExamples)

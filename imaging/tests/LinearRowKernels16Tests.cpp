@@ -94,6 +94,19 @@ std::vector<std::int64_t> InterpolateOne(std::int32_t stride, std::vector<std::i
     return {work[0], work[1], work[2]};
 }
 
+// One destination column between two source elements a and b at fraction f.
+template <class T>
+int InterpolateTwo(void (*routine)(const T*, std::int32_t, const std::int32_t*, const T*, T*), int a, int b,
+                   std::int32_t f)
+{
+    const T source[2] = {static_cast<T>(a), static_cast<T>(b)};
+    const std::int32_t offset = 0;
+    const T weights[2] = {static_cast<T>(16384 - f), static_cast<T>(f)};
+    T value = 0;
+    routine(source, 1, &offset, weights, &value);
+    return value;
+}
+
 } // namespace
 
 std::vector<RowRoutine> LinearKernel16Routines()
@@ -118,38 +131,20 @@ std::vector<RowRoutine> LinearKernel16Routines()
 
 TEST(LinearRowKernels16, EveryKernelMatchesTheFormulaAtEveryOffsetAndLength)
 {
-    for (const RowRoutine& routine : LinearKernel16Routines()) {
-        EXPECT_EQ("", CompareWithModel(routine));
-    }
+    ExpectEveryRoutineMatchesItsModel(LinearKernel16Routines());
 }
 
 // Source rows, work rows (three-of-four blends: their one extra value included) and tables end at
 // an inaccessible page.
 TEST(LinearRowKernels16, NothingIsReadOrWrittenPastTheRows)
 {
-    for (const RowRoutine& routine : LinearKernel16Routines()) {
-        EXPECT_EQ("", CompareAtPageEnds(routine));
-    }
+    ExpectEveryRoutineStaysInsideItsArguments(LinearKernel16Routines());
 }
 
 TEST(LinearRowKernels16, WeightsAndRounding)
 {
-    const auto u16 = [](std::uint16_t a, std::uint16_t b, std::int32_t f) {
-        const std::uint16_t source[2] = {a, b};
-        const std::int32_t offset = 0;
-        const std::uint16_t weights[2] = {static_cast<std::uint16_t>(16384 - f), static_cast<std::uint16_t>(f)};
-        std::uint16_t value = 0;
-        InterpolateRowLinearU16Ch1(source, 1, &offset, weights, &value);
-        return int{value};
-    };
-    const auto s16 = [](std::int16_t a, std::int16_t b, std::int32_t f) {
-        const std::int16_t source[2] = {a, b};
-        const std::int32_t offset = 0;
-        const std::int16_t weights[2] = {static_cast<std::int16_t>(16384 - f), static_cast<std::int16_t>(f)};
-        std::int16_t value = 0;
-        InterpolateRowLinearS16Ch1(source, 1, &offset, weights, &value);
-        return int{value};
-    };
+    const auto u16 = [](int a, int b, std::int32_t f) { return InterpolateTwo<std::uint16_t>(&InterpolateRowLinearU16Ch1, a, b, f); };
+    const auto s16 = [](int a, int b, std::int32_t f) { return InterpolateTwo<std::int16_t>(&InterpolateRowLinearS16Ch1, a, b, f); };
     EXPECT_EQ(1234, u16(1234, 60000, 0));
     EXPECT_EQ(60000, u16(1234, 60000, 16384));
     EXPECT_EQ(2, u16(1, 2, 8192));

@@ -91,17 +91,13 @@ std::vector<RowRoutine> MaskedRowRoutines()
 
 TEST(MaskedRows, EveryRoutineMatchesThePixelRuleAtEveryOffsetAndLength)
 {
-    for (const RowRoutine& routine : MaskedRowRoutines()) {
-        EXPECT_EQ("", CompareWithModel(routine));
-    }
+    ExpectEveryRoutineMatchesItsModel(MaskedRowRoutines());
 }
 
 // Value runs of exactly their size, rows and masks: each ends at an inaccessible page.
 TEST(MaskedRows, NothingIsReadOrWrittenPastTheRowsOrTheValueRun)
 {
-    for (const RowRoutine& routine : MaskedRowRoutines()) {
-        EXPECT_EQ("", CompareAtPageEnds(routine));
-    }
+    ExpectEveryRoutineStaysInsideItsArguments(MaskedRowRoutines());
 }
 
 TEST(MaskedRows, OneMaskByteGovernsAWholePixel)

@@ -60,18 +60,14 @@ std::vector<RowRoutine> FillRoutines()
 
 TEST(RowFills, EveryByteTakesItsPhaseOfTheValueAtEveryOffsetAndLength)
 {
-    for (const RowRoutine& routine : FillRoutines()) {
-        EXPECT_EQ("", CompareWithModel(routine));
-    }
+    ExpectEveryRoutineMatchesItsModel(FillRoutines());
 }
 
 // Pattern runs of exactly the size each routine may read, and the ranges, end at an inaccessible
 // page.
 TEST(RowFills, NothingIsReadPastThePatternRunOrWrittenPastTheRange)
 {
-    for (const RowRoutine& routine : FillRoutines()) {
-        EXPECT_EQ("", CompareAtPageEnds(routine));
-    }
+    ExpectEveryRoutineStaysInsideItsArguments(FillRoutines());
 }
 
 TEST(RowFills, ALengthOfOneValueWritesExactlyThatValue)

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "imaging/tests/GuardPage.h"
 #include "imaging/tests/GuardedBuffer.h"
 
@@ -334,6 +336,21 @@ inline std::string CompareAtPageEnds(const RowRoutine& routine)
         }
     }
     return "";
+}
+
+// The sweeps of a table of routines, each routine's first difference a failure of the test.
+inline void ExpectEveryRoutineMatchesItsModel(const std::vector<RowRoutine>& routines)
+{
+    for (const RowRoutine& routine : routines) {
+        EXPECT_EQ("", CompareWithModel(routine));
+    }
+}
+
+inline void ExpectEveryRoutineStaysInsideItsArguments(const std::vector<RowRoutine>& routines)
+{
+    for (const RowRoutine& routine : routines) {
+        EXPECT_EQ("", CompareAtPageEnds(routine));
+    }
 }
 
 // FNV-1a over every argument's bytes after the first variant ran, at lengths 0 to 40, 64, 129

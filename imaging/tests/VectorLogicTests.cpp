@@ -139,10 +139,14 @@ RowRoutine ShiftOnItself(std::string name, void (*routine)(const T*, std::uint32
     return result;
 }
 
-void ExpectAllAgree(const std::vector<RowRoutine>& routines)
+// The routine at each of the rule's edge counts, on a row long enough for every step.
+void ExpectEveryEdgeCountFollowsTheRule(const RowRoutine& routine)
 {
-    for (const RowRoutine& routine : routines) {
-        EXPECT_EQ("", CompareWithModel(routine));
+    for (std::uint32_t shift : kShiftCounts) {
+        RowRoutine fixed = routine;
+        fixed.arguments.back().fill = [shift](std::uint8_t* data, std::size_t, int, RowRandom&) { Write(data, 0, shift); };
+        fixed.lengths = {130};
+        EXPECT_EQ("", CompareWithModel(fixed)) << "count " << shift;
     }
 }
 
@@ -205,21 +209,18 @@ std::vector<RowRoutine> ShiftRoutines()
 
 TEST(VectorLogic, LogicOperationsMatchTheModelAtEveryOffsetAndLength)
 {
-    ExpectAllAgree(LogicRoutines());
+    ExpectEveryRoutineMatchesItsModel(LogicRoutines());
 }
 
 TEST(VectorLogic, ShiftsMatchTheModelAtEveryOffsetAndLength)
 {
-    ExpectAllAgree(ShiftRoutines());
+    ExpectEveryRoutineMatchesItsModel(ShiftRoutines());
 }
 
 TEST(VectorLogic, NothingIsReadOrWrittenPastTheVectors)
 {
-    for (const auto& routines : {LogicRoutines(), ShiftRoutines()}) {
-        for (const RowRoutine& routine : routines) {
-            EXPECT_EQ("", CompareAtPageEnds(routine));
-        }
-    }
+    ExpectEveryRoutineStaysInsideItsArguments(LogicRoutines());
+    ExpectEveryRoutineStaysInsideItsArguments(ShiftRoutines());
 }
 
 TEST(VectorLogic, ADestinationEqualToASourceGivesTheInPlaceResult)
@@ -240,7 +241,7 @@ TEST(VectorLogic, ADestinationEqualToASourceGivesTheInPlaceResult)
                       VectorOnItself("XorU8", &XorU8, Op::Xor)}) {
         routines.insert(routines.end(), pair.begin(), pair.end());
     }
-    ExpectAllAgree(routines);
+    ExpectEveryRoutineMatchesItsModel(routines);
 }
 
 // Every shift routine at each count of the rule's edges, on a vector whose first and last
@@ -319,25 +320,11 @@ TEST(VectorLogic, ShiftCountsAreUsedWhole)
                     << where.str();
             }
             // The rest of the vector and every other count against the rule.
-            for (std::uint32_t shift : kShiftCounts) {
-                RowRoutine fixed = *routine;
-                fixed.arguments.back().fill = [shift](std::uint8_t* data, std::size_t, int, RowRandom&) {
-                    Write(data, 0, shift);
-                };
-                fixed.lengths = {130};
-                EXPECT_EQ("", CompareWithModel(fixed)) << "count " << shift;
-            }
+            ExpectEveryEdgeCountFollowsTheRule(*routine);
         }
     }
     for (const RowRoutine& routine : leftS16) {
-        for (std::uint32_t shift : kShiftCounts) {
-            RowRoutine fixed = routine;
-            fixed.arguments.back().fill = [shift](std::uint8_t* data, std::size_t, int, RowRandom&) {
-                Write(data, 0, shift);
-            };
-            fixed.lengths = {130};
-            EXPECT_EQ("", CompareWithModel(fixed)) << "count " << shift;
-        }
+        ExpectEveryEdgeCountFollowsTheRule(routine);
     }
 }
 
