@@ -122,7 +122,7 @@ template <class T>
 RowRoutine VerticalPass(std::string name, bool threeOfFour,
                         void (*routine)(T*, std::int32_t, float, const float*, const float*, const float*, const float*))
 {
-    const std::int32_t high = sizeof(T) == 1 ? 255 : 65535;
+    constexpr std::int32_t high = sizeof(T) == 1 ? 255 : 65535;
     const RowArgument destination =
         threeOfFour ? RowArgument{[](int n) { return sizeof(T) * 4 * static_cast<std::size_t>((n + 2) / 3); }, {}, 1}
                     : Elements(sizeof(T));
@@ -133,7 +133,7 @@ RowRoutine VerticalPass(std::string name, bool threeOfFour,
                 routine(As<T>(a[0]), n, Read<float>(a[5]), As<const float>(a[1]), As<const float>(a[2]),
                         As<const float>(a[3]), As<const float>(a[4]));
             }},
-            [threeOfFour, high](std::uint8_t* const* a, int n) {
+            [threeOfFour](std::uint8_t* const* a, int n) {
                 const std::uint8_t* rows[4] = {a[1], a[2], a[3], a[4]};
                 CubicModel::Blend<T>(a[0], n, Read<float>(a[5]), rows, threeOfFour, high);
             },
