@@ -35,8 +35,10 @@ if(WIN32)
 else()
   option(QUILLMARK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ${PROJECT_IS_TOP_LEVEL})
   if(QUILLMARK_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                        -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    # GCC's undefined-behaviour group leaves out float-to-integer conversions out of range; the
+    # image primitives convert floats a lot, so that check is added by name.
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow
+                        -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   endif()
 endif()

@@ -86,7 +86,7 @@ struct BitCursor {
     bool NextEightHaveNoFf() const
     {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + position));
-        const __m128i ff = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(BlockDecodeTables.markerScanMask));
+        const __m128i ff = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(BlockDecodeTables.MarkerScanMask));
         return (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ff)) & 0xFF) == 0;
     }
 
@@ -292,7 +292,7 @@ QUILLMARK_ALWAYS_INLINE PrimitiveStatus Receive(Reader& reader, int s, std::int3
         return status;
     }
     const auto bits = static_cast<std::int32_t>(reader.Take(s));
-    value = bits < (1 << (s - 1)) ? bits + BlockDecodeTables.extendOffsets[s] : bits;
+    value = bits < (1 << (s - 1)) ? bits + BlockDecodeTables.ExtendOffsets[s] : bits;
     return kStatusOk;
 }
 
@@ -312,7 +312,7 @@ bool NaturalIndexOfBandPosition(std::int32_t k, std::int32_t& natural)
 {
     const std::int32_t j = 63 - k;
     if (j >= 0) {
-        natural = ProgressiveBlockDecodeTables.reversedNaturalOrder[j];
+        natural = ProgressiveBlockDecodeTables.ReversedNaturalOrder[j];
         return true;
     }
     if (j >= -8) {
@@ -458,7 +458,7 @@ public:
         const auto bits = static_cast<std::int32_t>((m_word >> 1) >> (63 - s));
         Skip(s);
         const std::int32_t leadingBit = (bits << 1) >> s;
-        return bits + (BlockDecodeTables.extendOffsets[s] & (leadingBit - 1));
+        return bits + (BlockDecodeTables.ExtendOffsets[s] & (leadingBit - 1));
     }
 
     // More than 56 bits held afterwards, or false to give up.
@@ -738,7 +738,7 @@ PrimitiveStatus BuildHuffmanDecodeTable(const std::uint8_t counts[16], const std
             const int s = symbol & 15;
             if (s != 0 && length + s <= kShortcutBits) {
                 const auto raw = static_cast<std::int32_t>(bits >> (kShortcutBits - length - s)) & ((1 << s) - 1);
-                const std::int32_t value = raw < (1 << (s - 1)) ? raw + BlockDecodeTables.extendOffsets[s] : raw;
+                const std::int32_t value = raw < (1 << (s - 1)) ? raw + BlockDecodeTables.ExtendOffsets[s] : raw;
                 table->shortcut[bits] = value * 65536 + (run << 8) + length + s;
             }
             break;
@@ -991,7 +991,7 @@ PrimitiveStatus DecodeBlockAcRefine(const std::uint8_t* data, std::int32_t size,
         return kStatusOk;
     };
     const auto coefficientAt = [block](std::int32_t k) -> std::int16_t& {
-        return block[ProgressiveBlockDecodeTables.reversedNaturalOrderOffsets[63 - k] / 2];
+        return block[ProgressiveBlockDecodeTables.ReversedNaturalOrderOffsets[63 - k] / 2];
     };
 
     PrimitiveStatus status = kStatusOk;

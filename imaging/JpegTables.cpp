@@ -16,12 +16,12 @@ constexpr BlockDecodeTablesLayout MakeBlockDecodeTables()
 {
     BlockDecodeTablesLayout tables{};
     for (int j = 0; j < 64; ++j) {
-        tables.reversedNaturalOrder[j] = JpegNaturalOrder[static_cast<std::size_t>(63 - j)];
+        tables.ReversedNaturalOrder[j] = JpegNaturalOrder[static_cast<std::size_t>(63 - j)];
     }
     for (int s = 0; s < 16; ++s) {
-        tables.extendOffsets[s] = 1 - (1 << s);
+        tables.ExtendOffsets[s] = 1 - (1 << s);
     }
-    for (std::uint8_t& byte : tables.markerScanMask) {
+    for (std::uint8_t& byte : tables.MarkerScanMask) {
         byte = 0xFF;
     }
     return tables;
@@ -32,15 +32,15 @@ constexpr ProgressiveBlockDecodeTablesLayout MakeProgressiveBlockDecodeTables()
     ProgressiveBlockDecodeTablesLayout tables{};
     for (int j = 0; j < 64; ++j) {
         const std::uint8_t natural = JpegNaturalOrder[static_cast<std::size_t>(63 - j)];
-        tables.reversedNaturalOrder[j] = natural;
-        tables.reversedNaturalOrderOffsets[j] = static_cast<std::uint8_t>(2 * natural);
+        tables.ReversedNaturalOrder[j] = natural;
+        tables.ReversedNaturalOrderOffsets[j] = static_cast<std::uint8_t>(2 * natural);
     }
     for (int i = 0; i < 8; ++i) {
         tables.offsetGuard[i] = 126;
         tables.orderGuard[i] = 63;
     }
     for (int s = 0; s < 16; ++s) {
-        tables.extendOffsets[s] = 1 - (1 << s);
+        tables.ExtendOffsets[s] = 1 - (1 << s);
     }
     return tables;
 }

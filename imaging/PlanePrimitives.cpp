@@ -196,6 +196,22 @@ void ReverseRow(std::uint8_t* row, std::int32_t width)
 
 } // namespace
 
+void UpsampleRowH2V1U8(const std::uint8_t* src, std::int32_t n, std::uint8_t* dst)
+{
+    if (n <= 0) {
+        return;
+    }
+    dst[0] = src[0];
+    dst[2 * n - 1] = src[n - 1];
+    if (n == 1) {
+        return;
+    }
+    dst[1] = static_cast<std::uint8_t>((3 * src[0] + src[1] + 2) >> 2);
+    dst[2 * n - 2] = static_cast<std::uint8_t>((3 * src[n - 1] + src[n - 2] + 1) >> 2);
+    // Outputs 2 .. 2n - 3 take both neighbours from inside the row.
+    UpsampleRowH2V1(src + 1, dst + 2, 2 * (n - 2));
+}
+
 namespace Baseline {
 
 bool CopyU8Ch1Streams(std::int64_t bytes)

@@ -48,6 +48,12 @@ PrimitiveStatus ConvertS16ToU8(const std::int16_t* source, std::int32_t sourceSt
 PrimitiveStatus MirrorU8Ch3InPlace(std::uint8_t* image, std::int32_t step, std::int32_t width, std::int32_t height,
                                    std::int32_t axis);
 
+// One row of half-width samples doubled: d[0] = s[0], d[2n - 1] = s[n - 1], and in between the
+// triangle filter of UpsampleH2V1U8 from the row's own samples, d[1] = (3 s[0] + s[1] + 2) >> 2
+// and d[2n - 2] = (3 s[n - 1] + s[n - 2] + 1) >> 2. n counts source samples; 1 gives two copies
+// of s[0], 0 or less writes nothing. An internal routine: nothing is checked and nothing kept.
+void UpsampleRowH2V1U8(const std::uint8_t* src, std::int32_t n, std::uint8_t* dst);
+
 namespace Baseline {
 
 // Whether a write of that many bytes goes out with streaming stores.

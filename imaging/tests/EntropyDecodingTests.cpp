@@ -209,24 +209,24 @@ TEST(EntropyDecoding, DecodeTableLaysOutTheCodes)
 
 TEST(EntropyDecoding, ConstantTables)
 {
-    EXPECT_EQ(0, BlockDecodeTables.reversedNaturalOrder[63]);
-    EXPECT_EQ(1, BlockDecodeTables.reversedNaturalOrder[62]);
-    EXPECT_EQ(8, BlockDecodeTables.reversedNaturalOrder[61]);
-    EXPECT_EQ(16, BlockDecodeTables.reversedNaturalOrder[60]);
-    EXPECT_EQ(63, BlockDecodeTables.reversedNaturalOrder[0]);
-    EXPECT_EQ(62, BlockDecodeTables.reversedNaturalOrder[1]);
-    EXPECT_EQ(55, BlockDecodeTables.reversedNaturalOrder[2]);
-    EXPECT_EQ(2, ProgressiveBlockDecodeTables.reversedNaturalOrderOffsets[62]);
-    EXPECT_EQ(16, ProgressiveBlockDecodeTables.reversedNaturalOrderOffsets[61]);
-    EXPECT_EQ(126, ProgressiveBlockDecodeTables.reversedNaturalOrderOffsets[0]);
+    EXPECT_EQ(0, BlockDecodeTables.ReversedNaturalOrder[63]);
+    EXPECT_EQ(1, BlockDecodeTables.ReversedNaturalOrder[62]);
+    EXPECT_EQ(8, BlockDecodeTables.ReversedNaturalOrder[61]);
+    EXPECT_EQ(16, BlockDecodeTables.ReversedNaturalOrder[60]);
+    EXPECT_EQ(63, BlockDecodeTables.ReversedNaturalOrder[0]);
+    EXPECT_EQ(62, BlockDecodeTables.ReversedNaturalOrder[1]);
+    EXPECT_EQ(55, BlockDecodeTables.ReversedNaturalOrder[2]);
+    EXPECT_EQ(2, ProgressiveBlockDecodeTables.ReversedNaturalOrderOffsets[62]);
+    EXPECT_EQ(16, ProgressiveBlockDecodeTables.ReversedNaturalOrderOffsets[61]);
+    EXPECT_EQ(126, ProgressiveBlockDecodeTables.ReversedNaturalOrderOffsets[0]);
     EXPECT_EQ(63, ProgressiveBlockDecodeTables.orderGuard[7]);
     EXPECT_EQ(126, ProgressiveBlockDecodeTables.offsetGuard[7]);
-    EXPECT_EQ(0, BlockDecodeTables.extendOffsets[0]);
-    EXPECT_EQ(-1, BlockDecodeTables.extendOffsets[1]);
-    EXPECT_EQ(-7, BlockDecodeTables.extendOffsets[3]);
-    EXPECT_EQ(-32767, BlockDecodeTables.extendOffsets[15]);
-    EXPECT_EQ(0, std::memcmp(BlockDecodeTables.extendOffsets, ProgressiveBlockDecodeTables.extendOffsets, 64));
-    for (std::uint8_t byte : BlockDecodeTables.markerScanMask) {
+    EXPECT_EQ(0, BlockDecodeTables.ExtendOffsets[0]);
+    EXPECT_EQ(-1, BlockDecodeTables.ExtendOffsets[1]);
+    EXPECT_EQ(-7, BlockDecodeTables.ExtendOffsets[3]);
+    EXPECT_EQ(-32767, BlockDecodeTables.ExtendOffsets[15]);
+    EXPECT_EQ(0, std::memcmp(BlockDecodeTables.ExtendOffsets, ProgressiveBlockDecodeTables.ExtendOffsets, 64));
+    for (std::uint8_t byte : BlockDecodeTables.MarkerScanMask) {
         EXPECT_EQ(0xFF, byte);
     }
     // Every natural index once, then the eight entries of 63.

@@ -14,8 +14,15 @@ public:
     static constexpr std::uint8_t kGuardByte = 0xA5;
 
     GuardedBuffer(std::size_t size, std::size_t alignment)
-        : m_storage(size + 3 * kGuard + 64, kGuardByte)
     {
+        Reset(size, alignment);
+    }
+
+    // Makes the buffer anew for another region, every byte back at the guard value; keeps the
+    // storage when it is large enough, for tests that go through many regions.
+    void Reset(std::size_t size, std::size_t alignment)
+    {
+        m_storage.assign(size + 3 * kGuard + 64, kGuardByte);
         const auto base = reinterpret_cast<std::uintptr_t>(m_storage.data()) + kGuard;
         const std::size_t lead = ((64 - (base & 63)) & 63) + alignment;
         m_offset = kGuard + lead;
