@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -238,17 +239,38 @@ TEST(ColorConversion, Yuv420OddAndTooSmallSizes)
     EXPECT_EQ(kStatusOk, RgbToYuv420U8(source.data(), 15, planes, steps, 4, 4));
 }
 
-TEST(ColorConversion, NewerCodeLinesGiveTheBaselinesBytes)
+// Every Y/Cb/Cr combination at two widths (the vector body and a tail), then random rows of
+// widths 1 to 70 with the destination at every alignment; one test per conversion and input so
+// that each stays short under the sanitizers and Wine.
+enum class CodeLineInput { EveryInputAt4092, EveryInputAt4095, RandomNarrowRows };
+
+struct CodeLineCase {
+    bool bgr;
+    CodeLineInput input;
+};
+
+// Names the case in the test's name.
+void PrintTo(const CodeLineCase& c, std::ostream* out)
+{
+    const char* const inputs[] = {"EveryInputAt4092", "EveryInputAt4095", "RandomNarrowRows"};
+    *out << (c.bgr ? "Bgr" : "Rgb") << inputs[static_cast<int>(c.input)];
+}
+
+class ColorConversionCodeLines : public ::testing::TestWithParam<CodeLineCase> {
+};
+
+TEST_P(ColorConversionCodeLines, NewerCodeLinesGiveTheBaselinesBytes)
 {
     std::uint64_t features = 0;
     ASSERT_EQ(kStatusOk, QueryCpuFeatures(&features, nullptr));
     if ((features & kFeatureSsse3) == 0) {
         GTEST_SKIP() << "the processor has no SSSE3";
     }
+    const auto convert = GetParam().bgr ? &YCbCrToBgrU8 : &YCbCrToRgbU8;
+    const CodeLineInput input = GetParam().input;
     const std::int32_t before = CpuDispatchIndex.load();
-    using Conversion = decltype(&YCbCrToBgrU8);
-    const auto onEveryLine = [&](Conversion convert, const std::uint8_t* const planes[3], int planeStep, int width,
-                                 int height, std::size_t offset) {
+    const auto onEveryLine = [&](const std::uint8_t* const planes[3], int planeStep, int width, int height,
+                                 std::size_t offset) {
         // Every code line's bytes, destination at the given offset from an aligned start.
         std::vector<std::vector<std::uint8_t>> results;
         for (std::int32_t index = 0; index < 6; ++index) {
@@ -261,12 +283,7 @@ TEST(ColorConversion, NewerCodeLinesGiveTheBaselinesBytes)
             ASSERT_EQ(results[0], results[index]) << "code line " << index << ", width " << width;
         }
     };
-    for (Conversion convert : {&YCbCrToBgrU8, &YCbCrToRgbU8}) {
-        for (int width : {4092, 4095}) {
-            const AllInputs in(width);
-            const std::uint8_t* planes[3] = {in.first.data(), in.second.data(), in.third.data()};
-            onEveryLine(convert, planes, width, width, in.height, 0);
-        }
+    if (input == CodeLineInput::RandomNarrowRows) {
         std::mt19937 random(21);
         for (int width = 1; width <= 70; ++width) {
             std::vector<std::uint8_t> y(static_cast<std::size_t>(width) * 3), cb(y.size()), cr(y.size());
@@ -276,11 +293,24 @@ TEST(ColorConversion, NewerCodeLinesGiveTheBaselinesBytes)
                 cr[i] = static_cast<std::uint8_t>(random());
             }
             const std::uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
-            onEveryLine(convert, planes, width, width, 3, static_cast<std::size_t>(width % 16));
+            onEveryLine(planes, width, width, 3, static_cast<std::size_t>(width % 16));
         }
+    } else {
+        const int width = input == CodeLineInput::EveryInputAt4092 ? 4092 : 4095;
+        const AllInputs in(width);
+        const std::uint8_t* planes[3] = {in.first.data(), in.second.data(), in.third.data()};
+        onEveryLine(planes, width, width, in.height, 0);
     }
     CpuDispatchIndex.store(before);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothChannelOrders, ColorConversionCodeLines,
+                         ::testing::Values(CodeLineCase{true, CodeLineInput::EveryInputAt4092},
+                                           CodeLineCase{true, CodeLineInput::EveryInputAt4095},
+                                           CodeLineCase{true, CodeLineInput::RandomNarrowRows},
+                                           CodeLineCase{false, CodeLineInput::EveryInputAt4092},
+                                           CodeLineCase{false, CodeLineInput::EveryInputAt4095},
+                                           CodeLineCase{false, CodeLineInput::RandomNarrowRows}));
 
 // Chroma doubled inside the conversion gives what the upsampling primitive and the plain
 // conversion give one after the other, on every code line and at every width, random samples,
