@@ -40,7 +40,10 @@ double CosineNearZero(double r)
     p = p * z + 2.48015873015873e-05;
     p = p * z - 0.001388888888888889;
     p = p * z + 0.041666666666666664;
-    return 1.0 - 0.5 * z + z * z * p;
+    // 1 - z / 2 rounded, with the rounding error of that difference added back.
+    const double half = 0.5 * z;
+    const double w = 1.0 - half;
+    return w + (((1.0 - w) - half) + z * z * p);
 }
 
 } // namespace
