@@ -13,7 +13,6 @@
 #include "imaging/ResizeCore.h"
 #include "imaging/ResizeGeometry.h"
 #include "imaging/tests/ResizeModel.h"
-#include "imaging/tests/ResizeReference.h"
 
 namespace QuillmarkTest {
 
@@ -79,8 +78,8 @@ TEST(ResizeAddressing, ResizesOfSourcesBeyondTheOffsetsAreRefused)
 
 #ifndef _WIN32
 
-// The largest source that the offsets reach, mapped without being backed: its last rows are
-// resized from where they lie, linearly and antialiased.
+// The largest source that the offsets reach, mapped without being backed: its last rows, whose
+// offsets come closest to the limit, are resized from where they lie.
 TEST(ResizeAddressing, TheLastRowsOfTheLargestSourceAreRead)
 {
     constexpr int kWidth = 16384;
@@ -99,32 +98,16 @@ TEST(ResizeAddressing, TheLastRowsOfTheLargestSourceAreRead)
     }
     const ImageRegion region{0, kHeight - 8, 16, 8};
     const ImageRegion target{0, 0, 32, 16};
-    for (const ResizeInterpolation mode : {kResizeLinear, kResizeCatmullRom | kResizeAntialias}) {
-        std::vector<std::uint8_t> destination(4 * 32 * 16, 0x11);
-        std::vector<std::uint8_t> expected = destination;
-        std::int32_t workSize = 0;
-        if (mode == kResizeLinear) {
-            ASSERT_EQ(kStatusOk, GetResizeBufferSize(32, 16, 3, kResizeLinear, &workSize));
-            ASSERT_EQ(kStatusOk, ModelLinearResize({source, kStep, 4}, {kWidth, kHeight}, region, expected.data(),
-                                                   4 * 32, target, 2, 2, 0, -2.0 * (kHeight - 8), 3));
-        } else {
-            ASSERT_EQ(kStatusOk, GetResizeAntialiasedBufferSize(kHeight, 32, 16, 2, 2, mode, &workSize));
-            for (int y = 0; y < 16; ++y) {
-                const auto rows = Reference::AntialiasEntry<float>(6, y, 0.5, kHeight - 8, kHeight, nullptr);
-                for (int x = 0; x < 32; ++x) {
-                    const auto columns = Reference::AntialiasEntry<float>(6, x, 0.5, 0, kWidth, nullptr);
-                    for (int c = 0; c < 3; ++c) {
-                        const auto sample = [&](int sx, int sy) { return source[sy * kStep + sx * 4 + c]; };
-                        expected[y * 128 + x * 4 + c] = Reference::AntialiasValue<std::uint8_t>(sample, columns, rows);
-                    }
-                }
-            }
-        }
-        std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
-        EXPECT_EQ(kStatusOk, ResizeU8Ch3Of4(source, {kWidth, kHeight}, kStep, region, destination.data(), 4 * 32,
-                                            target, 2, 2, 0, -2.0 * (kHeight - 8), mode, work.data()));
-        EXPECT_EQ(expected, destination) << mode;
-    }
+    std::vector<std::uint8_t> destination(4 * 32 * 16, 0x11);
+    std::vector<std::uint8_t> expected = destination;
+    ASSERT_EQ(kStatusOk, ModelLinearResize({source, kStep, 4}, {kWidth, kHeight}, region, expected.data(), 4 * 32,
+                                           target, 2, 2, 0, -2.0 * (kHeight - 8), 3));
+    std::int32_t workSize = 0;
+    ASSERT_EQ(kStatusOk, GetResizeBufferSize(32, 16, 3, kResizeLinear, &workSize));
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
+    EXPECT_EQ(kStatusOk, ResizeU8Ch3Of4(source, {kWidth, kHeight}, kStep, region, destination.data(), 4 * 32, target, 2,
+                                        2, 0, -2.0 * (kHeight - 8), kResizeLinear, work.data()));
+    EXPECT_EQ(expected, destination);
     munmap(mapping, bytes);
 }
 

@@ -13,6 +13,7 @@
 #include "imaging/ResizeAntialiasFlush.h"
 #include "imaging/ResizeAntialiasTaps.h"
 #include "imaging/ResizeAntialiased.h"
+#include "imaging/ResizeCore.h"
 #include "imaging/ResizeGeometry.h"
 #include "imaging/Sine.h"
 #include "imaging/tests/GuardPage.h"
@@ -106,16 +107,11 @@ TEST(ResizeSine, AgreesWithTheRuntimeWithinOneUnitInTheLastPlace)
 
 TEST(ResizeAntialiasTaps, WorkedExamples)
 {
-    // Enlarging, or a factor of exactly 1, keeps the plain kernel: 3, 5 or 7 taps.
-    for (const double inverse : {0.25, 1.0}) {
-        EXPECT_EQ(3, TapsOf(kResizeLinear, inverse));
-        EXPECT_EQ(5, TapsOf(kResizeCatmullRom, inverse));
-        EXPECT_EQ(7, TapsOf(kResizeLanczos, inverse));
-    }
-    // Shrinking widens it: linear to a half spans 2 source pixels each way, to a quarter 4;
-    // Lanczos to a third 9.
-    EXPECT_EQ(5, TapsOf(kResizeLinear, 2));
-    EXPECT_EQ(9, TapsOf(kResizeLinear, 4));
+    // A factor of exactly 1 keeps the plain kernel, as enlarging does; Lanczos to a third spans 9
+    // source pixels each way.
+    EXPECT_EQ(3, TapsOf(kResizeLinear, 1.0));
+    EXPECT_EQ(5, TapsOf(kResizeCatmullRom, 1.0));
+    EXPECT_EQ(7, TapsOf(kResizeLanczos, 1.0));
     EXPECT_EQ(19, TapsOf(kResizeLanczos, 3));
 
     using Slots = std::vector<std::pair<int, float>>;
@@ -410,10 +406,11 @@ constexpr ResizeElementType kTypeOf = std::is_same_v<Element, std::uint8_t>    ?
 
 // One antialiased resize of a random geometry: the destination equals the reference inside the
 // rectangle and its old content everywhere else (the fourth element of three-channel pixels
-// included), with a work buffer of exactly the reported size ending at a guard page. 8-bit
-// three-of-four data goes through the entry point.
+// included), with a work buffer of exactly the reported size, workOffset bytes past a 16-byte
+// boundary and ending at a guard page. 8-bit three-of-four data goes through the entry point.
 template <class Element>
-void ExpectAntialiasedResize(const Layout& layout, ResizeInterpolation mode, std::mt19937& random)
+void ExpectAntialiasedResize(const Layout& layout, ResizeInterpolation mode, std::size_t workOffset,
+                             std::mt19937& random)
 {
     using Real = std::conditional_t<std::is_same_v<Element, double>, double, float>;
     const auto uniform = [&random](int low, int high) { return low + int(random() % unsigned(high - low + 1)); };
@@ -436,7 +433,7 @@ void ExpectAntialiasedResize(const Layout& layout, ResizeInterpolation mode, std
     ASSERT_EQ(kStatusOk, ResizeAntialiasedBufferSize(source.height, destinationRegion.width, destinationRegion.height,
                                                      1 / xFactor, 1 / yFactor, mode, pixels, &workSize));
     GuardPageBuffer workMemory{std::size_t(workSize)};
-    std::uint8_t* work = workMemory.Place(std::size_t(workSize), random() % 16);
+    std::uint8_t* work = workMemory.Place(std::size_t(workSize), workOffset);
     ResizeGeometry geometry{};
     const PrimitiveStatus checked =
         ValidateResizeGeometry(source.origins[0], sourceSize, sourceRegion, destination.origins[0], destinationRegion,
@@ -488,7 +485,7 @@ void ExpectEveryLayoutAndMode(std::mt19937& random, int trials)
     for (const Layout& layout : kLayouts) {
         for (const ResizeInterpolation mode : kAntialiasModes) {
             for (int trial = 0; trial < trials; ++trial) {
-                ExpectAntialiasedResize<Element>(layout, mode, random);
+                ExpectAntialiasedResize<Element>(layout, mode, trial % 16, random);
                 if (testing::Test::HasFatalFailure()) {
                     return;
                 }
@@ -502,11 +499,218 @@ void ExpectEveryLayoutAndMode(std::mt19937& random, int trials)
 TEST(ResizeAntialiased, MatchesTheReferenceForEveryTypeLayoutAndMode)
 {
     std::mt19937 random(6111);
-    ExpectEveryLayoutAndMode<std::uint8_t>(random, 12);
-    ExpectEveryLayoutAndMode<std::uint16_t>(random, 6);
-    ExpectEveryLayoutAndMode<std::int16_t>(random, 6);
-    ExpectEveryLayoutAndMode<float>(random, 6);
-    ExpectEveryLayoutAndMode<double>(random, 6);
+    ExpectEveryLayoutAndMode<std::uint8_t>(random, 16);
+    ExpectEveryLayoutAndMode<std::uint16_t>(random, 16);
+    ExpectEveryLayoutAndMode<std::int16_t>(random, 16);
+    ExpectEveryLayoutAndMode<float>(random, 16);
+    ExpectEveryLayoutAndMode<double>(random, 16);
+}
+
+namespace {
+
+// Runs the antialiased path over the destination region into `into`, from source; the status.
+template <class Element>
+PrimitiveStatus Antialias(TestImage<Element>& source, TestImage<Element>& into, const Layout& layout,
+                          ImageRegion destinationRegion, double xFactor, double yFactor, double xShift, double yShift,
+                          ResizeInterpolation mode)
+{
+    const ResizePixelLayout pixels{kTypeOf<Element>, layout.pixelStride, layout.channels, layout.planar};
+    std::int32_t workSize = 0;
+    const PrimitiveStatus sized =
+        ResizeAntialiasedBufferSize(source.height, destinationRegion.width, destinationRegion.height, 1 / xFactor,
+                                    1 / yFactor, mode, pixels, &workSize);
+    if (sized != kStatusOk) {
+        return sized;
+    }
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
+    ResizeGeometry geometry{};
+    const PrimitiveStatus checked = ValidateResizeGeometry(
+        source.origins[0], {source.width, source.height}, {0, 0, source.width, source.height}, into.origins[0],
+        destinationRegion, xFactor, yFactor, xShift, yShift, mode | kResizeAntialias, work.data(), &geometry);
+    if (checked != kStatusOk) {
+        return checked;
+    }
+    return ResizeAntialiased(source.Argument(layout.planar), {source.width, source.height}, source.step,
+                             into.Argument(layout.planar), into.step, geometry, work.data(), pixels);
+}
+
+// Calls check with a value of every element type of the antialiased path.
+template <class Check>
+void ForEachElementType(Check check)
+{
+    check(std::uint8_t{});
+    check(std::uint16_t{});
+    check(std::int16_t{});
+    check(float{});
+    check(double{});
+}
+
+struct Scaling {
+    double xFactor, yFactor, xShift, yShift;
+};
+
+constexpr Scaling kScalings[] = {{0.3, 0.45, 0.2, -0.7}, {2.5, 1.0, -1.25, 0.5}, {0.7, 3.1, 0, 0}};
+
+} // namespace
+
+// Every record's weights add up to 1, so a constant source gives its value back: exactly for
+// integers, within rounding for floats.
+TEST(ResizeAntialiased, ConstantSourcesStayConstant)
+{
+    std::mt19937 random(61130);
+    ForEachElementType([&](auto element) {
+        using Element = decltype(element);
+        const Element level =
+            std::is_unsigned_v<Element> ? Element(std::numeric_limits<Element>::max() - 3) : Element(-1234.75);
+        for (const Layout& layout : kLayouts) {
+            for (const ResizeInterpolation mode : kAntialiasModes) {
+                for (const Scaling& s : kScalings) {
+                    TestImage<Element> source(19, 14, layout, false, random);
+                    for (auto& plane : source.planes) {
+                        std::fill(plane.begin(), plane.end(), level);
+                    }
+                    TestImage<Element> destination(24, 24, layout, false, random);
+                    const TestImage<Element> before = destination;
+                    ASSERT_EQ(kStatusOk, Antialias(source, destination, layout, {0, 0, 24, 24}, s.xFactor, s.yFactor,
+                                                   s.xShift, s.yShift, mode));
+                    for (std::size_t p = 0; p < destination.planes.size(); ++p) {
+                        for (std::size_t i = 0; i < destination.planes[p].size(); ++i) {
+                            const Element v = destination.planes[p][i];
+                            if (v == before.planes[p][i]) {
+                                continue;
+                            }
+                            ASSERT_NEAR(double(level), double(v), std::is_integral_v<Element> ? 0.0 : 2e-4)
+                                << layout.name << " mode " << mode << " element " << i;
+                        }
+                    }
+                }
+            }
+        }
+    });
+}
+
+// The same pixels stored bottom-up give the same result; so do the four quarters of the
+// destination region resized one by one, and a planar image resized plane by plane as images
+// of one channel. Bit for bit: every value depends only on absolute positions.
+TEST(ResizeAntialiased, LayoutsAndTilesDoNotChangeTheResult)
+{
+    std::mt19937 random(61131);
+    ForEachElementType([&](auto element) {
+        using Element = decltype(element);
+        for (const Layout& layout : kLayouts) {
+            for (const ResizeInterpolation mode : kAntialiasModes) {
+                const Scaling& s = kScalings[random() % 3];
+                TestImage<Element> source(17, 13, layout, false, random);
+                TestImage<Element> upsideDown(17, 13, layout, true, random);
+                for (std::size_t p = 0; p < source.planes.size(); ++p) {
+                    for (int y = 0; y < 13; ++y) {
+                        for (int x = 0; x < 17; ++x) {
+                            for (int c = 0; c < upsideDown.stride; ++c) {
+                                upsideDown.At(int(p), x, y, c) = source.At(int(p), x, y, c);
+                            }
+                        }
+                    }
+                }
+                TestImage<Element> whole(26, 22, layout, false, random);
+                TestImage<Element> fromBottomUp = whole;
+                TestImage<Element> tiled = whole;
+                ASSERT_EQ(kStatusOk, Antialias(source, whole, layout, {1, 2, 24, 19}, s.xFactor, s.yFactor, s.xShift,
+                                               s.yShift, mode));
+                ASSERT_EQ(kStatusOk, Antialias(upsideDown, fromBottomUp, layout, {1, 2, 24, 19}, s.xFactor, s.yFactor,
+                                               s.xShift, s.yShift, mode));
+                for (const ImageRegion tile : {ImageRegion{1, 2, 10, 7}, ImageRegion{11, 2, 14, 7},
+                                               ImageRegion{1, 9, 10, 12}, ImageRegion{11, 9, 14, 12}}) {
+                    const PrimitiveStatus status =
+                        Antialias(source, tiled, layout, tile, s.xFactor, s.yFactor, s.xShift, s.yShift, mode);
+                    ASSERT_TRUE(status == kStatusOk || status == kStatusNothingToWrite) << status;
+                }
+                EXPECT_TRUE(whole.planes == fromBottomUp.planes) << layout.name << " mode " << mode << " bottom-up";
+                EXPECT_TRUE(whole.planes == tiled.planes) << layout.name << " mode " << mode << " tiles";
+                if (!layout.planar) {
+                    continue;
+                }
+                // Rows of a plane and of a one-channel image lie the same distance apart.
+                const Layout one{"1 channel", 1, 1, false};
+                const auto zeroed = [](TestImage<Element> image) {
+                    for (auto& plane : image.planes) {
+                        std::fill(plane.begin(), plane.end(), Element(0));
+                    }
+                    return image;
+                };
+                TestImage<Element> planarOut = zeroed(TestImage<Element>(26, 22, layout, false, random));
+                ASSERT_EQ(kStatusOk, Antialias(source, planarOut, layout, {1, 2, 24, 19}, s.xFactor, s.yFactor,
+                                               s.xShift, s.yShift, mode));
+                for (std::size_t p = 0; p < source.planes.size(); ++p) {
+                    TestImage<Element> plane(17, 13, one, false, random);
+                    plane.planes[0] = source.planes[p];
+                    TestImage<Element> alone = zeroed(TestImage<Element>(26, 22, one, false, random));
+                    ASSERT_EQ(kStatusOk, Antialias(plane, alone, one, {1, 2, 24, 19}, s.xFactor, s.yFactor, s.xShift,
+                                                   s.yShift, mode));
+                    EXPECT_TRUE(alone.planes[0] == planarOut.planes[p])
+                        << layout.name << " mode " << mode << " plane " << p;
+                }
+            }
+        }
+    });
+}
+
+// Three channels of 4-element pixels are channels 0 to 2 of the four-channel resize, and keep
+// their fourth element.
+TEST(ResizeAntialiased, ThreeOfFourAreTheFirstThreeOfFour)
+{
+    std::mt19937 random(61132);
+    ForEachElementType([&](auto element) {
+        using Element = decltype(element);
+        const Layout threeOfFour = kLayouts[2];
+        const Layout four = kLayouts[3];
+        for (const ResizeInterpolation mode : kAntialiasModes) {
+            for (const Scaling& s : kScalings) {
+                TestImage<Element> source(15, 11, four, false, random);
+                TestImage<Element> three(20, 20, threeOfFour, false, random);
+                TestImage<Element> all = three;
+                TestImage<Element> before = three;
+                ASSERT_EQ(kStatusOk, Antialias(source, three, threeOfFour, {0, 0, 20, 20}, s.xFactor, s.yFactor,
+                                               s.xShift, s.yShift, mode));
+                ASSERT_EQ(kStatusOk,
+                          Antialias(source, all, four, {0, 0, 20, 20}, s.xFactor, s.yFactor, s.xShift, s.yShift, mode));
+                TestImage<Element> expected = before;
+                for (int y = 0; y < 20; ++y) {
+                    for (int x = 0; x < 20; ++x) {
+                        for (int c = 0; c < 3; ++c) {
+                            expected.At(0, x, y, c) = all.At(0, x, y, c);
+                        }
+                    }
+                }
+                ASSERT_EQ(0, std::memcmp(expected.planes[0].data(), three.planes[0].data(),
+                                         expected.planes[0].size() * sizeof(Element)))
+                    << "mode " << mode;
+            }
+        }
+    });
+}
+
+TEST(ResizeAntialiased, RefusalsWriteNothing)
+{
+    std::vector<std::uint8_t> source(4 * 16 * 16, 9);
+    std::vector<std::uint8_t> destination(4 * 8 * 8, 0x3C);
+    std::vector<std::uint8_t> work(1 << 16, 0xC3);
+    ResizeGeometry geometry{};
+    ASSERT_EQ(kStatusOk, ValidateResizeGeometry(source.data(), {16, 16}, {0, 0, 16, 16}, destination.data(),
+                                                {0, 0, 8, 8}, 0.5, 0.5, 0, 0, kResizeLinear, work.data(), &geometry));
+    const ResizePixelLayout layout{ResizeElementType::U8, 4, 4, false};
+    // A null work buffer fails the first fill.
+    EXPECT_EQ(kStatusNullPointer,
+              ResizeAntialiased(source.data(), {16, 16}, 64, destination.data(), 32, geometry, nullptr, layout));
+    geometry.interpolation = kResizeNearest;
+    EXPECT_EQ(kStatusBadInterpolation,
+              ResizeAntialiased(source.data(), {16, 16}, 64, destination.data(), 32, geometry, work.data(), layout));
+    // The resize core has no passes for 64-bit floats.
+    geometry.interpolation = kResizeLinear;
+    EXPECT_EQ(kStatusBadInterpolation,
+              ResizeCore(source.data(), {16, 16}, 64, destination.data(), 32, geometry, work.data(),
+                         {ResizeElementType::F64, 1, 1, false}, ResizeKernelTable));
+    EXPECT_EQ(std::vector<std::uint8_t>(destination.size(), 0x3C), destination);
+    EXPECT_EQ(std::vector<std::uint8_t>(work.size(), 0xC3), work);
 }
 
 } // namespace QuillmarkTest

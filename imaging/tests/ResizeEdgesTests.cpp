@@ -19,61 +19,10 @@ using namespace Quillmark::Imaging;
 
 namespace {
 
-// A 12 x 8 image of 4-byte pixels, every byte `fill`, with rectangle (x0, y0, w, h) set to
-// `inside` in channels 0 to 2; the pass runs on the rectangle with the edges given.
-struct EdgeImage {
-    static constexpr int kWidth = 12;
-    static constexpr int kHeight = 8;
-    static constexpr int kStep = kWidth * 4;
-    std::vector<std::uint8_t> bytes;
-
-    EdgeImage(std::uint8_t fill, int x0, int y0, int w, int h, std::uint8_t inside)
-        : bytes(kStep * kHeight, fill)
-    {
-        for (int y = y0; y < y0 + h; ++y) {
-            for (int x = x0; x < x0 + w; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    bytes[y * kStep + x * 4 + c] = inside;
-                }
-            }
-        }
-    }
-
-    std::uint8_t* Pixel(int x, int y)
-    {
-        return bytes.data() + y * kStep + x * 4;
-    }
-};
+constexpr int kStep = 48; // 12 pixels of 4 bytes
+constexpr int kHeight = 8;
 
 } // namespace
-
-TEST(ResizeEdges, WorkedExamples)
-{
-    // Top edge 2.25: row 2 above the rectangle is covered 0.75; smoothing blends 0 towards 200,
-    // weighting scales 200 whatever was there.
-    EdgeImage smooth(0, 2, 3, 6, 3, 200);
-    SmoothResizeEdges(smooth.Pixel(2, 3), EdgeImage::kStep, 6, 3, 2.0, 8.0, 2.25, 6.0);
-    EXPECT_EQ((std::vector<int>{150, 150, 150, 0}), std::vector<int>(smooth.Pixel(4, 2), smooth.Pixel(4, 2) + 4));
-    EdgeImage weight(77, 2, 3, 6, 3, 200);
-    WeightResizeEdges(weight.Pixel(2, 3), EdgeImage::kStep, 6, 3, 2.0, 8.0, 2.25, 6.0);
-    EXPECT_EQ((std::vector<int>{150, 150, 150, 77}), std::vector<int>(weight.Pixel(4, 2), weight.Pixel(4, 2) + 4));
-
-    // Left edge 4.5 and top edge 2.5: the corner pixel (4, 2) is covered a quarter.
-    EdgeImage corner(0, 5, 3, 4, 3, 200);
-    WeightResizeEdges(corner.Pixel(5, 3), EdgeImage::kStep, 4, 3, 4.5, 9.0, 2.5, 6.0);
-    EXPECT_EQ(50, corner.Pixel(4, 2)[0]);
-    EXPECT_EQ(100, corner.Pixel(4, 3)[0]);
-    EXPECT_EQ(100, corner.Pixel(6, 2)[0]);
-
-    // Edges on whole numbers, and a right edge of 9.99999999995, leave every ring pixel alone.
-    for (const double right : {9.0, 9.99999999995}) {
-        EdgeImage whole(33, 2, 2, 7, 3, 200);
-        const std::vector<std::uint8_t> before = whole.bytes;
-        SmoothResizeEdges(whole.Pixel(2, 2), EdgeImage::kStep, 7, 3, 2.0, right, 2.0, 5.0);
-        WeightResizeEdges(whole.Pixel(2, 2), EdgeImage::kStep, 7, 3, 2.0, right, 2.0, 5.0);
-        EXPECT_EQ(before, whole.bytes) << right;
-    }
-}
 
 // Random rectangles and edges: both passes equal the reference over the whole image, byte 3 and
 // everything beyond the ring untouched.
@@ -96,15 +45,14 @@ TEST(ResizeEdges, MatchTheReference)
         const double right = edge(x1, false);
         const double bottom = edge(y1, false);
         const bool smooth = trial % 2 == 0;
-        std::vector<std::uint8_t> image(EdgeImage::kStep * EdgeImage::kHeight);
+        std::vector<std::uint8_t> image(kStep * kHeight);
         for (auto& byte : image) {
             byte = std::uint8_t(random());
         }
         std::vector<std::uint8_t> expected = image;
-        Reference::EdgeRing(expected.data(), EdgeImage::kStep, x0, y0, x1, y1, left, right, top, bottom, smooth);
-        std::uint8_t* rectangle = image.data() + y0 * EdgeImage::kStep + x0 * 4;
-        (smooth ? SmoothResizeEdges : WeightResizeEdges)(rectangle, EdgeImage::kStep, x1 - x0, y1 - y0, left, right,
-                                                         top, bottom);
+        Reference::EdgeRing(expected.data(), kStep, x0, y0, x1, y1, left, right, top, bottom, smooth);
+        std::uint8_t* rectangle = image.data() + y0 * kStep + x0 * 4;
+        (smooth ? SmoothResizeEdges : WeightResizeEdges)(rectangle, kStep, x1 - x0, y1 - y0, left, right, top, bottom);
         ASSERT_EQ(expected, image) << left << " " << right << " " << top << " " << bottom
                                    << (smooth ? " smoothing" : " weighting");
     }

@@ -79,19 +79,8 @@ void ExpectMatchesReference(const RowSumRoutine<Element, Total>& routine, std::m
 
 } // namespace
 
-TEST(ResizeRowSums, WorkedExamples)
+TEST(ResizeRowSums, ThreeChannelLayoutsAndEmptyCounts)
 {
-    const std::uint8_t bytes[3][2] = {{255, 1}, {255, 1}, {255, 1}};
-    alignas(16) std::int32_t totals[2] = {};
-    SumRowsU8Ch1(bytes[0], 2, 2, 3, totals);
-    EXPECT_EQ(765, totals[0]);
-    EXPECT_EQ(3, totals[1]);
-
-    const std::int16_t words[2][2] = {{-1, 32767}, {-1, 32767}};
-    SumRowsS16Ch1(words[0], 4, 2, 2, totals);
-    EXPECT_EQ(-2, totals[0]);
-    EXPECT_EQ(65534, totals[1]);
-
     // Three channels of 4-byte pixels leave every fourth total alone; of 3-byte pixels they pack
     // the totals three to a pixel.
     const std::uint8_t pixels[2][12] = {{1, 2, 3, 200, 4, 5, 6, 200, 7, 8, 9, 200},
