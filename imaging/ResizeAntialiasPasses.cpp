@@ -84,6 +84,18 @@ struct AntialiasPass {
     }
 };
 
+template <int Channels, class Element, class Real, class Flush>
+void RunPass(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
+             std::int32_t height, std::int32_t sourceHeight, std::int32_t values, std::int32_t colTaps,
+             std::int32_t rowTaps, const std::int32_t* colIndices, const std::int32_t* rowIndices,
+             const Real* colWeights, const Real* rowWeights, Real* intermediate, Real* accumulator, Flush flush)
+{
+    const AntialiasPass<Element, Real> pass{src,        dst,          srcStep,    dstStep,      width,
+                                            height,     sourceHeight, colTaps,    rowTaps,      colIndices,
+                                            rowIndices, colWeights,   rowWeights, intermediate, accumulator};
+    pass.template Run<Channels>(values, flush);
+}
+
 } // namespace
 
 void AntialiasPassU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -91,10 +103,9 @@ void AntialiasPassU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t
                         std::int32_t rowTaps, const std::int32_t* colIndices, const std::int32_t* rowIndices,
                         const float* colWeights, const float* rowWeights, float* intermediate, float* accumulator)
 {
-    const AntialiasPass<std::uint8_t, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                                  height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                                  rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<1>(1, [width](float* sums, std::uint8_t* row) { FlushAntialiasRowU8Ch1(sums, row, width); });
+    RunPass<1>(src, dst, srcStep, dstStep, width, height, sourceHeight, 1, colTaps, rowTaps, colIndices, rowIndices,
+               colWeights, rowWeights, intermediate, accumulator,
+               [width](float* sums, std::uint8_t* row) { FlushAntialiasRowU8Ch1(sums, row, width); });
 }
 
 void AntialiasPassU8Ch3(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -103,12 +114,11 @@ void AntialiasPassU8Ch3(const std::uint8_t* src, std::uint8_t* dst, std::int32_t
                         const std::int32_t* rowIndices, const float* colWeights, const float* rowWeights,
                         float* intermediate, float* accumulator)
 {
-    const AntialiasPass<std::uint8_t, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                                  height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                                  rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<3>(pixelStride, [width, pixelStride](float* sums, std::uint8_t* row) {
-        FlushAntialiasRowU8Ch3(sums, row, width, pixelStride);
-    });
+    RunPass<3>(src, dst, srcStep, dstStep, width, height, sourceHeight, pixelStride, colTaps, rowTaps, colIndices,
+               rowIndices, colWeights, rowWeights, intermediate, accumulator,
+               [width, pixelStride](float* sums, std::uint8_t* row) {
+                   FlushAntialiasRowU8Ch3(sums, row, width, pixelStride);
+               });
 }
 
 void AntialiasPassU8Ch4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -116,10 +126,9 @@ void AntialiasPassU8Ch4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t
                         std::int32_t rowTaps, const std::int32_t* colIndices, const std::int32_t* rowIndices,
                         const float* colWeights, const float* rowWeights, float* intermediate, float* accumulator)
 {
-    const AntialiasPass<std::uint8_t, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                                  height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                                  rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<4>(4, [width](float* sums, std::uint8_t* row) { FlushAntialiasRowU8Ch4(sums, row, width); });
+    RunPass<4>(src, dst, srcStep, dstStep, width, height, sourceHeight, 4, colTaps, rowTaps, colIndices, rowIndices,
+               colWeights, rowWeights, intermediate, accumulator,
+               [width](float* sums, std::uint8_t* row) { FlushAntialiasRowU8Ch4(sums, row, width); });
 }
 
 void AntialiasPassU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -127,10 +136,9 @@ void AntialiasPassU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int3
                          std::int32_t rowTaps, const std::int32_t* colIndices, const std::int32_t* rowIndices,
                          const float* colWeights, const float* rowWeights, float* intermediate, float* accumulator)
 {
-    const AntialiasPass<std::uint16_t, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                                   height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                                   rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<1>(1, [width](float* sums, std::uint16_t* row) { FlushAntialiasRowU16Ch1(sums, row, width); });
+    RunPass<1>(src, dst, srcStep, dstStep, width, height, sourceHeight, 1, colTaps, rowTaps, colIndices, rowIndices,
+               colWeights, rowWeights, intermediate, accumulator,
+               [width](float* sums, std::uint16_t* row) { FlushAntialiasRowU16Ch1(sums, row, width); });
 }
 
 void AntialiasPassU16Ch3(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -139,12 +147,11 @@ void AntialiasPassU16Ch3(const std::uint16_t* src, std::uint16_t* dst, std::int3
                          const std::int32_t* rowIndices, const float* colWeights, const float* rowWeights,
                          float* intermediate, float* accumulator)
 {
-    const AntialiasPass<std::uint16_t, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                                   height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                                   rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<3>(pixelStride, [width, pixelStride](float* sums, std::uint16_t* row) {
-        FlushAntialiasRowU16Ch3(sums, row, width, pixelStride);
-    });
+    RunPass<3>(src, dst, srcStep, dstStep, width, height, sourceHeight, pixelStride, colTaps, rowTaps, colIndices,
+               rowIndices, colWeights, rowWeights, intermediate, accumulator,
+               [width, pixelStride](float* sums, std::uint16_t* row) {
+                   FlushAntialiasRowU16Ch3(sums, row, width, pixelStride);
+               });
 }
 
 void AntialiasPassU16Ch4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -152,10 +159,9 @@ void AntialiasPassU16Ch4(const std::uint16_t* src, std::uint16_t* dst, std::int3
                          std::int32_t rowTaps, const std::int32_t* colIndices, const std::int32_t* rowIndices,
                          const float* colWeights, const float* rowWeights, float* intermediate, float* accumulator)
 {
-    const AntialiasPass<std::uint16_t, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                                   height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                                   rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<4>(4, [width](float* sums, std::uint16_t* row) { FlushAntialiasRowU16Ch4(sums, row, width); });
+    RunPass<4>(src, dst, srcStep, dstStep, width, height, sourceHeight, 4, colTaps, rowTaps, colIndices, rowIndices,
+               colWeights, rowWeights, intermediate, accumulator,
+               [width](float* sums, std::uint16_t* row) { FlushAntialiasRowU16Ch4(sums, row, width); });
 }
 
 void AntialiasPassS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -163,10 +169,9 @@ void AntialiasPassS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_
                          std::int32_t rowTaps, const std::int32_t* colIndices, const std::int32_t* rowIndices,
                          const float* colWeights, const float* rowWeights, float* intermediate, float* accumulator)
 {
-    const AntialiasPass<std::int16_t, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                                  height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                                  rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<1>(1, [width](float* sums, std::int16_t* row) { FlushAntialiasRowS16Ch1(sums, row, width); });
+    RunPass<1>(src, dst, srcStep, dstStep, width, height, sourceHeight, 1, colTaps, rowTaps, colIndices, rowIndices,
+               colWeights, rowWeights, intermediate, accumulator,
+               [width](float* sums, std::int16_t* row) { FlushAntialiasRowS16Ch1(sums, row, width); });
 }
 
 void AntialiasPassS16Ch3(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -175,12 +180,11 @@ void AntialiasPassS16Ch3(const std::int16_t* src, std::int16_t* dst, std::int32_
                          const std::int32_t* rowIndices, const float* colWeights, const float* rowWeights,
                          float* intermediate, float* accumulator)
 {
-    const AntialiasPass<std::int16_t, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                                  height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                                  rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<3>(pixelStride, [width, pixelStride](float* sums, std::int16_t* row) {
-        FlushAntialiasRowS16Ch3(sums, row, width, pixelStride);
-    });
+    RunPass<3>(src, dst, srcStep, dstStep, width, height, sourceHeight, pixelStride, colTaps, rowTaps, colIndices,
+               rowIndices, colWeights, rowWeights, intermediate, accumulator,
+               [width, pixelStride](float* sums, std::int16_t* row) {
+                   FlushAntialiasRowS16Ch3(sums, row, width, pixelStride);
+               });
 }
 
 void AntialiasPassS16Ch4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -188,10 +192,9 @@ void AntialiasPassS16Ch4(const std::int16_t* src, std::int16_t* dst, std::int32_
                          std::int32_t rowTaps, const std::int32_t* colIndices, const std::int32_t* rowIndices,
                          const float* colWeights, const float* rowWeights, float* intermediate, float* accumulator)
 {
-    const AntialiasPass<std::int16_t, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                                  height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                                  rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<4>(4, [width](float* sums, std::int16_t* row) { FlushAntialiasRowS16Ch4(sums, row, width); });
+    RunPass<4>(src, dst, srcStep, dstStep, width, height, sourceHeight, 4, colTaps, rowTaps, colIndices, rowIndices,
+               colWeights, rowWeights, intermediate, accumulator,
+               [width](float* sums, std::int16_t* row) { FlushAntialiasRowS16Ch4(sums, row, width); });
 }
 
 void AntialiasPassF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
@@ -199,10 +202,9 @@ void AntialiasPassF32Ch1(const float* src, float* dst, std::int32_t srcStep, std
                          const std::int32_t* colIndices, const std::int32_t* rowIndices, const float* colWeights,
                          const float* rowWeights, float* intermediate, float* accumulator)
 {
-    const AntialiasPass<float, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                           height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                           rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<1>(1, [width](float* sums, float* row) { FlushAntialiasRowF32Ch1(sums, row, width); });
+    RunPass<1>(src, dst, srcStep, dstStep, width, height, sourceHeight, 1, colTaps, rowTaps, colIndices, rowIndices,
+               colWeights, rowWeights, intermediate, accumulator,
+               [width](float* sums, float* row) { FlushAntialiasRowF32Ch1(sums, row, width); });
 }
 
 void AntialiasPassF32Ch3(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
@@ -210,12 +212,10 @@ void AntialiasPassF32Ch3(const float* src, float* dst, std::int32_t srcStep, std
                          std::int32_t rowTaps, const std::int32_t* colIndices, const std::int32_t* rowIndices,
                          const float* colWeights, const float* rowWeights, float* intermediate, float* accumulator)
 {
-    const AntialiasPass<float, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                           height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                           rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<3>(pixelStride, [width, pixelStride](float* sums, float* row) {
-        FlushAntialiasRowF32Ch3(sums, row, width, pixelStride);
-    });
+    RunPass<3>(
+        src, dst, srcStep, dstStep, width, height, sourceHeight, pixelStride, colTaps, rowTaps, colIndices, rowIndices,
+        colWeights, rowWeights, intermediate, accumulator,
+        [width, pixelStride](float* sums, float* row) { FlushAntialiasRowF32Ch3(sums, row, width, pixelStride); });
 }
 
 void AntialiasPassF32Ch4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
@@ -223,10 +223,9 @@ void AntialiasPassF32Ch4(const float* src, float* dst, std::int32_t srcStep, std
                          const std::int32_t* colIndices, const std::int32_t* rowIndices, const float* colWeights,
                          const float* rowWeights, float* intermediate, float* accumulator)
 {
-    const AntialiasPass<float, float> pass{src,        dst,          srcStep,    dstStep,      width,
-                                           height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                           rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<4>(4, [width](float* sums, float* row) { FlushAntialiasRowF32Ch4(sums, row, width); });
+    RunPass<4>(src, dst, srcStep, dstStep, width, height, sourceHeight, 4, colTaps, rowTaps, colIndices, rowIndices,
+               colWeights, rowWeights, intermediate, accumulator,
+               [width](float* sums, float* row) { FlushAntialiasRowF32Ch4(sums, row, width); });
 }
 
 void AntialiasPassF64Ch1(const double* src, double* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
@@ -234,10 +233,9 @@ void AntialiasPassF64Ch1(const double* src, double* dst, std::int32_t srcStep, s
                          const std::int32_t* colIndices, const std::int32_t* rowIndices, const double* colWeights,
                          const double* rowWeights, double* intermediate, double* accumulator)
 {
-    const AntialiasPass<double, double> pass{src,        dst,          srcStep,    dstStep,      width,
-                                             height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                             rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<1>(1, [width](double* sums, double* row) { FlushAntialiasRowF64Ch1(sums, row, width); });
+    RunPass<1>(src, dst, srcStep, dstStep, width, height, sourceHeight, 1, colTaps, rowTaps, colIndices, rowIndices,
+               colWeights, rowWeights, intermediate, accumulator,
+               [width](double* sums, double* row) { FlushAntialiasRowF64Ch1(sums, row, width); });
 }
 
 void AntialiasPassF64Ch3(const double* src, double* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
@@ -245,12 +243,10 @@ void AntialiasPassF64Ch3(const double* src, double* dst, std::int32_t srcStep, s
                          std::int32_t rowTaps, const std::int32_t* colIndices, const std::int32_t* rowIndices,
                          const double* colWeights, const double* rowWeights, double* intermediate, double* accumulator)
 {
-    const AntialiasPass<double, double> pass{src,        dst,          srcStep,    dstStep,      width,
-                                             height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                             rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<3>(pixelStride, [width, pixelStride](double* sums, double* row) {
-        FlushAntialiasRowF64Ch3(sums, row, width, pixelStride);
-    });
+    RunPass<3>(
+        src, dst, srcStep, dstStep, width, height, sourceHeight, pixelStride, colTaps, rowTaps, colIndices, rowIndices,
+        colWeights, rowWeights, intermediate, accumulator,
+        [width, pixelStride](double* sums, double* row) { FlushAntialiasRowF64Ch3(sums, row, width, pixelStride); });
 }
 
 void AntialiasPassF64Ch4(const double* src, double* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
@@ -258,10 +254,9 @@ void AntialiasPassF64Ch4(const double* src, double* dst, std::int32_t srcStep, s
                          const std::int32_t* colIndices, const std::int32_t* rowIndices, const double* colWeights,
                          const double* rowWeights, double* intermediate, double* accumulator)
 {
-    const AntialiasPass<double, double> pass{src,        dst,          srcStep,    dstStep,      width,
-                                             height,     sourceHeight, colTaps,    rowTaps,      colIndices,
-                                             rowIndices, colWeights,   rowWeights, intermediate, accumulator};
-    pass.Run<4>(4, [width](double* sums, double* row) { FlushAntialiasRowF64Ch4(sums, row, width); });
+    RunPass<4>(src, dst, srcStep, dstStep, width, height, sourceHeight, 4, colTaps, rowTaps, colIndices, rowIndices,
+               colWeights, rowWeights, intermediate, accumulator,
+               [width](double* sums, double* row) { FlushAntialiasRowF64Ch4(sums, row, width); });
 }
 
 } // namespace Quillmark::Imaging
