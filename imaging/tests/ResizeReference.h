@@ -1,8 +1,8 @@
 #pragma once
 
-// A plain reference of the resize's row sums and Lanczos filter, one value at a time straight
-// from the formulas, sharing nothing with the library: the tests compare the library's vector
-// code with it.
+// A plain reference of the resize's row sums, Lanczos filter, edge passes and antialiased path,
+// one value at a time straight from the formulas, sharing nothing with the library: the tests
+// compare the library's code with it.
 
 #include <algorithm>
 #include <array>
