@@ -10,21 +10,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "imaging/Resize.h"
 #include "imaging/ResizeAntialiased.h"
 #include "imaging/ResizeGeometry.h"
+#include "imaging/tests/PillowResize.h"
 
 namespace QuillmarkTest {
 
@@ -44,49 +37,6 @@ constexpr PillowFilter kFilters[] = {
     {"LANCZOS", kResizeLanczos, 3},
 };
 
-// Pillow's resizes of raw images (mode 'RGB' or 'F'), all in one run of Python: for every
-// reduction the image, and for every filter of kFilters its result, raw.
-struct PillowJob {
-    std::vector<char> input;
-    int width, height, targetWidth, targetHeight;
-    std::vector<std::vector<char>> results; // by filter
-};
-
-void RunPillow(std::vector<PillowJob>& jobs, const char* mode)
-{
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quillmark-pillow-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::ofstream manifest(folder / "jobs");
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
-        const std::filesystem::path input = folder / std::to_string(j);
-        std::ofstream(input, std::ios::binary).write(jobs[j].input.data(), std::streamsize(jobs[j].input.size()));
-        for (const PillowFilter& filter : kFilters) {
-            manifest << mode << " " << jobs[j].width << " " << jobs[j].height << " " << jobs[j].targetWidth << " "
-                     << jobs[j].targetHeight << " " << filter.name << " " << input.string() << " "
-                     << (folder / (std::to_string(j) + filter.name)).string() << "\n";
-        }
-    }
-    manifest.close();
-    const std::string script =
-        "from PIL import Image; import sys\n"
-        "for line in open(sys.argv[1]):\n"
-        "    m, w, h, tw, th, f, i, o = line.split()\n"
-        "    image = Image.frombytes(m, (int(w), int(h)), open(i, 'rb').read())\n"
-        "    open(o, 'wb').write(image.resize((int(tw), int(th)), getattr(Image.Resampling, f)).tobytes())\n";
-    std::ofstream(folder / "resize.py") << script;
-    const std::string command =
-        std::string(QUILLMARK_PYTHON3) + " " + (folder / "resize.py").string() + " " + (folder / "jobs").string();
-    ASSERT_EQ(0, std::system(command.c_str())) << command;
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
-        for (const PillowFilter& filter : kFilters) {
-            std::ifstream result(folder / (std::to_string(j) + filter.name), std::ios::binary);
-            jobs[j].results.emplace_back(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
-        }
-    }
-    std::filesystem::remove_all(folder);
-}
-
 // Whether every tap of destination column (or row) x lies inside a source of size pixels.
 bool TapsInside(int x, int size, int targetSize, double radius)
 {
@@ -102,6 +52,26 @@ struct Reduction {
 
 constexpr Reduction kReductions[] = {{640, 480, 320, 240}, {97, 61, 40, 25}, {120, 90, 37, 41}, {64, 64, 21, 9}};
 
+// Every filter's reduction of each image of kReductions, by Pillow: the results by image, then
+// by filter.
+std::vector<std::vector<std::vector<char>>> PillowReductions(const std::vector<std::vector<char>>& images,
+                                                             const char* mode)
+{
+    std::vector<PillowResize> resizes;
+    for (std::size_t j = 0; j < images.size(); ++j) {
+        const Reduction& r = kReductions[j];
+        for (const PillowFilter& filter : kFilters) {
+            resizes.push_back({mode, r.width, r.height, r.targetWidth, r.targetHeight, filter.name, images[j], {}});
+        }
+    }
+    RunPillowResizes(resizes);
+    std::vector<std::vector<std::vector<char>>> results(images.size());
+    for (std::size_t i = 0; i < resizes.size(); ++i) {
+        results[i / std::size(kFilters)].push_back(std::move(resizes[i].result));
+    }
+    return results;
+}
+
 // A picture with smooth areas, hard edges where the filters' lobes overshoot, and noise; it keeps
 // clear of 0 and 255, because Pillow's 8-bit path clips its intermediate image there.
 float Picture(int x, int y, int c, std::mt19937& random)
@@ -116,32 +86,32 @@ float Picture(int x, int y, int c, std::mt19937& random)
 TEST(ResizePillow, EightBitReductionsMatchWithinOne)
 {
     std::mt19937 random(29);
-    std::vector<PillowJob> jobs;
+    std::vector<std::vector<char>> images;
     std::vector<std::vector<std::uint8_t>> sources;
     for (const Reduction& r : kReductions) {
-        PillowJob job{{}, r.width, r.height, r.targetWidth, r.targetHeight, {}};
+        std::vector<char> image;
         std::vector<std::uint8_t> source(std::size_t(4) * r.width * r.height, 0x77);
         for (int y = 0; y < r.height; ++y) {
             for (int x = 0; x < r.width; ++x) {
                 for (int c = 0; c < 3; ++c) {
                     const auto v = std::uint8_t(Picture(x, y, c, random));
-                    job.input.push_back(char(v));
+                    image.push_back(char(v));
                     source[(std::size_t(y) * r.width + x) * 4 + c] = v;
                 }
             }
         }
-        jobs.push_back(job);
+        images.push_back(image);
         sources.push_back(source);
     }
-    RunPillow(jobs, "RGB");
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const std::vector<std::vector<std::vector<char>>> results = PillowReductions(images, "RGB");
+    for (std::size_t j = 0; j < images.size(); ++j) {
         const Reduction& r = kReductions[j];
         const std::vector<std::uint8_t>& source = sources[j];
         const double xFactor = double(r.targetWidth) / r.width;
         const double yFactor = double(r.targetHeight) / r.height;
         for (std::size_t f = 0; f < std::size(kFilters); ++f) {
             const PillowFilter& filter = kFilters[f];
-            const std::vector<char>& expected = jobs[j].results[f];
+            const std::vector<char>& expected = results[j][f];
             ASSERT_EQ(std::size_t(3) * r.targetWidth * r.targetHeight, expected.size());
             std::int32_t workSize = 0;
             ASSERT_EQ(kStatusOk, GetResizeAntialiasedBufferSize(r.height, r.targetWidth, r.targetHeight, xFactor,
@@ -177,7 +147,7 @@ TEST(ResizePillow, EightBitReductionsMatchWithinOne)
 TEST(ResizePillow, FloatReductionsMatchWithinRounding)
 {
     std::mt19937 random(31);
-    std::vector<PillowJob> jobs;
+    std::vector<std::vector<char>> images;
     std::vector<std::vector<float>> sources;
     for (const Reduction& r : kReductions) {
         std::vector<float> source(std::size_t(r.width) * r.height);
@@ -186,17 +156,11 @@ TEST(ResizePillow, FloatReductionsMatchWithinRounding)
                 source[std::size_t(y) * r.width + x] = Picture(x, y, 0, random) * 7.25f - 300;
             }
         }
-        jobs.push_back({std::vector<char>(reinterpret_cast<const char*>(source.data()),
-                                          reinterpret_cast<const char*>(source.data() + source.size())),
-                        r.width,
-                        r.height,
-                        r.targetWidth,
-                        r.targetHeight,
-                        {}});
+        images.push_back(PillowBytes(source));
         sources.push_back(source);
     }
-    RunPillow(jobs, "F");
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const std::vector<std::vector<std::vector<char>>> results = PillowReductions(images, "F");
+    for (std::size_t j = 0; j < images.size(); ++j) {
         const Reduction& r = kReductions[j];
         const std::vector<float>& source = sources[j];
         const double largest = std::fabs(*std::max_element(
@@ -206,10 +170,8 @@ TEST(ResizePillow, FloatReductionsMatchWithinRounding)
         const ResizePixelLayout layout{ResizeElementType::F32, 1, 1, false};
         for (std::size_t f = 0; f < std::size(kFilters); ++f) {
             const PillowFilter& filter = kFilters[f];
-            const std::vector<char>& expectedBytes = jobs[j].results[f];
-            ASSERT_EQ(sizeof(float) * r.targetWidth * r.targetHeight, expectedBytes.size());
-            std::vector<float> expected(std::size_t(r.targetWidth) * r.targetHeight);
-            std::memcpy(expected.data(), expectedBytes.data(), expectedBytes.size());
+            const std::vector<float> expected = PillowFloats(results[j][f]);
+            ASSERT_EQ(std::size_t(r.targetWidth) * r.targetHeight, expected.size());
             std::int32_t workSize = 0;
             ASSERT_EQ(kStatusOk, ResizeAntialiasedBufferSize(r.height, r.targetWidth, r.targetHeight, 1 / xFactor,
                                                              1 / yFactor, filter.mode, layout, &workSize));
