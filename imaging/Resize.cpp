@@ -1,10 +1,13 @@
 #include "imaging/Resize.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
 #include "imaging/CodeLine.h"
+#include "imaging/ResizeAntialiased.h"
 #include "imaging/ResizeCore.h"
+#include "imaging/ResizeEdges.h"
 #include "imaging/ResizeGeometry.h"
 
 namespace Quillmark::Imaging {
@@ -65,6 +68,29 @@ PrimitiveStatus GetResizeBufferSize(std::int32_t width, std::int32_t height, std
     return kStatusOk;
 }
 
+// The entry's pixels: three channels of 4-byte pixels.
+constexpr ResizePixelLayout kEntryLayout{ResizeElementType::U8, 4, 3, false};
+
+PrimitiveStatus GetResizeAntialiasedBufferSize(std::int32_t sourceHeight, std::int32_t width, std::int32_t height,
+                                               double xFactor, double yFactor, ResizeInterpolation interpolation,
+                                               std::int32_t* size)
+{
+    if (size == nullptr) {
+        return kStatusNullPointer;
+    }
+    if (sourceHeight <= 0 || width <= 0 || height <= 0) {
+        return kStatusBadSize;
+    }
+    if (!(xFactor > 0) || !(yFactor > 0)) {
+        return kStatusBadFactor;
+    }
+    if ((interpolation & ~(kResizeModeMask | kResizeAntialias)) != 0) {
+        return kStatusBadInterpolation;
+    }
+    return ResizeAntialiasedBufferSize(sourceHeight, width, height, 1 / xFactor, 1 / yFactor,
+                                       interpolation & kResizeModeMask, kEntryLayout, size);
+}
+
 namespace {
 
 PrimitiveStatus ResizeU8Ch3Of4With(const ResizeKernels& kernels, const std::uint8_t* source, ImageSize sourceSize,
@@ -82,17 +108,28 @@ PrimitiveStatus ResizeU8Ch3Of4With(const ResizeKernels& kernels, const std::uint
     }
     const bool ignoresAntialiasing =
         geometry.interpolation == kResizeNearest || geometry.interpolation == kResizeSuperSample;
-    // The antialiased filter and the edge passes are not part of the library yet.
-    if ((geometry.antialiasingFlag != 0 && !ignoresAntialiasing) || geometry.smoothingFlag != 0 ||
-        geometry.weightingFlag != 0) {
-        return kStatusBadInterpolation;
+    PrimitiveStatus resized = kStatusOk;
+    if (geometry.antialiasingFlag != 0 && !ignoresAntialiasing) {
+        resized = ResizeAntialiased(source, sourceSize, sourceStep, destination, destinationStep, geometry, workBuffer,
+                                    kEntryLayout);
+    } else {
+        resized = ResizeCore(source, sourceSize, sourceStep, destination, destinationStep, geometry, workBuffer,
+                             kEntryLayout, kernels);
     }
-    const PrimitiveStatus resized = ResizeCore(source, sourceSize, sourceStep, destination, destinationStep, geometry,
-                                               workBuffer, {ResizeElementType::U8, 4, 3, false}, kernels);
-    if (resized == kStatusOk && geometry.antialiasingFlag != 0) {
-        return kStatusAntialiasingIgnored;
+    if (resized != kStatusOk) {
+        return resized;
     }
-    return resized;
+    std::uint8_t* rectangle = destination + static_cast<std::ptrdiff_t>(geometry.firstRow) * destinationStep +
+                              static_cast<std::ptrdiff_t>(geometry.firstColumn) * 4;
+    if (geometry.smoothingFlag != 0) {
+        SmoothResizeEdges(rectangle, destinationStep, geometry.width, geometry.height, geometry.leftEdge,
+                          geometry.rightEdge, geometry.topEdge, geometry.bottomEdge);
+    }
+    if (geometry.weightingFlag != 0) {
+        WeightResizeEdges(rectangle, destinationStep, geometry.width, geometry.height, geometry.leftEdge,
+                          geometry.rightEdge, geometry.topEdge, geometry.bottomEdge);
+    }
+    return geometry.antialiasingFlag != 0 && ignoresAntialiasing ? kStatusAntialiasingIgnored : kStatusOk;
 }
 
 } // namespace
@@ -128,6 +165,14 @@ PrimitiveStatus GetResizeBufferSize(std::int32_t width, std::int32_t height, std
 {
     static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::GetResizeBufferSize);
     return CurrentImplementation(kTable)(width, height, channels, interpolation, size);
+}
+
+PrimitiveStatus GetResizeAntialiasedBufferSize(std::int32_t sourceHeight, std::int32_t width, std::int32_t height,
+                                               double xFactor, double yFactor, ResizeInterpolation interpolation,
+                                               std::int32_t* size)
+{
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::GetResizeAntialiasedBufferSize);
+    return CurrentImplementation(kTable)(sourceHeight, width, height, xFactor, yFactor, interpolation, size);
 }
 
 PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize, std::int32_t sourceStep,

@@ -50,17 +50,37 @@ inline constexpr ResizeInterpolation kResizeAntialias = 0x20000000;
 PrimitiveStatus GetResizeBufferSize(std::int32_t width, std::int32_t height, std::int32_t channels,
                                     ResizeInterpolation interpolation, std::int32_t* size);
 
+// The work-buffer size in bytes that ResizeU8Ch3Of4 needs with the antialiasing flag and
+// interpolation 2, 4 to 7 or 16 (given with or without the flag), for a source of sourceHeight
+// rows, a destination region of width x height and the factors of the call. It grows with the
+// source height: the antialiased filter keeps every source row filtered to the destination
+// width. Checks in order: size null -8, sourceHeight, width or height <= 0 -6, a factor not
+// positive -23, another mode or flag -22; -6 as well when the size does not fit in 32 bits.
+PrimitiveStatus GetResizeAntialiasedBufferSize(std::int32_t sourceHeight, std::int32_t width, std::int32_t height,
+                                               double xFactor, double yFactor, ResizeInterpolation interpolation,
+                                               std::int32_t* size);
+
 // Scales the source region of an 8-bit image of 4-byte pixels into the destination region: the
 // source point s lands on s x factor + shift in the destination (factors are destination size /
 // source size, shifts in destination pixels). Bytes 0 to 2 of every destination pixel that the
 // mapped region covers are written, byte 3 never. The filter reads any pixel of the whole
-// source, clamped to its edges; the source region only limits what is written. workBuffer holds
-// at least GetResizeBufferSize bytes for the destination region's size, 3 or 4 channels and the
-// mode, at any alignment.
+// source, clamped to its edges; the source region only limits what is written.
 //
-// Errors, nothing written: -8 null pointer, -6 bad size or region, -23 factor not positive (or
-// super-sampling asked to enlarge), -22 bad mode or more than one flag, and -22 too
-// for the modes and flags whose passes this library does not carry yet. Warnings, nothing
+// The flags: edge smoothing (bit 31) and edge weighting (bit 30) write only the destination pixels
+// that the mapped region covers wholly and then give the ring of partly covered pixels around
+// them a value in proportion to their coverage, blended into what the destination held or over
+// black. Antialiasing (bit 29) widens the filter with the shrink ratio; with nearest neighbour
+// or super-sampling it is ignored and +46 returned after the resize.
+//
+// workBuffer, at any alignment, holds at least GetResizeAntialiasedBufferSize bytes for the
+// source height, the destination region's size, the factors and the mode when the antialiasing
+// flag is set with a mode other than 1 and 8; otherwise GetResizeBufferSize bytes for the
+// destination region's size, 3 or 4 channels and the mode.
+//
+// Errors, nothing written: -8 null pointer, -6 bad size or region, or a source whose last row
+// starts 2^31 bytes or more past its first (the resize's tables hold 32-bit offsets), -23 factor
+// not positive (or super-sampling asked to enlarge), -22 bad mode or more than one flag, and
+// -22 too for the modes whose passes this library does not carry yet. Warnings, nothing
 // written: +29 source region origin outside the source, +1 nothing of the destination region
 // covered.
 PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize, std::int32_t sourceStep,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <type_traits>
 #include <variant>
 
@@ -537,6 +538,8 @@ PrimitiveStatus RunGroup(ResizeKernelGroup group, const void* source, ImageSize 
         Mode<std::int16_t>(sourceSize, sourceStep, destinationStep, geometry, layout)
             .Run(source, destination, workBuffer, *kernel);
         break;
+    case ResizeElementType::F64: // refused by ResizeCore
+        break;
     }
     return kStatusOk;
 }
@@ -548,10 +551,25 @@ using LanczosResize = FilterResize<Element, LanczosFamily>;
 
 } // namespace
 
+bool ResizeSourceAddressable(ImageSize sourceSize, std::int32_t sourceStep, const ResizePixelLayout& layout)
+{
+    const std::int64_t pixelElements = layout.planar ? 1 : std::max(layout.pixelStride, layout.channels);
+    const std::int64_t rowBytes = sourceSize.width * pixelElements * ResizeElementBytes(layout.elementType);
+    const std::int64_t step = sourceStep < 0 ? -std::int64_t{sourceStep} : sourceStep;
+    return (sourceSize.height - std::int64_t{1}) * step + rowBytes <= std::numeric_limits<std::int32_t>::max();
+}
+
 PrimitiveStatus ResizeCore(const void* source, ImageSize sourceSize, std::int32_t sourceStep, void* destination,
                            std::int32_t destinationStep, const ResizeGeometry& geometry, void* workBuffer,
                            const ResizePixelLayout& layout, const ResizeKernels& kernels)
 {
+    if (!ResizeSourceAddressable(sourceSize, sourceStep, layout)) {
+        return kStatusBadSize;
+    }
+    // 64-bit floats have no slot in the kernel table: they are resized on the antialiased path.
+    if (layout.elementType == ResizeElementType::F64) {
+        return kStatusBadInterpolation;
+    }
     switch (geometry.interpolation) {
     case kResizeNearest:
         return RunGroup<NearestResize, ResizeNearestKernel>(ResizeKernelGroup::Nearest, source, sourceSize, sourceStep,

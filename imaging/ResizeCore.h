@@ -20,13 +20,20 @@ struct ResizePixelLayout {
     bool planar;
 };
 
+// Whether the whole source lies within 2^31 - 1 bytes of its first pixel: (height - 1) x |step|
+// plus the bytes of a row's pixels. The resize's tables hold 32-bit offsets from the first
+// pixel, which reach no further.
+bool ResizeSourceAddressable(ImageSize sourceSize, std::int32_t sourceStep, const ResizePixelLayout& layout);
+
 // Resizes into the rectangle that ValidateResizeGeometry found, with its effective mode: builds
 // the source offsets and weights of every destination column and row in workBuffer (from its
 // first 16-byte boundary on, within the size that GetResizeBufferSize reports), lets the border
 // pass compute the pixels whose taps leave the source and the interior kernel of kernels (the
 // table of the caller's code line) the rest; nearest neighbour copies through its kernel alone.
-// Steps are in bytes and may be negative. Returns 0, or -22 without touching anything when the
-// passes of the mode, element type and layout are not in the library yet (super-sampling).
+// Steps are in bytes and may be negative. Returns 0; without touching anything -6 for a source
+// that is not ResizeSourceAddressable, and -22 when the passes of the mode, element type and
+// layout are not in the library yet (super-sampling; 64-bit floats are resized on the
+// antialiased path only).
 PrimitiveStatus ResizeCore(const void* source, ImageSize sourceSize, std::int32_t sourceStep, void* destination,
                            std::int32_t destinationStep, const ResizeGeometry& geometry, void* workBuffer,
                            const ResizePixelLayout& layout, const ResizeKernels& kernels);

@@ -7,13 +7,31 @@
 
 namespace Quillmark::Imaging {
 
-// Element types of the resize, in the order of their slots within a kernel group.
+// Element types of the resize, in the order of their slots within a kernel group; 64-bit floats
+// only on the antialiased path, which has no kernel table.
 enum class ResizeElementType : std::int32_t {
     U8 = 0,
     U16 = 1,
     F32 = 2,
     S16 = 3,
+    F64 = 4,
 };
+
+constexpr std::int32_t ResizeElementBytes(ResizeElementType type)
+{
+    switch (type) {
+    case ResizeElementType::U8:
+        return 1;
+    case ResizeElementType::U16:
+    case ResizeElementType::S16:
+        return 2;
+    case ResizeElementType::F32:
+        return 4;
+    case ResizeElementType::F64:
+        return 8;
+    }
+    return 1;
+}
 
 // The argument lists of the interior kernels that the resize core calls, one per group. Steps
 // and offsets count elements; rowOffsets and columnOffsets hold one entry per destination row

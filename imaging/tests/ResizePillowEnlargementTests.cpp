@@ -9,67 +9,20 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "imaging/Resize.h"
 #include "imaging/ResizeCore.h"
 #include "imaging/ResizeGeometry.h"
 #include "imaging/ResizeKernelTable.h"
+#include "imaging/tests/PillowResize.h"
 
 namespace QuillmarkTest {
 
 using namespace Quillmark::Imaging;
 
 namespace {
-
-// One enlargement of a one-channel float image by Pillow.
-struct PillowJob {
-    std::vector<float> image;
-    int width, height, targetWidth, targetHeight;
-    const char* filter;
-    std::vector<float> result;
-};
-
-// Runs the jobs in one run of the system's Python.
-void RunPillow(std::vector<PillowJob>& jobs)
-{
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quillmark-pillow-enlarge-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::string arguments;
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
-        const PillowJob& job = jobs[j];
-        const std::filesystem::path input = folder / std::to_string(j);
-        std::ofstream(input, std::ios::binary)
-            .write(reinterpret_cast<const char*>(job.image.data()), std::streamsize(job.image.size() * sizeof(float)));
-        arguments += " " + std::to_string(job.width) + " " + std::to_string(job.height) + " " +
-            std::to_string(job.targetWidth) + " " + std::to_string(job.targetHeight) + " " + job.filter + " " +
-            input.string();
-    }
-    const std::string command = std::string(QUILLMARK_PYTHON3) +
-        " -c \"from PIL import Image; import sys; a = sys.argv[1:]\n"
-        "for j in range(0, len(a), 6):\n"
-        "    w, h, tw, th, f, i = a[j:j + 6]\n"
-        "    image = Image.frombytes('F', (int(w), int(h)), open(i, 'rb').read())\n"
-        "    resized = image.resize((int(tw), int(th)), getattr(Image.Resampling, f))\n"
-        "    open(i + '.out', 'wb').write(resized.tobytes())\"" +
-        arguments;
-    ASSERT_EQ(0, std::system(command.c_str())) << command;
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
-        PillowJob& job = jobs[j];
-        job.result.resize(std::size_t(job.targetWidth) * job.targetHeight);
-        std::ifstream(folder / (std::to_string(j) + ".out"), std::ios::binary)
-            .read(reinterpret_cast<char*>(job.result.data()), std::streamsize(job.result.size() * sizeof(float)));
-    }
-    std::filesystem::remove_all(folder);
-}
 
 std::vector<float> CoreResize(const std::vector<float>& image, int width, int height, int targetWidth, int targetHeight,
                               ResizeInterpolation mode)
@@ -111,7 +64,7 @@ TEST(ResizePillow, EnlargementsMatchTheInteriors)
     std::mt19937 random(16);
     std::uniform_real_distribution<float> values(-100.0f, 100.0f);
     const double range = 200;
-    std::vector<PillowJob> jobs;
+    std::vector<PillowResize> jobs;
     for (const Filter& filter : filters) {
         for (const auto& [width, height, targetWidth, targetHeight] :
              {std::array<int, 4>{37, 29, 100, 83}, std::array<int, 4>{24, 16, 48, 32},
@@ -120,14 +73,16 @@ TEST(ResizePillow, EnlargementsMatchTheInteriors)
             for (float& v : image) {
                 v = values(random);
             }
-            jobs.push_back({image, width, height, targetWidth, targetHeight, filter.name, {}});
+            jobs.push_back({"F", width, height, targetWidth, targetHeight, filter.name, PillowBytes(image), {}});
         }
     }
-    RunPillow(jobs);
-    for (const PillowJob& job : jobs) {
-        const Filter& filter = std::string(job.filter) == filters[0].name ? filters[0] : filters[1];
+    RunPillowResizes(jobs);
+    for (const PillowResize& job : jobs) {
+        const Filter& filter = job.filter == filters[0].name ? filters[0] : filters[1];
         const std::vector<float> ours =
-            CoreResize(job.image, job.width, job.height, job.targetWidth, job.targetHeight, filter.mode);
+            CoreResize(PillowFloats(job.image), job.width, job.height, job.targetWidth, job.targetHeight, filter.mode);
+        const std::vector<float> theirs = PillowFloats(job.result);
+        ASSERT_EQ(ours.size(), theirs.size());
         double largest = 0;
         int compared = 0;
         for (int y = 0; y < job.targetHeight; ++y) {
@@ -135,7 +90,7 @@ TEST(ResizePillow, EnlargementsMatchTheInteriors)
                 if (Interior(x, job.width, job.targetWidth, filter.reach) &&
                     Interior(y, job.height, job.targetHeight, filter.reach)) {
                     const std::size_t at = std::size_t(y) * job.targetWidth + x;
-                    largest = std::max(largest, std::fabs(double(ours[at]) - job.result[at]) / range);
+                    largest = std::max(largest, std::fabs(double(ours[at]) - theirs[at]) / range);
                     ++compared;
                 }
             }

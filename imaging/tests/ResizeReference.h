@@ -1,8 +1,8 @@
 #pragma once
 
-// A plain reference of the resize's row sums and Lanczos filter, one value at a time straight
-// from the formulas, sharing nothing with the library: the tests compare the library's vector
-// code with it.
+// A plain reference of the resize's row sums, Lanczos filter, edge passes and antialiased path,
+// one value at a time straight from the formulas, sharing nothing with the library: the tests
+// compare the library's code with it.
 
 #include <algorithm>
 #include <array>
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace QuillmarkTest::Reference {
 
@@ -195,6 +197,142 @@ ClampedSum LanczosClamped(const Sample& sample, int width, int height, int colum
         magnitude += std::fabs(rowWeights[m]) * hMagnitude;
     }
     return {v, magnitude};
+}
+
+// --- Edge passes ---------------------------------------------------------------------------
+
+// The edge ring of a rectangle (columns x0 .. x1 - 1, rows y0 .. y1 - 1 of 4-byte pixels, rows
+// step bytes apart from image) with the mapped region's edges: every pixel of the ring whose
+// coverage (the product of its column's and its row's, 1 inside) is above 0 follows its nearest
+// pixel inside, blended into its old value (smooth) or over black.
+inline void EdgeRing(std::uint8_t* image, std::ptrdiff_t step, int x0, int y0, int x1, int y1, double left,
+                     double right, double top, double bottom, bool smooth)
+{
+    const auto fraction = [](double v) { return v - std::trunc(v); };
+    const double before[2] = {fraction(left) > 1e-10 ? 1 - fraction(left) : 0,
+                              fraction(top) > 1e-10 ? 1 - fraction(top) : 0};
+    const double after[2] = {fraction(right) + 1e-10 >= 1 ? 0 : fraction(right),
+                             fraction(bottom) + 1e-10 >= 1 ? 0 : fraction(bottom)};
+    const auto coverage = [](int v, int first, int end, double low, double high) {
+        return v < first ? low : (v >= end ? high : 1.0);
+    };
+    for (int y = y0 - 1; y <= y1; ++y) {
+        for (int x = x0 - 1; x <= x1; ++x) {
+            if (x >= x0 && x < x1 && y >= y0 && y < y1) {
+                continue;
+            }
+            const double c = coverage(x, x0, x1, before[0], after[0]) * coverage(y, y0, y1, before[1], after[1]);
+            if (!(c > 0)) {
+                continue;
+            }
+            const float k = static_cast<float>(c);
+            std::uint8_t* ring = image + y * step + x * 4;
+            const std::uint8_t* inside = image + std::clamp(y, y0, y1 - 1) * step + std::clamp(x, x0, x1 - 1) * 4;
+            for (int ch = 0; ch < 3; ++ch) {
+                const float v = smooth ? static_cast<float>(inside[ch] - ring[ch]) * k + static_cast<float>(ring[ch])
+                                       : static_cast<float>(inside[ch]) * k;
+                ring[ch] = static_cast<std::uint8_t>(std::clamp(std::trunc(v + 0.5000001f), 0.0f, 255.0f));
+            }
+        }
+    }
+}
+
+// --- Antialiased resize ---------------------------------------------------------------------
+
+// The kernels of the antialiased filter at distance d, in the nested forms and with the
+// constants of their definitions. sine is passed in: the library's own sine makes the Lanczos
+// weights comparable bit for bit, and is itself compared with the runtime's.
+inline double AntialiasKernel(int mode, double d, double (*sine)(double))
+{
+    const auto cubic = [d](double a, double b, double c, double e) { return ((a * d + b) * d + c) * d + e; };
+    switch (mode) {
+    case 2:
+        return d < 1 ? 1 - d : 0;
+    case 4:
+        return d < 1 ? cubic(0.5, -1, -0.5, 1) : (d < 2 ? cubic(-0.16666666666666666, 1, -1.8333333333333333, 1) : 0);
+    case 5:
+        return d < 1 ? cubic(0.5, -1, 0, 0.6666666666666666)
+                     : (d < 2 ? cubic(-0.16666666666666666, 1, -2, 1.3333333333333333) : 0);
+    case 6:
+        return d < 1 ? cubic(1.5, -2.5, 0, 1) : (d < 2 ? cubic(-0.5, 2.5, -4, 2) : 0);
+    case 7:
+        return d < 1 ? cubic(0.95, -1.7, 0, 0.8333333333333334)
+                     : (d < 2 ? cubic(-0.38333333333333336, 2, -3.4, 1.8666666666666667) : 0);
+    default: {
+        const double pi = 3.141592653589793;
+        const auto sinc = [sine](double t) { return t == 0 ? 1 : sine(t) / t; };
+        return d < 3 ? sinc(pi * d) * sinc((d / 3) * pi) : 0;
+    }
+    }
+}
+
+inline int AntialiasRadius(int mode)
+{
+    return mode == 2 ? 1 : (mode == 16 ? 3 : 2);
+}
+
+// One axis of the antialiased filter for a mode and an inverse factor.
+struct AntialiasFilter {
+    double scale;
+    double support;
+    int taps;
+};
+
+inline AntialiasFilter AntialiasFilterOf(int mode, double inverseFactor)
+{
+    const int radius = AntialiasRadius(mode);
+    const double support = inverseFactor >= 1 ? radius * inverseFactor : radius;
+    return {inverseFactor >= 1 ? 1 / inverseFactor : 1, support, 2 * static_cast<int>(std::ceil(support)) + 1};
+}
+
+// The taps of destination column (or row) x: taps slots of (clamped source index, weight in the
+// precision Real), the unused ones (0, 0).
+template <class Real>
+std::vector<std::pair<int, Real>> AntialiasEntry(int mode, int x, double inverseFactor, double offset, int size,
+                                                 double (*sine)(double))
+{
+    const AntialiasFilter filter = AntialiasFilterOf(mode, inverseFactor);
+    std::vector<std::pair<int, Real>> slots(filter.taps, {0, Real(0)});
+    const double u = (x + 0.5) * inverseFactor + offset;
+    const double low = u - filter.support;
+    const double first = low > 0 ? std::ceil(low) : std::floor(low);
+    const double last = std::trunc(u + filter.support);
+    double sum = 0;
+    int n = 0;
+    for (double k = first; k <= last; k += 1, ++n) {
+        const bool shrinking = inverseFactor > 1;
+        const double d = shrinking ? std::fabs(u - k) * filter.scale : std::fabs(u - k);
+        const double w = shrinking ? AntialiasKernel(mode, d, sine) * filter.scale : AntialiasKernel(mode, d, sine);
+        slots.at(n) = {static_cast<int>(std::clamp(k, 0.0, size - 1.0)), static_cast<Real>(w)};
+        sum += w;
+    }
+    for (int t = 0; t < n; ++t) {
+        slots[t].second = static_cast<Real>(static_cast<double>(slots[t].second) / sum);
+    }
+    return slots;
+}
+
+// A destination element of the antialiased resize: every source row filtered horizontally over
+// all the column's slots in double and rounded once to Real, then the column's values weighted
+// slot by slot in Real arithmetic, and the sum converted as the row flush does.
+// sample(column, row) reads the source.
+template <class Element, class Real, class Sample>
+Element AntialiasValue(const Sample& sample, const std::vector<std::pair<int, Real>>& columns,
+                       const std::vector<std::pair<int, Real>>& rows)
+{
+    Real accumulator = 0;
+    for (const auto& [row, rowWeight] : rows) {
+        double sum = 0;
+        for (const auto& [column, columnWeight] : columns) {
+            sum += static_cast<double>(sample(column, row)) * static_cast<double>(columnWeight);
+        }
+        accumulator += static_cast<Real>(static_cast<Real>(sum) * rowWeight);
+    }
+    if constexpr (std::is_floating_point_v<Element>) {
+        return static_cast<Element>(accumulator);
+    } else {
+        return BorderElement<Element>(static_cast<double>(accumulator));
+    }
 }
 
 } // namespace QuillmarkTest::Reference

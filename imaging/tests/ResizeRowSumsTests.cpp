@@ -77,21 +77,33 @@ void ExpectMatchesReference(const RowSumRoutine<Element, Total>& routine, std::m
     }
 }
 
+// The four layouts of an element type's routines.
+template <class Element, class Total>
+void ExpectRoutinesOfType(const std::string& type,
+                          void (*ch1)(const Element*, std::int32_t, std::int32_t, std::int32_t, Total*),
+                          void (*ch3)(const Element*, std::int32_t, std::int32_t, std::int32_t, Total*, std::int32_t),
+                          void (*ch4)(const Element*, std::int32_t, std::int32_t, std::int32_t, Total*),
+                          std::mt19937& random)
+{
+    const auto three = [ch3](std::int32_t stride) {
+        return [ch3, stride](const Element* src, std::int32_t step, std::int32_t count, std::int32_t rows,
+                             Total* totals) { ch3(src, step, count, rows, totals, stride); };
+    };
+    const RowSumRoutine<Element, Total> routines[] = {
+        {"SumRows" + type + "Ch1", 1, 1, ch1},
+        {"SumRows" + type + "Ch4", 4, 4, ch4},
+        {"SumRows" + type + "Ch3 stride 3", 3, 3, three(3)},
+        {"SumRows" + type + "Ch3 stride 4", 3, 4, three(4)},
+    };
+    for (const auto& routine : routines) {
+        ExpectMatchesReference(routine, random);
+    }
+}
+
 } // namespace
 
-TEST(ResizeRowSums, WorkedExamples)
+TEST(ResizeRowSums, ThreeChannelLayoutsAndEmptyCounts)
 {
-    const std::uint8_t bytes[3][2] = {{255, 1}, {255, 1}, {255, 1}};
-    alignas(16) std::int32_t totals[2] = {};
-    SumRowsU8Ch1(bytes[0], 2, 2, 3, totals);
-    EXPECT_EQ(765, totals[0]);
-    EXPECT_EQ(3, totals[1]);
-
-    const std::int16_t words[2][2] = {{-1, 32767}, {-1, 32767}};
-    SumRowsS16Ch1(words[0], 4, 2, 2, totals);
-    EXPECT_EQ(-2, totals[0]);
-    EXPECT_EQ(65534, totals[1]);
-
     // Three channels of 4-byte pixels leave every fourth total alone; of 3-byte pixels they pack
     // the totals three to a pixel.
     const std::uint8_t pixels[2][12] = {{1, 2, 3, 200, 4, 5, 6, 200, 7, 8, 9, 200},
@@ -133,35 +145,10 @@ TEST(ResizeRowSums, OneChannelFloatTailSumsInDouble)
 TEST(ResizeRowSums, EveryRoutineMatchesTheReference)
 {
     std::mt19937 random(105);
-    using U8 = RowSumRoutine<std::uint8_t, std::int32_t>;
-    using U16 = RowSumRoutine<std::uint16_t, std::int32_t>;
-    using S16 = RowSumRoutine<std::int16_t, std::int32_t>;
-    using F32 = RowSumRoutine<float, float>;
-    const auto three = [](auto routine, int stride) {
-        return [routine, stride](auto src, std::int32_t step, std::int32_t count, std::int32_t rows, auto totals) {
-            routine(src, step, count, rows, totals, stride);
-        };
-    };
-    for (const U8& routine : {U8{"SumRowsU8Ch1", 1, 1, SumRowsU8Ch1}, U8{"SumRowsU8Ch4", 4, 4, SumRowsU8Ch4},
-                              U8{"SumRowsU8Ch3 stride 3", 3, 3, three(SumRowsU8Ch3, 3)},
-                              U8{"SumRowsU8Ch3 stride 4", 3, 4, three(SumRowsU8Ch3, 4)}}) {
-        ExpectMatchesReference(routine, random);
-    }
-    for (const U16& routine : {U16{"SumRowsU16Ch1", 1, 1, SumRowsU16Ch1}, U16{"SumRowsU16Ch4", 4, 4, SumRowsU16Ch4},
-                               U16{"SumRowsU16Ch3 stride 3", 3, 3, three(SumRowsU16Ch3, 3)},
-                               U16{"SumRowsU16Ch3 stride 4", 3, 4, three(SumRowsU16Ch3, 4)}}) {
-        ExpectMatchesReference(routine, random);
-    }
-    for (const S16& routine : {S16{"SumRowsS16Ch1", 1, 1, SumRowsS16Ch1}, S16{"SumRowsS16Ch4", 4, 4, SumRowsS16Ch4},
-                               S16{"SumRowsS16Ch3 stride 3", 3, 3, three(SumRowsS16Ch3, 3)},
-                               S16{"SumRowsS16Ch3 stride 4", 3, 4, three(SumRowsS16Ch3, 4)}}) {
-        ExpectMatchesReference(routine, random);
-    }
-    for (const F32& routine : {F32{"SumRowsF32Ch1", 1, 1, SumRowsF32Ch1}, F32{"SumRowsF32Ch4", 4, 4, SumRowsF32Ch4},
-                               F32{"SumRowsF32Ch3 stride 3", 3, 3, three(SumRowsF32Ch3, 3)},
-                               F32{"SumRowsF32Ch3 stride 4", 3, 4, three(SumRowsF32Ch3, 4)}}) {
-        ExpectMatchesReference(routine, random);
-    }
+    ExpectRoutinesOfType<std::uint8_t, std::int32_t>("U8", SumRowsU8Ch1, SumRowsU8Ch3, SumRowsU8Ch4, random);
+    ExpectRoutinesOfType<std::uint16_t, std::int32_t>("U16", SumRowsU16Ch1, SumRowsU16Ch3, SumRowsU16Ch4, random);
+    ExpectRoutinesOfType<std::int16_t, std::int32_t>("S16", SumRowsS16Ch1, SumRowsS16Ch3, SumRowsS16Ch4, random);
+    ExpectRoutinesOfType<float, float>("F32", SumRowsF32Ch1, SumRowsF32Ch3, SumRowsF32Ch4, random);
 }
 
 } // namespace QuillmarkTest

@@ -517,10 +517,6 @@ TEST(Resize, RefusedCallsWriteNothing)
         // Not carried by the library yet.
         {"super-sampling", source.data(), size, whole, false, target, 0.5, 0.5, kResizeSuperSample, false,
          kStatusBadInterpolation},
-        {"antialiased", source.data(), size, whole, false, target, 0.5, 0.5, kResizeLinear | kResizeAntialias, false,
-         kStatusBadInterpolation},
-        {"edge smoothing", source.data(), size, whole, false, target, 2, 2, kResizeLinear | kResizeSmoothEdges, false,
-         kStatusBadInterpolation},
     };
     const std::int32_t workSize = BufferSize(16, 16);
     for (const Case& c : cases) {
