@@ -9,6 +9,7 @@
 #include "imaging/ResizeCore.h"
 #include "imaging/ResizeEdges.h"
 #include "imaging/ResizeGeometry.h"
+#include "imaging/ResizeSuperSampling.h"
 
 namespace Quillmark::Imaging {
 
@@ -42,7 +43,6 @@ PrimitiveStatus GetResizeBufferSize(std::int32_t width, std::int32_t height, std
     std::int64_t bytes = 16 + 4 * (RoundUp(w, 16) + RoundUp(h, 16));
     switch (interpolation) {
     case kResizeNearest:
-    case kResizeSuperSample:
         break;
     case kResizeLinear:
         bytes += 4 * (RoundUp(w, 64) + RoundUp(h, 64) + RoundUp(2 * w + 64, 64) * c);
@@ -89,6 +89,29 @@ PrimitiveStatus GetResizeAntialiasedBufferSize(std::int32_t sourceHeight, std::i
     }
     return ResizeAntialiasedBufferSize(sourceHeight, width, height, 1 / xFactor, 1 / yFactor,
                                        interpolation & kResizeModeMask, kEntryLayout, size);
+}
+
+PrimitiveStatus GetResizeSuperSampleBufferSize(std::int32_t sourceWidth, std::int32_t width, std::int32_t channels,
+                                               double xFactor, std::int32_t* size)
+{
+    if (size == nullptr) {
+        return kStatusNullPointer;
+    }
+    if (sourceWidth <= 0 || width <= 0) {
+        return kStatusBadSize;
+    }
+    if (channels != 1 && channels != 3 && channels != 4) {
+        return kStatusBadChannelCount;
+    }
+    if (!(xFactor > 0) || xFactor > 1) {
+        return kStatusBadFactor;
+    }
+    const std::int64_t bytes = ResizeSuperSampleWorkBytes(sourceWidth, width, channels, xFactor);
+    if (bytes > std::numeric_limits<std::int32_t>::max()) {
+        return kStatusBadSize;
+    }
+    *size = static_cast<std::int32_t>(bytes);
+    return kStatusOk;
 }
 
 namespace {
@@ -186,6 +209,13 @@ PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize,
     return CurrentImplementation(kTable)(source, sourceSize, sourceStep, sourceRegion, destination, destinationStep,
                                          destinationRegion, xFactor, yFactor, xShift, yShift, interpolation,
                                          workBuffer);
+}
+
+PrimitiveStatus GetResizeSuperSampleBufferSize(std::int32_t sourceWidth, std::int32_t width, std::int32_t channels,
+                                               double xFactor, std::int32_t* size)
+{
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::GetResizeSuperSampleBufferSize);
+    return CurrentImplementation(kTable)(sourceWidth, width, channels, xFactor, size);
 }
 
 } // namespace Quillmark::Imaging

@@ -45,8 +45,8 @@ inline constexpr ResizeInterpolation kResizeAntialias = 0x20000000;
 // The work-buffer size in bytes that a resize into a destination region of width x height
 // needs, for up to channels channels (1, 3 or 4) and a plain interpolation mode (no flags).
 // Checks in order: size null -8, width or height <= 0 -6, channels -53, interpolation -22;
-// -6 as well when the size does not fit in 32 bits. Super-sampling is sized by the
-// destination alone, which does not bound what its drivers use.
+// -6 as well when the size does not fit in 32 bits. Super-sampling is refused with -22: what
+// its drivers use grows with the source width; GetResizeSuperSampleBufferSize sizes it.
 PrimitiveStatus GetResizeBufferSize(std::int32_t width, std::int32_t height, std::int32_t channels,
                                     ResizeInterpolation interpolation, std::int32_t* size);
 
@@ -74,8 +74,9 @@ PrimitiveStatus GetResizeAntialiasedBufferSize(std::int32_t sourceHeight, std::i
 //
 // workBuffer, at any alignment, holds at least GetResizeAntialiasedBufferSize bytes for the
 // source height, the destination region's size, the factors and the mode when the antialiasing
-// flag is set with a mode other than 1 and 8; otherwise GetResizeBufferSize bytes for the
-// destination region's size, 3 or 4 channels and the mode.
+// flag is set with a mode other than 1 and 8; for super-sampling GetResizeSuperSampleBufferSize
+// bytes; otherwise GetResizeBufferSize bytes for the destination region's size, 3 or 4 channels
+// and the mode.
 //
 // Errors, nothing written: -8 null pointer, -6 bad size or region, or a source whose last row
 // starts 2^31 bytes or more past its first (the resize's tables hold 32-bit offsets), -23 factor
@@ -87,5 +88,14 @@ PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize,
                                ImageRegion sourceRegion, std::uint8_t* destination, std::int32_t destinationStep,
                                ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
                                double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer);
+
+// The work-buffer size in bytes that a super-sampling resize (mode 8) into a destination region
+// width pixels wide needs, for a source sourceWidth pixels wide, the horizontal factor of the
+// call and up to channels channels (1, 3 or 4), at any alignment of the buffer: never less than
+// its drivers use, whatever the shift and the region's height. Checks in order: size null -8,
+// sourceWidth or width <= 0 -6, channels -53, factor not positive or above 1 (super-sampling
+// only shrinks) -23; -6 as well when the size does not fit in 32 bits.
+PrimitiveStatus GetResizeSuperSampleBufferSize(std::int32_t sourceWidth, std::int32_t width, std::int32_t channels,
+                                               double xFactor, std::int32_t* size);
 
 } // namespace Quillmark::Imaging

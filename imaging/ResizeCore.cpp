@@ -14,6 +14,7 @@
 #include "imaging/ResizeBorderLinear.h"
 #include "imaging/ResizeCubicTaps.h"
 #include "imaging/ResizeLanczosKernels.h"
+#include "imaging/ResizeSuperSampling.h"
 
 namespace Quillmark::Imaging {
 
@@ -590,6 +591,9 @@ PrimitiveStatus ResizeCore(const void* source, ImageSize sourceSize, std::int32_
         return RunGroup<LanczosResize, ResizeLanczosKernel>(ResizeKernelGroup::Lanczos, source, sourceSize, sourceStep,
                                                             destination, destinationStep, geometry, workBuffer, layout,
                                                             kernels);
+    case kResizeSuperSample:
+        ResizeSuperSampled(source, sourceSize, sourceStep, destination, destinationStep, geometry, workBuffer, layout);
+        return kStatusOk;
     default:
         return kStatusBadInterpolation;
     }

@@ -30,9 +30,10 @@ bool ResizeSourceAddressable(ImageSize sourceSize, std::int32_t sourceStep, cons
 // first 16-byte boundary on, within the size that GetResizeBufferSize reports), lets the border
 // pass compute the pixels whose taps leave the source and the interior kernel of kernels (the
 // table of the caller's code line) the rest; nearest neighbour copies through its kernel alone.
-// Steps are in bytes and may be negative. Returns 0; without touching anything -6 for a source
-// that is not ResizeSourceAddressable, and -22 when the passes of the mode, element type and
-// layout are not in the library yet (super-sampling; 64-bit floats are resized on the
+// Super-sampling hands the region to its drivers, whose work buffer holds at least
+// ResizeSuperSampleWorkBytes instead. Steps are in bytes and may be negative. Returns 0; without
+// touching anything -6 for a source that is not ResizeSourceAddressable, and -22 when kernels has
+// no interior kernel for the mode, element type and layout (64-bit floats are resized on the
 // antialiased path only).
 PrimitiveStatus ResizeCore(const void* source, ImageSize sourceSize, std::int32_t sourceStep, void* destination,
                            std::int32_t destinationStep, const ResizeGeometry& geometry, void* workBuffer,

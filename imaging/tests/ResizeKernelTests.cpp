@@ -502,10 +502,6 @@ TEST(ResizeCore, RefusesWhatItHasNoKernelFor)
                                  {type, oneChannel ? 1 : 4, oneChannel ? 1 : 3, false}, ResizeKernelTable));
         }
     }
-    geometry.interpolation = kResizeSuperSample;
-    EXPECT_EQ(kStatusBadInterpolation, ResizeCore(source.data(), {4, 4}, 16, destination.data(), 32, geometry,
-                                                  work.data(), {ResizeElementType::U8, 4, 3, false},
-                                                  ResizeKernelTable));
     EXPECT_EQ(std::vector<std::uint8_t>(destination.size(), 0x42), destination);
     EXPECT_EQ(std::vector<std::uint8_t>(work.size(), 0x24), work);
 }

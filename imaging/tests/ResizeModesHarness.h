@@ -138,8 +138,80 @@ struct TestImage {
     }
 };
 
+// Pixel stride (1 one channel, 0 planar) and channel count of every layout.
+struct Layout {
+    int pixelStride;
+    int channels;
+};
+inline constexpr Layout kLayouts[] = {{1, 1}, {3, 3}, {4, 3}, {4, 4}, {0, 3}, {0, 4}};
+
+template <class Run>
+void ForEachElementType(Run run)
+{
+    run(std::uint8_t{});
+    run(std::uint16_t{});
+    run(std::int16_t{});
+    run(float{});
+}
+
+template <class Element>
+bool SameElements(const TestImage<Element>& a, const TestImage<Element>& b)
+{
+    for (std::size_t p = 0; p < a.planes.size(); ++p) {
+        if (std::memcmp(a.planes[p].data(), b.planes[p].data(), a.planes[p].size() * sizeof(Element)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// FNV-1a over bytes.
+inline std::uint64_t Digest(std::uint64_t hash, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
+// A generator of a digest suite's data whose sequence no library or platform can change.
+struct SuiteGenerator {
+    std::uint32_t state = 2463534242u;
+
+    std::uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+
+    template <class Element>
+    Element Sample()
+    {
+        const std::uint32_t bits = Next();
+        if constexpr (std::is_same_v<Element, float>) {
+            return static_cast<float>(static_cast<std::int32_t>(bits % 20001u) - 10000) / 16.0f;
+        } else {
+            return static_cast<Element>(bits);
+        }
+    }
+};
+
+// The work-buffer size that the library's queries report for the case: the source width counts
+// for super-sampling, the destination region alone for the other modes.
+inline Quillmark::Imaging::PrimitiveStatus WorkBufferSize(const ModeCase& c, std::int32_t* size)
+{
+    using namespace Quillmark::Imaging;
+    if (c.mode == kResizeSuperSample) {
+        return GetResizeSuperSampleBufferSize(c.source.width, c.destinationRegion.width, c.channels, c.xFactor, size);
+    }
+    return GetResizeBufferSize(c.destinationRegion.width, c.destinationRegion.height, c.channels, c.mode, size);
+}
+
 // Runs the case through the geometry check and ResizeCore with a work buffer of exactly
-// GetResizeBufferSize bytes placed workOffset bytes past a 16-byte boundary right before a guard
+// WorkBufferSize bytes placed workOffset bytes past a 16-byte boundary right before a guard
 // page. Returns the status; geometry receives the checked geometry.
 template <class Element>
 Quillmark::Imaging::PrimitiveStatus RunCore(const ModeCase& c, const TestImage<Element>& source,
@@ -149,8 +221,7 @@ Quillmark::Imaging::PrimitiveStatus RunCore(const ModeCase& c, const TestImage<E
 {
     using namespace Quillmark::Imaging;
     std::int32_t workSize = 0;
-    const PrimitiveStatus sized =
-        GetResizeBufferSize(c.destinationRegion.width, c.destinationRegion.height, c.channels, c.mode, &workSize);
+    const PrimitiveStatus sized = WorkBufferSize(c, &workSize);
     if (sized != kStatusOk) {
         return sized;
     }

@@ -30,13 +30,6 @@ namespace {
 constexpr int kModes[] = {kResizeNearest,    kResizeLinear,     kResizeCubic,  kResizeCubicBSpline,
                           kResizeCatmullRom, kResizeCubicHalfB, kResizeLanczos};
 
-// Pixel stride (1 one channel, 0 planar) and channel count of every layout.
-struct Layout {
-    int pixelStride;
-    int channels;
-};
-constexpr Layout kLayouts[] = {{1, 1}, {3, 3}, {4, 3}, {4, 4}, {0, 3}, {0, 4}};
-
 // The mode that the geometry check leaves for a source of that size.
 int EffectiveMode(int mode, Quillmark::Imaging::ImageSize source)
 {
@@ -150,15 +143,6 @@ bool ExpectCaseMatchesReference(const ModeCase& c, int padding, std::mt19937& ra
     return ExpectReference(c, source, before, destination);
 }
 
-template <class Run>
-void ForEachElementType(Run run)
-{
-    run(std::uint8_t{});
-    run(std::uint16_t{});
-    run(std::int16_t{});
-    run(float{});
-}
-
 // A case of the sweep: source sides of 1 to 7, 13 and 64 pixels, factors from 0.1 to 8 (shrinking
 // by more than 6 moves the rings by more than their rows), shifts of 0 and +-0.3, a destination
 // region cut to at most 40 pixels a side, at the image's corner or inside it.
@@ -232,17 +216,6 @@ TestImage<Element> Resized(const ModeCase& c, const TestImage<Element>& source, 
     const PrimitiveStatus status = RunCore(c, source, destination, 0, ResizeKernelTable, geometry);
     EXPECT_TRUE(status == kStatusOk || status == kStatusNothingToWrite) << c.Describe() << ": " << status;
     return destination;
-}
-
-template <class Element>
-bool SameElements(const TestImage<Element>& a, const TestImage<Element>& b)
-{
-    for (std::size_t p = 0; p < a.planes.size(); ++p) {
-        if (std::memcmp(a.planes[p].data(), b.planes[p].data(), a.planes[p].size() * sizeof(Element)) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -447,44 +420,6 @@ TEST(ResizeModes, StayInsideTheReportedWorkBuffer)
         }
     }
 }
-
-namespace {
-
-// FNV-1a over bytes.
-std::uint64_t Digest(std::uint64_t hash, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-    }
-    return hash;
-}
-
-// A generator of the suite's data whose sequence no library or platform can change.
-struct SuiteGenerator {
-    std::uint32_t state = 2463534242u;
-
-    std::uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-
-    template <class Element>
-    Element Sample()
-    {
-        const std::uint32_t bits = Next();
-        if constexpr (std::is_same_v<Element, float>) {
-            return static_cast<float>(static_cast<std::int32_t>(bits % 20001u) - 10000) / 16.0f;
-        } else {
-            return static_cast<Element>(bits);
-        }
-    }
-};
-
-} // namespace
 
 // A fixed suite of every mode, element type and layout, enlarging and shrinking with shifts and
 // both row orders, hashed over every destination byte: the digest is committed, and every build

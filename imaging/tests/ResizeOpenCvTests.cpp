@@ -1,5 +1,6 @@
 // The resize against OpenCV's bilinear resize, which maps pixel centres the same way and repeats
-// the edge pixels: the two differ only in their fixed-point rounding, by at most one.
+// the edge pixels: the two differ only in their fixed-point rounding, by at most one. And the
+// super-sampling resize against OpenCV's area resize of whole images.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,7 +99,9 @@ namespace {
 template <class Element>
 constexpr int CvDepth()
 {
-    if constexpr (std::is_same_v<Element, std::uint16_t>) {
+    if constexpr (std::is_same_v<Element, std::uint8_t>) {
+        return CV_8U;
+    } else if constexpr (std::is_same_v<Element, std::uint16_t>) {
         return CV_16U;
     } else if constexpr (std::is_same_v<Element, std::int16_t>) {
         return CV_16S;
@@ -244,6 +247,117 @@ TYPED_TEST(ResizeOpenCvLinear, NoiseAtTheCanvasSizesMatchesTheReference)
                 }
             }
         }
+    }
+}
+
+namespace {
+
+// The library's super-sampling of the whole image through the core, with a work buffer of the
+// size that its query reports.
+template <class Element>
+cv::Mat AreaResize(const cv::Mat& source, int width, int height)
+{
+    const int channels = source.channels();
+    cv::Mat destination(height, width, source.type(), cv::Scalar::all(0));
+    const double xFactor = double(width) / source.cols;
+    std::int32_t workSize = 0;
+    EXPECT_EQ(kStatusOk, GetResizeSuperSampleBufferSize(source.cols, width, channels, xFactor, &workSize));
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
+    ResizeGeometry geometry{};
+    EXPECT_EQ(kStatusOk, ValidateResizeGeometry(source.data, {source.cols, source.rows},
+                                                {0, 0, source.cols, source.rows}, destination.data,
+                                                {0, 0, width, height}, xFactor, double(height) / source.rows, 0, 0,
+                                                kResizeSuperSample, work.data(), &geometry));
+    EXPECT_EQ(kStatusOk, ResizeCore(source.data, {source.cols, source.rows}, int(source.step), destination.data,
+                                    int(destination.step), geometry, work.data(),
+                                    {ElementTypeOf<Element>(), channels, channels, false}, ResizeKernelTable));
+    return destination;
+}
+
+// Noise over the element's whole range (floats: +-1000).
+template <class Element>
+cv::Mat Noise(int width, int height, int channels, std::mt19937& random)
+{
+    cv::Mat noise(height, width, CV_MAKETYPE(CvDepth<Element>(), channels));
+    for (int y = 0; y < height; ++y) {
+        auto* row = noise.ptr<Element>(y);
+        for (int x = 0; x < width * channels; ++x) {
+            if constexpr (std::is_same_v<Element, float>) {
+                row[x] = std::uniform_real_distribution<float>(-1000, 1000)(random);
+            } else {
+                row[x] = static_cast<Element>(random());
+            }
+        }
+    }
+    return noise;
+}
+
+// The largest difference from OpenCV's INTER_AREA: units for integers, relative to the source's
+// largest magnitude for floats.
+template <class Element>
+double LargestAreaDifference(const cv::Mat& source, int width, int height)
+{
+    cv::Mat reference;
+    cv::resize(source, reference, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+    const cv::Mat ours = AreaResize<Element>(source, width, height);
+    double lowest = 0;
+    double highest = 0;
+    cv::minMaxIdx(source.reshape(1), &lowest, &highest);
+    const double range = std::max({highest, -lowest, 1.0});
+    double largest = 0;
+    for (int y = 0; y < height; ++y) {
+        const Element* expected = reference.ptr<Element>(y);
+        const Element* actual = ours.ptr<Element>(y);
+        for (int x = 0; x < width * source.channels(); ++x) {
+            const double difference = std::fabs(double(expected[x]) - double(actual[x]));
+            largest = std::max(largest, std::is_same_v<Element, float> ? difference / range : difference);
+        }
+    }
+    return largest;
+}
+
+template <class Element>
+class ResizeOpenCvArea : public ResizeOpenCv {
+protected:
+    static double Limit()
+    {
+        return std::is_same_v<Element, float> ? 1e-5 : 1.0;
+    }
+};
+
+using AreaElementTypes = testing::Types<std::uint8_t, std::uint16_t, std::int16_t, float>;
+TYPED_TEST_SUITE(ResizeOpenCvArea, AreaElementTypes);
+
+} // namespace
+
+// The camera frames shrunk to the canvas's sizes and halved, noise in every channel.
+TYPED_TEST(ResizeOpenCvArea, AgreesOnWholeFramesAtTheCanvasSizes)
+{
+    using Element = TypeParam;
+    std::mt19937 random(51);
+    for (const int channels : {1, 3, 4}) {
+        const cv::Mat hd = Noise<Element>(1920, 1080, channels, random);
+        EXPECT_LE(LargestAreaDifference<Element>(hd, 1000, 562), this->Limit()) << channels << " channels";
+        EXPECT_LE(LargestAreaDifference<Element>(hd, 960, 540), this->Limit()) << channels << " channels, halved";
+    }
+    const cv::Mat still = Noise<Element>(2592, 1944, 4, random);
+    EXPECT_LE(LargestAreaDifference<Element>(still, 1000, 750), this->Limit());
+}
+
+TYPED_TEST(ResizeOpenCvArea, AgreesOnRandomShrinks)
+{
+    using Element = TypeParam;
+    std::mt19937 random(52);
+    for (int trial = 0; trial < 150; ++trial) {
+        const int sourceWidth = 1 + int(random() % 300);
+        const int sourceHeight = 1 + int(random() % 300);
+        const int width = 1 + int(random() % unsigned(sourceWidth));
+        const int height = 1 + int(random() % unsigned(sourceHeight));
+        const int channels = 1 + int(random() % 4);
+        const cv::Mat source = Noise<Element>(sourceWidth, sourceHeight, channels == 2 ? 3 : channels, random);
+        ASSERT_LE(LargestAreaDifference<Element>(source, width, height), this->Limit())
+            << sourceWidth << "x" << sourceHeight << " to " << width << "x" << height << ", " << source.channels()
+            << " channels";
     }
 }
 

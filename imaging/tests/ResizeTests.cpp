@@ -146,6 +146,8 @@ TEST(ResizeBufferSize, ChecksComeInOrder)
     EXPECT_EQ(kStatusBadChannelCount, GetResizeBufferSize(10, 10, 0, kResizeLinear, &size));
     EXPECT_EQ(kStatusBadInterpolation, GetResizeBufferSize(10, 10, 4, 3, &size));
     EXPECT_EQ(kStatusBadInterpolation, GetResizeBufferSize(10, 10, 4, kResizeLinear | kResizeAntialias, &size));
+    // What super-sampling uses grows with the source width, which this query does not take.
+    EXPECT_EQ(kStatusBadInterpolation, GetResizeBufferSize(640, 480, 4, kResizeSuperSample, &size));
     EXPECT_EQ(77, size);
 }
 
@@ -157,7 +159,6 @@ TEST(ResizeBufferSize, FollowsTheSizesOfEachMode)
         std::int32_t size;
     };
     const Case cases[] = {
-        {640, 480, 4, kResizeSuperSample, 4496},
         {1000, 600, 4, kResizeLinear, 16 + 4 * (1008 + 608) + 4 * (1024 + 640 + 2112 * 4)},
         {1, 1, 1, kResizeNearest, 16 + 4 * (16 + 16)},
         {1, 1, 1, kResizeLinear, 144 + 4 * (64 + 64 + 128)},
@@ -514,9 +515,6 @@ TEST(Resize, RefusedCallsWriteNothing)
          kStatusSourceOutside},
         {"nothing covered", source.data(), size, whole, false, {20, 0, 16, 16}, 2, 2, kResizeLinear, false,
          kStatusNothingToWrite},
-        // Not carried by the library yet.
-        {"super-sampling", source.data(), size, whole, false, target, 0.5, 0.5, kResizeSuperSample, false,
-         kStatusBadInterpolation},
     };
     const std::int32_t workSize = BufferSize(16, 16);
     for (const Case& c : cases) {
