@@ -184,6 +184,8 @@ void ResizeSuperSampled(const void* source, ImageSize sourceSize, std::int32_t s
         RunDrivers<std::int16_t>(source, sourceStep, destination, destinationStep, g, workBuffer, layout, columns,
                                  rows, whole);
         break;
+    case ResizeElementType::F64: // refused by ResizeCore
+        break;
     }
 }
 
