@@ -321,34 +321,35 @@ HRESULT FakeDeviceList::RemoveDeviceChangeListener(IDeviceChangeListener* listen
 
 FakeCapture::FakeCapture() = default;
 
+namespace {
+
+// One canvas object, unless its creation is to fail; the capture side keeps a reference.
+template <class Object, class I, class... Args>
+HRESULT MakeObject(HRESULT failure, I** object, ComPtr<I>& kept, Args&&... args)
+{
+    if (FAILED(failure)) {
+        return failure;
+    }
+    const HRESULT hr = SharedObject<Object>::Create(object, std::forward<Args>(args)...);
+    kept = *object;
+    return hr;
+}
+
+} // namespace
+
 HRESULT FakeCapture::CreateDrawingBoard(HWND, HWND owner, ICanvasObject** object)
 {
-    if (FAILED(behaviour.drawingBoardCreation)) {
-        return behaviour.drawingBoardCreation;
-    }
-    HRESULT hr = SharedObject<FakeDrawingBoard>::Create(object, &journal, owner);
-    board = *object;
-    return hr;
+    return MakeObject<FakeDrawingBoard>(behaviour.drawingBoardCreation, object, board, &journal, owner);
 }
 
 HRESULT FakeCapture::CreatePlayer(HWND, HWND owner, IFilePlayerObject** object)
 {
-    if (FAILED(behaviour.playerCreation)) {
-        return behaviour.playerCreation;
-    }
-    HRESULT hr = SharedObject<FakeFilePlayer>::Create(object, &journal, owner);
-    player = *object;
-    return hr;
+    return MakeObject<FakeFilePlayer>(behaviour.playerCreation, object, player, &journal, owner);
 }
 
 HRESULT FakeCapture::CreateLiveCamera(HWND, HWND owner, ILiveCameraObject** object)
 {
-    if (FAILED(behaviour.liveCameraCreation)) {
-        return behaviour.liveCameraCreation;
-    }
-    HRESULT hr = SharedObject<FakeLiveCamera>::Create(object, &journal, owner, this);
-    live = *object;
-    return hr;
+    return MakeObject<FakeLiveCamera>(behaviour.liveCameraCreation, object, live, &journal, owner, this);
 }
 
 HRESULT FakeCapture::AddAudioChangeListener(IAudioChangeListener* listener)

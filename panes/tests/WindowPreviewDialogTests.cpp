@@ -31,21 +31,8 @@ using Strings = std::vector<std::string>;
 
 namespace Settings = Quillmark::Settings;
 
-class ComEnvironment : public testing::Environment {
-public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-};
-const auto* const g_com = testing::AddGlobalTestEnvironment(new ComEnvironment);
-
 // The name field of the file dialogs: a combo box holding an edit.
 constexpr int kFileNameField = 1148;
-
-std::wstring StoredString(const wchar_t* name)
-{
-    std::wstring value = L"(none)";
-    Quillmark::ReadRegistryString(name, value);
-    return value;
-}
 
 void MakeFile(const std::wstring& path)
 {

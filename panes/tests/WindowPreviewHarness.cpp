@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/tests/CaptureTestSupport.h"
+#include "common/SettingsStore.h"
 #include "framework/IWindowFactory.h"
 #include "framework/WindowFactory.h"
 #include "testing/MessagePump.h"
@@ -11,6 +13,9 @@ namespace QuillmarkTest {
 using Quillmark::ComPtr;
 using Quillmark::SharedObject;
 using Quillmark::WindowPreviewProbe;
+
+// The program's window thread is a single-threaded apartment.
+const auto* const g_com = testing::AddGlobalTestEnvironment(new Quillmark::CaptureTests::ComEnvironment);
 
 PreviewWindows::PreviewWindows(FakeCapture& capture)
 {
@@ -68,12 +73,22 @@ void PreviewWindows::Destroy()
     m_main = nullptr;
 }
 
-std::vector<std::string> CanvasCalls(const Journal& journal)
+std::wstring StoredString(const wchar_t* name)
+{
+    std::wstring value = L"(none)";
+    Quillmark::ReadRegistryString(name, value);
+    return value;
+}
+
+std::vector<std::string> CanvasCalls(const Journal& journal, bool withHover)
 {
     std::vector<std::string> calls;
     for (const std::string& entry : journal.Entries()) {
+        const bool hover = entry.find(".OnMouseEnter ") != std::string::npos ||
+                           entry.find(".OnMouseMove ") != std::string::npos ||
+                           entry.find(".OnMouseLeave") != std::string::npos;
         for (const char* prefix : {"board.", "player.", "live."}) {
-            if (entry.rfind(prefix, 0) == 0) {
+            if (entry.rfind(prefix, 0) == 0 && (withHover || !hover)) {
                 calls.push_back(entry);
             }
         }

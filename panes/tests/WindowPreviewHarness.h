@@ -10,6 +10,7 @@
 #include "framework/SharedObject.h"
 #include "framework/WindowMessageHandler.h"
 #include "panes/WindowPreview.h"
+#include "panes/tests/CommandRecorder.h"
 #include "panes/tests/FakeCapture.h"
 
 namespace Quillmark {
@@ -47,20 +48,6 @@ namespace QuillmarkTest {
 class TestPreviewPane : public Quillmark::WindowPreview {
 protected:
     explicit TestPreviewPane(Quillmark::CaptureServices* capture) : WindowPreview(capture) {}
-};
-
-// Stands for the main window: keeps every WM_COMMAND that reaches it.
-class CommandRecorder : public Quillmark::WindowApiHelpers::WindowMessageHandler {
-public:
-    using Interfaces = Quillmark::InterfaceList<IWindowMessageHandler>;
-
-    HRESULT STDMETHODCALLTYPE OnCommand(WPARAM wParam, LPARAM lParam) override
-    {
-        commands.emplace_back(wParam, lParam);
-        return S_OK;
-    }
-
-    std::vector<std::pair<WPARAM, LPARAM>> commands;
 };
 
 // A main window with the preview pane as its child, on the tests' capture side, and the pane
@@ -102,7 +89,12 @@ private:
     HWND m_paneWindow = nullptr;
 };
 
-// The journal's entries of the canvas objects ("board.", "player.", "live."), in order.
-std::vector<std::string> CanvasCalls(const Journal& journal);
+// A stored string setting, "(none)" when there is none.
+std::wstring StoredString(const wchar_t* name);
+
+// The journal's entries of the canvas objects ("board.", "player.", "live."), in order. The
+// pointer's entering, moving and leaving are left out unless asked for: the display's pointer,
+// which other tests move, may pass over the windows at any time.
+std::vector<std::string> CanvasCalls(const Journal& journal, bool withHover = false);
 
 } // namespace QuillmarkTest

@@ -40,13 +40,6 @@ using Strings = std::vector<std::string>;
 
 namespace Settings = Quillmark::Settings;
 
-// The program's window thread is a single-threaded apartment.
-class ComEnvironment : public testing::Environment {
-public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-};
-const auto* const g_com = testing::AddGlobalTestEnvironment(new ComEnvironment);
-
 constexpr LANGID kEnglish = 0x0409;
 const std::string kBlack = "0,0,0,1";
 
@@ -54,13 +47,6 @@ FakeCamera Camera(const wchar_t* name, const wchar_t* path, std::vector<std::wst
                   int current = 0)
 {
     return FakeCamera{name, path, std::move(formats), current};
-}
-
-std::wstring StoredString(const wchar_t* name)
-{
-    std::wstring value = L"(none)";
-    Quillmark::ReadRegistryString(name, value);
-    return value;
 }
 
 // Each test starts without stored settings; the key is put back as it was afterwards.
@@ -543,7 +529,7 @@ TEST_F(WindowPreviewTest, PointerAndKeyboardMessagesReachTheActiveCanvas)
         SCOPED_TRACE(c.message);
         StartJournal();
         EXPECT_EQ(0, windows.Send(c.message, c.wParam, c.lParam));
-        EXPECT_EQ(c.calls, CanvasCalls(capture.journal));
+        EXPECT_EQ(c.calls, CanvasCalls(capture.journal, true));
         if (c.message == WM_LBUTTONDOWN) {
             EXPECT_EQ(windows.PaneWindow(), GetCapture());
         }
