@@ -8,6 +8,7 @@
 
 #include "app/QuillmarkLayout.h"
 #include "common/AppDirectory.h"
+#include "common/DisplayState.h"
 #include "common/Folders.h"
 #include "common/Localization.h"
 #include "common/Log.h"
@@ -31,9 +32,6 @@ namespace Quillmark {
 namespace {
 
 constexpr char kSourceFile[] = "QuillmarkApplication.cpp";
-
-// {6FE69556-704A-47A0-8F24-C28D936FDA47}: the console display state, 0 off, 1 on, 2 dimmed.
-constexpr GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
 
 HWND HandleOf(IWindow* window)
 {
@@ -72,20 +70,6 @@ std::wstring CurrentDirectoryFile(const wchar_t* name)
         path += L'\\';
     }
     return path + name;
-}
-
-const char* DisplayStateName(DWORD state)
-{
-    switch (state) {
-    case 0:
-        return "Off";
-    case 1:
-        return "On";
-    case 2:
-        return "Dimmed";
-    default:
-        return "UNKNOW STATE";
-    }
 }
 
 } // namespace
@@ -243,15 +227,10 @@ HRESULT QuillmarkApplication::HandleMessage(IWindow* window, UINT message, WPARA
 {
     if (message == WM_POWERBROADCAST) {
         WriteLog("%s:%d:DISPLAY_STATE:%d", kSourceFile, __LINE__, static_cast<int>(wParam));
-        // Only a power-setting change carries a record; other power events use lParam for
-        // flags, which must not be read as an address.
-        const auto* setting = wParam == PBT_POWERSETTINGCHANGE
-                                  ? reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam)
-                                  : nullptr;
-        if (setting == nullptr || setting->PowerSetting != kConsoleDisplayState || setting->DataLength < 1) {
+        DWORD state = 0;
+        if (!ReadConsoleDisplayState(wParam, lParam, &state)) {
             return S_OK;
         }
-        const DWORD state = setting->Data[0];
         WriteLog("%s:%d:DISPLAY_STATE:%s", kSourceFile, __LINE__, DisplayStateName(state));
         // Coming back from off, the panes may have missed their size and paint messages.
         if (m_displayState == 0) {

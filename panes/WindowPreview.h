@@ -1,30 +1,75 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <string>
+
+#include <windows.h>
+
+#include <d2d1.h>
+#include <dwrite.h>
+
+#include "canvas/FontFormat.h"
+#include "common/TipInfo.h"
+#include "common/UniqueHandle.h"
 #include "framework/IInitializable.h"
 #include "framework/IWindowLayoutChild.h"
 #include "framework/SharedObject.h"
 #include "framework/WindowMessageHandler.h"
+#include "panes/CanvasObjects.h"
 #include "panes/IWindowPreview.h"
 
 namespace Quillmark {
 
-// The central pane of the main window, where the live camera, a played file or the drawing
-// board is shown according to the mode. The application's command router drives it through
-// IWindowPreview. Until its canvas objects exist, the operations that act on them do nothing.
+// The private message that tells an open settings dialog to fill its lists again.
+inline constexpr UINT DeviceListChanged = 0x8002;
+
+// The state of the interval timer's series of snapshots.
+enum IntervalTimerState : int {
+    IntervalTimerIdle = 0,
+    IntervalTimerPaused = 1,
+    IntervalTimerRunning = 2,
+};
+
+// The central pane of the main window. It owns the three canvas objects (drawing board, file
+// player, live camera), keeps the one of the current mode active and routes window messages,
+// commands and device events to them. The application's command router drives it through
+// IWindowPreview; the commands that the router forwards arrive in OnCommand, and every
+// NotifyCommand that a canvas object posts to the pane goes on, unchanged, to the main window.
 //
-// Threads: user-interface thread only.
+// Start-up: the window's creation starts a thread that creates the canvas objects, registers
+// for device notifications and opens the camera (on the user-interface thread when the thread
+// cannot be started). The thread holds a reference to the pane and is waited for before the
+// window goes and at Detach, while the messages it sends to the window are still dispatched.
+//
+// Threads and what they share:
+// - The start-up thread writes the factories, the render target, the three canvas references,
+//   the current camera and the registrations, then sets m_started and, last, m_pActiveCanvas
+//   (both released, read acquired). The user-interface thread reads none of them before it has
+//   seen m_started: until then every operation leaves the canvas objects alone, a mode change
+//   is only remembered (and applied once the start-up thread has posted StartupFinished), and
+//   device changes and the font chooser wait for the thread to end.
+// - OnAudioDeviceChange runs on the system's audio notification thread: it changes
+//   m_audioDeviceIndex (an atomic shared with every camera opening), tells the live camera once
+//   the objects are started, and sends DeviceListChanged to m_settingsDialog (an atomic) while
+//   holding no lock, since the dialog fills itself on the user-interface thread.
+// - Everything else runs on the user-interface thread. The pane takes no lock of its own.
 class WindowPreview : public IWindowLayoutChild,
                       public IInitializable,
                       public IWindowPreview,
-                      public WindowApiHelpers::WindowMessageHandler {
+                      public WindowApiHelpers::WindowMessageHandler,
+                      public IDeviceChangeListener,
+                      public IAudioChangeListener {
 public:
     using Interfaces = InterfaceList<IWindowLayoutChild, IInitializable, IWindowPreview, IWindowMessageHandler>;
 
-    // Attach keeps a host window (nothing in the program gives one); Detach, at shut-down,
-    // drops the window.
+    // Attach keeps a host window (nothing in the program gives one); Detach, at shut-down, lets
+    // go of the window and the device lists, and closes the camera, the player and the board.
     HRESULT STDMETHODCALLTYPE Attach(void* host) override;
     HRESULT STDMETHODCALLTYPE Detach() override;
 
+    // Reads the settings, registers with the device lists and chooses the camera. The status
+    // of the last settings read, which is never a failure.
     HRESULT STDMETHODCALLTYPE Initialize() override;
 
     HRESULT STDMETHODCALLTYPE ShowSettingsDialog() override;
@@ -41,13 +86,140 @@ public:
     HRESULT STDMETHODCALLTYPE OnMainWindowMoved() override;
     HRESULT STDMETHODCALLTYPE StartPreview() override;
 
+    // The keyboard, the context menu, power and device notifications; the rest goes to the
+    // framework's dispatch.
+    HRESULT STDMETHODCALLTYPE HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                            LRESULT* result) override;
+    HRESULT STDMETHODCALLTYPE OnLeftButtonDown(D2D1_POINT_2F position) override;
+    HRESULT STDMETHODCALLTYPE OnLeftButtonUp(D2D1_POINT_2F position) override;
+    HRESULT STDMETHODCALLTYPE OnMouseMove(D2D1_POINT_2F position) override;
     HRESULT STDMETHODCALLTYPE OnMouseEnter(D2D1_POINT_2F position) override;
+    HRESULT STDMETHODCALLTYPE OnMouseLeave() override;
+    HRESULT STDMETHODCALLTYPE OnEraseBackground() override;
+    HRESULT STDMETHODCALLTYPE OnPaint() override;
+    HRESULT STDMETHODCALLTYPE OnSize(unsigned int width, unsigned int height) override;
+    HRESULT STDMETHODCALLTYPE OnCreate() override;
+    // Waits for the start-up thread and ends the device notifications; default processing
+    // follows.
+    HRESULT STDMETHODCALLTYPE OnDestroy() override;
+    HRESULT STDMETHODCALLTYPE OnClose() override;
+    HRESULT STDMETHODCALLTYPE OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // Camera arrivals (1), removals (2) and changes that left the list as it was (0), told by
+    // the camera list after it enumerated again.
+    HRESULT OnDeviceChange(int deviceIndex, int change, IDeviceInfo* device) override;
+    HRESULT OnDeviceNotify(int deviceIndex, int change, IDeviceInfo* device) override;
+    HRESULT STDMETHODCALLTYPE OnAudioDeviceChange(int deviceIndex, int change) override;
+
+    // Chooses the camera and its format from the stored name and resolution.
+    HRESULT SelectPreviewDevice();
+    // One snapshot of the active canvas into the record folder; S_OK.
+    HRESULT TakeSnapshot();
+    HRESULT ChooseTextFont();
+    HRESULT CreateFontFromLogFont(const LOGFONTW& logFont, IDWriteFont** font);
+    HRESULT GetFontFamilyName(IDWriteFont* font, wchar_t* buffer, UINT32 capacity);
+
+    // Clears the pane's own render target; nothing in the program calls it. User-interface
+    // thread, once the start-up thread has ended.
+    HRESULT Render();
+    // Closes the pane's camera.
+    static HRESULT CloseLiveCamera(WindowPreview* pane);
 
 protected:
-    WindowPreview() = default;
+    WindowPreview();
+    explicit WindowPreview(CaptureServices* capture);
+    ~WindowPreview() override;
 
 private:
+    // Posted by the start-up routine to the window once it is done.
+    static constexpr UINT StartupFinished = WM_APP + 0x10;
+
+    struct LanguageEntry {
+        LANGID language;
+        std::wstring title;
+    };
+    struct DrawingSize {
+        UINT32 width;
+        UINT32 height;
+    };
+
+    static DWORD WINAPI StartupThread(void* parameter);
+    HRESULT RunStartup();
+    HRESULT CreateFactories();
+    HRESULT CreateDeviceResources();
+    // Waits for the start-up thread to end, dispatching the messages it sends meanwhile.
+    void WaitForStartup();
+    // Whether the start-up thread has made its objects known; user-interface thread.
+    bool Started() const { return m_started.load(std::memory_order_acquire); }
+    ICanvasObject* ActiveCanvas() const { return m_pActiveCanvas.load(std::memory_order_acquire); }
+    // The objects once the start-up thread made them known, else null.
+    ICanvasObject* DrawingBoard() const { return Started() ? m_pPreview.Get() : nullptr; }
+    IFilePlayerObject* Player() const { return Started() ? m_pPlayer.Get() : nullptr; }
+    ILiveCameraObject* LiveCamera() const { return Started() ? m_pLivePreview.Get() : nullptr; }
+
+    // Opens the camera of m_videoDeviceIndex on the live camera, when there is one and a camera
+    // list, and sets its power-line frequency.
+    HRESULT OpenLiveCamera(ILiveCameraObject* live, int audioIndex);
+    void ApplyMode(UiMode mode);
+    HRESULT EndDeviceNotifications();
+    // The device path of the camera at the index, empty when there is none.
+    std::wstring DevicePathAt(int index) const;
+    HWND WindowHandle() const;
+    HWND ParentWindowHandle() const;
+
+    HRESULT ImportImage(HWND owner);
+    HRESULT ExportImage(HWND owner);
+    HRESULT OpenFile(HWND owner);
+    void SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path);
+    // Stores the folder of a chosen file as the import and export folder.
+    void RememberImportExportFolder(const std::wstring& path);
+
+    CaptureServices& m_capture;
+
+    ComPtr<ICanvasObject> m_pPreview;
+    ComPtr<ILiveCameraObject> m_pLivePreview;
+    ComPtr<IFilePlayerObject> m_pPlayer;
+    std::atomic<ICanvasObject*> m_pActiveCanvas{nullptr};
+    std::atomic<bool> m_started{false};
+    ComPtr<ID2D1Factory> m_d2dFactory;
+    ComPtr<IDWriteFactory> m_dwriteFactory;
+    ComPtr<ID2D1HwndRenderTarget> m_renderTarget;
+    D2D1_COLOR_F m_clearColor{1.0f, 0.0f, 0.0f, 0.0f};
+    HDEVNOTIFY m_videoDeviceNotify = nullptr;
+    HDEVNOTIFY m_audioDeviceNotify = nullptr;
+
+    std::array<LanguageEntry, 7> m_languages;
+    int m_qualityIndex = 0;
+    int m_flickerIndex = 0;
+    int m_languageIndex = 0;
+    // The camera by its place in the camera list, and by its device path, which survives
+    // changes of the list; both follow every change.
+    int m_videoDeviceIndex = 0;
+    std::wstring m_videoDevicePath;
+    std::atomic<int> m_audioDeviceIndex{0};
+    std::wstring m_recordPath;
+    std::wstring m_importExportPath;
+    std::atomic<HWND> m_settingsDialog{nullptr};
+
     UiMode m_mode = UiModeLive;
+    // A mode given before the start-up thread was done, to be applied when it is.
+    bool m_modePending = false;
+    FontFormat m_textFormat{};
+    float m_textFontSize = 30.0f;
+    std::wstring m_textFontFamily = L"Microsoft YaHei";
+    std::array<DrawingSize, 2> m_drawingSizes{{{1920, 1080}, {2592, 1944}}};
+    HWND m_timerDialog = nullptr;
+    IntervalTimerState m_timerState = IntervalTimerIdle;
+    int m_currentTool = 0;
+
+    DWORD m_startupThreadId = 0;
+    UniqueHandle<KernelHandleTraits> m_startupThread;
+    bool m_recording = false;
+    TipInfo m_openFileTip;
+    ComPtr<IDeviceEnumerator> m_deviceEnumerator;
+    bool m_audioListening = false;
+
+    friend class WindowPreviewProbe;
 };
 
 } // namespace Quillmark

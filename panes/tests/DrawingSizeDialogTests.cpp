@@ -14,6 +14,7 @@
 #include "framework/WindowFactory.h"
 #include "framework/WindowMessageHandler.h"
 #include "panes/DrawingSizeDialogHandler.h"
+#include "panes/tests/CommandRecorder.h"
 #include "resources/Resource.h"
 #include "testing/DialogDriver.h"
 #include "testing/MessagePump.h"
@@ -31,18 +32,7 @@ using Quillmark::Testing::SelectComboEntry;
 namespace {
 
 // The bottom bar's place: records the commands the drop-down sends up.
-class BarStandIn : public Quillmark::WindowApiHelpers::WindowMessageHandler {
-public:
-    using Interfaces = Quillmark::InterfaceList<IWindowMessageHandler>;
-
-    HRESULT STDMETHODCALLTYPE OnCommand(WPARAM wParam, LPARAM lParam) override
-    {
-        commands.emplace_back(wParam, lParam);
-        return S_OK;
-    }
-
-    std::vector<std::pair<WPARAM, LPARAM>> commands;
-};
+using BarStandIn = CommandRecorder;
 
 class DrawingSizeDialogTest : public testing::Test {
 protected:

@@ -1,0 +1,206 @@
+// The operations that the application's command router calls: modes, the question before a
+// mode change, recording, the live camera's view and the annotation attributes.
+#include "common/Folders.h"
+#include "common/Localization.h"
+#include "common/SettingsStore.h"
+#include "common/SettingsTable.h"
+#include "panes/WindowPreview.h"
+#include "panes/YesNoDialog.h"
+
+namespace Quillmark {
+
+namespace {
+
+constexpr D2D1_COLOR_F kOpaqueBlack{0.0f, 0.0f, 0.0f, 1.0f};
+
+// The attributes go to all three objects, live camera, player, board; the board's answer is
+// the result.
+template <class Apply>
+HRESULT ForEachCanvasObject(ICanvasObject* live, ICanvasObject* player, ICanvasObject* board, Apply apply)
+{
+    HRESULT hr = S_OK;
+    for (ICanvasObject* object : {live, player, board}) {
+        if (object != nullptr) {
+            hr = apply(object);
+        }
+    }
+    return board != nullptr ? hr : S_OK;
+}
+
+} // namespace
+
+// The settings dialog comes with the interval timer.
+HRESULT WindowPreview::ShowSettingsDialog()
+{
+    return E_NOTIMPL;
+}
+
+HRESULT WindowPreview::StartRecording()
+{
+    if (!EnsureDirectory(m_recordPath)) {
+        return S_OK;
+    }
+    ILiveCameraObject* live = LiveCamera();
+    if (live == nullptr) {
+        return S_OK;
+    }
+    const HRESULT hr = live->StartRecord(m_recordPath, m_qualityIndex);
+    if (SUCCEEDED(hr)) {
+        m_recording = true;
+    }
+    return hr;
+}
+
+HRESULT WindowPreview::StopRecording()
+{
+    if (ILiveCameraObject* live = LiveCamera()) {
+        live->StopRecord();
+    }
+    m_recording = false;
+    return S_OK;
+}
+
+HRESULT WindowPreview::SetRotation(float degrees)
+{
+    ILiveCameraObject* live = LiveCamera();
+    return live != nullptr ? live->SetRotation(degrees) : S_OK;
+}
+
+HRESULT WindowPreview::SetZoom(float factor)
+{
+    ILiveCameraObject* live = LiveCamera();
+    return live != nullptr ? live->SetZoom(factor) : S_OK;
+}
+
+HRESULT WindowPreview::SetFillColor(const D2D1_COLOR_F* color)
+{
+    return ForEachCanvasObject(LiveCamera(), Player(), DrawingBoard(),
+                               [color](ICanvasObject* object) { return object->SetFillColor(color); });
+}
+
+HRESULT WindowPreview::SetLineColor(const D2D1_COLOR_F* color)
+{
+    return ForEachCanvasObject(LiveCamera(), Player(), DrawingBoard(),
+                               [color](ICanvasObject* object) { return object->SetLineColor(color); });
+}
+
+HRESULT WindowPreview::SetStrokeWidth(float width)
+{
+    return ForEachCanvasObject(LiveCamera(), Player(), DrawingBoard(),
+                               [width](ICanvasObject* object) { return object->SetStrokeWidth(width); });
+}
+
+HRESULT WindowPreview::SetFreeze(bool freeze)
+{
+    ICanvasObject* canvas = ActiveCanvas();
+    return canvas != nullptr ? canvas->SetFreeze(freeze) : S_OK;
+}
+
+HRESULT WindowPreview::OnMainWindowMoved()
+{
+    if (ICanvasObject* canvas = ActiveCanvas()) {
+        canvas->ReservedCanvasCall();
+    }
+    return S_OK;
+}
+
+HRESULT WindowPreview::ConfirmStop(int)
+{
+    const HWND owner = WindowHandle();
+    // A running recording is asked about alone, even when the interval timer runs too.
+    if (m_recording) {
+        if (ShowYesNoDialog(owner, Localize(L"Will you stop recording ?").c_str()) != 1) {
+            return S_FALSE;
+        }
+    } else if (m_timerState == IntervalTimerRunning) {
+        if (ShowYesNoDialog(owner, Localize(L"Will Stop Self Timer ?").c_str()) != 1) {
+            return S_FALSE;
+        }
+    }
+    if (m_timerDialog != nullptr) {
+        DestroyWindow(m_timerDialog);
+        m_timerDialog = nullptr;
+    }
+    // The recording itself ends when the new mode closes the camera.
+    m_recording = false;
+    m_timerState = IntervalTimerIdle;
+    return S_OK;
+}
+
+HRESULT WindowPreview::SetMode(UiMode mode)
+{
+    m_mode = mode;
+    if (!Started()) {
+        // The canvas objects are still being made: the mode is applied once they are.
+        m_modePending = true;
+        return S_OK;
+    }
+    ApplyMode(mode);
+    return S_OK;
+}
+
+void WindowPreview::ApplyMode(UiMode mode)
+{
+    // The outgoing canvas ends the pending work of its tool, the incoming one takes the tool.
+    if (ICanvasObject* outgoing = ActiveCanvas()) {
+        outgoing->SetTool(m_currentTool);
+    }
+    ILiveCameraObject* live = LiveCamera();
+    ICanvasObject* incoming = nullptr;
+    D2D1_COLOR_F page = kOpaqueBlack;
+    switch (mode) {
+    case UiModeLive:
+        incoming = live;
+        break;
+    case UiModePlayback:
+        incoming = Player();
+        break;
+    case UiModeDrawing:
+        incoming = DrawingBoard();
+        ReadRegistryColor(Settings::kHorverBorderColor.name, page);
+        break;
+    default:
+        if (ICanvasObject* canvas = ActiveCanvas()) {
+            canvas->SetTool(m_currentTool);
+        }
+        return;
+    }
+
+    if (ICanvasObject* outgoing = ActiveCanvas()) {
+        outgoing->SetActive(false, nullptr, false);
+    }
+    if (mode == UiModeLive) {
+        StartPreview();
+    } else if (live != nullptr) {
+        live->CloseCamera();
+    }
+    if (incoming != nullptr) {
+        // The live camera drops the frames it kept from before it was closed.
+        incoming->SetActive(true, &page, mode == UiModeLive);
+        incoming->Repaint();
+    }
+    m_pActiveCanvas.store(incoming, std::memory_order_release);
+    if (incoming != nullptr) {
+        incoming->SetTool(m_currentTool);
+    }
+}
+
+HRESULT WindowPreview::StartPreview()
+{
+    return OpenLiveCamera(LiveCamera(), m_audioDeviceIndex.load());
+}
+
+HRESULT WindowPreview::OpenLiveCamera(ILiveCameraObject* live, int audioIndex)
+{
+    if (!m_deviceEnumerator || live == nullptr) {
+        return S_OK;
+    }
+    m_videoDevicePath = DevicePathAt(m_videoDeviceIndex);
+    HRESULT hr = live->OpenCamera(m_videoDeviceIndex, audioIndex);
+    if (SUCCEEDED(hr)) {
+        hr = live->SetPowerLineFrequency(m_flickerIndex);
+    }
+    return hr;
+}
+
+} // namespace Quillmark

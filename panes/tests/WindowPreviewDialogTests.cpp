@@ -1,0 +1,232 @@
+// The preview pane's own dialogs, driven as a user would: open file, import, export and the
+// font chooser, with what each hands the canvas objects and stores.
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "common/CommandId.h"
+#include "common/Localization.h"
+#include "common/SettingsStore.h"
+#include "common/SettingsTable.h"
+#include "common/TipInfo.h"
+#include "panes/tests/WindowPreviewHarness.h"
+#include "testing/DialogDriver.h"
+#include "testing/MessagePump.h"
+#include "testing/Screenshot.h"
+#include "testing/SettingsKeySnapshot.h"
+#include "testing/TemporaryFolder.h"
+
+namespace QuillmarkTest {
+namespace {
+
+using Probe = Quillmark::WindowPreviewProbe;
+using Quillmark::Testing::DescribeDialogs;
+using Quillmark::Testing::DialogDriver;
+using Strings = std::vector<std::string>;
+
+namespace Settings = Quillmark::Settings;
+
+// The name field of the file dialogs: a combo box holding an edit.
+constexpr int kFileNameField = 1148;
+
+void MakeFile(const std::wstring& path)
+{
+    std::ofstream(path.c_str(), std::ios::binary) << "x";
+}
+
+// What a driven dialog showed and how it was answered.
+struct DrivenDialog {
+    bool shown = false;
+    std::wstring proposedName;
+};
+
+// Sends the command; the dialog with the caption gets the name typed and OK, or Cancel when
+// the name is empty, or OK on the name it proposed with keepName. The screenshot, when named,
+// is taken before the answer.
+DrivenDialog RunDialog(PreviewWindows& windows, WORD command, const wchar_t* caption, const std::wstring& name,
+                       int nameField = kFileNameField, const wchar_t* screenshot = nullptr, bool keepName = false)
+{
+    DrivenDialog seen;
+    DialogDriver driver(GetCurrentThreadId(), [&](DialogDriver& self) {
+        const HWND dialog = self.WaitForDialog(caption);
+        if (dialog == nullptr) {
+            return;
+        }
+        seen.shown = true;
+        if (nameField != 0) {
+            seen.proposedName = Quillmark::Testing::ControlText(dialog, nameField);
+        }
+        if (screenshot != nullptr) {
+            Quillmark::Testing::PaintNow(dialog);
+            Quillmark::Testing::Screenshot::OfWindow(dialog).SavePng(screenshot);
+        }
+        if (name.empty() && !keepName) {
+            Quillmark::Testing::PostCommand(dialog, IDCANCEL);
+            return;
+        }
+        if (nameField != 0 && !keepName) {
+            Quillmark::Testing::SetControlText(dialog, nameField, name);
+        }
+        Quillmark::Testing::PostCommand(dialog, IDOK);
+    });
+    windows.Send(WM_COMMAND, command);
+    driver.Finish();
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(driver.UnexpectedDialogs().empty()) << DescribeDialogs(driver.UnexpectedDialogs());
+    return seen;
+}
+
+// The canvas calls, with the address of a posted tip left out.
+Strings CallsWithoutAddresses(const Journal& journal)
+{
+    Strings calls = CanvasCalls(journal);
+    for (std::string& call : calls) {
+        const size_t tip = call.find(".Notify 6 ");
+        if (tip != std::string::npos) {
+            call = call.substr(0, tip) + ".Notify 6 tip";
+        }
+    }
+    return calls;
+}
+
+class WindowPreviewDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Quillmark::LoadLocalization(0x0409);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
+        capture.devices.SetCameras({FakeCamera{L"Cam A", L"a", {L"MJPG,1920 x 1080"}, 0}});
+    }
+
+    Quillmark::Testing::SettingsKeySnapshot settings;
+    Quillmark::Testing::TemporaryFolder folder;
+    FakeCapture capture;
+};
+
+TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerAndPicturesStopItFirst)
+{
+    CreateDirectoryW((folder.Path() + L"\\a.b").c_str(), nullptr);
+    struct OpenCase {
+        std::wstring file;
+        std::wstring tipName;
+        Strings calls;
+    };
+    const std::string base = Narrow(folder.Path());
+    const OpenCase cases[] = {
+        {L"\\X.AVI", L"X.AVI", {"player.OpenMedia " + base + "\\X.AVI", "player.SetVideoActive 1", "player.Notify 6 tip"}},
+        {L"\\clip.Mpg", L"clip.Mpg",
+         {"player.OpenMedia " + base + "\\clip.Mpg", "player.SetVideoActive 1", "player.Notify 6 tip"}},
+        // The last "." is in the folder's name: a picture.
+        {L"\\a.b\\pic", L"pic",
+         {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\a.b\\pic", "player.SetVideoActive 0",
+          "player.Notify 6 tip"}},
+        {L"\\photo.png", L"photo.png",
+         {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\photo.png",
+          "player.SetVideoActive 0", "player.Notify 6 tip"}},
+    };
+    for (const OpenCase& c : cases) {
+        MakeFile(folder.Path() + c.file);
+    }
+    Quillmark::WriteRegistryString(Settings::kRecordPath.name, folder.Path());
+    PreviewWindows windows(capture);
+    windows.Create();
+    windows.Preview()->SetMode(Quillmark::UiModePlayback);
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.file));
+        capture.journal.Clear();
+        windows.Main().commands.clear();
+        RunDialog(windows, Quillmark::CmdOpenFile, L"Open", folder.Path() + c.file);
+        EXPECT_EQ(c.calls, CallsWithoutAddresses(capture.journal));
+
+        // The tip reaches the main window, where the bar copies it.
+        Quillmark::Testing::PumpMessagesFor(50);
+        const Quillmark::TipInfo* tip = nullptr;
+        for (const auto& [wParam, lParam] : windows.Main().commands) {
+            if (wParam == MAKEWPARAM(Quillmark::NotifyCommand, Quillmark::NotifyTip)) {
+                tip = reinterpret_cast<const Quillmark::TipInfo*>(lParam);
+            }
+        }
+        ASSERT_NE(nullptr, tip);
+        EXPECT_EQ(L"Open file\n" + c.tipName, tip->m_text);
+        EXPECT_EQ(203, tip->m_imageId);
+        EXPECT_EQ(L"Resources\\button_openfile.png",
+                  tip->m_imagePath.substr(tip->m_imagePath.size() - std::wstring(L"Resources\\button_openfile.png").size()));
+    }
+
+    // Cancel: nothing happens.
+    capture.journal.Clear();
+    RunDialog(windows, Quillmark::CmdOpenFile, L"Open", L"");
+    EXPECT_EQ(Strings{}, CanvasCalls(capture.journal));
+}
+
+TEST_F(WindowPreviewDialogTest, ImportAndExportRememberTheChosenFolder)
+{
+    const std::wstring in = folder.Path() + L"\\in";
+    const std::wstring out = folder.Path() + L"\\out";
+    CreateDirectoryW(in.c_str(), nullptr);
+    CreateDirectoryW(out.c_str(), nullptr);
+    MakeFile(in + L"\\picture.png");
+    Quillmark::WriteRegistryString(Settings::kImportAndExportPath.name, out);
+    PreviewWindows windows(capture);
+    windows.Create();
+    windows.Send(WM_COMMAND, Quillmark::CmdToolArrow);
+
+    capture.journal.Clear();
+    RunDialog(windows, Quillmark::CmdImportImage, L"Open", in + L"\\picture.png");
+    EXPECT_EQ((Strings{"live.SetTool 13", "live.ImportPicture " + Narrow(in) + "\\picture.png"}),
+              CanvasCalls(capture.journal));
+    EXPECT_EQ(in, StoredString(Settings::kImportAndExportPath.name));
+    EXPECT_EQ(in, Probe::ImportExportPath(windows.Pane()));
+    // The imported-picture tool is not the one a mode change brings back.
+    capture.journal.Clear();
+    windows.Preview()->SetMode(Quillmark::UiModeDrawing);
+    EXPECT_EQ(1u, capture.journal.With("board.SetTool 2").size());
+
+    // The export proposes a name of the time in the folder of the last choice; OK takes it.
+    capture.journal.Clear();
+    const DrivenDialog exported = RunDialog(windows, Quillmark::CmdExportImage, L"Save As", L"", kFileNameField, nullptr,
+                                            true);
+    EXPECT_TRUE(std::regex_match(exported.proposedName, std::wregex(LR"(\d{4}-\d{2}-\d{2}-\d{6}\.png)")))
+        << Narrow(exported.proposedName);
+    EXPECT_EQ((Strings{"board.ExportPicture " + Narrow(in + L"\\" + exported.proposedName)}),
+              CanvasCalls(capture.journal));
+    // A new name in another folder is accepted, and that folder is remembered.
+    capture.journal.Clear();
+    RunDialog(windows, Quillmark::CmdExportImage, L"Save As", out + L"\\new.png");
+    EXPECT_EQ((Strings{"board.ExportPicture " + Narrow(out) + "\\new.png"}), CanvasCalls(capture.journal));
+    EXPECT_EQ(out, StoredString(Settings::kImportAndExportPath.name));
+
+    // Cancelled dialogs change nothing.
+    capture.journal.Clear();
+    RunDialog(windows, Quillmark::CmdImportImage, L"Open", L"");
+    RunDialog(windows, Quillmark::CmdExportImage, L"Save As", L"");
+    EXPECT_EQ(Strings{}, CanvasCalls(capture.journal));
+    EXPECT_EQ(out, StoredString(Settings::kImportAndExportPath.name));
+}
+
+TEST_F(WindowPreviewDialogTest, TheFontChooserShowsTheRecordAndItsChoiceReachesEveryCanvas)
+{
+    PreviewWindows windows(capture);
+    windows.Create();
+    // Cancel: nothing changes.
+    capture.journal.Clear();
+    RunDialog(windows, Quillmark::CmdFont, L"Font", L"", 0);
+    EXPECT_EQ(Strings{}, CanvasCalls(capture.journal));
+    EXPECT_EQ(L"(none)", StoredString(Settings::kTextFont.name));
+
+    // OK on the record as it was: the same family and 30 points, to board, player and camera.
+    capture.journal.Clear();
+    RunDialog(windows, Quillmark::CmdFont, L"Font", L"ok", 0, L"preview_font_chooser.png");
+    const std::string font = "Microsoft YaHei 30 400 FF000000";
+    EXPECT_EQ((Strings{"board.SetTextFont " + font, "player.SetTextFont " + font, "live.SetTextFont " + font}),
+              CanvasCalls(capture.journal));
+    EXPECT_EQ(L"Microsoft YaHei,30", StoredString(Settings::kTextFont.name));
+}
+
+} // namespace
+} // namespace QuillmarkTest

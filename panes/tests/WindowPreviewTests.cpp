@@ -1,0 +1,857 @@
+// The preview pane on real windows under the tests' canvas objects and camera list: settings,
+// start-up, modes and the question before them, commands, device and audio changes, power
+// events, shut-down during start-up.
+#include <algorithm>
+#include <atomic>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+#include <dbt.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include "common/CommandId.h"
+#include "common/Localization.h"
+#include "common/SettingsStore.h"
+#include "common/SettingsTable.h"
+#include "common/TipInfo.h"
+#include "panes/tests/WindowPreviewHarness.h"
+#include "testing/DialogDriver.h"
+#include "testing/MessagePump.h"
+#include "testing/SettingsKeySnapshot.h"
+#include "testing/TemporaryFolder.h"
+
+namespace QuillmarkTest {
+namespace {
+
+using Quillmark::WindowPreviewProbe;
+using Quillmark::Testing::DescribeDialogs;
+using Quillmark::Testing::DialogDriver;
+using Quillmark::Testing::PumpMessagesFor;
+using Quillmark::Testing::PumpMessagesUntil;
+using Probe = Quillmark::WindowPreviewProbe;
+using Strings = std::vector<std::string>;
+
+namespace Settings = Quillmark::Settings;
+
+constexpr LANGID kEnglish = 0x0409;
+const std::string kBlack = "0,0,0,1";
+
+FakeCamera Camera(const wchar_t* name, const wchar_t* path, std::vector<std::wstring> formats = {L"MJPG,1920 x 1080"},
+                  int current = 0)
+{
+    return FakeCamera{name, path, std::move(formats), current};
+}
+
+// Each test starts without stored settings; the key is put back as it was afterwards.
+class WindowPreviewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Quillmark::LoadLocalization(kEnglish);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
+    }
+
+    // The journal from now on.
+    void StartJournal() { capture.journal.Clear(); }
+
+    Quillmark::Testing::SettingsKeySnapshot settings;
+    FakeCapture capture;
+};
+
+TEST_F(WindowPreviewTest, WithoutStoredSettingsTheDefaultsHoldAndBothFoldersAreMadeAndStored)
+{
+    PreviewWindows windows(capture);
+    Quillmark::WindowPreview& pane = windows.Pane();
+    EXPECT_EQ(0, Probe::QualityIndex(pane));
+    EXPECT_EQ(0, Probe::FlickerIndex(pane));
+    EXPECT_EQ(0, Probe::LanguageIndex(pane));
+
+    wchar_t documents[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, documents, CSIDL_PERSONAL, FALSE));
+    const std::wstring folder = std::wstring(documents) + L"\\Velloscope";
+    EXPECT_EQ(folder, Probe::RecordPath(pane));
+    EXPECT_EQ(folder, Probe::ImportExportPath(pane));
+    EXPECT_NE(0u, GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(folder, StoredString(Settings::kRecordPath.name));
+    EXPECT_EQ(folder, StoredString(Settings::kImportAndExportPath.name));
+
+    const Quillmark::FontFormat& font = Probe::TextFormat(pane);
+    EXPECT_STREQ(L"Microsoft YaHei", font.family);
+    EXPECT_EQ(30.0f, font.size);
+    EXPECT_EQ(DWRITE_FONT_WEIGHT_NORMAL, font.weight);
+    EXPECT_EQ(DWRITE_FONT_STRETCH_NORMAL, font.stretch);
+    EXPECT_EQ(DWRITE_FONT_STYLE_NORMAL, font.style);
+    EXPECT_EQ(0xFF000000u, font.color);
+    wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
+    GetSystemDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
+    EXPECT_STREQ(locale, font.locale);
+
+    // Both lists know the pane as their listener until it is detached.
+    EXPECT_EQ(1u, capture.devices.ListenerCount());
+    EXPECT_TRUE(capture.audioListener);
+    windows.Create();
+    windows.Destroy();
+    EXPECT_EQ(0u, capture.devices.ListenerCount());
+    EXPECT_FALSE(capture.audioListener);
+}
+
+TEST_F(WindowPreviewTest, StoredSettingsAreReadAndAnEmptyFolderCountsAsMissing)
+{
+    Quillmark::WriteRegistryDword(Settings::kVideoQuality.name, 2);
+    Quillmark::WriteRegistryDword(Settings::kVideoFlicker.name, 1);
+    Quillmark::WriteRegistryString(Settings::kRecordPath.name, L"");
+    Quillmark::WriteRegistryString(Settings::kImportAndExportPath.name, L"Q:\\Pictures");
+    PreviewWindows windows(capture);
+    EXPECT_EQ(2, Probe::QualityIndex(windows.Pane()));
+    EXPECT_EQ(1, Probe::FlickerIndex(windows.Pane()));
+    EXPECT_NE(std::wstring::npos, Probe::RecordPath(windows.Pane()).find(L"\\Velloscope"));
+    EXPECT_EQ(Probe::RecordPath(windows.Pane()), StoredString(Settings::kRecordPath.name));
+    EXPECT_EQ(L"Q:\\Pictures", Probe::ImportExportPath(windows.Pane()));
+}
+
+TEST_F(WindowPreviewTest, TheStoredTextFontSplitsAtItsLastCommaAndALongFamilyIsCut)
+{
+    const std::wstring longFamily(300, L'F');
+    struct FontCase {
+        std::wstring stored;
+        std::wstring family;
+        float size;
+    };
+    const FontCase cases[] = {
+        {L"Arial,24", L"Arial", 24.0f},
+        {L"A,B,12", L"A,B", 12.0f},
+        {L"Arial", L"Arial", 0.0f},
+        {L"Arial,x", L"Arial", 0.0f},
+        {L"", L"Microsoft YaHei", 30.0f},
+        {longFamily + L",17", std::wstring(99, L'F'), 17.0f},
+    };
+    wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
+    GetSystemDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.stored.substr(0, 20)));
+        Quillmark::WriteRegistryString(Settings::kTextFont.name, c.stored);
+        PreviewWindows windows(capture);
+        const Quillmark::FontFormat& font = Probe::TextFormat(windows.Pane());
+        EXPECT_EQ(c.family, std::wstring(font.family));
+        EXPECT_EQ(c.size, font.size);
+        // The fields after the family are intact.
+        EXPECT_STREQ(locale, font.locale);
+        EXPECT_EQ(DWRITE_FONT_WEIGHT_NORMAL, font.weight);
+        EXPECT_EQ(0xFF000000u, font.color);
+    }
+}
+
+TEST_F(WindowPreviewTest, TheStoredLanguageSelectsTheLastEntryWithItsWholeValue)
+{
+    struct LanguageCase {
+        DWORD stored;
+        int entry;
+    };
+    // Entry 0 carries the system's language (0x0409 here), entry 1 the bare 0x0009; the whole
+    // stored DWORD is compared.
+    const LanguageCase cases[] = {
+        {0x0411, 5},
+        {0x0C04, 6},
+        {0x0007, 2},
+        {0x0409, 0},
+        {0x10000 | 0x0007, 0},
+    };
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Quillmark::WriteRegistryDword(Settings::kLanguageId.name, c.stored);
+        PreviewWindows windows(capture);
+        EXPECT_EQ(c.entry, Probe::LanguageIndex(windows.Pane()));
+    }
+}
+
+TEST_F(WindowPreviewTest, TheCameraAndItsFormatComeFromTheStoredNameAndResolution)
+{
+    struct SelectionCase {
+        const char* name;
+        const wchar_t* storedName;
+        const wchar_t* storedResolution;
+        // A name stored and selected before, so that a later miss shows the index kept.
+        const wchar_t* earlierName;
+        int index;
+        int firstFormat;
+        int secondFormat;
+    };
+    const SelectionCase cases[] = {
+        {"no name: the last 1920 x 1080 of device 0", nullptr, nullptr, nullptr, 0, 3, 2},
+        {"found with its resolution", L"Cam B", L"MJPG,1280 x 720", nullptr, 1, 2, 1},
+        {"found without a resolution: the default rule on it", L"Cam B", nullptr, nullptr, 1, 2, 0},
+        {"found, resolution not offered: unchanged", L"Cam B", L"MJPG,3840 x 2160", nullptr, 1, 2, 2},
+        {"not connected: index kept, device 0 defaulted", L"Gone", L"MJPG,1280 x 720", L"Cam B", 1, 3, 2},
+    };
+    const auto layout = [] {
+        return std::vector<FakeCamera>{
+            Camera(L"Cam A", L"a", {L"MJPG,1280 x 720", L"MJPG,1920 x 1080", L"MJPG,640 x 480", L"MJPG,1920 x 1080"}, 2),
+            Camera(L"Cam B", L"b", {L"MJPG,1920 x 1080", L"MJPG,1280 x 720", L"MJPG,640 x 480"}, 2)};
+    };
+    for (const SelectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.devices.SetCameras(layout());
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
+        if (c.earlierName != nullptr) {
+            Quillmark::WriteRegistryString(Settings::kPreviewDeviceName.name, c.earlierName);
+        }
+        PreviewWindows windows(capture);
+        capture.devices.SetCameras(layout());
+        if (c.storedName != nullptr) {
+            Quillmark::WriteRegistryString(Settings::kPreviewDeviceName.name, c.storedName);
+        }
+        if (c.storedResolution != nullptr) {
+            Quillmark::WriteRegistryString(Settings::kPreviewResolution.name, c.storedResolution);
+        }
+        windows.Pane().SelectPreviewDevice();
+        EXPECT_EQ(c.index, Probe::VideoDeviceIndex(windows.Pane()));
+        EXPECT_EQ(c.firstFormat, capture.devices.CurrentFormat(0));
+        EXPECT_EQ(c.secondFormat, capture.devices.CurrentFormat(1));
+    }
+}
+
+TEST_F(WindowPreviewTest, StartUpMakesTheObjectsAndOpensTheCameraOnItsOwnThread)
+{
+    struct StartupCase {
+        const char* name;
+        HRESULT openCamera;
+        Strings last;
+    };
+    const StartupCase cases[] = {
+        {"opened", S_OK, {"live.OpenCamera 0 0 a creating-thread", "live.SetPowerLineFrequency 2"}},
+        {"not opened", E_FAIL, {"live.OpenCamera 0 0 a creating-thread"}},
+    };
+    for (const StartupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.journal.Clear();
+        capture.behaviour.openCamera = c.openCamera;
+        capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+        Quillmark::WriteRegistryDword(Settings::kVideoFlicker.name, 2);
+        PreviewWindows windows(capture);
+        windows.Create();
+        Strings expected = {"board.SetActive 0 - 0",
+                            "board.SetBackgroundColor 0.533333,0.533333,0.533333,1",
+                            "player.SetActive 0 - 0",
+                            "live.SetActive 1 " + kBlack + " 0",
+                            "live.Repaint"};
+        expected.insert(expected.end(), c.last.begin(), c.last.end());
+        Strings calls = CanvasCalls(capture.journal);
+        // The window's first paint may come before or after the thread's end.
+        calls.erase(std::remove(calls.begin() + std::min<size_t>(calls.size(), 5), calls.end(), "live.Repaint"),
+                    calls.end());
+        EXPECT_EQ(expected, calls);
+
+        // The live camera is the active canvas.
+        capture.journal.Clear();
+        windows.Send(WM_KEYDOWN, 'A');
+        EXPECT_EQ(Strings{"live.OnKeyDown 65"}, CanvasCalls(capture.journal));
+    }
+}
+
+TEST_F(WindowPreviewTest, AnObjectThatCannotBeMadeIsLeftOutAndTheOthersWork)
+{
+    capture.behaviour.drawingBoardCreation = E_OUTOFMEMORY;
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    StartJournal();
+    EXPECT_EQ(S_OK, windows.Preview()->SetMode(Quillmark::UiModeDrawing));
+    windows.Send(WM_KEYDOWN, 'B');
+    EXPECT_EQ(S_OK, windows.Preview()->SetLineColor(nullptr));
+    windows.Send(WM_COMMAND, Quillmark::CmdUndo);
+    // Into drawing mode, with no board: the camera closes and no canvas is active.
+    const Strings expected = {"live.SetTool 0", "live.SetActive 0 - 0", "live.CloseCamera",
+                              "live.SetLineColor -", "player.SetLineColor -"};
+    EXPECT_EQ(expected, CanvasCalls(capture.journal));
+}
+
+TEST_F(WindowPreviewTest, ModeChangesDeactivateTheOldCanvasAndActivateTheNewOneWithTheTool)
+{
+    struct PageCase {
+        const char* name;
+        bool stored;
+        DWORD value;
+        std::string page;
+    };
+    // The stored colour holds alpha in bits 0-7, then red, green and blue.
+    const PageCase cases[] = {
+        {"stored page colour", true, 0x3300FFFF, "1,0,0.2,1"},
+        {"no page colour stored", false, 0, kBlack},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
+        if (c.stored) {
+            Quillmark::WriteRegistryDword(Settings::kHorverBorderColor.name, c.value);
+        }
+        Quillmark::WriteRegistryDword(Settings::kVideoFlicker.name, 1);
+        capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+        PreviewWindows windows(capture);
+        windows.Create();
+        windows.Send(WM_COMMAND, Quillmark::CmdToolEllipse);
+        StartJournal();
+        for (Quillmark::UiMode mode : {Quillmark::UiModePlayback, Quillmark::UiModeDrawing, Quillmark::UiModeLive}) {
+            EXPECT_EQ(S_OK, windows.Preview()->SetMode(mode));
+        }
+        const Strings expected = {
+            "live.SetTool 7", "live.SetActive 0 - 0", "live.CloseCamera",
+            "player.SetActive 1 " + kBlack + " 0", "player.Repaint", "player.SetTool 7",
+            "player.SetTool 7", "player.SetActive 0 - 0", "live.CloseCamera",
+            "board.SetActive 1 " + c.page + " 0", "board.Repaint", "board.SetTool 7",
+            "board.SetTool 7", "board.SetActive 0 - 0", "live.OpenCamera 0 0 a", "live.SetPowerLineFrequency 1",
+            "live.SetActive 1 " + kBlack + " 1", "live.Repaint", "live.SetTool 7",
+        };
+        EXPECT_EQ(expected, CanvasCalls(capture.journal));
+
+        // Any other mode changes no canvas.
+        StartJournal();
+        EXPECT_EQ(S_OK, windows.Preview()->SetMode(static_cast<Quillmark::UiMode>(7)));
+        EXPECT_EQ((Strings{"live.SetTool 7", "live.SetTool 7"}), CanvasCalls(capture.journal));
+    }
+}
+
+// Asks ConfirmStop with the driver answering the question, if one shows; the question asked
+// (empty when none was) and the result.
+std::pair<std::wstring, HRESULT> Confirm(IWindowPreview* preview, int answer)
+{
+    std::wstring question;
+    DialogDriver driver(GetCurrentThreadId(), [&](DialogDriver& self) {
+        const HWND dialog = self.WaitForDialog(L"", 700);
+        if (dialog != nullptr) {
+            question = Quillmark::Testing::ControlText(dialog, -1);
+            Quillmark::Testing::ClickButton(dialog, answer);
+        }
+    });
+    const HRESULT hr = preview->ConfirmStop(1);
+    driver.Finish();
+    EXPECT_TRUE(driver.UnexpectedDialogs().empty()) << DescribeDialogs(driver.UnexpectedDialogs());
+    return {question, hr};
+}
+
+TEST_F(WindowPreviewTest, ConfirmStopAsksAboutTheRecordingFirstAndAgreementEndsBoth)
+{
+    struct ConfirmCase {
+        const char* name;
+        bool recording;
+        Quillmark::IntervalTimerState timer;
+        int answer;
+        std::wstring question;
+        HRESULT result;
+    };
+    const ConfirmCase cases[] = {
+        {"recording and timer, no", true, Quillmark::IntervalTimerRunning, IDCANCEL, L"Will you stop recording ?", 1},
+        {"recording and timer, yes", true, Quillmark::IntervalTimerRunning, IDOK, L"Will you stop recording ?", 0},
+        {"timer, no", false, Quillmark::IntervalTimerRunning, IDCANCEL, L"Will Stop Self Timer ?", 1},
+        {"timer, yes", false, Quillmark::IntervalTimerRunning, IDOK, L"Will Stop Self Timer ?", 0},
+        {"paused timer", false, Quillmark::IntervalTimerPaused, IDOK, L"", 0},
+    };
+    for (const ConfirmCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+        PreviewWindows windows(capture);
+        windows.Create();
+        if (c.recording) {
+            ASSERT_EQ(S_OK, windows.Preview()->StartRecording());
+        }
+        const HWND timerDialog = CreateWindowW(L"STATIC", L"timer", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                               nullptr);
+        Probe::SetTimer(windows.Pane(), timerDialog, c.timer);
+        StartJournal();
+
+        const auto [question, result] = Confirm(windows.Preview(), c.answer);
+        EXPECT_EQ(c.question, question);
+        EXPECT_EQ(c.result, result);
+        // The recording itself is not stopped here.
+        EXPECT_EQ(Strings{}, CanvasCalls(capture.journal));
+        if (result == 1) {
+            EXPECT_TRUE(IsWindow(timerDialog));
+            EXPECT_EQ(c.timer, Probe::TimerState(windows.Pane()));
+            EXPECT_EQ(c.recording, Probe::Recording(windows.Pane()));
+            DestroyWindow(timerDialog);
+        } else {
+            EXPECT_FALSE(IsWindow(timerDialog));
+            EXPECT_EQ(nullptr, Probe::TimerDialog(windows.Pane()));
+            EXPECT_EQ(Quillmark::IntervalTimerIdle, Probe::TimerState(windows.Pane()));
+            // Nothing is left to ask about.
+            EXPECT_EQ((std::pair<std::wstring, HRESULT>{L"", 0}), Confirm(windows.Preview(), IDOK));
+        }
+    }
+}
+
+TEST_F(WindowPreviewTest, EachCommandReachesItsObjectAndOtherIdentifiersNone)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    const std::string folder = Narrow(Probe::RecordPath(windows.Pane()));
+    struct CommandCase {
+        WORD id;
+        WORD high;
+        LPARAM lParam;
+        Strings calls;
+    };
+    const std::vector<CommandCase> cases = {
+        {32, 0, 0, {"live.Undo"}},
+        {33, 0, 0, {"live.Redo"}},
+        {34, 0, 0, {"live.SaveSnapshot " + folder}},
+        {39, 1, 0, {"live.SetFlipHorizontal 1"}},
+        {40, 0, 0, {"live.SetFlipVertical 0"}},
+        {64, 0, 0, {"live.SetTool 1"}},
+        {65, 0, 0, {"live.SetTool 2"}},
+        {66, 0, 0, {"live.SetTool 3"}},
+        {67, 0, 0, {"live.EraseAll"}},
+        {68, 0, 0, {"live.SetTool 5"}},
+        {69, 0, 0, {"live.SetTool 6"}},
+        {70, 0, 0, {"live.SetTool 7"}},
+        {71, 0, 0, {"live.SetTool 8"}},
+        {72, 0, 0, {"live.SetTool 9"}},
+        {73, 0, 0, {"live.SetTool 10", "live.CutSelection"}},
+        {74, 0, 0, {"live.SetTool 11", "live.DuplicateSelection"}},
+        {75, 0, 0, {"live.SetTool 0"}},
+        {104, 0, 0, {"live.SetPageColor 1,1,1,1"}},
+        {105, 0, 0, {"live.SetPageColor " + kBlack}},
+        {107, 0, 0, {"live.SetFrameSize 1920 1080"}},
+        {107, 1, 0, {"live.SetFrameSize 2592 1944"}},
+        {107, 2, 0, {}},
+        {108, 0, 0, {"player.Play"}},
+        {109, 0, 0, {"player.Pause"}},
+        {112, 0, 0, {"live.SetAutoFocus 1"}},
+        {113, 57, 0, {"live.SetBrightness 57"}},
+        {114, 3, 0, {"live.ZoomOut 1"}},
+        {114, 2, 0, {"live.ZoomOut 0"}},
+        {114, 4, 0, {}},
+        {115, 3, 0, {"live.ZoomIn 1"}},
+        {115, 2, 0, {"live.ZoomIn 0"}},
+        {115, 1, 0, {}},
+        {116, 1, 250, {"player.Seek 1 250"}},
+        {117, 0, 40, {"player.SetVolume 40"}},
+        {32771, 0, 0, {"live.OnEditCommand 32771"}},
+        {32772, 0, 0, {"live.OnEditCommand 32772"}},
+        {32773, 0, 0, {"live.OnEditCommand 32773"}},
+    };
+    // The dialogs (import, export, font, open file) are driven in tests of their own.
+    const WORD dialogs[] = {35, 36, 102, 106};
+    for (WORD id = 32; id <= 117; ++id) {
+        if (std::find(std::begin(dialogs), std::end(dialogs), id) != std::end(dialogs)) {
+            continue;
+        }
+        bool listed = false;
+        for (const CommandCase& c : cases) {
+            if (c.id != id) {
+                continue;
+            }
+            listed = true;
+            SCOPED_TRACE(std::to_string(id) + " " + std::to_string(c.high));
+            StartJournal();
+            EXPECT_EQ(0, windows.Send(WM_COMMAND, MAKEWPARAM(id, c.high), c.lParam));
+            EXPECT_EQ(c.calls, CanvasCalls(capture.journal));
+        }
+        if (!listed) {
+            SCOPED_TRACE(id);
+            StartJournal();
+            windows.Send(WM_COMMAND, MAKEWPARAM(id, 1), 1);
+            EXPECT_EQ(Strings{}, CanvasCalls(capture.journal));
+        }
+    }
+    for (const CommandCase& c : cases) {
+        if (c.id > 32000) {
+            StartJournal();
+            windows.Send(WM_COMMAND, c.id, 0);
+            EXPECT_EQ(c.calls, CanvasCalls(capture.journal)) << c.id;
+        }
+    }
+
+    // A notification goes on to the main window as it came.
+    StartJournal();
+    windows.Main().commands.clear();
+    const WPARAM notification = MAKEWPARAM(Quillmark::NotifyCommand, Quillmark::NotifyPlaybackTime);
+    windows.Send(WM_COMMAND, notification, 1234);
+    ASSERT_EQ(1u, windows.Main().commands.size());
+    EXPECT_EQ(notification, windows.Main().commands[0].first);
+    EXPECT_EQ(1234, windows.Main().commands[0].second);
+    EXPECT_EQ(Strings{}, CanvasCalls(capture.journal));
+}
+
+TEST_F(WindowPreviewTest, CutAndDuplicateLeaveTheToolThatModeChangesApplyAndNoneReplacesIt)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    windows.Send(WM_COMMAND, Quillmark::CmdToolRectangle);
+    windows.Send(WM_COMMAND, Quillmark::CmdToolCut);
+    windows.Send(WM_COMMAND, Quillmark::CmdToolCreate);
+    StartJournal();
+    windows.Preview()->SetMode(Quillmark::UiModePlayback);
+    Strings tools;
+    for (const std::string& call : CanvasCalls(capture.journal)) {
+        if (call.find(".SetTool ") != std::string::npos) {
+            tools.push_back(call);
+        }
+    }
+    EXPECT_EQ((Strings{"live.SetTool 6", "player.SetTool 6"}), tools);
+    windows.Send(WM_COMMAND, Quillmark::CmdToolNone);
+    StartJournal();
+    windows.Preview()->SetMode(Quillmark::UiModeDrawing);
+    EXPECT_EQ(1u, capture.journal.With("board.SetTool 0").size());
+}
+
+TEST_F(WindowPreviewTest, PointerAndKeyboardMessagesReachTheActiveCanvas)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    POINT screen{100, 120};
+    struct MessageCase {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        Strings calls;
+    };
+    const MessageCase cases[] = {
+        {WM_KEYDOWN, VK_LEFT, 0, {"live.OnKeyDown 37"}},
+        {WM_CHAR, 'x', 0x00150001, {"live.OnChar 120 1376257"}},
+        {WM_SYSKEYDOWN, VK_F4, 0x20000000, {}},
+        {WM_SETFOCUS, 0, 0, {}},
+        {WM_KILLFOCUS, 0, 0, {}},
+        {WM_CONTEXTMENU, 0, MAKELPARAM(screen.x, screen.y), {"live.OnContextMenu 100,120"}},
+        {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40), {"live.OnLeftButtonDown 30,40"}},
+        {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(31, 42), {"live.OnMouseMove 31,42"}},
+        {WM_LBUTTONUP, 0, MAKELPARAM(32, 44), {"live.OnLeftButtonUp 32,44"}},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        StartJournal();
+        EXPECT_EQ(0, windows.Send(c.message, c.wParam, c.lParam));
+        EXPECT_EQ(c.calls, CanvasCalls(capture.journal, true));
+        if (c.message == WM_LBUTTONDOWN) {
+            EXPECT_EQ(windows.PaneWindow(), GetCapture());
+        }
+        if (c.message == WM_LBUTTONUP) {
+            EXPECT_EQ(nullptr, GetCapture());
+        }
+    }
+    // The Alt key combination never reached default processing: the windows are still there.
+    PumpMessagesFor(50);
+    EXPECT_TRUE(IsWindow(windows.MainWindow()));
+
+    StartJournal();
+    InvalidateRect(windows.PaneWindow(), nullptr, FALSE);
+    UpdateWindow(windows.PaneWindow());
+    EXPECT_EQ(Strings{"live.Repaint"}, CanvasCalls(capture.journal));
+}
+
+// A WM_DEVICECHANGE as the system sends it for a video-interface arrival or removal.
+LRESULT SendDeviceChange(PreviewWindows& windows, WPARAM event)
+{
+    DEV_BROADCAST_DEVICEINTERFACE_W header{};
+    header.dbcc_size = sizeof(header);
+    header.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    header.dbcc_classguid = {0x6994ad05, 0x93ef, 0x11d0, {0xa3, 0xcc, 0x00, 0xa0, 0xc9, 0x22, 0x31, 0x96}};
+    return windows.Send(WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&header));
+}
+
+// Counts the device-list refreshes that reach a stand-in for the settings dialog.
+class RefreshCounter {
+public:
+    RefreshCounter()
+    {
+        m_window = CreateWindowW(L"STATIC", L"settings", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        m_original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RefreshCounter::Procedure)));
+    }
+    ~RefreshCounter() { DestroyWindow(m_window); }
+    HWND Window() const { return m_window; }
+    int Count() const { return m_count.load(); }
+    DWORD LastThread() const { return m_thread.load(); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<RefreshCounter*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message == Quillmark::DeviceListChanged) {
+            ++self->m_count;
+            self->m_thread = GetCurrentThreadId();
+            return 0;
+        }
+        return CallWindowProcW(self->m_original, window, message, wParam, lParam);
+    }
+
+    HWND m_window = nullptr;
+    WNDPROC m_original = nullptr;
+    std::atomic<int> m_count{0};
+    std::atomic<DWORD> m_thread{0};
+};
+
+TEST_F(WindowPreviewTest, CameraChangesFollowTheCurrentCameraByItsDevicePath)
+{
+    struct ChangeCase {
+        const char* name;
+        std::vector<FakeCamera> before;
+        const wchar_t* storedName;
+        std::vector<FakeCamera> after;
+        Strings calls;
+        int index;
+        // The camera that the next opening takes, when the change opened none.
+        std::string next;
+    };
+    const FakeCamera a = Camera(L"Cam A", L"a");
+    const FakeCamera b = Camera(L"Cam B", L"b");
+    const FakeCamera c = Camera(L"Cam C", L"c");
+    const ChangeCase cases[] = {
+        {"removal before the current one", {a, b, c}, L"Cam B", {b, c}, {}, 0, "b"},
+        {"removal after the current one", {a, b, c}, L"Cam B", {a, b}, {}, 1, "b"},
+        {"removal of the current one", {a, b}, L"Cam A", {b},
+         {"live.CloseCamera", "live.OpenCamera 0 0 b", "live.SetPowerLineFrequency 0"}, 0, ""},
+        {"removal of the last one", {a}, nullptr, {}, {"live.CloseCamera", "live.OpenCamera 0 0 none"}, 0, ""},
+        {"the only camera arrives", {}, nullptr, {a}, {"live.OpenCamera 0 0 a", "live.SetPowerLineFrequency 0"}, 0,
+         ""},
+        {"a second camera arrives", {a}, nullptr, {a, b}, {}, 0, "a"},
+        {"nothing changed", {a, b}, L"Cam B", {a, b}, {}, 1, "b"},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
+        if (c.storedName != nullptr) {
+            Quillmark::WriteRegistryString(Settings::kPreviewDeviceName.name, c.storedName);
+        }
+        capture.devices.SetCameras(c.before);
+        PreviewWindows windows(capture);
+        windows.Create();
+        ASSERT_EQ(S_OK, windows.Preview()->StartRecording());
+        RefreshCounter settingsDialog;
+        Probe::SetSettingsDialog(windows.Pane(), settingsDialog.Window());
+        StartJournal();
+        capture.devices.PlanChange(c.after);
+        EXPECT_EQ(0, SendDeviceChange(windows, c.after.size() < c.before.size() ? DBT_DEVICEREMOVECOMPLETE
+                                                                               : DBT_DEVICEARRIVAL));
+        Strings calls = CanvasCalls(capture.journal);
+        calls.erase(std::remove(calls.begin(), calls.end(), "live.Repaint"), calls.end());
+        EXPECT_EQ(c.calls, calls);
+        EXPECT_EQ(c.index, Probe::VideoDeviceIndex(windows.Pane()));
+        // Once from the change, once from the message.
+        EXPECT_EQ(2, settingsDialog.Count());
+
+        // The next opening takes the same camera, and a recording that no change ended runs on.
+        if (c.calls.empty()) {
+            EXPECT_TRUE(Probe::Recording(windows.Pane()));
+            windows.Preview()->StopRecording();
+            StartJournal();
+            windows.Preview()->SetMode(Quillmark::UiModePlayback);
+            windows.Preview()->SetMode(Quillmark::UiModeLive);
+            EXPECT_EQ(1u, capture.journal.With("live.OpenCamera " + std::to_string(c.index) + " 0 " + c.next).size())
+                << testing::PrintToString(CanvasCalls(capture.journal));
+        }
+        Probe::SetSettingsDialog(windows.Pane(), nullptr);
+    }
+}
+
+TEST_F(WindowPreviewTest, ARecordingEndedByTheCameraIsNotAskedAboutAgain)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    ASSERT_EQ(S_OK, windows.Preview()->StartRecording());
+    EXPECT_TRUE(Probe::Recording(windows.Pane()));
+    capture.devices.PlanChange({});
+    SendDeviceChange(windows, DBT_DEVICEREMOVECOMPLETE);
+    // The camera's NotifyRecordingStopped passes through the pane on its way to the main window.
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !Probe::Recording(windows.Pane()); }, 5000));
+    bool forwarded = false;
+    for (const auto& [wParam, lParam] : windows.Main().commands) {
+        forwarded |= wParam == MAKEWPARAM(Quillmark::NotifyCommand, Quillmark::NotifyRecordingStopped) && lParam == 1;
+    }
+    EXPECT_TRUE(forwarded);
+    EXPECT_EQ((std::pair<std::wstring, HRESULT>{L"", 0}), Confirm(windows.Preview(), IDOK));
+}
+
+TEST_F(WindowPreviewTest, RecordingStartsInTheRecordFolderAndAFailedStartIsNotRemembered)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    Quillmark::WriteRegistryDword(Settings::kVideoQuality.name, 1);
+    PreviewWindows windows(capture);
+    windows.Create();
+    StartJournal();
+    capture.behaviour.startRecord = E_FAIL;
+    EXPECT_EQ(E_FAIL, windows.Preview()->StartRecording());
+    EXPECT_FALSE(Probe::Recording(windows.Pane()));
+    capture.behaviour.startRecord = S_OK;
+    EXPECT_EQ(S_OK, windows.Preview()->StartRecording());
+    EXPECT_TRUE(Probe::Recording(windows.Pane()));
+    EXPECT_EQ(S_OK, windows.Preview()->StopRecording());
+    EXPECT_FALSE(Probe::Recording(windows.Pane()));
+    const std::string folder = Narrow(Probe::RecordPath(windows.Pane()));
+    EXPECT_EQ((Strings{"live.StartRecord " + folder + " 1", "live.StartRecord " + folder + " 1", "live.StopRecord"}),
+              CanvasCalls(capture.journal));
+
+    // The view goes to the live camera, the attributes to all three, the board's answer last.
+    StartJournal();
+    const D2D1_COLOR_F red{1.0f, 0.0f, 0.0f, 1.0f};
+    windows.Preview()->SetRotation(-90.0f);
+    windows.Preview()->SetZoom(2.5f);
+    windows.Preview()->SetFillColor(&red);
+    windows.Preview()->SetStrokeWidth(4.0f);
+    windows.Preview()->SetFreeze(true);
+    windows.Preview()->OnMainWindowMoved();
+    const Strings expected = {"live.SetRotation -90", "live.SetZoom 2.5",
+                              "live.SetFillColor 1,0,0,1", "player.SetFillColor 1,0,0,1", "board.SetFillColor 1,0,0,1",
+                              "live.SetStrokeWidth 4", "player.SetStrokeWidth 4", "board.SetStrokeWidth 4",
+                              "live.SetFreeze 1", "live.ReservedCanvasCall"};
+    EXPECT_EQ(expected, CanvasCalls(capture.journal));
+}
+
+TEST_F(WindowPreviewTest, AudioChangesFromTheirOwnThreadResetTheCurrentDeviceAndRefreshTheDialog)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    RefreshCounter settingsDialog;
+    Probe::SetSettingsDialog(windows.Pane(), settingsDialog.Window());
+    Probe::SetAudioDeviceIndex(windows.Pane(), 2);
+    ASSERT_TRUE(capture.audioListener);
+    struct AudioCase {
+        int index;
+        int change;
+        int current;
+        Strings calls;
+    };
+    const AudioCase cases[] = {
+        {1, 2, 2, {}},
+        {3, 1, 2, {}},
+        {2, 2, 0, {"live.SetAudioDevice 0"}},
+    };
+    int refreshes = 0;
+    for (const AudioCase& c : cases) {
+        SCOPED_TRACE(c.index);
+        StartJournal();
+        std::atomic<bool> done{false};
+        std::thread audio([&] {
+            capture.audioListener->OnAudioDeviceChange(c.index, c.change);
+            done = true;
+        });
+        // The dialog is refreshed on this thread while the audio thread waits.
+        EXPECT_TRUE(PumpMessagesUntil([&] { return done.load(); }, 5000));
+        audio.join();
+        EXPECT_EQ(c.current, Probe::AudioDeviceIndex(windows.Pane()));
+        EXPECT_EQ(c.calls, CanvasCalls(capture.journal));
+        EXPECT_EQ(++refreshes, settingsDialog.Count());
+        EXPECT_EQ(GetCurrentThreadId(), settingsDialog.LastThread());
+    }
+    // The next opening takes the audio device the pane now holds.
+    StartJournal();
+    windows.Preview()->StartPreview();
+    EXPECT_EQ(1u, capture.journal.With("live.OpenCamera 0 0 a").size());
+    Probe::SetSettingsDialog(windows.Pane(), nullptr);
+}
+
+TEST_F(WindowPreviewTest, PowerEventsAreTakenAndOnlyADisplayStateRecordIsRead)
+{
+    Quillmark::Testing::TemporaryFolder temporary;
+    Quillmark::Testing::TemporaryFolderRedirect redirect(temporary.Path());
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+
+    // Resume and battery events carry no record: lParam is 0 or flags.
+    EXPECT_EQ(0, windows.Send(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0));
+    EXPECT_EQ(0, windows.Send(WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, 0x12345));
+    EXPECT_EQ(0, windows.Send(WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, 0));
+
+    struct Record {
+        POWERBROADCAST_SETTING setting;
+        BYTE more[3];
+    };
+    const GUID displayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+    for (BYTE state : {BYTE{0}, BYTE{1}, BYTE{2}, BYTE{3}}) {
+        Record record{};
+        record.setting.PowerSetting = displayState;
+        record.setting.DataLength = sizeof(DWORD);
+        record.setting.Data[0] = state;
+        windows.Send(WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&record));
+    }
+    Record other{};
+    // Any other setting, the power source's say.
+    other.setting.PowerSetting = {0x5d3e9a59, 0xe9d5, 0x4b00, {0xa6, 0xbd, 0xff, 0x34, 0xff, 0x51, 0x65, 0x48}};
+    other.setting.DataLength = sizeof(DWORD);
+    EXPECT_EQ(0, windows.Send(WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&other)));
+
+    const std::string log = Quillmark::Testing::ReadFileBytes(temporary.Path() + L"\\QuillmarkSoftLog.txt");
+    const std::regex line("WindowPreview\\.cpp:[0-9]+:DISPLAY_STATE:([A-Za-z ]+)\r\n");
+    Strings states;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        states.push_back((*it)[1]);
+    }
+    EXPECT_EQ((Strings{"Off", "On", "Dimmed", "UNKNOW STATE"}), states) << log;
+}
+
+TEST_F(WindowPreviewTest, AModeChosenDuringStartUpIsAppliedWhenTheObjectsExist)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    capture.behaviour.openCameraMilliseconds = 400;
+    PreviewWindows windows(capture);
+    windows.Create(false);
+    // The user is quicker than the camera.
+    windows.Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    windows.Send(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    windows.Send(WM_COMMAND, Quillmark::CmdToolLine);
+    EXPECT_EQ(S_OK, windows.Preview()->SetMode(Quillmark::UiModeDrawing));
+    EXPECT_EQ(S_OK, windows.Preview()->SetLineColor(nullptr));
+    windows.WaitForStartup();
+    EXPECT_EQ(1u, capture.journal.With("board.SetActive 1 " + kBlack + " 0").size());
+    EXPECT_EQ(1u, capture.journal.With("board.SetTool 5").size());
+
+    StartJournal();
+    windows.Send(WM_KEYDOWN, 'C');
+    EXPECT_EQ(Strings{"board.OnKeyDown 67"}, CanvasCalls(capture.journal));
+}
+
+// The threads of this process.
+int ThreadCount()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+TEST_F(WindowPreviewTest, ClosingDuringStartUpWaitsForTheThreadAndLeavesNothingBehind)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    capture.behaviour.openCameraMilliseconds = 5;
+    int before = 0;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        PreviewWindows windows(capture);
+        windows.Create(false);
+        windows.Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        windows.Send(WM_COMMAND, Quillmark::CmdUndo);
+        windows.Preview()->SetMode(static_cast<Quillmark::UiMode>(cycle % 3));
+        windows.Send(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        // Half close at once, half once the thread is under way.
+        if (cycle % 2 == 1) {
+            PumpMessagesFor(2);
+        }
+        windows.Destroy();
+        if (cycle == 0) {
+            before = ThreadCount();
+        }
+    }
+    PumpMessagesFor(100);
+    EXPECT_LE(ThreadCount(), before);
+    // Every pane let go of the camera list at its shut-down.
+    EXPECT_EQ(0u, capture.devices.ListenerCount());
+}
+
+} // namespace
+} // namespace QuillmarkTest
