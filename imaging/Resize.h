@@ -80,10 +80,9 @@ PrimitiveStatus GetResizeAntialiasedBufferSize(std::int32_t sourceHeight, std::i
 //
 // Errors, nothing written: -8 null pointer, -6 bad size or region, or a source whose last row
 // starts 2^31 bytes or more past its first (the resize's tables hold 32-bit offsets), -23 factor
-// not positive (or super-sampling asked to enlarge), -22 bad mode or more than one flag, and
-// -22 too for the modes whose passes this library does not carry yet. Warnings, nothing
-// written: +29 source region origin outside the source, +1 nothing of the destination region
-// covered.
+// not positive (or super-sampling asked to enlarge), -22 bad mode or more than one flag.
+// Warnings, nothing written: +29 source region origin outside the source, +1 nothing of the
+// destination region covered.
 PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize, std::int32_t sourceStep,
                                ImageRegion sourceRegion, std::uint8_t* destination, std::int32_t destinationStep,
                                ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,

@@ -15,6 +15,7 @@
 #include "imaging/ResizeLanczosKernels.h"
 #include "imaging/ResizeRowSums.h"
 #include "imaging/Sine.h"
+#include "imaging/tests/ResizeEntryHarness.h"
 
 namespace QuillmarkTest {
 
@@ -304,23 +305,21 @@ TEST(ResizeDigest, FixedSuiteGivesTheCommittedDigest)
         }
     }
 
-    // The entry point with every mode and flag it carries.
-    for (const ResizeInterpolation word :
-         {kResizeLinear, kResizeLinear | kResizeSmoothEdges, kResizeLinear | kResizeWeightEdges,
-          kResizeLinear | kResizeAntialias, kResizeCubic | kResizeAntialias, kResizeCubicBSpline | kResizeAntialias,
-          kResizeCatmullRom | kResizeAntialias, kResizeCubicHalfB | kResizeAntialias,
-          kResizeLanczos | kResizeAntialias}) {
-        const std::vector<std::uint8_t> source = generator.Values<std::uint8_t>(4 * 23 * 19);
-        for (const double factor : {0.4375, 2.25}) {
-            std::vector<std::uint8_t> destination = generator.Values<std::uint8_t>(4 * 60 * 50);
-            std::int32_t workSize = 0;
-            std::int32_t plainSize = 0;
-            ASSERT_EQ(kStatusOk, GetResizeAntialiasedBufferSize(19, 58, 48, factor, factor, kResizeLanczos, &workSize));
-            ASSERT_EQ(kStatusOk, GetResizeBufferSize(58, 48, 4, kResizeLinear, &plainSize));
-            std::vector<std::uint8_t> work(std::size_t(std::max(workSize, plainSize)));
-            digest.Add(ResizeU8Ch3Of4(source.data(), {23, 19}, 4 * 23, {1, 2, 21, 16}, destination.data(), 4 * 60,
-                                      {1, 1, 58, 48}, factor, factor * 1.125, 0.3, -0.7, word, work.data()));
-            digest.Add(destination);
+    // The entry point with every mode, alone and with each flag; super-sampling only shrinks.
+    for (const ResizeInterpolation mode : {kResizeNearest, kResizeLinear, kResizeCubic, kResizeCubicBSpline,
+                                           kResizeCatmullRom, kResizeCubicHalfB, kResizeSuperSample, kResizeLanczos}) {
+        for (const ResizeInterpolation flag : {0, kResizeSmoothEdges, kResizeWeightEdges, kResizeAntialias}) {
+            const std::vector<std::uint8_t> source = generator.Values<std::uint8_t>(4 * 23 * 19);
+            for (const double factor : {0.4375, mode == kResizeSuperSample ? 0.8125 : 2.25}) {
+                std::vector<std::uint8_t> destination = generator.Values<std::uint8_t>(4 * 60 * 50);
+                const ImageRegion region{1, 1, 58, 48};
+                std::int32_t workSize = 0;
+                ASSERT_EQ(kStatusOk, EntryBufferSize({23, 19}, region, factor, factor * 1.125, mode | flag, &workSize));
+                std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
+                digest.Add(ResizeU8Ch3Of4(source.data(), {23, 19}, 4 * 23, {1, 2, 21, 16}, destination.data(), 4 * 60,
+                                          region, factor, factor * 1.125, 0.3, -0.7, mode | flag, work.data()));
+                digest.Add(destination);
+            }
         }
     }
 
@@ -340,7 +339,7 @@ TEST(ResizeDigest, FixedSuiteGivesTheCommittedDigest)
         AddAntialiased<double>(digest, generator, layout);
     }
 
-    EXPECT_EQ(0x945856668260133bull, digest.Value()) << std::hex << digest.Value();
+    EXPECT_EQ(0x1aac40fe34816c57ull, digest.Value()) << std::hex << digest.Value();
 }
 
 } // namespace QuillmarkTest
