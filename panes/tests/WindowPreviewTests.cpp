@@ -812,6 +812,26 @@ TEST_F(WindowPreviewTest, AModeChosenDuringStartUpIsAppliedWhenTheObjectsExist)
     EXPECT_EQ(Strings{"board.OnKeyDown 67"}, CanvasCalls(capture.journal));
 }
 
+// Nothing in the program calls these two; they still do what they say.
+TEST_F(WindowPreviewTest, RenderMakesItsTargetAgainAndCloseLiveCameraClosesTheCamera)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    // The pane's own target, made again on this thread when it is missing. What it draws is
+    // not checked on the screen: under Wine nothing a window target of the pane's child window
+    // clears shows in a screenshot (measured: 235, 235, 235, even for an opaque clear).
+    EXPECT_TRUE(Probe::HasRenderTarget(windows.Pane()));
+    Probe::DropRenderTarget(windows.Pane());
+    EXPECT_EQ(S_OK, windows.Pane().Render());
+    EXPECT_TRUE(Probe::HasRenderTarget(windows.Pane()));
+
+    StartJournal();
+    EXPECT_EQ(S_OK, Quillmark::WindowPreview::CloseLiveCamera(&windows.Pane()));
+    EXPECT_EQ(S_OK, Quillmark::WindowPreview::CloseLiveCamera(nullptr));
+    EXPECT_EQ(Strings{"live.CloseCamera"}, CanvasCalls(capture.journal));
+}
+
 // The threads of this process.
 int ThreadCount()
 {
