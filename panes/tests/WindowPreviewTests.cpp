@@ -832,6 +832,27 @@ TEST_F(WindowPreviewTest, RenderMakesItsTargetAgainAndCloseLiveCameraClosesTheCa
     EXPECT_EQ(Strings{"live.CloseCamera"}, CanvasCalls(capture.journal));
 }
 
+TEST_F(WindowPreviewTest, ACameraChangeDuringStartUpWaitsForTheFirstOpening)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a"), Camera(L"Cam B", L"b")});
+    capture.behaviour.openCameraMilliseconds = 300;
+    PreviewWindows windows(capture);
+    windows.Create(false);
+    capture.devices.PlanChange({Camera(L"Cam B", L"b")});
+    SendDeviceChange(windows, DBT_DEVICEREMOVECOMPLETE);
+    Strings order;
+    for (const std::string& entry : capture.journal.Entries()) {
+        if (entry.rfind("live.OpenCamera", 0) == 0 || entry.rfind("live.CloseCamera", 0) == 0 ||
+            entry.rfind("devices.OnDeviceChange", 0) == 0) {
+            order.push_back(entry);
+        }
+    }
+    const Strings expected = {"live.OpenCamera 0 0 a creating-thread", "devices.OnDeviceChange 32772",
+                              "live.CloseCamera", "live.OpenCamera 0 0 b"};
+    EXPECT_EQ(expected, order);
+    windows.WaitForStartup();
+}
+
 // The threads of this process.
 int ThreadCount()
 {
