@@ -33,6 +33,8 @@ namespace Settings = Quillmark::Settings;
 
 // The name field of the file dialogs: a combo box holding an edit.
 constexpr int kFileNameField = 1148;
+// The size field of the font chooser: a combo box holding an edit.
+constexpr int kFontSizeField = 1138;
 
 void MakeFile(const std::wstring& path)
 {
@@ -226,6 +228,15 @@ TEST_F(WindowPreviewDialogTest, TheFontChooserShowsTheRecordAndItsChoiceReachesE
     EXPECT_EQ((Strings{"board.SetTextFont " + font, "player.SetTextFont " + font, "live.SetTextFont " + font}),
               CanvasCalls(capture.journal));
     EXPECT_EQ(L"Microsoft YaHei,30", StoredString(Settings::kTextFont.name));
+
+    // Another size, typed into the size field: whole points, stored and handed on.
+    capture.journal.Clear();
+    RunDialog(windows, Quillmark::CmdFont, L"Font", L"12", kFontSizeField);
+    const std::string smaller = "Microsoft YaHei 12 400 FF000000";
+    EXPECT_EQ((Strings{"board.SetTextFont " + smaller, "player.SetTextFont " + smaller, "live.SetTextFont " + smaller}),
+              CanvasCalls(capture.journal));
+    EXPECT_EQ(L"Microsoft YaHei,12", StoredString(Settings::kTextFont.name));
+    EXPECT_EQ(12.0f, Probe::TextFormat(windows.Pane()).size);
 }
 
 } // namespace

@@ -38,6 +38,8 @@ public:
     static void SetSettingsDialog(WindowPreview& pane, HWND dialog) { pane.m_settingsDialog.store(dialog); }
     static HANDLE StartupThread(WindowPreview& pane) { return pane.m_startupThread.Get(); }
     static bool Started(WindowPreview& pane) { return pane.Started(); }
+    static bool HasRenderTarget(WindowPreview& pane) { return pane.m_renderTarget.Get() != nullptr; }
+    static void DropRenderTarget(WindowPreview& pane) { pane.m_renderTarget = nullptr; }
 };
 
 } // namespace Quillmark

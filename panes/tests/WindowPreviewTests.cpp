@@ -812,6 +812,47 @@ TEST_F(WindowPreviewTest, AModeChosenDuringStartUpIsAppliedWhenTheObjectsExist)
     EXPECT_EQ(Strings{"board.OnKeyDown 67"}, CanvasCalls(capture.journal));
 }
 
+// Nothing in the program calls these two; they still do what they say.
+TEST_F(WindowPreviewTest, RenderMakesItsTargetAgainAndCloseLiveCameraClosesTheCamera)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    // The pane's own target, made again on this thread when it is missing. What it draws is
+    // not checked on the screen: under Wine nothing a window target of the pane's child window
+    // clears shows in a screenshot (measured: 235, 235, 235, even for an opaque clear).
+    EXPECT_TRUE(Probe::HasRenderTarget(windows.Pane()));
+    Probe::DropRenderTarget(windows.Pane());
+    EXPECT_EQ(S_OK, windows.Pane().Render());
+    EXPECT_TRUE(Probe::HasRenderTarget(windows.Pane()));
+
+    StartJournal();
+    EXPECT_EQ(S_OK, Quillmark::WindowPreview::CloseLiveCamera(&windows.Pane()));
+    EXPECT_EQ(S_OK, Quillmark::WindowPreview::CloseLiveCamera(nullptr));
+    EXPECT_EQ(Strings{"live.CloseCamera"}, CanvasCalls(capture.journal));
+}
+
+TEST_F(WindowPreviewTest, ACameraChangeDuringStartUpWaitsForTheFirstOpening)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a"), Camera(L"Cam B", L"b")});
+    capture.behaviour.openCameraMilliseconds = 300;
+    PreviewWindows windows(capture);
+    windows.Create(false);
+    capture.devices.PlanChange({Camera(L"Cam B", L"b")});
+    SendDeviceChange(windows, DBT_DEVICEREMOVECOMPLETE);
+    Strings order;
+    for (const std::string& entry : capture.journal.Entries()) {
+        if (entry.rfind("live.OpenCamera", 0) == 0 || entry.rfind("live.CloseCamera", 0) == 0 ||
+            entry.rfind("devices.OnDeviceChange", 0) == 0) {
+            order.push_back(entry);
+        }
+    }
+    const Strings expected = {"live.OpenCamera 0 0 a creating-thread", "devices.OnDeviceChange 32772",
+                              "live.CloseCamera", "live.OpenCamera 0 0 b"};
+    EXPECT_EQ(expected, order);
+    windows.WaitForStartup();
+}
+
 // The threads of this process.
 int ThreadCount()
 {
