@@ -131,6 +131,28 @@ inline SlotGeometry RandomInteriorGeometry(RowRandom& random, SlotLayout layout,
     return g;
 }
 
+// FNV-1a over the destinations of every call a sweep makes: the sweeps' inputs come from
+// RowRandom and their arithmetic from no maths library, so each sweep's digest is the same on
+// every platform and compiler; a sweep starts it with StartSlotDigest and compares it at its end.
+inline std::uint64_t& SlotDigest()
+{
+    static std::uint64_t digest = 0;
+    return digest;
+}
+
+inline void StartSlotDigest()
+{
+    SlotDigest() = 0xCBF29CE484222325ull;
+}
+
+inline void FoldIntoSlotDigest(const std::uint8_t* bytes, std::size_t count)
+{
+    std::uint64_t& digest = SlotDigest();
+    for (std::size_t i = 0; i < count; ++i) {
+        digest = (digest ^ bytes[i]) * 0x100000001B3ull;
+    }
+}
+
 // Values of an element type from raw random bits: integers over their whole range, floats of
 // moderate size with some exact and some inexact fractions.
 template <class Element>
@@ -193,6 +215,7 @@ struct SlotBuffers {
     void Check(const SlotGeometry& g, const std::string& what)
     {
         const std::uint8_t* actual = destination.data();
+        FoldIntoSlotDigest(actual, destination.size());
         for (std::size_t b = 0; b < expected.size(); ++b) {
             if (actual[b] != expected[b]) {
                 const std::ptrdiff_t element = std::ptrdiff_t(b / sizeof(Element));

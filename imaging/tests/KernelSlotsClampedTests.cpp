@@ -145,6 +145,7 @@ void ExpectClampedSlotMatchesModel(RowRandom& random, SlotLayout layout, int lef
 
 TEST(KernelSlotsClamped, EverySlotMatchesTheModel)
 {
+    StartSlotDigest();
     RowRandom random(0x4954);
     for (const SlotLayout layout : kSlotLayouts) {
         for (const int margin : {0, 1, 2, 5}) {
@@ -158,6 +159,7 @@ TEST(KernelSlotsClamped, EverySlotMatchesTheModel)
             }
         }
     }
+    EXPECT_EQ(0x11716512465c7f18ull, SlotDigest()) << std::hex << SlotDigest();
 }
 
 // W = 5 with left margin 0: pixels 0 .. 4 are cases 1, 2, 5, 7 and 8, the outside weights folded

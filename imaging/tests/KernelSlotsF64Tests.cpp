@@ -205,22 +205,27 @@ void ExpectFamilyMatchesModel(const F64Family& family, bool plain, std::uint64_t
 
 TEST(KernelSlotsF64, InteriorSlotsMatchTheModel)
 {
+    StartSlotDigest();
     for (const F64Family* family : {&kLinear, &kCubic, &kLanczos}) {
         ExpectFamilyMatchesModel(*family, false, 0xF64 + family->taps);
     }
+    EXPECT_EQ(0xaa7eae6764b4f1d2ull, SlotDigest()) << std::hex << SlotDigest();
 }
 
 TEST(KernelSlotsF64, PlainDriversMatchTheModel)
 {
+    StartSlotDigest();
     for (const F64Family* family : {&kLinear, &kCubic, &kLanczos}) {
         ExpectFamilyMatchesModel(*family, true, 0xF640 + family->taps);
     }
+    EXPECT_EQ(0x753379bd6719baddull, SlotDigest()) << std::hex << SlotDigest();
 }
 
 // Slots 12 to 14 and their Plain twins copy every bit pattern, the three-channel ones elements 0
 // to 2 of pixels pixelStride apart.
 TEST(KernelSlotsF64, NearestCopiesEveryBitPattern)
 {
+    StartSlotDigest();
     RowRandom random(0x12);
     for (const SlotLayout layout : kSlotLayouts) {
         for (const bool plain : {false, true}) {
@@ -257,6 +262,7 @@ TEST(KernelSlotsF64, NearestCopiesEveryBitPattern)
             }
         }
     }
+    EXPECT_EQ(0x8be351ee095ebf77ull, SlotDigest()) << std::hex << SlotDigest();
 }
 
 // The difference form and the groupings of the sums, with values where the order shows.

@@ -146,6 +146,7 @@ void ExpectNewtonSlotMatchesModel(RowRandom& random, SlotLayout layout)
 
 TEST(KernelSlotsNewton, EverySlotMatchesTheModel)
 {
+    StartSlotDigest();
     RowRandom random(0x3338);
     for (const SlotLayout layout : kSlotLayouts) {
         for (int n = 0; n < 30; ++n) {
@@ -154,6 +155,7 @@ TEST(KernelSlotsNewton, EverySlotMatchesTheModel)
             ExpectNewtonSlotMatchesModel<float>(random, layout);
         }
     }
+    EXPECT_EQ(0xa13d9ed01546e009ull, SlotDigest()) << std::hex << SlotDigest();
 }
 
 // The worked values: 0, 0, 255, 255 give 128, 60 and 195 in a block and in the remainder alike;

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -88,6 +89,7 @@ void ExpectWeightedSlotMatchesModel(RowRandom& random, SlotLayout layout)
 
 TEST(KernelSlotsWeighted, EverySlotMatchesTheModel)
 {
+    StartSlotDigest();
     RowRandom random(0x1522);
     for (const SlotLayout layout : kSlotLayouts) {
         for (int n = 0; n < 30; ++n) {
@@ -96,6 +98,7 @@ TEST(KernelSlotsWeighted, EverySlotMatchesTheModel)
             ExpectWeightedSlotMatchesModel<float>(random, layout);
         }
     }
+    EXPECT_EQ(0xbc9720b7fe56eb8cull, SlotDigest()) << std::hex << SlotDigest();
 }
 
 namespace {
@@ -138,13 +141,35 @@ TEST(KernelSlotsWeighted, RoundingAndWeights)
     EXPECT_EQ(u * (1.0f - w) + l * w, (OneElement<float>(21, u, l, w)));
 }
 
-// Slots 15 and 19 are the core's own 8-bit linear kernels, 23 and 27.
-TEST(KernelSlotsWeighted, EightBitSlotsAreTheLinearGroups)
+// Every slot of both code lines' tables holds a kernel of its group's argument list; the 8-bit
+// linear kernels sit in two slots each, the 16-bit nearest ones serve U16 and S16; only the 8-bit
+// interleaved linear kernel differs between the code lines.
+TEST(KernelSlotTable, EverySlotHoldsItsGroupsKernel)
 {
-    EXPECT_EQ(ResizeKernelTable[15], ResizeKernelTable[23]);
-    EXPECT_EQ(ResizeKernelTable[19], ResizeKernelTable[27]);
-    EXPECT_EQ(ResizeKernelTableSsse3[15], ResizeKernelTableSsse3[23]);
-    EXPECT_EQ(ResizeKernelTableSsse3[19], ResizeKernelTableSsse3[27]);
+    for (const ResizeKernels* table : {&ResizeKernelTable, &ResizeKernelTableSsse3}) {
+        for (std::size_t slot = 0; slot < kResizeKernelSlots; ++slot) {
+            const ResizeKernel& kernel = (*table)[slot];
+            bool expected = false;
+            if (slot <= 14) {
+                expected = std::holds_alternative<ResizeNearestKernel*>(kernel);
+            } else if (slot <= 32) {
+                expected = std::holds_alternative<ResizeLinearKernel*>(kernel);
+            } else if (slot <= 48) {
+                expected = std::holds_alternative<ResizeCubicKernel*>(kernel);
+            } else if (slot <= 54) {
+                expected = std::holds_alternative<ResizeClampedLanczosKernel*>(kernel);
+            } else {
+                expected = std::holds_alternative<ResizeLanczosKernel*>(kernel);
+            }
+            EXPECT_TRUE(expected) << "slot " << slot << " holds alternative " << kernel.index();
+            if (slot != 15 && slot != 23) {
+                EXPECT_EQ(ResizeKernelTable[slot], ResizeKernelTableSsse3[slot]) << "slot " << slot;
+            }
+        }
+        for (const auto& [first, second] : {std::pair{15, 23}, {19, 27}, {1, 3}, {5, 7}, {9, 11}}) {
+            EXPECT_EQ((*table)[std::size_t(first)], (*table)[std::size_t(second)]) << first << " and " << second;
+        }
+    }
 }
 
 } // namespace QuillmarkTest
