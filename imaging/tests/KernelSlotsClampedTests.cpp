@@ -11,6 +11,7 @@
 #include "imaging/ResizeClampedRowRing.h"
 #include "imaging/ResizeInteriorLanczosClamped.h"
 #include "imaging/ResizeKernelTable.h"
+#include "imaging/tests/CubicRowKernelsModel.h"
 #include "imaging/tests/KernelSlotHarness.h"
 
 namespace QuillmarkTest {
@@ -18,14 +19,6 @@ namespace QuillmarkTest {
 using namespace Quillmark::Imaging;
 
 namespace {
-
-float Nudge()
-{
-    const std::uint32_t bits = 0x3F000002u;
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 
 // The horizontal value of channel c of destination column j on source row y, by the column's
 // case: the outside weights folded onto the edge pixel, or the six inside taps paired as
@@ -133,7 +126,7 @@ void ExpectClampedSlotMatchesModel(RowRandom& random, SlotLayout layout, int lef
         if constexpr (isFloat) {
             buffers.Expect(g, i, e, v);
         } else {
-            const float r = v + Nudge();
+            const float r = v + CubicModel::FloatOfBits(0x3F000002);
             buffers.Expect(g, i, e, !(r > 0.0f) ? 0 : (r >= float(high) ? high : int(r)));
         }
     });
