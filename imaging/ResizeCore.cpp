@@ -567,7 +567,8 @@ PrimitiveStatus ResizeCore(const void* source, ImageSize sourceSize, std::int32_
     if (!ResizeSourceAddressable(sourceSize, sourceStep, layout)) {
         return kStatusBadSize;
     }
-    // 64-bit floats have no slot in the kernel table: they are resized on the antialiased path.
+    // The core builds no double-precision tables for the 64-bit float slots: such images are resized
+    // on the antialiased path.
     if (layout.elementType == ResizeElementType::F64) {
         return kStatusBadInterpolation;
     }

@@ -8,7 +8,7 @@
 namespace Quillmark::Imaging {
 
 // Element types of the resize, in the order of their slots within a kernel group; 64-bit floats
-// only on the antialiased path, which has no kernel table.
+// have slots of their own after each group's, which the core never selects.
 enum class ResizeElementType : std::int32_t {
     U8 = 0,
     U16 = 1,
@@ -58,9 +58,23 @@ using ResizeLanczosKernel = void(const void* source, void* destination, std::int
                                  void* workRow2, void* workRow3, void* workRow4, void* workRow5, void* workRow6,
                                  std::int32_t pixelStride, std::int32_t channels);
 
+// The Lanczos-3 kernels that compute the border too, with a top and bottom row and a left and
+// right pixel replicated where the source ends: the Lanczos list, then the margins available left
+// of column 0 and above row 0 (0, 1, or 2 and more), the source width and height from row and
+// column 0, whether no destination row advances by more than one source row, and the pixel
+// stride and channel count (interleaved kernels only).
+using ResizeClampedLanczosKernel = void(const void* source, void* destination, std::int32_t sourceStep,
+                                        std::int32_t destinationStep, std::int32_t width, std::int32_t height,
+                                        const std::int32_t* rowOffsets, const std::int32_t* columnOffsets,
+                                        const void* rowWeights, const void* columnWeights, void* workRow1,
+                                        void* workRow2, void* workRow3, void* workRow4, void* workRow5,
+                                        void* workRow6, std::int32_t leftMargin, std::int32_t topMargin,
+                                        std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t oneRowStep,
+                                        std::int32_t pixelStride, std::int32_t channels);
+
 // One slot: empty until its kernel is part of the library.
-using ResizeKernel =
-    std::variant<std::monostate, ResizeNearestKernel*, ResizeLinearKernel*, ResizeCubicKernel*, ResizeLanczosKernel*>;
+using ResizeKernel = std::variant<std::monostate, ResizeNearestKernel*, ResizeLinearKernel*, ResizeCubicKernel*,
+                                  ResizeLanczosKernel*, ResizeClampedLanczosKernel*>;
 
 inline constexpr std::size_t kResizeKernelSlots = 65;
 

@@ -32,6 +32,22 @@ void CopyPixels(const Element* src, Element* dst, std::int32_t dstStep, std::int
     }
 }
 
+// One double at a time, loaded and stored as a value.
+template <int Channels>
+void CopyDoubles(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth, std::int32_t dstHeight,
+                 const std::int32_t* rowTable, const std::int32_t* columnTable, std::ptrdiff_t pixelStride)
+{
+    for (std::int32_t i = 0; i < dstHeight; ++i) {
+        const double* row = src + rowTable[i];
+        double* out = dst + static_cast<std::ptrdiff_t>(i) * dstStep;
+        for (std::int32_t j = 0; j < dstWidth; ++j) {
+            for (int c = 0; c < Channels; ++c) {
+                out[j * pixelStride + c] = row[columnTable[j] + c];
+            }
+        }
+    }
+}
+
 } // namespace
 
 void ResizeNearestU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
@@ -89,6 +105,44 @@ void ResizeNearestF32Ch4(const float* src, float* dst, std::int32_t dstStep, std
                          std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
 {
     CopyPixels<float, 4>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 4);
+}
+
+void ResizeNearestF64Ch1(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                         std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyPixels<double, 1>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 1);
+}
+
+void ResizeNearestF64Ch3(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                         std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable,
+                         std::int32_t pixelStride)
+{
+    CopyPixels<double, 3>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, pixelStride);
+}
+
+void ResizeNearestF64Ch4(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                         std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyPixels<double, 4>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 4);
+}
+
+void ResizeNearestF64Ch1Plain(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                              std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyDoubles<1>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 1);
+}
+
+void ResizeNearestF64Ch3Plain(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                              std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable,
+                              std::int32_t pixelStride)
+{
+    CopyDoubles<3>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, pixelStride);
+}
+
+void ResizeNearestF64Ch4Plain(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                              std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyDoubles<4>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 4);
 }
 
 } // namespace Quillmark::Imaging

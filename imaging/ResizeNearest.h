@@ -37,4 +37,21 @@ void ResizeNearestF32Ch3(const float* src, float* dst, std::int32_t dstStep, std
 void ResizeNearestF32Ch4(const float* src, float* dst, std::int32_t dstStep, std::int32_t dstWidth,
                          std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable);
 
+// 64-bit floats: the kernels copy the 8 bytes of each element; the Plain ones load and store each
+// element as a double, one at a time, which on SSE2 keeps every bit pattern too.
+void ResizeNearestF64Ch1(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                         std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable);
+void ResizeNearestF64Ch3(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                         std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable,
+                         std::int32_t pixelStride);
+void ResizeNearestF64Ch4(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                         std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable);
+void ResizeNearestF64Ch1Plain(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                              std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable);
+void ResizeNearestF64Ch3Plain(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                              std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable,
+                              std::int32_t pixelStride);
+void ResizeNearestF64Ch4Plain(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                              std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable);
+
 } // namespace Quillmark::Imaging

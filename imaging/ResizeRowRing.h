@@ -22,8 +22,8 @@ namespace {
 // advance of one source row. A row advances when its offset passes the held one in the reading
 // direction (with a step of 0 the first row does, as an advance of the whole window); by k rows
 // when it reaches held + k x srcStep. The rows that stay in the window keep their work rows and
-// move up k places; the k new ones (at most Rows) are filtered bottom first into the work rows
-// that left the window. So while the offsets move one way no source row is filtered twice.
+// move up k places; the k new ones (at most Rows) are filtered bottom first, each into the work
+// row then at the top of the window. So while the offsets move one way no source row is filtered twice.
 template <int Rows, int Above, class WorkRow, class Filter, class Blend>
 void RunRowRing(std::int32_t srcStep, std::int32_t height, const std::int32_t* rowOffsets, WorkRow* const* workRows,
                 Filter filter, Blend blend)
@@ -47,8 +47,11 @@ void RunRowRing(std::int32_t srcStep, std::int32_t height, const std::int32_t* r
             while (advance < Rows && reaches(offset, held + (advance + 1) * step)) {
                 ++advance;
             }
-            std::rotate(window, window + advance, window + Rows);
+            // The row m places from the bottom takes the work row at the top of the window, the
+            // rows between moving up one place, so each new row goes into the work row of the
+            // oldest row that has left the window.
             for (int m = 0; m < advance; ++m) {
+                std::rotate(window, window + 1, window + Rows - m);
                 filter(offset + (Rows - 1 - m - Above) * step, window[Rows - 1 - m]);
             }
             held = offset;

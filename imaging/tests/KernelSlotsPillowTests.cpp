@@ -1,0 +1,163 @@
+// The clamped Lanczos-3 slots against Pillow's LANCZOS on float ('F') enlargements. Pillow maps
+// pixel centres, uses the exact window in double precision and renormalises its taps at the
+// edges, so only destination pixels whose six taps lie inside compare; the slots get the exact
+// window's weights rounded to float, and work in single precision: within 1e-5 relative, and
+// within 1e-7 of the largest sample where the lobes cancel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "imaging/ResizeKernelTable.h"
+#include "imaging/tests/PillowResize.h"
+#include "imaging/tests/RowSweep.h"
+
+namespace QuillmarkTest {
+
+using namespace Quillmark::Imaging;
+
+namespace {
+
+double Lanczos3(double x)
+{
+    const double pi = 3.14159265358979323846;
+    if (x == 0) {
+        return 1;
+    }
+    if (std::abs(x) >= 3) {
+        return 0;
+    }
+    return 3 * std::sin(pi * x) * std::sin(pi * x / 3) / (pi * pi * x * x);
+}
+
+// The interior positions of an enlargement from size to target: the first destination index
+// whose six taps lie inside, how many follow, and per index its source pixel and six weights.
+struct Axis {
+    int first = -1;
+    int count = 0;
+    std::vector<int> pixels;
+    std::vector<float> weights;
+};
+
+Axis InteriorAxis(int size, int target)
+{
+    Axis axis;
+    for (int x = 0; x < target; ++x) {
+        const double p = (x + 0.5) * double(size) / target - 0.5;
+        const int floor = int(std::floor(p));
+        if (floor < 2 || floor > size - 4) {
+            continue;
+        }
+        if (axis.first < 0) {
+            axis.first = x;
+        }
+        ++axis.count;
+        axis.pixels.push_back(floor);
+        double w[6];
+        double sum = 0;
+        for (int k = 0; k < 6; ++k) {
+            w[k] = Lanczos3(floor + k - 2 - p);
+            sum += w[k];
+        }
+        for (int k = 0; k < 6; ++k) {
+            axis.weights.push_back(float(w[k] / sum));
+        }
+    }
+    return axis;
+}
+
+} // namespace
+
+TEST(KernelSlotsPillow, ClampedLanczosMatchesPillowOnEnlargementInteriors)
+{
+    RowRandom random(0x5154);
+    const int sizes[][4] = {{23, 17, 71, 40}, {40, 31, 97, 96}, {12, 12, 37, 30}};
+    for (const auto& size : sizes) {
+        const int width = size[0];
+        const int height = size[1];
+        const int targetWidth = size[2];
+        const int targetHeight = size[3];
+        // Three channel planes for Pillow, the same values interleaved for slot 51.
+        std::vector<PillowResize> resizes;
+        std::vector<std::vector<float>> planes(3);
+        for (auto& plane : planes) {
+            for (int i = 0; i < width * height; ++i) {
+                plane.push_back(float(int(random.Below(20001)) - 10000) / 64.0f);
+            }
+            resizes.push_back({"F", width, height, targetWidth, targetHeight, "LANCZOS", PillowBytes(plane), {}});
+        }
+        RunPillowResizes(resizes);
+
+        const Axis columns = InteriorAxis(width, targetWidth);
+        const Axis rows = InteriorAxis(height, targetHeight);
+        ASSERT_GT(columns.count, 0);
+        ASSERT_GT(rows.count, 0);
+        // The source pointer sits on the first interior destination row's source row, with two
+        // rows available above it; pixel 0 is the image's, with none to its left.
+        const int top = rows.pixels[0];
+        std::vector<std::int32_t> colOffsets1;
+        std::vector<std::int32_t> colOffsets4;
+        for (const int x : columns.pixels) {
+            colOffsets1.push_back(x);
+            colOffsets4.push_back(4 * x);
+        }
+        std::vector<std::int32_t> rowOffsets1;
+        std::vector<std::int32_t> rowOffsets4;
+        for (const int y : rows.pixels) {
+            rowOffsets1.push_back((y - top) * width);
+            rowOffsets4.push_back((y - top) * 4 * width);
+        }
+        std::vector<float> interleaved(std::size_t(4) * width * height, 0.0f);
+        for (int i = 0; i < width * height; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                interleaved[std::size_t(4) * i + c] = planes[std::size_t(c)][std::size_t(i)];
+            }
+        }
+        std::vector<float> plane(std::size_t(columns.count) * rows.count);
+        std::vector<float> pixels(std::size_t(4) * columns.count * rows.count, -1.0f);
+        const auto run = [&](std::size_t slot, const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
+                             const std::vector<std::int32_t>& rowOffsets, const std::vector<std::int32_t>& colOffsets,
+                             std::int32_t pixelStride, std::int32_t channels) {
+            std::vector<std::vector<float>> ring(6, std::vector<float>(std::size_t(4) * columns.count + 4));
+            std::get<ResizeClampedLanczosKernel*>(ResizeKernelTable[slot])(
+                src, dst, srcStep, dstStep, columns.count, rows.count, rowOffsets.data(), colOffsets.data(),
+                rows.weights.data(), columns.weights.data(), ring[0].data(), ring[1].data(), ring[2].data(),
+                ring[3].data(), ring[4].data(), ring[5].data(), 0, top, width, height - top, 0, pixelStride, channels);
+        };
+        run(54, planes[0].data() + std::size_t(top) * width, plane.data(), width, columns.count, rowOffsets1,
+            colOffsets1, 0, 0);
+        run(51, interleaved.data() + std::size_t(top) * 4 * width, pixels.data(), 4 * width, 4 * columns.count,
+            rowOffsets4, colOffsets4, 4, 3);
+
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<float> expected = PillowFloats(resizes[std::size_t(c)].result);
+            float largest = 0;
+            for (const float v : planes[std::size_t(c)]) {
+                largest = std::max(largest, std::abs(v));
+            }
+            for (int i = 0; i < rows.count; ++i) {
+                for (int j = 0; j < columns.count; ++j) {
+                    const float pillow =
+                        expected[std::size_t(rows.first + i) * targetWidth + std::size_t(columns.first + j)];
+                    const float tolerance = std::max(1e-5f * std::abs(pillow), 1e-7f * largest);
+                    const float interleavedValue = pixels[std::size_t(4) * (std::size_t(i) * columns.count + j) + c];
+                    EXPECT_NEAR(pillow, interleavedValue, tolerance)
+                        << "slot 51 channel " << c << " at " << j << ", " << i;
+                    if (c == 0) {
+                        EXPECT_NEAR(pillow, plane[std::size_t(i) * columns.count + j], tolerance)
+                            << "slot 54 at " << j << ", " << i;
+                    }
+                }
+            }
+        }
+        // Element 3 of every destination pixel of slot 51 is untouched.
+        for (std::size_t e = 3; e < pixels.size(); e += 4) {
+            ASSERT_EQ(-1.0f, pixels[e]);
+        }
+    }
+}
+
+} // namespace QuillmarkTest
