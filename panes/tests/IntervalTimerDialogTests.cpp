@@ -315,5 +315,35 @@ TEST_F(IntervalTimerDialogTest, ClosingAsksOnlyWhileRunningAndTheSeriesOutlivesT
     EXPECT_EQ(nullptr, Probe::TimerDialog(windows->Pane()));
 }
 
+TEST_F(IntervalTimerDialogTest, AnAgreedModeChangeEndsARunningSeriesAndItsDialog)
+{
+    HWND dialog = Open({100, 100});
+    ASSERT_NE(nullptr, dialog);
+    Run(dialog);
+    Tick(dialog);
+    std::wstring question;
+    {
+        DialogDriver driver(GetCurrentThreadId(), [&](DialogDriver& self) {
+            if (const HWND asked = self.WaitForDialog(L"", 2000)) {
+                question = ControlText(asked, -1);
+                Quillmark::Testing::ClickButton(asked, IDOK);
+            }
+        }, {dialog});
+        EXPECT_EQ(0, windows->Preview()->ConfirmStop(1));
+        driver.Finish();
+        EXPECT_TRUE(driver.UnexpectedDialogs().empty()) << DescribeDialogs(driver.UnexpectedDialogs());
+    }
+    EXPECT_EQ(L"Will Stop Self Timer ?", question);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(Quillmark::IntervalTimerIdle, Probe::TimerState(windows->Pane()));
+
+    // The next command opens a fresh dialog that answers as before.
+    dialog = Open({120, 110});
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ((Display{L"0 hours 1 minutes 0 seconds", L"0/10", L"-00:01:00", 0}), Shown(dialog));
+    Spin(dialog, IDC_COUNT_SPIN, SB_LINEUP);
+    EXPECT_EQ(L"0011", ControlText(dialog, IDC_COUNT));
+}
+
 } // namespace
 } // namespace QuillmarkTest
