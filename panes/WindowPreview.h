@@ -210,6 +210,13 @@ private:
     std::array<DrawingSize, 2> m_drawingSizes{{{1920, 1080}, {2592, 1944}}};
     HWND m_timerDialog = nullptr;
     IntervalTimerState m_timerState = IntervalTimerIdle;
+    // The interval timer's series, kept across its dialogs; the ticks count the seconds run.
+    int m_timerHours = 0;
+    int m_timerMinutes = 0;
+    int m_timerSeconds = 6;
+    int m_timerCount = 10;
+    long long m_timerTicks = 0;
+    POINT m_timerDialogPos{};
     int m_currentTool = 0;
 
     DWORD m_startupThreadId = 0;
@@ -220,6 +227,8 @@ private:
     bool m_audioListening = false;
 
     friend class WindowPreviewProbe;
+    friend class IntervalTimerDialog;
+    friend class IntervalTimerDialogHandler;
 };
 
 } // namespace Quillmark

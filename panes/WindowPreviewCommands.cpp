@@ -14,6 +14,7 @@
 #include "common/SettingsEncoding.h"
 #include "common/SettingsStore.h"
 #include "common/SettingsTable.h"
+#include "panes/IntervalTimerDialog.h"
 #include "panes/WindowPreview.h"
 
 namespace Quillmark {
@@ -137,6 +138,11 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     case CmdSnapshot:
         TakeSnapshot();
+        break;
+    case CmdSelfTimer:
+        // The point is the sender's local, valid only during this send.
+        IntervalTimerDialog::Open(*this, handle,
+                                  lParam != 0 ? *reinterpret_cast<const POINT*>(lParam) : m_timerDialogPos);
         break;
     case CmdImportImage:
         ImportImage(parent);

@@ -38,8 +38,10 @@ std::string DescribeDialogs(const std::vector<DialogReport>& dialogs)
     return description;
 }
 
-DialogDriver::DialogDriver(DWORD threadId, Script script)
-    : m_threadId(threadId), m_thread([this, script = std::move(script)] { Run(script); })
+DialogDriver::DialogDriver(DWORD threadId, Script script) : DialogDriver(threadId, std::move(script), {}) {}
+
+DialogDriver::DialogDriver(DWORD threadId, Script script, const std::set<HWND>& alreadyOpen)
+    : m_threadId(threadId), m_seen(alreadyOpen), m_thread([this, script = std::move(script)] { Run(script); })
 {
 }
 

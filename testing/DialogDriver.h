@@ -33,6 +33,8 @@ public:
     using Script = std::function<void(DialogDriver&)>;
 
     DialogDriver(DWORD threadId, Script script);
+    // The same, leaving alone the dialogs already open (modeless ones the test itself drives).
+    DialogDriver(DWORD threadId, Script script, const std::set<HWND>& alreadyOpen);
     ~DialogDriver();
     DialogDriver(const DialogDriver&) = delete;
     DialogDriver& operator=(const DialogDriver&) = delete;

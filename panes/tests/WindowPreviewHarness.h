@@ -34,6 +34,7 @@ public:
         pane.m_timerState = state;
     }
     static HWND TimerDialog(WindowPreview& pane) { return pane.m_timerDialog; }
+    static long long TimerTicks(WindowPreview& pane) { return pane.m_timerTicks; }
     static IntervalTimerState TimerState(WindowPreview& pane) { return pane.m_timerState; }
     static void SetSettingsDialog(WindowPreview& pane, HWND dialog) { pane.m_settingsDialog.store(dialog); }
     static HANDLE StartupThread(WindowPreview& pane) { return pane.m_startupThread.Get(); }

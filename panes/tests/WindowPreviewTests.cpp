@@ -436,8 +436,9 @@ TEST_F(WindowPreviewTest, EachCommandReachesItsObjectAndOtherIdentifiersNone)
         {32772, 0, 0, {"live.OnEditCommand 32772"}},
         {32773, 0, 0, {"live.OnEditCommand 32773"}},
     };
-    // The dialogs (import, export, font, open file) are driven in tests of their own.
-    const WORD dialogs[] = {35, 36, 102, 106};
+    // The dialogs (import, export, interval timer, font, open file) are driven in tests of their
+    // own.
+    const WORD dialogs[] = {35, 36, 41, 102, 106};
     for (WORD id = 32; id <= 117; ++id) {
         if (std::find(std::begin(dialogs), std::end(dialogs), id) != std::end(dialogs)) {
             continue;

@@ -1,0 +1,349 @@
+// The interval timer on the pane's real window: opening at the sent point, the display, the
+// edits and spins with their limits, the series driven by the dialog's ticks, and closing.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "common/CommandId.h"
+#include "common/Localization.h"
+#include "panes/tests/WindowPreviewHarness.h"
+#include "resources/Resource.h"
+#include "testing/DialogDriver.h"
+#include "testing/Screenshot.h"
+#include "testing/SettingsKeySnapshot.h"
+
+namespace QuillmarkTest {
+namespace {
+
+using Probe = Quillmark::WindowPreviewProbe;
+using Quillmark::Testing::ControlText;
+using Quillmark::Testing::DescribeDialogs;
+using Quillmark::Testing::DialogDriver;
+
+class IntervalTimerDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Quillmark::LoadLocalization(0x0409);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
+        capture.devices.SetCameras({FakeCamera{L"Cam A", L"a", {L"MJPG,1920 x 1080"}, 0}});
+        windows.emplace(capture);
+        windows->Create();
+    }
+
+    // The self-timer command as the left bar sends it; the dialog the pane then holds.
+    HWND Open(POINT at)
+    {
+        windows->Send(WM_COMMAND, Quillmark::CmdSelfTimer, reinterpret_cast<LPARAM>(&at));
+        return Probe::TimerDialog(windows->Pane());
+    }
+    // The seconds the series has run and how many snapshots the canvas has taken.
+    size_t Snapshots() const { return capture.journal.With("live.SaveSnapshot").size(); }
+    void Tick(HWND dialog) { SendMessageW(dialog, WM_TIMER, 0, 0); }
+    static void Type(HWND dialog, int edit, const wchar_t* text) { SetDlgItemTextW(dialog, edit, text); }
+    static void Spin(HWND dialog, int spin, int code)
+    {
+        SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(GetDlgItem(dialog, spin)));
+    }
+    static void Run(HWND dialog) { Quillmark::Testing::ClickButton(dialog, IDC_RUN); }
+    static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+
+    // The display: required time, shots, time left, progress.
+    struct Display {
+        std::wstring required;
+        std::wstring shots;
+        std::wstring left;
+        int percent;
+        bool operator==(const Display&) const = default;
+    };
+    static Display Shown(HWND dialog)
+    {
+        return {ControlText(dialog, IDC_REQUIRED_TIME), ControlText(dialog, IDC_SHOTS_TAKEN),
+                ControlText(dialog, IDC_TIME_LEFT),
+                static_cast<int>(SendDlgItemMessageW(dialog, IDC_PROGRESS, PBM_GETPOS, 0, 0))};
+    }
+
+    // Sends WM_CLOSE with the driver answering a question, if one shows; the question asked.
+    std::wstring Close(HWND dialog, int answer)
+    {
+        std::wstring question;
+        DialogDriver driver(GetCurrentThreadId(), [&](DialogDriver& self) {
+            if (const HWND asked = self.WaitForDialog(L"", 700)) {
+                question = ControlText(asked, -1);
+                Quillmark::Testing::ClickButton(asked, answer);
+            }
+        }, {dialog});
+        SendMessageW(dialog, WM_CLOSE, 0, 0);
+        driver.Finish();
+        EXPECT_TRUE(driver.UnexpectedDialogs().empty()) << DescribeDialogs(driver.UnexpectedDialogs());
+        return question;
+    }
+
+    Quillmark::Testing::SettingsKeySnapshot settings;
+    FakeCapture capture;
+    std::optional<PreviewWindows> windows;
+};
+
+TEST_F(IntervalTimerDialogTest, OpensOnceAtTheSentPointWithTheDefaultSeries)
+{
+    const HWND dialog = Open({210, 140});
+    ASSERT_NE(nullptr, dialog);
+    RECT rect{};
+    GetWindowRect(dialog, &rect);
+    EXPECT_EQ(210, rect.left);
+    EXPECT_EQ(140, rect.top);
+    // A popup belongs to the top-level window of the parent it was given.
+    EXPECT_EQ(windows->MainWindow(), GetWindow(dialog, GW_OWNER));
+    EXPECT_EQ(L"Interval Timer", Quillmark::Testing::WindowText(dialog));
+    const std::pair<int, std::wstring> texts[] = {
+        {IDC_INTERVAL_LABEL, L"Interval Time"}, {IDC_HOURS_LABEL, L"hours"},  {IDC_MINUTES_LABEL, L"minutes"},
+        {IDC_SECONDS_LABEL, L"seconds"},        {IDC_COUNT_LABEL, L"Total Count"}, {IDC_REQUIRED_LABEL, L"Required Time"},
+        {IDC_PROGRESS_LABEL, L"Progress"},      {IDC_RUN, L"Run"},        {IDC_HOURS, L"00"},
+        {IDC_MINUTES, L"00"},                   {IDC_SECONDS, L"06"},     {IDC_COUNT, L"0010"},
+    };
+    for (const auto& [id, text] : texts) {
+        EXPECT_EQ(text, ControlText(dialog, id)) << id;
+    }
+    EXPECT_EQ((Display{L"0 hours 1 minutes 0 seconds", L"0/10", L"-00:01:00", 0}), Shown(dialog));
+    EXPECT_TRUE(Enabled(dialog, IDC_RUN));
+    Quillmark::Testing::PaintNow(dialog);
+    Quillmark::Testing::Screenshot::OfWindow(dialog).SavePng(L"interval_timer.png");
+
+    // A second command neither adds a dialog nor moves this one.
+    EXPECT_EQ(dialog, Open({20, 30}));
+    EXPECT_EQ(1u, Quillmark::Testing::VisibleDialogsOfThread(GetCurrentThreadId()).size());
+    GetWindowRect(dialog, &rect);
+    EXPECT_EQ(210, rect.left);
+    EXPECT_EQ(140, rect.top);
+}
+
+TEST_F(IntervalTimerDialogTest, TheSeriesShootsEveryIntervalPausesAndEndsIdle)
+{
+    const HWND dialog = Open({100, 100});
+    ASSERT_NE(nullptr, dialog);
+    capture.journal.Clear();
+    Run(dialog);
+    EXPECT_EQ(Quillmark::IntervalTimerRunning, Probe::TimerState(windows->Pane()));
+    EXPECT_EQ(L"Pause", ControlText(dialog, IDC_RUN));
+    for (int id : {IDC_HOURS, IDC_MINUTES, IDC_SECONDS, IDC_COUNT, IDC_HOURS_SPIN, IDC_COUNT_SPIN}) {
+        EXPECT_FALSE(Enabled(dialog, id)) << id;
+    }
+
+    // Three seconds, then a pause of five: the paused ticks do not count.
+    std::vector<int> shotAt;
+    int second = 0;
+    const auto tick = [&] {
+        const size_t before = Snapshots();
+        ++second;
+        Tick(dialog);
+        if (Snapshots() != before) {
+            shotAt.push_back(second);
+        }
+    };
+    while (second < 3) {
+        tick();
+    }
+    Run(dialog);
+    EXPECT_EQ(Quillmark::IntervalTimerPaused, Probe::TimerState(windows->Pane()));
+    EXPECT_EQ(L"Run", ControlText(dialog, IDC_RUN));
+    EXPECT_TRUE(Enabled(dialog, IDC_MINUTES));
+    for (int paused = 0; paused < 5; ++paused) {
+        Tick(dialog);
+    }
+    EXPECT_EQ(3, Probe::TimerTicks(windows->Pane()));
+    EXPECT_EQ((Display{L"0 hours 1 minutes 0 seconds", L"0/10", L"-00:00:57", 5}), Shown(dialog));
+
+    Run(dialog);
+    Display halfway{};
+    while (second < 60) {
+        tick();
+        if (second == 30) {
+            halfway = Shown(dialog);
+        }
+    }
+    EXPECT_EQ((std::vector<int>{6, 12, 18, 24, 30, 36, 42, 48, 54, 60}), shotAt);
+    EXPECT_EQ((Display{L"0 hours 1 minutes 0 seconds", L"5/10", L"-00:00:30", 50}), halfway);
+    const std::string folder = Narrow(Probe::RecordPath(windows->Pane()));
+    EXPECT_EQ(std::vector<std::string>(10, "live.SaveSnapshot " + folder), capture.journal.With("live.SaveSnapshot"));
+
+    // The last shot ends the series on its own tick: idle, display reset, timer gone.
+    EXPECT_EQ(Quillmark::IntervalTimerIdle, Probe::TimerState(windows->Pane()));
+    EXPECT_EQ(0, Probe::TimerTicks(windows->Pane()));
+    EXPECT_EQ((Display{L"0 hours 1 minutes 0 seconds", L"0/10", L"-00:01:00", 0}), Shown(dialog));
+    EXPECT_EQ(L"Run", ControlText(dialog, IDC_RUN));
+    EXPECT_TRUE(Enabled(dialog, IDC_COUNT));
+    EXPECT_FALSE(KillTimer(dialog, 0));
+    Tick(dialog);
+    EXPECT_EQ(10u, Snapshots());
+}
+
+TEST_F(IntervalTimerDialogTest, APausedSeriesSetToNoIntervalEndsAtTheNextTick)
+{
+    const HWND dialog = Open({100, 100});
+    ASSERT_NE(nullptr, dialog);
+    capture.journal.Clear();
+    Run(dialog);
+    Tick(dialog);
+    Tick(dialog);
+    Run(dialog);
+    for (int edit : {IDC_HOURS, IDC_MINUTES, IDC_SECONDS}) {
+        Type(dialog, edit, L"0");
+    }
+    EXPECT_EQ(Quillmark::IntervalTimerIdle, Probe::TimerState(windows->Pane()));
+    EXPECT_FALSE(Enabled(dialog, IDC_RUN));
+    Tick(dialog);
+    EXPECT_EQ(0, Probe::TimerTicks(windows->Pane()));
+    EXPECT_EQ((Display{L"0 hours 0 minutes 0 seconds", L"0/10", L"-00:00:00", 0}), Shown(dialog));
+    EXPECT_FALSE(KillTimer(dialog, 0));
+    EXPECT_EQ(0u, Snapshots());
+}
+
+TEST_F(IntervalTimerDialogTest, EditsStopAtTheirLimitsAndSpinsWrap)
+{
+    const HWND dialog = Open({100, 100});
+    ASSERT_NE(nullptr, dialog);
+    struct EditCase {
+        int edit;
+        const wchar_t* typed;
+        const wchar_t* shown;
+    };
+    const EditCase edits[] = {
+        {IDC_MINUTES, L"75", L"60"},
+        {IDC_HOURS, L"120", L"99"},
+        {IDC_COUNT, L"12345", L"9999"},
+        {IDC_SECONDS, L"", L""},
+    };
+    for (const EditCase& c : edits) {
+        Type(dialog, c.edit, c.typed);
+        EXPECT_EQ(c.shown, ControlText(dialog, c.edit)) << c.typed;
+    }
+    // The longest series: beyond 32 bits of seconds.
+    Type(dialog, IDC_SECONDS, L"60");
+    EXPECT_EQ((Display{L"1000066 hours 39 minutes 0 seconds", L"0/9999", L"-1000066:39:00", 0}), Shown(dialog));
+
+    struct SpinCase {
+        int edit;
+        int spin;
+        const wchar_t* from;
+        int code;
+        const wchar_t* to;
+    };
+    const SpinCase spins[] = {
+        {IDC_MINUTES, IDC_MINUTES_SPIN, L"59", SB_LINEUP, L"00"},
+        {IDC_MINUTES, IDC_MINUTES_SPIN, L"0", SB_LINEDOWN, L"60"},
+        {IDC_SECONDS, IDC_SECONDS_SPIN, L"0", SB_LINEDOWN, L"60"},
+        {IDC_SECONDS, IDC_SECONDS_SPIN, L"7", SB_LINEUP, L"08"},
+        {IDC_HOURS, IDC_HOURS_SPIN, L"0", SB_LINEDOWN, L"00"},
+        {IDC_HOURS, IDC_HOURS_SPIN, L"99", SB_LINEUP, L"00"},
+        {IDC_COUNT, IDC_COUNT_SPIN, L"9999", SB_LINEUP, L"0000"},
+        {IDC_COUNT, IDC_COUNT_SPIN, L"0", SB_LINEDOWN, L"9999"},
+        {IDC_COUNT, IDC_COUNT_SPIN, L"5", SB_THUMBTRACK, L"5"},
+    };
+    for (const SpinCase& c : spins) {
+        Type(dialog, c.edit, c.from);
+        Spin(dialog, c.spin, c.code);
+        EXPECT_EQ(c.to, ControlText(dialog, c.edit)) << c.from << " " << c.code;
+    }
+
+    // Run needs two seconds and a shot.
+    struct RunCase {
+        const wchar_t* hours;
+        const wchar_t* minutes;
+        const wchar_t* seconds;
+        const wchar_t* count;
+        bool enabled;
+    };
+    const RunCase runs[] = {
+        {L"0", L"0", L"1", L"10", false},
+        {L"0", L"0", L"2", L"10", true},
+        {L"0", L"1", L"0", L"0", false},
+        {L"1", L"0", L"0", L"1", true},
+    };
+    for (const RunCase& c : runs) {
+        Type(dialog, IDC_HOURS, c.hours);
+        Type(dialog, IDC_MINUTES, c.minutes);
+        Type(dialog, IDC_SECONDS, c.seconds);
+        Type(dialog, IDC_COUNT, c.count);
+        EXPECT_EQ(c.enabled, Enabled(dialog, IDC_RUN)) << c.hours << ":" << c.minutes << ":" << c.seconds << " x" << c.count;
+    }
+}
+
+TEST_F(IntervalTimerDialogTest, ClosingAsksOnlyWhileRunningAndTheSeriesOutlivesTheDialog)
+{
+    HWND dialog = Open({100, 100});
+    ASSERT_NE(nullptr, dialog);
+    capture.journal.Clear();
+    Type(dialog, IDC_SECONDS, L"2");
+    Run(dialog);
+
+    // No keeps the dialog and the series.
+    EXPECT_EQ(L"Will Stop Self Timer ?", Close(dialog, IDCANCEL));
+    ASSERT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(Quillmark::IntervalTimerRunning, Probe::TimerState(windows->Pane()));
+    Tick(dialog);
+    Tick(dialog);
+    EXPECT_EQ(1u, Snapshots());
+
+    // Yes closes it.
+    EXPECT_EQ(L"Will Stop Self Timer ?", Close(dialog, IDOK));
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(nullptr, Probe::TimerDialog(windows->Pane()));
+    EXPECT_EQ(Quillmark::IntervalTimerIdle, Probe::TimerState(windows->Pane()));
+    EXPECT_EQ(0, Probe::TimerTicks(windows->Pane()));
+
+    // Reopened: the last series, idle, at the new point; paused and idle close without a question.
+    dialog = Open({300, 200});
+    ASSERT_NE(nullptr, dialog);
+    RECT rect{};
+    GetWindowRect(dialog, &rect);
+    EXPECT_EQ(300, rect.left);
+    EXPECT_EQ(L"02", ControlText(dialog, IDC_SECONDS));
+    EXPECT_EQ((Display{L"0 hours 0 minutes 20 seconds", L"0/10", L"-00:00:20", 0}), Shown(dialog));
+    Run(dialog);
+    Run(dialog);
+    EXPECT_EQ(L"", Close(dialog, IDOK));
+    EXPECT_FALSE(IsWindow(dialog));
+    dialog = Open({300, 200});
+    EXPECT_EQ(L"", Close(dialog, IDOK));
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(nullptr, Probe::TimerDialog(windows->Pane()));
+}
+
+TEST_F(IntervalTimerDialogTest, AnAgreedModeChangeEndsARunningSeriesAndItsDialog)
+{
+    HWND dialog = Open({100, 100});
+    ASSERT_NE(nullptr, dialog);
+    Run(dialog);
+    Tick(dialog);
+    std::wstring question;
+    {
+        DialogDriver driver(GetCurrentThreadId(), [&](DialogDriver& self) {
+            if (const HWND asked = self.WaitForDialog(L"", 2000)) {
+                question = ControlText(asked, -1);
+                Quillmark::Testing::ClickButton(asked, IDOK);
+            }
+        }, {dialog});
+        EXPECT_EQ(0, windows->Preview()->ConfirmStop(1));
+        driver.Finish();
+        EXPECT_TRUE(driver.UnexpectedDialogs().empty()) << DescribeDialogs(driver.UnexpectedDialogs());
+    }
+    EXPECT_EQ(L"Will Stop Self Timer ?", question);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(Quillmark::IntervalTimerIdle, Probe::TimerState(windows->Pane()));
+
+    // The next command opens a fresh dialog that answers as before.
+    dialog = Open({120, 110});
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ((Display{L"0 hours 1 minutes 0 seconds", L"0/10", L"-00:01:00", 0}), Shown(dialog));
+    Spin(dialog, IDC_COUNT_SPIN, SB_LINEUP);
+    EXPECT_EQ(L"0011", ControlText(dialog, IDC_COUNT));
+}
+
+} // namespace
+} // namespace QuillmarkTest
