@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+// The friendly-name key is defined here, not in a library the toolchain links.
+#include <initguid.h>
 #include <functiondiscoverykeys_devpkey.h>
-#include <propvarutil.h>
 
 #include "capture/SupportedCameraIds.h"
 
