@@ -453,17 +453,23 @@ bool CCpatureDevice::StopPreview()
     if (!m_previewing) {
         return false;
     }
-    ComPtr<IMediaControl> control;
-    HRESULT hr = m_graph ? m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)) : E_FAIL;
-    if (SUCCEEDED(hr)) {
-        hr = control->Stop();
-    }
+    const HRESULT hr = StopGraph();
     if (FAILED(hr)) {
         Trace(kStopPreview, " Cannot stop preview graph,Error:", hr);
         return false;
     }
     m_previewing = false;
     return true;
+}
+
+HRESULT CCpatureDevice::StopGraph()
+{
+    ComPtr<IMediaControl> control;
+    HRESULT hr = m_graph ? m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)) : E_FAIL;
+    if (SUCCEEDED(hr)) {
+        hr = control->Stop();
+    }
+    return hr;
 }
 
 void CCpatureDevice::TearDownGraph()
@@ -705,11 +711,7 @@ bool CCpatureDevice::StopCapture()
     if (!m_capturing) {
         return false;
     }
-    ComPtr<IMediaControl> control;
-    HRESULT hr = m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-    if (SUCCEEDED(hr)) {
-        hr = control->Stop();
-    }
+    const HRESULT hr = StopGraph();
     if (FAILED(hr)) {
         Trace(kStopCapture, " Cannot Stop graph,Error:", hr);
         return false;

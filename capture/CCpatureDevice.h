@@ -104,6 +104,8 @@ private:
     bool BuildRendererBranch();
     bool BuildGrabberBranch(ComPtr<IBaseFilter>* nullRenderer);
     bool ReadConnectedType(AM_MEDIA_TYPE* type);
+    // Stops the graph; what the media-control query or the stop answers.
+    HRESULT StopGraph();
     void TearDownGraph();
     void NukeDownstream(IBaseFilter* filter);
     void FreeCapFilters();

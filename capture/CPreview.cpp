@@ -36,19 +36,7 @@ HRESULT CPreview::CreateInstance(HWND canvasWindow, HWND ownerWindow, CPreview**
         return E_POINTER;
     }
     *out = nullptr;
-    ComPtr<CPreview> created;
-    created.Attach(new (std::nothrow) CPreview(canvasWindow, ownerWindow));
-    if (!created) {
-        return E_OUTOFMEMORY;
-    }
-    const HRESULT hr = created->Initialize();
-    if (FAILED(hr)) {
-        // The callbacks hold the object; without them it goes with the last reference.
-        created->ReleaseCallbacks();
-        return hr;
-    }
-    *out = created.Detach();
-    return hr;
+    return HandOut(new (std::nothrow) CPreview(canvasWindow, ownerWindow), out);
 }
 
 CPreview::CPreview(HWND canvasWindow, HWND ownerWindow)
@@ -174,6 +162,19 @@ void CPreview::SendTip()
     }
 }
 
+void CPreview::SendBrightnessTip(const wchar_t* shown)
+{
+    m_tip.m_text = Localize(L"Brightness") + L"\n" + shown;
+    m_tip.m_imagePath = GetAppDirectory() + L"Resources\\tip_brightness.png";
+    m_tip.m_imageId = 229;
+    SendTip();
+}
+
+bool CPreview::SourceInterface(REFIID iid, void** object) const
+{
+    return m_pMediaSource && SUCCEEDED(m_pMediaSource->QueryInterface(iid, object));
+}
+
 HRESULT CPreview::CloseCamera()
 {
     {
@@ -258,26 +259,21 @@ HRESULT CPreview::SetFocusMode(IAMCameraControl* camera, bool on)
 HRESULT CPreview::SetBrightness(int percent)
 {
     ComPtr<IAMVideoProcAmp> amplifier;
-    if (!m_pMediaSource ||
-        FAILED(m_pMediaSource->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amplifier)))) {
+    if (!SourceInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amplifier))) {
         return S_OK;
     }
     const LONG value = m_brightness.minimum + percent * (m_brightness.maximum - m_brightness.minimum) / 100;
     const HRESULT hr = amplifier->Set(VideoProcAmp_Brightness, value, VideoProcAmp_Flags_Manual);
     wchar_t shown[32];
     std::swprintf(shown, 32, L"%.1f", value * 5 / 100.0);
-    m_tip.m_text = Localize(L"Brightness") + L"\n" + shown;
-    m_tip.m_imagePath = GetAppDirectory() + L"Resources\\tip_brightness.png";
-    m_tip.m_imageId = 229;
-    SendTip();
+    SendBrightnessTip(shown);
     return hr;
 }
 
 HRESULT CPreview::SetAutoFocus(bool on)
 {
     ComPtr<IAMCameraControl> camera;
-    if (!m_pMediaSource ||
-        FAILED(m_pMediaSource->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&camera)))) {
+    if (!SourceInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&camera))) {
         return S_OK;
     }
     return SetFocusMode(camera.Get(), on);

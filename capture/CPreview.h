@@ -131,6 +131,29 @@ protected:
 
     // Sends the tip to the owner window and waits until it was taken.
     void SendTip();
+    // The brightness tip with the value as shown ("-3.0" to "3.0" on the camera's scale).
+    void SendBrightnessTip(const wchar_t* shown);
+    // An interface of the reader path's camera; false with none open or when it lacks it.
+    bool SourceInterface(REFIID iid, void** object) const;
+    // Initializes a freshly made object (null when it could not be made) and hands it out with
+    // one reference; on failure it goes with its last reference.
+    template <class Object>
+    static HRESULT HandOut(Object* made, Object** out)
+    {
+        ComPtr<Object> created;
+        created.Attach(made);
+        if (!created) {
+            return E_OUTOFMEMORY;
+        }
+        const HRESULT hr = created->Initialize();
+        if (FAILED(hr)) {
+            // The callbacks hold the object; without them it goes with the last reference.
+            created->ReleaseCallbacks();
+            return hr;
+        }
+        *out = created.Detach();
+        return hr;
+    }
     // Brightness or focus as a camera reports them: its range and its value.
     struct PropertyRange {
         LONG minimum = 0;

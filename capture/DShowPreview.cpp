@@ -10,8 +10,6 @@
 #include "capture/CCpatureDevice.h"
 #include "capture/DeviceEnumeratorImpl.h"
 #include "capture/ExtensionUnit.h"
-#include "common/AppDirectory.h"
-#include "common/Localization.h"
 #include "common/Log.h"
 
 namespace Quillmark {
@@ -47,18 +45,7 @@ HRESULT DShowPreview::CreateInstance(HWND canvasWindow, HWND ownerWindow, DShowP
         return E_POINTER;
     }
     *out = nullptr;
-    ComPtr<DShowPreview> created;
-    created.Attach(new (std::nothrow) DShowPreview(canvasWindow, ownerWindow));
-    if (!created) {
-        return E_OUTOFMEMORY;
-    }
-    const HRESULT hr = created->Initialize();
-    if (FAILED(hr)) {
-        created->ReleaseCallbacks();
-        return hr;
-    }
-    *out = created.Detach();
-    return hr;
+    return HandOut(new (std::nothrow) DShowPreview(canvasWindow, ownerWindow), out);
 }
 
 HRESULT STDMETHODCALLTYPE DShowPreview::QueryInterface(REFIID iid, void** object)
@@ -183,10 +170,7 @@ HRESULT DShowPreview::SetBrightness(int percent)
     const HRESULT hr = amplifier->Set(VideoProcAmp_Brightness, value, VideoProcAmp_Flags_Manual);
     wchar_t shown[32];
     std::swprintf(shown, 32, L"%.1f", static_cast<double>(BrightnessShown(value, minimum, maximum)));
-    m_tip.m_text = Localize(L"Brightness") + L"\n" + shown;
-    m_tip.m_imagePath = GetAppDirectory() + L"Resources\\tip_brightness.png";
-    m_tip.m_imageId = 229;
-    SendTip();
+    SendBrightnessTip(shown);
     return hr;
 }
 

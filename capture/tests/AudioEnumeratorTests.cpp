@@ -2,6 +2,8 @@
 // notifications, a stand-in capture source reading the generated tone), under notifications
 // that race with reads, and on Wine's own endpoints.
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -354,15 +356,18 @@ TEST(AudioEnumeratorTest, WithoutEndpointsTheListIsEmpty)
 }
 
 // Endpoints come and go on one thread while another reads the list, its devices and their
-// formats and makes sources from them.
+// formats and makes sources from them: 15 rounds, or 10 seconds of them with
+// QUILLMARK_LONG_SWEEPS set.
 TEST(AudioEnumeratorTest, NotificationsRacingWithReadsAndSourcesAreSafe)
 {
     FakePlatform platform({{L"e1", L"Microphone"}, {L"e2", L"Document Camera"}, {L"e3", L"Line In"}});
     AudioEnumerator list(platform);
+    const bool longRun = std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::atomic<bool> done{false};
     std::thread notifications([&] {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        for (int round = 0; round < 15; ++round) {
+        for (int round = 0; longRun ? std::chrono::steady_clock::now() < end : round < 15; ++round) {
             for (const wchar_t* id : {L"e1", L"e2", L"e3"}) {
                 list.OnDeviceStateChanged(id, DEVICE_STATE_UNPLUGGED);
                 list.OnDeviceStateChanged(id, DEVICE_STATE_ACTIVE);
