@@ -431,6 +431,13 @@ bool CCpatureDevice::StartPreview()
     if (FAILED(formatResult)) {
         return false;
     }
+    // The preview runs without a reference clock: frames reach the callback as they arrive
+    // anyway, and Wine's system clock can hang in its last release when its advise thread is
+    // busy with the renderer's waits (seen when a camera is reopened under load).
+    ComPtr<IMediaFilter> timing;
+    if (SUCCEEDED(m_graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&timing)))) {
+        timing->SetSyncSource(nullptr);
+    }
     hr = control->Run();
     if (SUCCEEDED(hr)) {
         // A graph may finish starting its filters after Run answers (Wine's always does); a
