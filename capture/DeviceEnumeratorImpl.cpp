@@ -249,9 +249,14 @@ LRESULT CALLBACK DeviceEnumeratorImpl::NotifierWindowProc(HWND window, UINT mess
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+void DeviceEnumeratorImpl::SetNotifierModule(HINSTANCE instance)
+{
+    s_notifierModule = instance;
+}
+
 HRESULT DeviceEnumeratorImpl::StartDeviceNotifier()
 {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HINSTANCE instance = s_notifierModule != nullptr ? s_notifierModule : GetModuleHandleA(nullptr);
     if (!m_notifierClassRegistered) {
         WNDCLASSEXA windowClass = {};
         windowClass.cbSize = sizeof(windowClass);

@@ -44,6 +44,8 @@ public:
     // notifications. Its window procedure passes nothing on: notices reach the listeners only
     // through NotifyListeners.
     HRESULT StartDeviceNotifier();
+    // The module the notifier registers its window class for; the program's own by default.
+    static void SetNotifierModule(HINSTANCE instance);
 
     // Calls every listener's OnDeviceNotify.
     void NotifyListeners(int deviceIndex, int change, IDeviceInfo* device);
@@ -64,6 +66,7 @@ private:
     bool m_notifierClassRegistered = false;
     HWND m_notifierWindow = nullptr;
     HDEVNOTIFY m_deviceNotification = nullptr;
+    static inline HINSTANCE s_notifierModule = nullptr;
     std::vector<ComPtr<IDeviceChangeListener>> m_listeners;
 };
 

@@ -18,6 +18,14 @@ using EnvironmentSettings = std::vector<std::pair<std::wstring, std::wstring>>;
 // the child's exit code, or nothing when it could not be started or had to be ended.
 std::optional<DWORD> RunTestsInChildProcess(const std::wstring& filter, const EnvironmentSettings& environment);
 
+// The same, under the debug API, as a debugger sees it: the exit code and every text the child
+// wrote to the debugger output (OutputDebugString), in order.
+struct DebuggedRun {
+    std::optional<DWORD> exitCode;
+    std::vector<std::string> debugOutput;
+};
+DebuggedRun RunTestsUnderDebugger(const std::wstring& filter, const EnvironmentSettings& environment);
+
 // True in a child whose environment carries the variable.
 bool IsChildProcess(const wchar_t* variable);
 

@@ -1,0 +1,204 @@
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+
+#include <d2d1.h>
+#include <dshow.h>
+#include <mfidl.h>
+#include <mfreadwrite.h>
+#include <mftransform.h>
+
+#include "canvas/CriticalSection.h"
+#include "canvas/DrawDevice.h"
+#include "canvas/FontFormat.h"
+#include "capture/IReaderCallBack.h"
+#include "common/CommandId.h"
+#include "common/TipInfo.h"
+#include "framework/ComPtr.h"
+
+namespace Quillmark {
+
+// The canvas object of one mode: it owns the mode's DrawDevice (so each mode keeps its own
+// annotations, history and view), forwards the preview pane's drawing, view and pointer
+// commands to it, posts notifications and tips to its owner window, and carries the camera
+// operations (brightness, focus, the extension unit, hardware zoom) that the live camera object
+// overrides. It is the target of two source-reader callbacks and keeps the Media Foundation
+// objects of recordings and reader paths, which its base close releases.
+//
+// Created only through CreateInstance (the live camera object through its own); one interlocked
+// reference count. Each reader callback holds a reference, so the owner calls ReleaseCallbacks
+// before its last release.
+//
+// Threads: the facade and the camera operations run on the user-interface thread (the first
+// open of the live camera on the preview pane's start-up thread); Notify may be called from any
+// thread, it only posts; synchronous tips are sent from the user-interface thread only. Frames
+// reach the DrawDevice on streaming threads under the canvas lock. The object lock guards the
+// Media Foundation members; lock order: a recording lock, then the object lock, then the
+// canvas lock.
+class CPreview : public IReaderCallBack, public IMFAsyncCallback {
+public:
+    // E_POINTER for a null out, E_OUTOFMEMORY when the object cannot be made; otherwise the
+    // result of Initialize, the object handed out with one reference only on success.
+    static HRESULT CreateInstance(HWND canvasWindow, HWND ownerWindow, CPreview** out);
+
+    CPreview(const CPreview&) = delete;
+    CPreview& operator=(const CPreview&) = delete;
+
+    // Answers IUnknown and IReaderCallBack.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE OnReadSample(HRESULT status, DWORD streamIndex, DWORD streamFlags, LONGLONG timestamp,
+                                           IMFSample* sample, void* context) override;
+    HRESULT STDMETHODCALLTYPE OnFlush(DWORD streamIndex, void* context) override;
+    HRESULT STDMETHODCALLTYPE OnEvent(DWORD streamIndex, IMFMediaEvent* event, void* context) override;
+
+    HRESULT STDMETHODCALLTYPE GetParameters(DWORD* flags, DWORD* queue) override;
+    HRESULT STDMETHODCALLTYPE Invoke(IMFAsyncResult* result) override;
+
+    // Ends what a recording or a reader path left open, clears the hardware-zoom flag and posts
+    // NotifyRecordingStopped (1); S_OK.
+    virtual HRESULT CloseCamera();
+    // The camera of the reader path; with none open they do nothing and answer S_OK.
+    virtual HRESULT SetBrightness(int percent);
+    virtual HRESULT SetAutoFocus(bool on);
+    // A request to the camera's extension unit (a node of its kernel-streaming topology): get
+    // reads size bytes into data, otherwise writes them. With no camera open, S_OK.
+    virtual HRESULT ExtensionUnitProperty(GUID propertySet, ULONG propertyId, ULONG nodeId, void* data, ULONG dataSize,
+                                          bool get);
+
+    HRESULT Initialize();
+    HRESULT ReleaseCallbacks();
+    HRESULT SetActive(bool active, const D2D1_COLOR_F* pageColour, bool dropFrames);
+    HRESULT SetFrameSize(int width, int height);
+    HRESULT Repaint();
+    // Posts NotifyCommand with the code to the owner window, when there is one; 0.
+    int Notify(unsigned code, LPARAM value);
+    // 1 for a device path carrying the id of a supported camera (setting the hardware-zoom
+    // flag for a hardware-zoom camera), else 0.
+    int IsSupportedCamera(const wchar_t* devicePath);
+    // Zoom mode 0 in, 1 out (each with its tip, on press and release), 2 the third command;
+    // the command, then the button state, through ExtensionUnitProperty.
+    HRESULT HardwareZoom(int mode, bool pressed);
+    // The camera of the reader path: its focus and brightness ranges are read and the
+    // brightness posted.
+    HRESULT SetMediaSource(IMFMediaSource* source);
+
+    // The facade: each passes its arguments to the DrawDevice unchanged.
+    HRESULT SetRotation(float degrees);
+    HRESULT SetZoom(float factor);
+    HRESULT ZoomOut(bool pressed);
+    HRESULT ZoomIn(bool pressed);
+    HRESULT SetFillColor(const D2D1_COLOR_F* color);
+    HRESULT SetLineColor(const D2D1_COLOR_F* color);
+    HRESULT SetStrokeWidth(float width);
+    HRESULT SetFlipHorizontal(bool on);
+    HRESULT SetFlipVertical(bool on);
+    HRESULT SaveSnapshot(const std::wstring& folder);
+    // Closes the camera (through the virtual slot) before the picture is shown.
+    HRESULT OpenPicture(const std::wstring& path);
+    HRESULT ImportPicture(const std::wstring& path);
+    HRESULT ExportPicture(const std::wstring& path);
+    HRESULT SetFreeze(bool freeze);
+    HRESULT OnMouseEnter(float x, float y);
+    HRESULT OnMouseLeave();
+    HRESULT OnLeftButtonDown(float x, float y);
+    HRESULT OnLeftButtonUp(float x, float y);
+    HRESULT OnMouseMove(float x, float y);
+    HRESULT OnContextMenu(POINT point);
+    HRESULT OnEditCommand(int command);
+    HRESULT OnChar(UINT character, UINT repeat);
+    HRESULT OnKeyDown(UINT virtualKey);
+    HRESULT Undo();
+    HRESULT Redo();
+    HRESULT SetTool(int tool);
+    HRESULT EraseAll();
+    HRESULT DuplicateSelection();
+    HRESULT CutSelection();
+    HRESULT SetTextFont(FontFormat font);
+    HRESULT SetPageColor(float r, float g, float b, float a);
+    HRESULT SetBackgroundColor(float r, float g, float b, float a);
+    HRESULT ReservedCanvasCall();
+    HRESULT SetOperationText(const std::wstring& text);
+    HRESULT ReservedCanvasCommand(int first, int second, int third, int fourth);
+
+protected:
+    CPreview(HWND canvasWindow, HWND ownerWindow);
+    virtual ~CPreview();
+
+    // Sends the tip to the owner window and waits until it was taken.
+    void SendTip();
+    // The brightness tip with the value as shown ("-3.0" to "3.0" on the camera's scale).
+    void SendBrightnessTip(const wchar_t* shown);
+    // An interface of the reader path's camera; false with none open or when it lacks it.
+    bool SourceInterface(REFIID iid, void** object) const;
+    // Initializes a freshly made object (null when it could not be made) and hands it out with
+    // one reference; on failure it goes with its last reference.
+    template <class Object>
+    static HRESULT HandOut(Object* made, Object** out)
+    {
+        ComPtr<Object> created;
+        created.Attach(made);
+        if (!created) {
+            return E_OUTOFMEMORY;
+        }
+        const HRESULT hr = created->Initialize();
+        if (FAILED(hr)) {
+            // The callbacks hold the object; without them it goes with the last reference.
+            created->ReleaseCallbacks();
+            return hr;
+        }
+        *out = created.Detach();
+        return hr;
+    }
+    // Brightness or focus as a camera reports them: its range and its value.
+    struct PropertyRange {
+        LONG minimum = 0;
+        LONG maximum = 0;
+        LONG step = 0;
+        LONG defaultValue = 0;
+        LONG capabilities = 0;
+        LONG value = 0;
+        LONG flags = 0;
+    };
+    // Reads both ranges and posts NotifyBrightness (value - minimum) x 100 / (maximum - minimum)
+    // when the brightness was read and its range is not empty.
+    void ReadCameraRanges(IAMCameraControl* camera, IAMVideoProcAmp* amplifier);
+    // The camera's current focus set manual, then automatic when on.
+    static HRESULT SetFocusMode(IAMCameraControl* camera, bool on);
+
+    DrawDevice m_drawDevice;
+    LONG m_referenceCount = 1;
+    CriticalSection m_objectLock;
+    HWND m_canvasWindow;
+    HWND m_ownerWindow;
+    HANDLE m_readerEvent = nullptr;
+    BYTE m_readerRecording = 0;
+    ComPtr<IMFMediaSink> m_pAudioRenderer;
+    ComPtr<IMFPresentationClock> m_pClock;
+    ComPtr<IMFTransform> m_pAudioTransform;
+    ComPtr<IMFSourceReader> m_pReader;
+    ComPtr<IMFMediaSource> m_pMediaSource;
+    ComPtr<IMFSourceReader> m_pAudioReader;
+    ComPtr<IMFSourceReaderCallback> m_videoCallback;
+    ComPtr<IMFSourceReaderCallback> m_audioCallback;
+    int m_videoContext = 0;
+    ComPtr<IMFSinkWriter> m_pWriter;
+    wchar_t* m_symbolicLink = nullptr;
+    UINT32 m_symbolicLinkLength = 0;
+    ComPtr<IMFTransform> m_pColorConverter;
+    BYTE m_active = 1;
+    BYTE m_hardwareZoom = 0;
+    BYTE m_capability = 0;
+    TipInfo m_tip;
+    PropertyRange m_brightness;
+    PropertyRange m_focus;
+
+private:
+    friend class CPreviewProbe;
+};
+
+} // namespace Quillmark

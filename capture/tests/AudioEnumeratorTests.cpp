@@ -1,0 +1,422 @@
+// The audio capture endpoints: on a Core Audio enumerator of the test's own (order, names,
+// notifications, a stand-in capture source reading the generated tone), under notifications
+// that race with reads, and on Wine's own endpoints.
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+#include <mfapi.h>
+#include <mfidl.h>
+#include <mmdeviceapi.h>
+// After the property-store declarations above.
+#include <functiondiscoverykeys_devpkey.h>
+
+#include <gtest/gtest.h>
+
+#include "capture/AudioEnumerator.h"
+#include "capture/tests/CaptureTestSupport.h"
+#include "capture/tests/fixtures/FixtureRegistration.h"
+#include "framework/ComBase.h"
+
+namespace Quillmark::CaptureTests {
+namespace {
+
+// COM and Media Foundation for the process.
+class MediaEnvironment : public ComEnvironment {
+public:
+    void SetUp() override
+    {
+        ComEnvironment::SetUp();
+        MFStartup(MF_VERSION);
+    }
+};
+
+const auto* const g_media = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
+
+// One endpoint: its id and name (null: the name cannot be read).
+struct Endpoint {
+    std::wstring id;
+    const wchar_t* name;
+};
+
+class FakeProperties final : public ComBase<QiList<IPropertyStore, QiListNil>> {
+public:
+    explicit FakeProperties(const wchar_t* name) : m_name(name) {}
+
+    HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override
+    {
+        *count = m_name != nullptr ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override
+    {
+        PropVariantInit(value);
+        if (m_name == nullptr || key.fmtid != PKEY_Device_FriendlyName.fmtid || key.pid != PKEY_Device_FriendlyName.pid) {
+            return E_FAIL;
+        }
+        const std::size_t bytes = (wcslen(m_name) + 1) * sizeof(wchar_t);
+        value->pwszVal = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+        std::memcpy(value->pwszVal, m_name, bytes);
+        value->vt = VT_LPWSTR;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY, REFPROPVARIANT) override { return E_ACCESSDENIED; }
+    HRESULT STDMETHODCALLTYPE Commit() override { return E_ACCESSDENIED; }
+
+private:
+    const wchar_t* m_name;
+};
+
+class FakeEndpoint final : public ComBase<QiList<IMMDevice, QiListNil>> {
+public:
+    explicit FakeEndpoint(Endpoint endpoint) : m_endpoint(std::move(endpoint)) {}
+
+    HRESULT STDMETHODCALLTYPE Activate(REFIID, DWORD, PROPVARIANT*, void**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD, IPropertyStore** store) override
+    {
+        *store = new FakeProperties(m_endpoint.name);
+        (*store)->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetId(LPWSTR* id) override
+    {
+        const std::size_t bytes = (m_endpoint.id.size() + 1) * sizeof(wchar_t);
+        *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+        std::memcpy(*id, m_endpoint.id.c_str(), bytes);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetState(DWORD* state) override
+    {
+        *state = DEVICE_STATE_ACTIVE;
+        return S_OK;
+    }
+
+private:
+    Endpoint m_endpoint;
+};
+
+class FakeCollection final : public ComBase<QiList<IMMDeviceCollection, QiListNil>> {
+public:
+    explicit FakeCollection(std::vector<Endpoint> endpoints) : m_endpoints(std::move(endpoints)) {}
+
+    HRESULT STDMETHODCALLTYPE GetCount(UINT* count) override
+    {
+        *count = static_cast<UINT>(m_endpoints.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Item(UINT index, IMMDevice** device) override
+    {
+        if (index >= m_endpoints.size()) {
+            return E_INVALIDARG;
+        }
+        *device = new FakeEndpoint(m_endpoints[index]);
+        (*device)->AddRef();
+        return S_OK;
+    }
+
+private:
+    std::vector<Endpoint> m_endpoints;
+};
+
+// Core Audio's enumerator with the test's endpoints: the active ones it lists, and every
+// endpoint it knows by id.
+class FakeDeviceEnumerator final : public ComBase<QiList<IMMDeviceEnumerator, QiListNil>> {
+public:
+    std::vector<Endpoint> active;
+    std::map<std::wstring, const wchar_t*> known;
+    std::atomic<int> registrations{0};
+
+    HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow flow, DWORD states, IMMDeviceCollection** endpoints) override
+    {
+        EXPECT_EQ(eCapture, flow);
+        EXPECT_EQ(static_cast<DWORD>(DEVICE_STATE_ACTIVE), states);
+        *endpoints = new FakeCollection(active);
+        (*endpoints)->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow, ERole, IMMDevice**) override { return E_NOTFOUND; }
+    HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR id, IMMDevice** device) override
+    {
+        const auto found = known.find(id);
+        if (found == known.end()) {
+            return E_NOTFOUND;
+        }
+        *device = new FakeEndpoint({found->first, found->second});
+        (*device)->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RegisterEndpointNotificationCallback(IMMNotificationClient*) override
+    {
+        ++registrations;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE UnregisterEndpointNotificationCallback(IMMNotificationClient*) override
+    {
+        --registrations;
+        return S_OK;
+    }
+};
+
+// The test's enumerator, and for every endpoint a capture source that reads the generated tone
+// through the source resolver.
+class FakePlatform final : public AudioEndpointPlatform {
+public:
+    explicit FakePlatform(std::vector<Endpoint> endpoints) : m_enumerator(new FakeDeviceEnumerator())
+    {
+        m_enumerator->active = endpoints;
+        for (const Endpoint& endpoint : endpoints) {
+            m_enumerator->known[endpoint.id] = endpoint.name;
+        }
+    }
+
+    HRESULT CreateDeviceEnumerator(IMMDeviceEnumerator** enumerator) override
+    {
+        *enumerator = m_enumerator.Get();
+        (*enumerator)->AddRef();
+        return S_OK;
+    }
+
+    HRESULT CreateAudioSource(const std::wstring&, IMFMediaSource** source) override
+    {
+        ++sourcesMade;
+        const std::wstring tone =
+            (std::filesystem::path(CaptureFixtures::CaptureMediaFolder()) / L"tone.wav").wstring();
+        ComPtr<IMFSourceResolver> resolver;
+        HRESULT hr = MFCreateSourceResolver(&resolver);
+        MF_OBJECT_TYPE type = MF_OBJECT_INVALID;
+        ComPtr<IUnknown> object;
+        if (SUCCEEDED(hr)) {
+            hr = resolver->CreateObjectFromURL(tone.c_str(), MF_RESOLUTION_MEDIASOURCE, nullptr, &type, &object);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = object->QueryInterface(IID_PPV_ARGS(source));
+        }
+        return hr;
+    }
+
+    FakeDeviceEnumerator& Enumerator() { return *m_enumerator.Get(); }
+    std::atomic<int> sourcesMade{0};
+
+private:
+    ComPtr<FakeDeviceEnumerator> m_enumerator;
+};
+
+std::vector<std::wstring> Names(AudioEnumerator& list)
+{
+    std::vector<std::wstring> names;
+    for (int i = 0; i < list.GetDeviceCount(); ++i) {
+        std::shared_ptr<AudioDevice> device;
+        EXPECT_EQ(S_OK, list.GetDevice(i, &device));
+        names.push_back(device->GetFriendlyName());
+    }
+    return names;
+}
+
+// Records every change; may read the list again from inside the call.
+class ChangeRecorder final : public ComBase<QiList<IAudioChangeListener, QiListNil>> {
+public:
+    struct Change {
+        int index;
+        int change;
+        int countSeen;
+    };
+
+    explicit ChangeRecorder(AudioEnumerator* list = nullptr) : m_list(list) {}
+
+    HRESULT STDMETHODCALLTYPE OnAudioDeviceChange(int deviceIndex, int change) override
+    {
+        changes.push_back({deviceIndex, change, m_list != nullptr ? m_list->GetDeviceCount() : -1});
+        return S_OK;
+    }
+
+    std::vector<Change> changes;
+
+private:
+    AudioEnumerator* m_list;
+};
+
+TEST(AudioEnumeratorTest, DocumentCameraEndpointsComeFirstInReverseOrder)
+{
+    FakePlatform platform({{L"e1", L"Microphone Array"},
+                           {L"e2", L"Document Camera"},
+                           {L"e3", L"Line In"},
+                           {L"e4", L"DocumentCamera 2"}});
+    AudioEnumerator list(platform);
+    EXPECT_EQ((std::vector<std::wstring>{L"DocumentCamera 2", L"Document Camera", L"Microphone Array", L"Line In"}),
+              Names(list));
+    EXPECT_EQ(1, platform.Enumerator().registrations.load());
+
+    // Each endpoint's formats come from its source: the tone's PCM first.
+    std::shared_ptr<AudioDevice> device;
+    ASSERT_EQ(S_OK, list.GetDevice(0, &device));
+    ASSERT_GE(device->GetFormatCount(), 1);
+    const AudioFormat* format = nullptr;
+    ASSERT_EQ(S_OK, device->GetFormat(0, &format));
+    EXPECT_EQ(L"PCM", format->name);
+    EXPECT_TRUE(format->type);
+    EXPECT_EQ(E_INVALIDARG, device->GetFormat(device->GetFormatCount(), &format));
+    EXPECT_EQ(E_INVALIDARG, device->SetCurrentFormatIndex(device->GetFormatCount()));
+    EXPECT_EQ(S_OK, device->SetCurrentFormatIndex(0));
+    ComPtr<IMFMediaSource> source;
+    EXPECT_EQ(S_OK, device->CreateMediaSource(&source));
+    source->Shutdown();
+
+    std::shared_ptr<AudioDevice> untouched = device;
+    EXPECT_EQ(E_INVALIDARG, list.GetDevice(4, &untouched));
+    EXPECT_EQ(E_INVALIDARG, list.GetDevice(-1, &untouched));
+    EXPECT_EQ(device, untouched);
+    EXPECT_EQ(E_INVALIDARG, list.GetDevice(0, nullptr));
+}
+
+TEST(AudioEnumeratorTest, NamesAreComparedUpperCasedWithoutBlanks)
+{
+    struct Case {
+        const wchar_t* name;
+        bool documentCamera;
+    };
+    const Case cases[] = {
+        {L"document ca mera", true}, {L"USB DocumentCamera", true}, {L"Document Camera Mic", true},
+        {L"Document-Camera", false}, {L"Microphone", false},         {L"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.documentCamera, IsDocumentCameraName(c.name)) << std::string(c.name, c.name + wcslen(c.name));
+    }
+}
+
+TEST(AudioEnumeratorTest, StateChangesUpdateTheListAndTellTheListeners)
+{
+    FakePlatform platform({{L"e1", L"Microphone"}, {L"e2", L"Line In"}, {L"e3", L"Headset"}});
+    platform.Enumerator().known[L"e9"] = L"Document Camera";
+    platform.Enumerator().known[L"e8"] = nullptr;
+    AudioEnumerator list(platform);
+    const ComPtr<ChangeRecorder> first(new ChangeRecorder(&list));
+    const ComPtr<ChangeRecorder> second(new ChangeRecorder());
+    EXPECT_EQ(E_INVALIDARG, list.AddAudioChangeListener(nullptr));
+    ASSERT_EQ(S_OK, list.AddAudioChangeListener(first.Get()));
+    ASSERT_EQ(S_OK, list.AddAudioChangeListener(second.Get()));
+
+    // A device handed out lives on after its endpoint goes.
+    std::shared_ptr<AudioDevice> lineIn;
+    ASSERT_EQ(S_OK, list.GetDevice(1, &lineIn));
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"e2", DEVICE_STATE_UNPLUGGED));
+    EXPECT_EQ((std::vector<std::wstring>{L"Microphone", L"Headset"}), Names(list));
+    EXPECT_EQ(L"Line In", lineIn->GetFriendlyName());
+
+    // Arrivals go to the end whatever their name; one without a readable name has an empty one.
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"e9", DEVICE_STATE_ACTIVE));
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"e8", DEVICE_STATE_ACTIVE));
+    EXPECT_EQ((std::vector<std::wstring>{L"Microphone", L"Headset", L"Document Camera", L""}), Names(list));
+
+    // Unknown ids, other states and the other notifications change nothing.
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"nobody", DEVICE_STATE_NOTPRESENT));
+    EXPECT_EQ(E_NOTFOUND, list.OnDeviceStateChanged(L"nobody", DEVICE_STATE_ACTIVE));
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"e1", 0x10));
+    EXPECT_EQ(S_OK, list.OnDeviceAdded(L"e1"));
+    EXPECT_EQ(S_OK, list.OnDeviceRemoved(L"e1"));
+    EXPECT_EQ(S_OK, list.OnDefaultDeviceChanged(eCapture, eConsole, L"e1"));
+    EXPECT_EQ(S_OK, list.OnPropertyValueChanged(L"e1", PKEY_Device_FriendlyName));
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"e3", DEVICE_STATE_DISABLED));
+    EXPECT_EQ((std::vector<std::wstring>{L"Microphone", L"Document Camera", L""}), Names(list));
+
+    // Listeners are called outside the list's lock: the first reads the count from its call.
+    ASSERT_EQ(4u, first->changes.size());
+    const int expected[][3] = {{1, 2, 2}, {2, 1, 3}, {3, 1, 4}, {1, 2, 3}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(expected[i][0], first->changes[i].index) << i;
+        EXPECT_EQ(expected[i][1], first->changes[i].change) << i;
+        EXPECT_EQ(expected[i][2], first->changes[i].countSeen) << i;
+    }
+    EXPECT_EQ(4u, second->changes.size());
+
+    EXPECT_EQ(S_OK, list.RemoveAudioChangeListener(second.Get()));
+    EXPECT_EQ(E_INVALIDARG, list.RemoveAudioChangeListener(second.Get()));
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"e1", DEVICE_STATE_NOTPRESENT));
+    EXPECT_EQ(4u, second->changes.size());
+    EXPECT_EQ(5u, first->changes.size());
+}
+
+TEST(AudioEnumeratorTest, WithoutEndpointsTheListIsEmpty)
+{
+    FakePlatform platform({});
+    AudioEnumerator list(platform);
+    EXPECT_EQ(0, list.GetDeviceCount());
+    std::shared_ptr<AudioDevice> device;
+    EXPECT_EQ(E_INVALIDARG, list.GetDevice(0, &device));
+    EXPECT_EQ(nullptr, device);
+}
+
+// Endpoints come and go on one thread while another reads the list, its devices and their
+// formats and makes sources from them: 15 rounds, or 10 seconds of them with
+// QUILLMARK_LONG_SWEEPS set.
+TEST(AudioEnumeratorTest, NotificationsRacingWithReadsAndSourcesAreSafe)
+{
+    FakePlatform platform({{L"e1", L"Microphone"}, {L"e2", L"Document Camera"}, {L"e3", L"Line In"}});
+    AudioEnumerator list(platform);
+    const bool longRun = std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::atomic<bool> done{false};
+    std::thread notifications([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        for (int round = 0; longRun ? std::chrono::steady_clock::now() < end : round < 15; ++round) {
+            for (const wchar_t* id : {L"e1", L"e2", L"e3"}) {
+                list.OnDeviceStateChanged(id, DEVICE_STATE_UNPLUGGED);
+                list.OnDeviceStateChanged(id, DEVICE_STATE_ACTIVE);
+            }
+        }
+        done = true;
+        CoUninitialize();
+    });
+    int reads = 0;
+    while (!done) {
+        for (int i = 0; i < list.GetDeviceCount(); ++i) {
+            std::shared_ptr<AudioDevice> device;
+            if (list.GetDevice(i, &device) != S_OK) {
+                continue;
+            }
+            EXPECT_FALSE(device->GetFriendlyName().empty());
+            for (int f = 0; f < device->GetFormatCount(); ++f) {
+                const AudioFormat* format = nullptr;
+                EXPECT_EQ(S_OK, device->GetFormat(f, &format));
+                EXPECT_TRUE(format->type);
+            }
+            if (++reads % 16 == 0) {
+                ComPtr<IMFMediaSource> source;
+                if (SUCCEEDED(device->CreateMediaSource(&source))) {
+                    source->Shutdown();
+                }
+            }
+        }
+    }
+    notifications.join();
+    EXPECT_EQ(3, list.GetDeviceCount());
+    EXPECT_GT(reads, 0);
+}
+
+// Wine's own endpoints: the harness's null ALSA device gives one; its capture source is never
+// asked for (Wine would stop the process), so it has no formats.
+TEST(AudioEnumeratorTest, WinesEndpointIsListedWithoutFormats)
+{
+    AudioEnumerator& list = AudioEnumerator::GetInstance();
+    ASSERT_TRUE(RunningUnderWine());
+    ASSERT_EQ(1, list.GetDeviceCount());
+    std::shared_ptr<AudioDevice> device;
+    ASSERT_EQ(S_OK, list.GetDevice(0, &device));
+    EXPECT_FALSE(device->GetEndpointId().empty());
+    EXPECT_EQ(0, device->GetFormatCount());
+    ComPtr<IMFMediaSource> source;
+    EXPECT_EQ(kNoAudioSourceUnderWine, device->CreateMediaSource(&source));
+    EXPECT_FALSE(source);
+}
+
+} // namespace
+} // namespace Quillmark::CaptureTests

@@ -1,0 +1,444 @@
+// The canvas object on a real canvas in a window: its creation, the facade's forwarders (read
+// back through the canvas's probe), notifications, the reader callbacks, and hardware zoom
+// through the extension unit of a reader camera (a media source of the test's own).
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <mfidl.h>
+
+#include <gtest/gtest.h>
+
+#include "canvas/tests/DrawDeviceTestSupport.h"
+#include "capture/CPreview.h"
+#include "capture/DirectShowDefinitions.h"
+#include "capture/ExtensionUnit.h"
+#include "capture/SourceReaderCallback.h"
+#include "capture/tests/CanvasObjectProbe.h"
+#include "framework/ComBase.h"
+#include "testing/SettingsKeySnapshot.h"
+#include "testing/TemporaryFolder.h"
+
+namespace QuillmarkTest {
+namespace {
+
+using Quillmark::CPreview;
+using Quillmark::CPreviewProbe;
+
+// A canvas object on a canvas window that is also its owner, active over a black page.
+class CanvasObjectTest : public ComFixture {
+protected:
+    void SetUp() override
+    {
+        ComFixture::SetUp();
+        LoadLocalization(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+        m_window = std::make_unique<CanvasWindow>(640, 480);
+        Testing::PumpMessagesFor(200);
+        ASSERT_EQ(S_OK, CPreview::CreateInstance(m_window->Handle(), m_window->Handle(), &m_object));
+        const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+        m_object->SetActive(true, &black, false);
+    }
+
+    void TearDown() override
+    {
+        if (m_object) {
+            m_object->ReleaseCallbacks();
+            m_object = nullptr;
+        }
+        m_window.reset();
+        ComFixture::TearDown();
+    }
+
+    DrawDevice& Canvas() { return CPreviewProbe::Canvas(*m_object.Get()); }
+
+    std::unique_ptr<CanvasWindow> m_window;
+    ComPtr<CPreview> m_object;
+};
+
+DWORD StoredSetting(const wchar_t* name)
+{
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    RegGetValueW(HKEY_CURRENT_USER, L"Software\\Velloscope", name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return value;
+}
+
+// A picture file, left half red and right half green, written with WIC.
+std::wstring WritePicture(const std::wstring& folder)
+{
+    const std::wstring path = folder + L"\\picture.png";
+    constexpr UINT kWidth = 64;
+    constexpr UINT kHeight = 48;
+    std::vector<uint32_t> pixels(kWidth * kHeight);
+    for (UINT i = 0; i < pixels.size(); ++i) {
+        pixels[i] = i % kWidth < kWidth / 2 ? 0xFFFF0000u : 0xFF00FF00u;
+    }
+    ComPtr<IWICImagingFactory> wic;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));
+    if (SUCCEEDED(hr)) {
+        hr = wic->CreateStream(&stream);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = encoder->CreateNewFrame(&frame, nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->Initialize(nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->SetSize(kWidth, kHeight);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->SetPixelFormat(&format);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->WritePixels(kHeight, kWidth * 4, kWidth * kHeight * 4, reinterpret_cast<BYTE*>(pixels.data()));
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->Commit();
+    }
+    if (SUCCEEDED(hr)) {
+        hr = encoder->Commit();
+    }
+    EXPECT_EQ(S_OK, hr);
+    return path;
+}
+
+TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
+{
+    const Testing::SettingsKeySnapshot settings;
+    const Testing::TemporaryFolder folder;
+    struct Row {
+        const char* name;
+        std::function<HRESULT(CPreview&)> call;
+        std::function<void(DrawDevice&)> check;
+    };
+    FontFormat font{};
+    wcscpy(font.family, L"Liberation Serif");
+    wcscpy(font.locale, L"en-us");
+    font.size = 31.0f;
+    font.weight = DWRITE_FONT_WEIGHT_BOLD;
+    const D2D1_COLOR_F red = D2D1::ColorF(1.0f, 0.0f, 0.0f, 1.0f);
+    const D2D1_COLOR_F blue = D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f);
+    const auto tip = [](DrawDevice& canvas) { return Probe::LastTip(canvas).m_text; };
+    const std::vector<Row> rows = {
+        {"SetRotation", [](CPreview& o) { return o.SetRotation(30.0f); },
+         [&](DrawDevice& c) { EXPECT_EQ(L"Rotate\n-30", tip(c)); }},
+        {"SetFlipHorizontal", [](CPreview& o) { return o.SetFlipHorizontal(true); },
+         [&](DrawDevice& c) { EXPECT_EQ(L"Flip Horizontal\nOn", tip(c)); }},
+        {"SetFlipVertical", [](CPreview& o) { return o.SetFlipVertical(false); },
+         [&](DrawDevice& c) { EXPECT_EQ(L"Flip Vertical\nOff", tip(c)); }},
+        {"SetFreeze", [](CPreview& o) { return o.SetFreeze(true); },
+         [](DrawDevice& c) { EXPECT_TRUE(Probe::Frozen(c)); }},
+        {"SetZoom", [](CPreview& o) { return o.SetZoom(2.5f); },
+         [](DrawDevice& c) { EXPECT_FLOAT_EQ(2.5f, Probe::Zoom(c)); }},
+        {"SetStrokeWidth", [](CPreview& o) { return o.SetStrokeWidth(7.0f); },
+         [](DrawDevice& c) { EXPECT_FLOAT_EQ(7.0f, Probe::StrokeWidth(c)); }},
+        {"SetFillColor", [&](CPreview& o) { return o.SetFillColor(&red); },
+         [](DrawDevice&) { EXPECT_EQ(0x0000FFFFu, StoredSetting(L"FillColor")); }},
+        {"SetLineColor", [&](CPreview& o) { return o.SetLineColor(&blue); },
+         [](DrawDevice&) { EXPECT_EQ(0xFF0000FFu, StoredSetting(L"LineColor")); }},
+        {"SetPageColor", [](CPreview& o) { return o.SetPageColor(0.25f, 0.5f, 0.75f, 1.0f); },
+         [](DrawDevice& c) {
+             EXPECT_FLOAT_EQ(0.25f, Probe::PageColor(c).r);
+             EXPECT_FLOAT_EQ(0.75f, Probe::PageColor(c).b);
+         }},
+        {"SetTextFont", [&](CPreview& o) { return o.SetTextFont(font); },
+         [](DrawDevice& c) {
+             EXPECT_STREQ(L"Liberation Serif", Probe::Font(c).family);
+             EXPECT_FLOAT_EQ(31.0f, Probe::Font(c).size);
+         }},
+        {"SetTool", [](CPreview& o) { return o.SetTool(3); }, [](DrawDevice& c) { EXPECT_EQ(3, Probe::Tool(c)); }},
+        {"OnMouseEnter", [](CPreview& o) { return o.OnMouseEnter(20.0f, 30.0f); },
+         [](DrawDevice& c) { EXPECT_TRUE(Probe::MouseInside(c)); }},
+        {"OnMouseLeave", [](CPreview& o) { return o.OnMouseLeave(); },
+         [](DrawDevice& c) { EXPECT_FALSE(Probe::MouseInside(c)); }},
+        {"OnLeftButtonDown", [](CPreview& o) { return o.OnLeftButtonDown(100.0f, 100.0f); },
+         [](DrawDevice& c) { EXPECT_TRUE(Probe::ButtonDown(c)); }},
+        {"OnMouseMove", [](CPreview& o) { return o.OnMouseMove(140.0f, 120.0f); },
+         [](DrawDevice& c) { EXPECT_EQ(ShapeKindFreehand, KindOfShape(Probe::Current(c))); }},
+        {"OnLeftButtonUp", [](CPreview& o) { return o.OnLeftButtonUp(150.0f, 130.0f); },
+         [](DrawDevice& c) {
+             EXPECT_FALSE(Probe::ButtonDown(c));
+             EXPECT_EQ(1u, Probe::DoneCount(c));
+         }},
+        {"Undo", [](CPreview& o) { return o.Undo(); },
+         [](DrawDevice& c) {
+             EXPECT_EQ(0u, Probe::DoneCount(c));
+             EXPECT_EQ(1u, Probe::UndoneCount(c));
+         }},
+        {"Redo", [](CPreview& o) { return o.Redo(); },
+         [](DrawDevice& c) { EXPECT_EQ(1u, Probe::DoneCount(c)); }},
+        {"EraseAll", [](CPreview& o) { return o.EraseAll(); },
+         [](DrawDevice& c) {
+             ASSERT_EQ(2u, Probe::DoneCount(c));
+             EXPECT_EQ(ShapeKindEraseArea, KindOfShape(Probe::Done(c, 1)));
+         }},
+        {"ZoomIn", [](CPreview& o) { return o.ZoomIn(true); },
+         [](DrawDevice& c) { EXPECT_NE(0u, Probe::ZoomInTimer(c)); }},
+        {"ZoomIn released", [](CPreview& o) { return o.ZoomIn(false); },
+         [](DrawDevice& c) { EXPECT_EQ(0u, Probe::ZoomInTimer(c)); }},
+        {"ExportPicture", [&](CPreview& o) { return o.ExportPicture(folder.Path() + L"\\export.png"); },
+         [&](DrawDevice&) { EXPECT_TRUE(std::filesystem::exists(folder.Path() + L"\\export.png")); }},
+        {"SaveSnapshot", [&](CPreview& o) { return o.SaveSnapshot(folder.Path()); },
+         [&](DrawDevice& c) { EXPECT_EQ(0u, tip(c).find(L"Save Image\n")); }},
+    };
+    // The snapshot saves the latest frame; the freehand tool draws with the pointer rows.
+    ASSERT_EQ(S_OK, Canvas().SetFrameSize(640, 480));
+    ASSERT_EQ(S_OK, Draw(Canvas(), GridFrame(640, 480, 4, 4), 640));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (std::string(row.name) == "OnMouseEnter") {
+            m_object->SetTool(1);
+        }
+        EXPECT_EQ(S_OK, row.call(*m_object.Get()));
+        Testing::PumpMessagesFor(20);
+        row.check(Canvas());
+    }
+}
+
+TEST_F(CanvasObjectTest, UndoWithNothingDoneAnswersSOkWhereTheCanvasFails)
+{
+    EXPECT_EQ(E_FAIL, Canvas().Undo());
+    EXPECT_EQ(S_OK, m_object->Undo());
+    EXPECT_EQ(S_OK, m_object->Redo());
+}
+
+TEST_F(CanvasObjectTest, OpenPictureClosesFirstThenShowsThePicture)
+{
+    const Testing::TemporaryFolder folder;
+    const std::wstring path = WritePicture(folder.Path());
+    ASSERT_EQ(S_OK, Canvas().SetFrameSize(640, 480));
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_object->OpenPicture(path));
+    const std::vector<Notification> stopped = m_window->Received(NotifyRecordingStopped);
+    ASSERT_EQ(1u, stopped.size());
+    EXPECT_EQ(1, stopped[0].value);
+    // The picture takes the place of the frame.
+    UINT32 width = 1;
+    UINT32 height = 1;
+    Probe::KeptFrame(Canvas(), &width, &height);
+    EXPECT_EQ(0u, width);
+    ASSERT_EQ(S_OK, m_object->Repaint());
+    Testing::PumpMessagesFor(250);
+    const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
+    shot.SavePng(L"canvas-object-picture.png");
+    // Left half red, right half green (the grid's first two colours), filling the window.
+    ExpectColor(shot, 160, 240, 0xFF0000, 12);
+    ExpectColor(shot, 480, 240, 0x00FF00, 12);
+}
+
+TEST_F(CanvasObjectTest, NotifyPostsToTheOwnerOnlyWhenThereIsOne)
+{
+    m_window->Forget();
+    EXPECT_EQ(0, m_object->Notify(NotifyDeviceOpened, 1));
+    ASSERT_EQ(1u, m_window->Received(NotifyDeviceOpened).size());
+
+    ComPtr<CPreview> ownerless;
+    ASSERT_EQ(S_OK, CPreview::CreateInstance(m_window->Handle(), nullptr, &ownerless));
+    m_window->Forget();
+    EXPECT_EQ(0, ownerless->Notify(NotifyDeviceOpened, 1));
+    EXPECT_EQ(0u, m_window->Received(NotifyDeviceOpened).size());
+    ownerless->ReleaseCallbacks();
+}
+
+TEST_F(CanvasObjectTest, CreationWithoutAnOutPointerFailsAndTheObjectAnswersItsInterfaces)
+{
+    EXPECT_EQ(E_POINTER, CPreview::CreateInstance(m_window->Handle(), m_window->Handle(), nullptr));
+    {
+        ComPtr<IUnknown> unknown;
+        EXPECT_EQ(S_OK, m_object->QueryInterface(IID_PPV_ARGS(&unknown)));
+        ComPtr<IReaderCallBack> reader;
+        EXPECT_EQ(S_OK, m_object->QueryInterface(__uuidof(IReaderCallBack), reinterpret_cast<void**>(&reader)));
+    }
+    void* callback = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_NOINTERFACE, m_object->QueryInterface(IID_IMFAsyncCallback, &callback));
+    EXPECT_EQ(nullptr, callback);
+    // The object and the two reader callbacks hold it; the callbacks let go when released.
+    EXPECT_EQ(3u, CPreviewProbe::References(*m_object.Get()));
+    m_object->ReleaseCallbacks();
+    EXPECT_EQ(1u, CPreviewProbe::References(*m_object.Get()));
+}
+
+// Records what a reader callback passes on.
+class ReaderTarget final : public ComBase<QiList<IReaderCallBack, QiListNil>> {
+public:
+    HRESULT STDMETHODCALLTYPE OnReadSample(HRESULT status, DWORD stream, DWORD flags, LONGLONG time, IMFSample*,
+                                           void* context) override
+    {
+        calls.push_back(L"read " + std::to_wstring(status) + L" " + std::to_wstring(stream) + L" " +
+                        std::to_wstring(flags) + L" " + std::to_wstring(time));
+        contexts.push_back(context);
+        return 7;
+    }
+    HRESULT STDMETHODCALLTYPE OnFlush(DWORD stream, void* context) override
+    {
+        calls.push_back(L"flush " + std::to_wstring(stream));
+        contexts.push_back(context);
+        return E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE OnEvent(DWORD stream, IMFMediaEvent*, void* context) override
+    {
+        calls.push_back(L"event " + std::to_wstring(stream));
+        contexts.push_back(context);
+        return 9;
+    }
+
+    std::vector<std::wstring> calls;
+    std::vector<void*> contexts;
+};
+
+TEST(SourceReaderCallbackTest, PassesEveryCallWithItsContextAndAnswersSOkWithoutATarget)
+{
+    const ComPtr<ReaderTarget> target(new ReaderTarget());
+    int marker = 1;
+    ComPtr<IMFSourceReaderCallback> callback;
+    ASSERT_EQ(S_OK, Quillmark::SourceReaderCallback::CreateInstance(target.Get(), &marker, &callback));
+    EXPECT_EQ(7, callback->OnReadSample(E_FAIL, 2, 3, 44, nullptr));
+    EXPECT_EQ(S_OK, callback->OnFlush(5));
+    EXPECT_EQ(9, callback->OnEvent(6, nullptr));
+    EXPECT_EQ((std::vector<std::wstring>{L"read -2147467259 2 3 44", L"flush 5", L"event 6"}), target->calls);
+    EXPECT_EQ((std::vector<void*>{&marker, &marker, &marker}), target->contexts);
+
+    ComPtr<IMFSourceReaderCallback> empty;
+    ASSERT_EQ(S_OK, Quillmark::SourceReaderCallback::CreateInstance(nullptr, nullptr, &empty));
+    EXPECT_EQ(S_OK, empty->OnReadSample(E_FAIL, 0, 0, 0, nullptr));
+    EXPECT_EQ(S_OK, empty->OnFlush(0));
+    EXPECT_EQ(S_OK, empty->OnEvent(0, nullptr));
+    EXPECT_EQ(E_POINTER, Quillmark::SourceReaderCallback::CreateInstance(target.Get(), nullptr, nullptr));
+}
+
+// A reader camera: a media source whose kernel-streaming topology has an extension unit node
+// that records the requests made of it.
+class ExtensionUnitNode final : public IKsControl {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid != IID_IUnknown && iid != IID_IKsControl) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IKsControl*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const LONG count = InterlockedDecrement(&m_references);
+        if (count == 0) {
+            delete this;
+        }
+        return static_cast<ULONG>(count);
+    }
+    HRESULT STDMETHODCALLTYPE KsProperty(PKSPROPERTY property, ULONG length, LPVOID data, ULONG size,
+                                         ULONG*) override
+    {
+        const auto* node = reinterpret_cast<const KSP_NODE*>(property);
+        ULONG value = 0;
+        std::memcpy(&value, data, std::min<ULONG>(size, sizeof(value)));
+        wchar_t line[96];
+        swprintf(line, 96, L"%lu 0x%08lX node %lu length %lu value 0x%08lX", property->Id, property->Flags,
+                 node->NodeId, length, value);
+        requests.emplace_back(line);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE KsMethod(PKSMETHOD, ULONG, LPVOID, ULONG, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE KsEvent(PKSEVENT, ULONG, LPVOID, ULONG, ULONG*) override { return E_NOTIMPL; }
+
+    std::vector<std::wstring> requests;
+
+private:
+    LONG m_references = 0;
+};
+
+class ReaderCamera final : public ComBase<QiList<IMFMediaSource, QiList<IKsTopologyInfo, QiListNil>>> {
+public:
+    ReaderCamera() : node(new ExtensionUnitNode()) {}
+
+    HRESULT STDMETHODCALLTYPE GetEvent(DWORD, IMFMediaEvent**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BeginGetEvent(IMFAsyncCallback*, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EndGetEvent(IMFAsyncResult*, IMFMediaEvent**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueueEvent(MediaEventType, REFGUID, HRESULT, const PROPVARIANT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetCharacteristics(DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreatePresentationDescriptor(IMFPresentationDescriptor**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Start(IMFPresentationDescriptor*, const GUID*, const PROPVARIANT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Pause() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Shutdown() override { return S_OK; }
+
+    HRESULT STDMETHODCALLTYPE get_NumCategories(DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Category(DWORD, GUID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_NumConnections(DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ConnectionInfo(DWORD, KSTOPOLOGY_CONNECTION*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_NodeName(DWORD, WCHAR*, DWORD, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_NumNodes(DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_NodeType(DWORD, GUID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateNodeInstance(DWORD nodeId, REFIID iid, void** object) override
+    {
+        nodes.push_back(nodeId);
+        return node->QueryInterface(iid, object);
+    }
+
+    ComPtr<ExtensionUnitNode> node;
+    std::vector<DWORD> nodes;
+};
+
+TEST_F(CanvasObjectTest, HardwareZoomReachesTheExtensionUnitOfAReaderCamera)
+{
+    const ComPtr<ReaderCamera> camera(new ReaderCamera());
+    ASSERT_EQ(S_OK, m_object->SetMediaSource(camera.Get()));
+    EXPECT_EQ(1, m_object->IsSupportedCamera(L"\\\\?\\usb#vid_3c4d&pid_f0ca&mi_00#1&2&0&0000#{x}"));
+    // The tip travels as the address of the object's one tip record: each is read before the
+    // next is written.
+    m_window->Forget();
+    EXPECT_EQ(S_OK, m_object->ZoomIn(true));
+    std::vector<Notification> tips = m_window->Received(NotifyTip);
+    EXPECT_EQ(S_OK, m_object->ZoomOut(false));
+    const std::vector<Notification> later = m_window->Received(NotifyTip);
+    tips.insert(tips.end(), later.begin() + static_cast<std::ptrdiff_t>(tips.size()), later.end());
+    EXPECT_EQ((std::vector<std::wstring>{L"19 0x10000002 node 2 length 32 value 0x010000A1",
+                                         L"20 0x10000002 node 2 length 32 value 0x00000001",
+                                         L"19 0x10000002 node 2 length 32 value 0x010000A2",
+                                         L"20 0x10000002 node 2 length 32 value 0x00000000"}),
+              camera->node->requests);
+    EXPECT_EQ((std::vector<DWORD>{2, 2, 2, 2}), camera->nodes);
+    ASSERT_EQ(2u, tips.size());
+    EXPECT_EQ(L"Zoom\nZoom In", tips[0].tip);
+    EXPECT_EQ(L"Zoom\nZoom Out", tips[1].tip);
+    // The canvas did not zoom.
+    EXPECT_EQ(0u, Probe::ZoomInTimer(Canvas()));
+
+    // The base close forgets the camera and clears the flag: the canvas zooms again.
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+    EXPECT_EQ(S_OK, m_object->ZoomIn(true));
+    EXPECT_NE(0u, Probe::ZoomInTimer(Canvas()));
+    EXPECT_EQ(S_OK, m_object->ZoomIn(false));
+    EXPECT_EQ(4u, camera->node->requests.size());
+}
+
+} // namespace
+} // namespace QuillmarkTest
