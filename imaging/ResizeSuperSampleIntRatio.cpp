@@ -8,6 +8,7 @@
 
 #include "imaging/AlignedMemory.h"
 #include "imaging/ResizeAreaOutput.h"
+#include "imaging/ResizeAreaRows.h"
 #include "imaging/ResizeEdgeReplication.h"
 #include "imaging/ResizePowerOfTwoBoxes.h"
 #include "imaging/ResizeRowSums.h"
@@ -132,6 +133,45 @@ void ReplicateColumns(Total* acc, std::int32_t columns, std::int32_t padLeft, st
     }
 }
 
+// Block x's total of each channel, its xR columns added left to right, replaces column x: block
+// x reads from column x * xR >= x on. Four-slot columns go as one vector of 32-bit integers or
+// floats, the fourth slot of three-channel pixels included (it is never read).
+template <int Channels, int Stride, class Total>
+void BlockTotals(Total* acc, std::int32_t width, std::int32_t xR)
+{
+    if constexpr (Stride == 4 && std::is_same_v<Total, std::int32_t>) {
+        auto* const pixels = reinterpret_cast<__m128i*>(acc);
+        for (std::ptrdiff_t x = 0; x < width; ++x) {
+            const __m128i* block = pixels + x * xR;
+            __m128i total = _mm_load_si128(block);
+            for (std::int32_t q = 1; q < xR; ++q) {
+                total = _mm_add_epi32(total, _mm_load_si128(block + q));
+            }
+            _mm_store_si128(pixels + x, total);
+        }
+    } else if constexpr (Stride == 4 && std::is_same_v<Total, float>) {
+        for (std::ptrdiff_t x = 0; x < width; ++x) {
+            const float* block = acc + x * xR * 4;
+            __m128 total = _mm_load_ps(block);
+            for (std::int32_t q = 1; q < xR; ++q) {
+                total = _mm_add_ps(total, _mm_load_ps(block + 4 * q));
+            }
+            _mm_store_ps(acc + 4 * x, total);
+        }
+    } else {
+        for (std::ptrdiff_t x = 0; x < width; ++x) {
+            const Total* block = acc + x * xR * Stride;
+            for (int c = 0; c < Channels; ++c) {
+                Total total = block[c];
+                for (std::int32_t q = 1; q < xR; ++q) {
+                    total += block[q * Stride + c];
+                }
+                acc[x * Stride + c] = total;
+            }
+        }
+    }
+}
+
 template <class Element, int Channels, int Stride, class Total>
 void WholeRatio(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcColumns,
                 std::int32_t dstWidth, std::int32_t dstHeight, std::int32_t padTop, std::int32_t padBottom,
@@ -144,11 +184,15 @@ void WholeRatio(const Element* src, Element* dst, std::int32_t srcStep, std::int
     const std::ptrdiff_t accCount = static_cast<std::ptrdiff_t>(srcColumns) * Stride;
     const auto* row = reinterpret_cast<const std::uint8_t*>(src);
     auto* dstRow = reinterpret_cast<std::uint8_t*>(dst);
+    constexpr bool kRowSumsOverwrite = std::is_same_v<Total, typename RowSums<Element>::Total>;
     for (std::int32_t i = 0; i < dstHeight; ++i) {
-        std::fill(acc, acc + accCount, Total{0});
         const std::int32_t top = i == 0 ? padTop : 0;
         const std::int32_t bottom = i == dstHeight - 1 ? padBottom : 0;
         const std::int32_t inside = yR - top - bottom;
+        // Row sums of the accumulator's own type store every total they make.
+        if (!kRowSumsOverwrite || top != 0 || bottom != 0) {
+            std::fill(acc, acc + accCount, Total{0});
+        }
         if (top == 0 && bottom == 0) {
             AddBand<Element, Channels, Stride>(row, srcStep, srcColumns, inside, acc, slice);
         } else {
@@ -166,23 +210,8 @@ void WholeRatio(const Element* src, Element* dst, std::int32_t srcStep, std::int
         row += static_cast<std::ptrdiff_t>(inside) * srcStep;
         ReplicateColumns<Channels, Stride>(acc, srcColumns, padLeft, padRight);
 
-        // Block x reads from column x * xR >= x on, so its total can replace column x.
-        for (std::ptrdiff_t x = 0; x < dstWidth; ++x) {
-            const Total* block = acc + x * xR * Stride;
-            for (int c = 0; c < Channels; ++c) {
-                Total total = block[c];
-                for (std::int32_t q = 1; q < xR; ++q) {
-                    total += block[q * Stride + c];
-                }
-                acc[x * Stride + c] = total;
-            }
-        }
-        auto* out = reinterpret_cast<Element*>(dstRow);
-        for (std::ptrdiff_t p = 0; p < static_cast<std::ptrdiff_t>(dstWidth) * Stride; p += Stride) {
-            for (int c = 0; c < Channels; ++c) {
-                out[p + c] = AreaElement<Element>(static_cast<double>(acc[p + c]) * areaScale);
-            }
-        }
+        BlockTotals<Channels, Stride>(acc, dstWidth, xR);
+        StoreAreaRow<Element, Channels, Stride>(acc, reinterpret_cast<Element*>(dstRow), dstWidth, areaScale);
         dstRow += dstStep;
     }
 }
