@@ -37,6 +37,26 @@ __m128i LoadFourSamples(const Element* p)
     }
 }
 
+// Four elements (samples, 32-bit totals or floats) from any address as two pairs of doubles.
+template <class Element>
+void LoadFourAsDoubles(const Element* p, __m128d& low, __m128d& high)
+{
+    if constexpr (std::is_same_v<Element, float>) {
+        const __m128 x = _mm_loadu_ps(p);
+        low = _mm_cvtps_pd(x);
+        high = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+    } else {
+        __m128i x;
+        if constexpr (std::is_same_v<Element, std::int32_t>) {
+            x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        } else {
+            x = LoadFourSamples(p);
+        }
+        low = _mm_cvtepi32_pd(x);
+        high = _mm_cvtepi32_pd(_mm_shuffle_epi32(x, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+}
+
 // Adds count consecutive samples into the float accumulator: acc = float(double(x) * weight)
 // + acc, or acc = float(x) + acc for a full row (weight null).
 template <class Element>
@@ -58,15 +78,7 @@ void AddAreaSamples(const Element* row, float* acc, std::ptrdiff_t count, const 
         for (; p + 4 <= count; p += 4) {
             __m128d low;
             __m128d high;
-            if constexpr (std::is_same_v<Element, float>) {
-                const __m128 x = _mm_loadu_ps(row + p);
-                low = _mm_cvtps_pd(x);
-                high = _mm_cvtps_pd(_mm_movehl_ps(x, x));
-            } else {
-                const __m128i x = LoadFourSamples(row + p);
-                low = _mm_cvtepi32_pd(x);
-                high = _mm_cvtepi32_pd(_mm_shuffle_epi32(x, _MM_SHUFFLE(3, 2, 3, 2)));
-            }
+            LoadFourAsDoubles(row + p, low, high);
             const __m128 terms = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(low, w)), _mm_cvtpd_ps(_mm_mul_pd(high, w)));
             _mm_storeu_ps(acc + p, _mm_add_ps(terms, _mm_loadu_ps(acc + p)));
         }
@@ -138,15 +150,7 @@ void StoreAreaElements(const Total* values, Element* out, std::ptrdiff_t count, 
         for (; p + 4 <= count; p += 4) {
             __m128d low;
             __m128d high;
-            if constexpr (std::is_same_v<Total, float>) {
-                const __m128 v = _mm_loadu_ps(values + p);
-                low = _mm_cvtps_pd(v);
-                high = _mm_cvtps_pd(_mm_movehl_ps(v, v));
-            } else {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + p));
-                low = _mm_cvtepi32_pd(v);
-                high = _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(3, 2, 3, 2)));
-            }
+            LoadFourAsDoubles(values + p, low, high);
             low = _mm_mul_pd(low, scale);
             high = _mm_mul_pd(high, scale);
             if constexpr (std::is_same_v<Element, float>) {

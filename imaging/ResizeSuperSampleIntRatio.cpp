@@ -254,6 +254,28 @@ void WholeRatioCh3(const Element* src, Element* dst, std::int32_t srcStep, std::
     }
 }
 
+// One channel; float regions without copies whose ratios are 2, 4, 8 or 16 go to their block
+// average.
+template <class Element>
+void WholeRatioCh1(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,
+                   std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight, std::int32_t padTop,
+                   std::int32_t padBottom, std::int32_t padLeft, std::int32_t padRight, double xRatio, double yRatio,
+                   double areaScale, void* work)
+{
+    if constexpr (std::is_same_v<Element, float>) {
+        const auto xR = static_cast<std::int32_t>(std::floor(xRatio));
+        const auto yR = static_cast<std::int32_t>(std::floor(yRatio));
+        if ((padTop | padBottom | padLeft | padRight) == 0 && xR <= 16 && yR <= 16 && PowerOfTwoRatioCode[xR] >= 0 &&
+            PowerOfTwoRatioCode[yR] >= 0) {
+            PowerOfTwoBoxTable[4 * PowerOfTwoRatioCode[xR] + PowerOfTwoRatioCode[yR]](
+                src, dst, srcStep, dstStep, srcColumns, dstHeight, areaScale, static_cast<float*>(work));
+            return;
+        }
+    }
+    WholeRatioDriver<Element, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom,
+                                    padLeft, padRight, xRatio, yRatio, areaScale, work);
+}
+
 } // namespace
 
 std::int64_t SuperSampleIntRatioWorkBytes(std::int64_t paddedColumns, std::int64_t srcColumns, std::int32_t slots)
@@ -262,126 +284,41 @@ std::int64_t SuperSampleIntRatioWorkBytes(std::int64_t paddedColumns, std::int64
     return (8 * paddedColumns * slots + 15) / 16 * 16 + 4 * srcColumns * slots;
 }
 
-void SuperSampleIntRatioU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                              std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                              std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                              std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    WholeRatioDriver<std::uint8_t, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                         padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioU8Ch3(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                              std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                              std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                              std::int32_t padRight, double xRatio, double yRatio, double areaScale,
-                              std::int32_t pixelStride, void* work)
-{
-    WholeRatioCh3(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft, padRight,
-                  xRatio, yRatio, areaScale, pixelStride, work);
-}
-
-void SuperSampleIntRatioU8Ch4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                              std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                              std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                              std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    WholeRatioDriver<std::uint8_t, 4, 4>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                         padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
-                               std::int32_t dstStep, std::int32_t srcColumns, std::int32_t dstWidth,
-                               std::int32_t dstHeight, std::int32_t padTop, std::int32_t padBottom,
-                               std::int32_t padLeft, std::int32_t padRight, double xRatio, double yRatio,
-                               double areaScale, void* work)
-{
-    WholeRatioDriver<std::uint16_t, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                          padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioU16Ch3(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
-                               std::int32_t dstStep, std::int32_t srcColumns, std::int32_t dstWidth,
-                               std::int32_t dstHeight, std::int32_t padTop, std::int32_t padBottom,
-                               std::int32_t padLeft, std::int32_t padRight, double xRatio, double yRatio,
-                               double areaScale, std::int32_t pixelStride, void* work)
-{
-    WholeRatioCh3(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft, padRight,
-                  xRatio, yRatio, areaScale, pixelStride, work);
-}
-
-void SuperSampleIntRatioU16Ch4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
-                               std::int32_t dstStep, std::int32_t srcColumns, std::int32_t dstWidth,
-                               std::int32_t dstHeight, std::int32_t padTop, std::int32_t padBottom,
-                               std::int32_t padLeft, std::int32_t padRight, double xRatio, double yRatio,
-                               double areaScale, void* work)
-{
-    WholeRatioDriver<std::uint16_t, 4, 4>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                          padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    WholeRatioDriver<std::int16_t, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                         padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioS16Ch3(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale,
-                               std::int32_t pixelStride, void* work)
-{
-    WholeRatioCh3(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft, padRight,
-                  xRatio, yRatio, areaScale, pixelStride, work);
-}
-
-void SuperSampleIntRatioS16Ch4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    WholeRatioDriver<std::int16_t, 4, 4>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                         padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    const auto xR = static_cast<std::int32_t>(std::floor(xRatio));
-    const auto yR = static_cast<std::int32_t>(std::floor(yRatio));
-    if ((padTop | padBottom | padLeft | padRight) == 0 && xR <= 16 && yR <= 16 && PowerOfTwoRatioCode[xR] >= 0 &&
-        PowerOfTwoRatioCode[yR] >= 0) {
-        PowerOfTwoBoxTable[4 * PowerOfTwoRatioCode[xR] + PowerOfTwoRatioCode[yR]](
-            src, dst, srcStep, dstStep, srcColumns, dstHeight, areaScale, static_cast<float*>(work));
-        return;
+// The named drivers, one per element type and layout.
+#define QUILLMARK_WHOLE_RATIO_DRIVERS(Type, Element)                                                                   \
+    void SuperSampleIntRatio##Type##Ch1(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,  \
+                                        std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,        \
+                                        std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,             \
+                                        std::int32_t padRight, double xRatio, double yRatio, double areaScale,         \
+                                        void* work)                                                                    \
+    {                                                                                                                  \
+        WholeRatioCh1(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft,         \
+                      padRight, xRatio, yRatio, areaScale, work);                                                      \
+    }                                                                                                                  \
+    void SuperSampleIntRatio##Type##Ch3(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,  \
+                                        std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,        \
+                                        std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,             \
+                                        std::int32_t padRight, double xRatio, double yRatio, double areaScale,         \
+                                        std::int32_t pixelStride, void* work)                                          \
+    {                                                                                                                  \
+        WholeRatioCh3(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft,         \
+                      padRight, xRatio, yRatio, areaScale, pixelStride, work);                                         \
+    }                                                                                                                  \
+    void SuperSampleIntRatio##Type##Ch4(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,  \
+                                        std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,        \
+                                        std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,             \
+                                        std::int32_t padRight, double xRatio, double yRatio, double areaScale,         \
+                                        void* work)                                                                    \
+    {                                                                                                                  \
+        WholeRatioDriver<Element, 4, 4>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,           \
+                                        padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);                \
     }
-    WholeRatioDriver<float, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom,
-                                  padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
 
-void SuperSampleIntRatioF32Ch3(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale,
-                               std::int32_t pixelStride, void* work)
-{
-    WholeRatioCh3(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft, padRight,
-                  xRatio, yRatio, areaScale, pixelStride, work);
-}
+QUILLMARK_WHOLE_RATIO_DRIVERS(U8, std::uint8_t)
+QUILLMARK_WHOLE_RATIO_DRIVERS(U16, std::uint16_t)
+QUILLMARK_WHOLE_RATIO_DRIVERS(S16, std::int16_t)
+QUILLMARK_WHOLE_RATIO_DRIVERS(F32, float)
 
-void SuperSampleIntRatioF32Ch4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    WholeRatioDriver<float, 4, 4>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom,
-                                  padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
+#undef QUILLMARK_WHOLE_RATIO_DRIVERS
 
 } // namespace Quillmark::Imaging
