@@ -140,11 +140,26 @@ void StoreFour(Element* out, __m128i values)
 }
 
 // Writes count consecutive destination elements from count block values (float sums or 32-bit
-// totals).
+// totals). A shift of 0 or more says that areaScale is exactly 2^-shift and the totals are
+// exact integers: then T x areaScale + 0.5 is exact in double, and its truncation is
+// (|T| + 2^(shift-1)) >> shift with T's sign, which integer lanes give at less cost.
 template <class Element, class Total>
-void StoreAreaElements(const Total* values, Element* out, std::ptrdiff_t count, double areaScale)
+void StoreAreaElements(const Total* values, Element* out, std::ptrdiff_t count, double areaScale, int shift)
 {
     std::ptrdiff_t p = 0;
+    if constexpr (std::is_same_v<Total, std::int32_t> && !std::is_same_v<Element, float>) {
+        if (shift >= 0) {
+            const __m128i half = _mm_set1_epi32(shift == 0 ? 0 : 1 << (shift - 1));
+            const __m128i count32 = _mm_cvtsi32_si128(shift);
+            for (; p + 4 <= count; p += 4) {
+                const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + p));
+                const __m128i sign = _mm_srai_epi32(t, 31);
+                const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(t, sign), sign);
+                const __m128i rounded = _mm_srl_epi32(_mm_add_epi32(magnitude, half), count32);
+                StoreFour(out + p, _mm_sub_epi32(_mm_xor_si128(rounded, sign), sign));
+            }
+        }
+    }
     if constexpr (std::is_same_v<Total, float> || std::is_same_v<Total, std::int32_t>) {
         const __m128d scale = _mm_set1_pd(areaScale);
         for (; p + 4 <= count; p += 4) {
@@ -168,11 +183,11 @@ void StoreAreaElements(const Total* values, Element* out, std::ptrdiff_t count, 
 // Writes a destination row of width pixels from the first width pixels of the accumulator;
 // three channels of 4-element pixels one element at a time, element 3 untouched.
 template <class Element, int Channels, int Stride, class Total>
-void StoreAreaRow(const Total* values, Element* out, std::int32_t width, double areaScale)
+void StoreAreaRow(const Total* values, Element* out, std::int32_t width, double areaScale, int shift = -1)
 {
     const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(width) * Stride;
     if constexpr (Channels == Stride) {
-        StoreAreaElements(values, out, count, areaScale);
+        StoreAreaElements(values, out, count, areaScale, shift);
     } else {
         for (std::ptrdiff_t p = 0; p < count; p += Stride) {
             for (int c = 0; c < Channels; ++c) {

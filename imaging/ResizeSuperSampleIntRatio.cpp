@@ -185,6 +185,18 @@ void WholeRatio(const Element* src, Element* dst, std::int32_t srcStep, std::int
     const auto* row = reinterpret_cast<const std::uint8_t*>(src);
     auto* dstRow = reinterpret_cast<std::uint8_t*>(dst);
     constexpr bool kRowSumsOverwrite = std::is_same_v<Total, typename RowSums<Element>::Total>;
+    // A block area of 2^k scaled by exactly 2^-k.
+    int shift = -1;
+    const std::int64_t area = std::int64_t{xR} * yR;
+    if ((area & (area - 1)) == 0 && area <= (std::int64_t{1} << 30)) {
+        int k = 0;
+        while ((std::int64_t{1} << k) < area) {
+            ++k;
+        }
+        if (areaScale == 1.0 / static_cast<double>(area)) {
+            shift = k;
+        }
+    }
     for (std::int32_t i = 0; i < dstHeight; ++i) {
         const std::int32_t top = i == 0 ? padTop : 0;
         const std::int32_t bottom = i == dstHeight - 1 ? padBottom : 0;
@@ -211,7 +223,7 @@ void WholeRatio(const Element* src, Element* dst, std::int32_t srcStep, std::int
         ReplicateColumns<Channels, Stride>(acc, srcColumns, padLeft, padRight);
 
         BlockTotals<Channels, Stride>(acc, dstWidth, xR);
-        StoreAreaRow<Element, Channels, Stride>(acc, reinterpret_cast<Element*>(dstRow), dstWidth, areaScale);
+        StoreAreaRow<Element, Channels, Stride>(acc, reinterpret_cast<Element*>(dstRow), dstWidth, areaScale, shift);
         dstRow += dstStep;
     }
 }
