@@ -2,7 +2,8 @@
 // side by side in one run: the median time of each over interleaved repetitions, and their ratio
 // (below 1 where the library is faster). First the canvas's resize of 8-bit 4-channel frames
 // through its entry point, then 16-bit and float frames of 4 channels and 1 through the resize
-// core, as the library's other entry points would run it.
+// core, as the library's other entry points would run it; last the super-sampling resize beside
+// OpenCV's area resize (INTER_AREA).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -82,7 +83,9 @@ void Compare(const Sizes& s, int repetitions)
 template <class Element>
 constexpr int CvDepth()
 {
-    if constexpr (std::is_same_v<Element, std::uint16_t>) {
+    if constexpr (std::is_same_v<Element, std::uint8_t>) {
+        return CV_8U;
+    } else if constexpr (std::is_same_v<Element, std::uint16_t>) {
         return CV_16U;
     } else {
         return CV_32F;
@@ -90,27 +93,34 @@ constexpr int CvDepth()
 }
 
 template <class Element>
-void CompareCore(const Sizes& s, int channels, int repetitions)
+void CompareCore(const Sizes& s, int channels, int repetitions, ResizeInterpolation mode = kResizeLinear)
 {
-    const ResizeElementType type = std::is_same_v<Element, float> ? ResizeElementType::F32 : ResizeElementType::U16;
+    const ResizeElementType type = std::is_same_v<Element, float>
+        ? ResizeElementType::F32
+        : (std::is_same_v<Element, std::uint8_t> ? ResizeElementType::U8 : ResizeElementType::U16);
     cv::Mat source(s.sourceHeight, s.sourceWidth, CV_MAKETYPE(CvDepth<Element>(), channels));
-    cv::randu(source, cv::Scalar::all(0), cv::Scalar::all(65535));
+    cv::randu(source, cv::Scalar::all(0), cv::Scalar::all(std::is_same_v<Element, std::uint8_t> ? 256 : 65535));
     cv::Mat reference(s.destinationHeight, s.destinationWidth, source.type());
     cv::Mat destination(s.destinationHeight, s.destinationWidth, source.type());
-    std::int32_t workSize = 0;
-    GetResizeBufferSize(s.destinationWidth, s.destinationHeight, channels, kResizeLinear, &workSize);
-    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
     const double xFactor = double(s.destinationWidth) / s.sourceWidth;
     const double yFactor = double(s.destinationHeight) / s.sourceHeight;
+    std::int32_t workSize = 0;
+    if (mode == kResizeSuperSample) {
+        GetResizeSuperSampleBufferSize(s.sourceWidth, s.destinationWidth, channels, xFactor, &workSize);
+    } else {
+        GetResizeBufferSize(s.destinationWidth, s.destinationHeight, channels, mode, &workSize);
+    }
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
     const auto ours = [&] {
         ResizeGeometry geometry{};
         ValidateResizeGeometry(source.data, {s.sourceWidth, s.sourceHeight}, {0, 0, s.sourceWidth, s.sourceHeight},
                                destination.data, {0, 0, s.destinationWidth, s.destinationHeight}, xFactor, yFactor, 0,
-                               0, kResizeLinear, work.data(), &geometry);
+                               0, mode, work.data(), &geometry);
         ResizeCore(source.data, {s.sourceWidth, s.sourceHeight}, int(source.step), destination.data,
                    int(destination.step), geometry, work.data(), {type, channels, channels, false}, ResizeKernelTable);
     };
-    const auto theirs = [&] { cv::resize(source, reference, reference.size(), 0, 0, cv::INTER_LINEAR); };
+    const int theirMode = mode == kResizeSuperSample ? cv::INTER_AREA : cv::INTER_LINEAR;
+    const auto theirs = [&] { cv::resize(source, reference, reference.size(), 0, 0, theirMode); };
     ours();
     theirs();
     std::vector<double> ourTimes;
@@ -121,10 +131,12 @@ void CompareCore(const Sizes& s, int channels, int repetitions)
     }
     const double ourMedian = Median(ourTimes);
     const double theirMedian = Median(theirTimes);
-    std::printf("%s %d channel%s, %dx%d to %dx%d: linear %.3f ms, OpenCV INTER_LINEAR %.3f ms, ratio %.2f\n",
-                std::is_same_v<Element, float> ? "float" : "16-bit", channels, channels == 1 ? "" : "s",
-                s.sourceWidth, s.sourceHeight, s.destinationWidth, s.destinationHeight, ourMedian, theirMedian,
-                ourMedian / theirMedian);
+    const bool area = mode == kResizeSuperSample;
+    std::printf("%s %d channel%s, %dx%d to %dx%d: %s %.3f ms, OpenCV %s %.3f ms, ratio %.2f\n",
+                std::is_same_v<Element, float> ? "float" : (std::is_same_v<Element, std::uint8_t> ? "8-bit" : "16-bit"),
+                channels, channels == 1 ? "" : "s", s.sourceWidth, s.sourceHeight, s.destinationWidth,
+                s.destinationHeight, area ? "area" : "linear", ourMedian, area ? "INTER_AREA" : "INTER_LINEAR",
+                theirMedian, ourMedian / theirMedian);
 }
 
 } // namespace
@@ -147,6 +159,11 @@ int main()
             CompareCore<std::uint16_t>(sizes, channels, 41);
             CompareCore<float>(sizes, channels, 41);
         }
+    }
+    for (const Sizes& sizes : {Sizes{1920, 1080, 1000, 562}, Sizes{1920, 1080, 960, 540}}) {
+        CompareCore<std::uint8_t>(sizes, 4, 41, kResizeSuperSample);
+        CompareCore<std::uint16_t>(sizes, 4, 41, kResizeSuperSample);
+        CompareCore<float>(sizes, 1, 41, kResizeSuperSample);
     }
     return 0;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "imaging/AlignedMemory.h"
 #include "imaging/ResizeAreaBlocks.h"
 #include "imaging/ResizeAreaOutput.h"
+#include "imaging/ResizeAreaRows.h"
 #include "imaging/ResizeEdgeReplication.h"
 
 namespace Quillmark::Imaging {
@@ -17,6 +19,10 @@ template <class Element, int Channels, int Stride>
 void AddRow(const Element* row, float* acc, std::int32_t columns, const double* weight)
 {
     const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(columns) * Stride;
+    if constexpr (Channels == Stride) {
+        AddAreaSamples(row, acc, count, weight);
+        return;
+    }
     for (std::ptrdiff_t p = 0; p < count; p += Stride) {
         for (int k = 0; k < Channels; ++k) {
             const float term = weight == nullptr ? static_cast<float>(row[p + k])
@@ -67,6 +73,15 @@ float AddFullColumns(float s, const float* a, std::int64_t count)
     }
 }
 
+// A column block as the horizontal pass uses it in every row: the weights of its first and last
+// columns (0 where they do not count), its first column and its count of full columns.
+struct AreaColumnBlock {
+    double first;
+    double last;
+    std::int64_t start;
+    std::int64_t whole;
+};
+
 template <class Element, int Channels, int Stride, void (*Pad)(float*, std::int32_t, std::int32_t, std::int32_t)>
 void SuperSampleFractional(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,
                            std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight, std::int32_t padTop,
@@ -83,6 +98,16 @@ void SuperSampleFractional(const Element* src, Element* dst, std::int32_t srcSte
     };
     auto* dstRow = reinterpret_cast<std::uint8_t*>(dst);
     const std::ptrdiff_t accCount = static_cast<std::ptrdiff_t>(srcColumns) * Stride;
+    const std::ptrdiff_t padded = std::ptrdiff_t{padLeft} + srcColumns + padRight;
+    AreaColumnBlock* const columnBlocks =
+        static_cast<AreaColumnBlock*>(AlignPointer(work + padded * Stride, alignof(AreaColumnBlock)));
+    AreaBlockWalk columns(xRatio, xFirstCover);
+    std::int64_t k = 0;
+    for (std::int32_t j = 0; j < dstWidth; ++j) {
+        const AreaBlock box = columns.Next();
+        columnBlocks[j] = {box.hasFirst ? box.first : 0.0, box.hasLast ? box.last : 0.0, k, box.whole};
+        k += (box.hasFirst ? 1 : 0) + box.whole;
+    }
     AreaBlockWalk rows(yRatio, yFirstCover);
     std::int64_t cursor = -std::int64_t{padTop};
     for (std::int32_t i = 0; i < dstHeight; ++i) {
@@ -100,29 +125,23 @@ void SuperSampleFractional(const Element* src, Element* dst, std::int32_t srcSte
         }
         Pad(work, srcColumns, padLeft, padRight);
 
-        AreaBlockWalk columns(xRatio, xFirstCover);
-        std::int64_t k = 0;
         for (std::int32_t j = 0; j < dstWidth; ++j) {
-            const AreaBlock box = columns.Next();
-            const std::int64_t full = k + (box.hasFirst ? 1 : 0);
+            const AreaColumnBlock& box = columnBlocks[j];
+            const std::ptrdiff_t full = box.start + (box.first > 0 ? 1 : 0);
             for (int c = 0; c < Channels; ++c) {
-                float s = box.hasFirst ? static_cast<float>(static_cast<double>(work[k * Stride + c]) * box.first) : 0.0f;
+                float s = box.first > 0
+                    ? static_cast<float>(static_cast<double>(work[box.start * Stride + c]) * box.first)
+                    : 0.0f;
                 s = AddFullColumns<Channels, Stride>(s, work + full * Stride + c, box.whole);
-                if (box.hasLast) {
+                if (box.last > 0) {
                     s += static_cast<float>(static_cast<double>(work[(full + box.whole) * Stride + c]) * box.last);
                 }
                 // Block j starts at column j or later, so nothing still to be read is overwritten.
                 work[static_cast<std::ptrdiff_t>(j) * Stride + c] = s;
             }
-            k = full + box.whole;
         }
 
-        auto* out = reinterpret_cast<Element*>(dstRow);
-        for (std::ptrdiff_t p = 0; p < static_cast<std::ptrdiff_t>(dstWidth) * Stride; p += Stride) {
-            for (int c = 0; c < Channels; ++c) {
-                out[p + c] = AreaElement<Element>(static_cast<double>(work[p + c]) * areaScale);
-            }
-        }
+        StoreAreaRow<Element, Channels, Stride>(work, reinterpret_cast<Element*>(dstRow), dstWidth, areaScale);
         dstRow += dstStep;
     }
 }
@@ -178,6 +197,12 @@ void SuperSampleCh4(const Element* src, Element* dst, std::int32_t srcStep, std:
 }
 
 } // namespace
+
+std::int64_t SuperSampleWorkBytes(std::int64_t paddedColumns, std::int32_t slots, std::int64_t dstWidth)
+{
+    static_assert(sizeof(AreaColumnBlock) == 32);
+    return (4 * paddedColumns * slots + 7) / 8 * 8 + 32 * dstWidth;
+}
 
 // The named drivers, one per element type and layout.
 #define QUILLMARK_SUPER_SAMPLE_DRIVERS(Type, Element)                                                                  \

@@ -20,8 +20,8 @@ namespace Quillmark::Imaging {
 //   and rows per destination pixel; areaScale: the reciprocal of a footprint's area.
 // - pixelStride (three channels): 3 or 4 elements per pixel in source, destination and
 //   accumulator; element 3 of 4-element destination pixels is left as it was.
-// - work: 16-byte aligned, room for (padLeft + srcColumns + padRight) x (1, pixelStride or 4)
-//   floats.
+// - work: 16-byte aligned, room for SuperSampleWorkBytes: the accumulator row, then the
+//   column blocks, which are the same in every row and are weighed once per call.
 //
 // Rows are added into a float accumulator row in order, a weighted sample as the double product
 // rounded to float, a whole one as its float value; the row is widened by its edge copies; each
@@ -29,6 +29,11 @@ namespace Quillmark::Imaging {
 // per channel otherwise), so that every build gives the same bits. Integers round half up (16-bit
 // signed: away from zero) and saturate; floats are stored as computed. Nothing is checked and
 // nothing kept: any thread, with a work area of its own.
+
+// The work-area bytes that a fractional driver uses from its work pointer: padded columns
+// (padLeft + srcColumns + padRight) x slots per column (1, pixelStride or 4) floats, then 32
+// bytes per destination column on an 8-byte boundary.
+std::int64_t SuperSampleWorkBytes(std::int64_t paddedColumns, std::int32_t slots, std::int64_t dstWidth);
 
 void SuperSampleU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
                       std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight, std::int32_t padTop,

@@ -8,6 +8,7 @@
 
 #include "imaging/AlignedMemory.h"
 #include "imaging/ResizeAreaOutput.h"
+#include "imaging/ResizeAreaRows.h"
 #include "imaging/ResizeEdgeReplication.h"
 #include "imaging/ResizePowerOfTwoBoxes.h"
 #include "imaging/ResizeRowSums.h"
@@ -132,6 +133,45 @@ void ReplicateColumns(Total* acc, std::int32_t columns, std::int32_t padLeft, st
     }
 }
 
+// Block x's total of each channel, its xR columns added left to right, replaces column x: block
+// x reads from column x * xR >= x on. Four-slot columns go as one vector of 32-bit integers or
+// floats, the fourth slot of three-channel pixels included (it is never read).
+template <int Channels, int Stride, class Total>
+void BlockTotals(Total* acc, std::int32_t width, std::int32_t xR)
+{
+    if constexpr (Stride == 4 && std::is_same_v<Total, std::int32_t>) {
+        auto* const pixels = reinterpret_cast<__m128i*>(acc);
+        for (std::ptrdiff_t x = 0; x < width; ++x) {
+            const __m128i* block = pixels + x * xR;
+            __m128i total = _mm_load_si128(block);
+            for (std::int32_t q = 1; q < xR; ++q) {
+                total = _mm_add_epi32(total, _mm_load_si128(block + q));
+            }
+            _mm_store_si128(pixels + x, total);
+        }
+    } else if constexpr (Stride == 4 && std::is_same_v<Total, float>) {
+        for (std::ptrdiff_t x = 0; x < width; ++x) {
+            const float* block = acc + x * xR * 4;
+            __m128 total = _mm_load_ps(block);
+            for (std::int32_t q = 1; q < xR; ++q) {
+                total = _mm_add_ps(total, _mm_load_ps(block + 4 * q));
+            }
+            _mm_store_ps(acc + 4 * x, total);
+        }
+    } else {
+        for (std::ptrdiff_t x = 0; x < width; ++x) {
+            const Total* block = acc + x * xR * Stride;
+            for (int c = 0; c < Channels; ++c) {
+                Total total = block[c];
+                for (std::int32_t q = 1; q < xR; ++q) {
+                    total += block[q * Stride + c];
+                }
+                acc[x * Stride + c] = total;
+            }
+        }
+    }
+}
+
 template <class Element, int Channels, int Stride, class Total>
 void WholeRatio(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t srcColumns,
                 std::int32_t dstWidth, std::int32_t dstHeight, std::int32_t padTop, std::int32_t padBottom,
@@ -144,11 +184,27 @@ void WholeRatio(const Element* src, Element* dst, std::int32_t srcStep, std::int
     const std::ptrdiff_t accCount = static_cast<std::ptrdiff_t>(srcColumns) * Stride;
     const auto* row = reinterpret_cast<const std::uint8_t*>(src);
     auto* dstRow = reinterpret_cast<std::uint8_t*>(dst);
+    constexpr bool kRowSumsOverwrite = std::is_same_v<Total, typename RowSums<Element>::Total>;
+    // A block area of 2^k scaled by exactly 2^-k.
+    int shift = -1;
+    const std::int64_t area = std::int64_t{xR} * yR;
+    if ((area & (area - 1)) == 0 && area <= (std::int64_t{1} << 30)) {
+        int k = 0;
+        while ((std::int64_t{1} << k) < area) {
+            ++k;
+        }
+        if (areaScale == 1.0 / static_cast<double>(area)) {
+            shift = k;
+        }
+    }
     for (std::int32_t i = 0; i < dstHeight; ++i) {
-        std::fill(acc, acc + accCount, Total{0});
         const std::int32_t top = i == 0 ? padTop : 0;
         const std::int32_t bottom = i == dstHeight - 1 ? padBottom : 0;
         const std::int32_t inside = yR - top - bottom;
+        // Row sums of the accumulator's own type store every total they make.
+        if (!kRowSumsOverwrite || top != 0 || bottom != 0) {
+            std::fill(acc, acc + accCount, Total{0});
+        }
         if (top == 0 && bottom == 0) {
             AddBand<Element, Channels, Stride>(row, srcStep, srcColumns, inside, acc, slice);
         } else {
@@ -166,23 +222,8 @@ void WholeRatio(const Element* src, Element* dst, std::int32_t srcStep, std::int
         row += static_cast<std::ptrdiff_t>(inside) * srcStep;
         ReplicateColumns<Channels, Stride>(acc, srcColumns, padLeft, padRight);
 
-        // Block x reads from column x * xR >= x on, so its total can replace column x.
-        for (std::ptrdiff_t x = 0; x < dstWidth; ++x) {
-            const Total* block = acc + x * xR * Stride;
-            for (int c = 0; c < Channels; ++c) {
-                Total total = block[c];
-                for (std::int32_t q = 1; q < xR; ++q) {
-                    total += block[q * Stride + c];
-                }
-                acc[x * Stride + c] = total;
-            }
-        }
-        auto* out = reinterpret_cast<Element*>(dstRow);
-        for (std::ptrdiff_t p = 0; p < static_cast<std::ptrdiff_t>(dstWidth) * Stride; p += Stride) {
-            for (int c = 0; c < Channels; ++c) {
-                out[p + c] = AreaElement<Element>(static_cast<double>(acc[p + c]) * areaScale);
-            }
-        }
+        BlockTotals<Channels, Stride>(acc, dstWidth, xR);
+        StoreAreaRow<Element, Channels, Stride>(acc, reinterpret_cast<Element*>(dstRow), dstWidth, areaScale, shift);
         dstRow += dstStep;
     }
 }
@@ -225,6 +266,28 @@ void WholeRatioCh3(const Element* src, Element* dst, std::int32_t srcStep, std::
     }
 }
 
+// One channel; float regions without copies whose ratios are 2, 4, 8 or 16 go to their block
+// average.
+template <class Element>
+void WholeRatioCh1(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,
+                   std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight, std::int32_t padTop,
+                   std::int32_t padBottom, std::int32_t padLeft, std::int32_t padRight, double xRatio, double yRatio,
+                   double areaScale, void* work)
+{
+    if constexpr (std::is_same_v<Element, float>) {
+        const auto xR = static_cast<std::int32_t>(std::floor(xRatio));
+        const auto yR = static_cast<std::int32_t>(std::floor(yRatio));
+        if ((padTop | padBottom | padLeft | padRight) == 0 && xR <= 16 && yR <= 16 && PowerOfTwoRatioCode[xR] >= 0 &&
+            PowerOfTwoRatioCode[yR] >= 0) {
+            PowerOfTwoBoxTable[4 * PowerOfTwoRatioCode[xR] + PowerOfTwoRatioCode[yR]](
+                src, dst, srcStep, dstStep, srcColumns, dstHeight, areaScale, static_cast<float*>(work));
+            return;
+        }
+    }
+    WholeRatioDriver<Element, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom,
+                                    padLeft, padRight, xRatio, yRatio, areaScale, work);
+}
+
 } // namespace
 
 std::int64_t SuperSampleIntRatioWorkBytes(std::int64_t paddedColumns, std::int64_t srcColumns, std::int32_t slots)
@@ -233,126 +296,41 @@ std::int64_t SuperSampleIntRatioWorkBytes(std::int64_t paddedColumns, std::int64
     return (8 * paddedColumns * slots + 15) / 16 * 16 + 4 * srcColumns * slots;
 }
 
-void SuperSampleIntRatioU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                              std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                              std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                              std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    WholeRatioDriver<std::uint8_t, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                         padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioU8Ch3(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                              std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                              std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                              std::int32_t padRight, double xRatio, double yRatio, double areaScale,
-                              std::int32_t pixelStride, void* work)
-{
-    WholeRatioCh3(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft, padRight,
-                  xRatio, yRatio, areaScale, pixelStride, work);
-}
-
-void SuperSampleIntRatioU8Ch4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                              std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                              std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                              std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    WholeRatioDriver<std::uint8_t, 4, 4>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                         padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
-                               std::int32_t dstStep, std::int32_t srcColumns, std::int32_t dstWidth,
-                               std::int32_t dstHeight, std::int32_t padTop, std::int32_t padBottom,
-                               std::int32_t padLeft, std::int32_t padRight, double xRatio, double yRatio,
-                               double areaScale, void* work)
-{
-    WholeRatioDriver<std::uint16_t, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                          padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioU16Ch3(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
-                               std::int32_t dstStep, std::int32_t srcColumns, std::int32_t dstWidth,
-                               std::int32_t dstHeight, std::int32_t padTop, std::int32_t padBottom,
-                               std::int32_t padLeft, std::int32_t padRight, double xRatio, double yRatio,
-                               double areaScale, std::int32_t pixelStride, void* work)
-{
-    WholeRatioCh3(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft, padRight,
-                  xRatio, yRatio, areaScale, pixelStride, work);
-}
-
-void SuperSampleIntRatioU16Ch4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
-                               std::int32_t dstStep, std::int32_t srcColumns, std::int32_t dstWidth,
-                               std::int32_t dstHeight, std::int32_t padTop, std::int32_t padBottom,
-                               std::int32_t padLeft, std::int32_t padRight, double xRatio, double yRatio,
-                               double areaScale, void* work)
-{
-    WholeRatioDriver<std::uint16_t, 4, 4>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                          padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    WholeRatioDriver<std::int16_t, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                         padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioS16Ch3(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale,
-                               std::int32_t pixelStride, void* work)
-{
-    WholeRatioCh3(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft, padRight,
-                  xRatio, yRatio, areaScale, pixelStride, work);
-}
-
-void SuperSampleIntRatioS16Ch4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    WholeRatioDriver<std::int16_t, 4, 4>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,
-                                         padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
-
-void SuperSampleIntRatioF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    const auto xR = static_cast<std::int32_t>(std::floor(xRatio));
-    const auto yR = static_cast<std::int32_t>(std::floor(yRatio));
-    if ((padTop | padBottom | padLeft | padRight) == 0 && xR <= 16 && yR <= 16 && PowerOfTwoRatioCode[xR] >= 0 &&
-        PowerOfTwoRatioCode[yR] >= 0) {
-        PowerOfTwoBoxTable[4 * PowerOfTwoRatioCode[xR] + PowerOfTwoRatioCode[yR]](
-            src, dst, srcStep, dstStep, srcColumns, dstHeight, areaScale, static_cast<float*>(work));
-        return;
+// The named drivers, one per element type and layout.
+#define QUILLMARK_WHOLE_RATIO_DRIVERS(Type, Element)                                                                   \
+    void SuperSampleIntRatio##Type##Ch1(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,  \
+                                        std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,        \
+                                        std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,             \
+                                        std::int32_t padRight, double xRatio, double yRatio, double areaScale,         \
+                                        void* work)                                                                    \
+    {                                                                                                                  \
+        WholeRatioCh1(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft,         \
+                      padRight, xRatio, yRatio, areaScale, work);                                                      \
+    }                                                                                                                  \
+    void SuperSampleIntRatio##Type##Ch3(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,  \
+                                        std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,        \
+                                        std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,             \
+                                        std::int32_t padRight, double xRatio, double yRatio, double areaScale,         \
+                                        std::int32_t pixelStride, void* work)                                          \
+    {                                                                                                                  \
+        WholeRatioCh3(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft,         \
+                      padRight, xRatio, yRatio, areaScale, pixelStride, work);                                         \
+    }                                                                                                                  \
+    void SuperSampleIntRatio##Type##Ch4(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,  \
+                                        std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,        \
+                                        std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,             \
+                                        std::int32_t padRight, double xRatio, double yRatio, double areaScale,         \
+                                        void* work)                                                                    \
+    {                                                                                                                  \
+        WholeRatioDriver<Element, 4, 4>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop,           \
+                                        padBottom, padLeft, padRight, xRatio, yRatio, areaScale, work);                \
     }
-    WholeRatioDriver<float, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom,
-                                  padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
 
-void SuperSampleIntRatioF32Ch3(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale,
-                               std::int32_t pixelStride, void* work)
-{
-    WholeRatioCh3(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom, padLeft, padRight,
-                  xRatio, yRatio, areaScale, pixelStride, work);
-}
+QUILLMARK_WHOLE_RATIO_DRIVERS(U8, std::uint8_t)
+QUILLMARK_WHOLE_RATIO_DRIVERS(U16, std::uint16_t)
+QUILLMARK_WHOLE_RATIO_DRIVERS(S16, std::int16_t)
+QUILLMARK_WHOLE_RATIO_DRIVERS(F32, float)
 
-void SuperSampleIntRatioF32Ch4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
-                               std::int32_t srcColumns, std::int32_t dstWidth, std::int32_t dstHeight,
-                               std::int32_t padTop, std::int32_t padBottom, std::int32_t padLeft,
-                               std::int32_t padRight, double xRatio, double yRatio, double areaScale, void* work)
-{
-    WholeRatioDriver<float, 4, 4>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom,
-                                  padLeft, padRight, xRatio, yRatio, areaScale, work);
-}
+#undef QUILLMARK_WHOLE_RATIO_DRIVERS
 
 } // namespace Quillmark::Imaging

@@ -200,7 +200,7 @@ std::int64_t ResizeSuperSampleWorkBytes(std::int32_t sourceWidth, std::int32_t w
         return std::numeric_limits<std::int64_t>::max();
     }
     const auto columns = static_cast<std::int64_t>(padded);
-    const std::int64_t fractional = 4 * columns * slots;
+    const std::int64_t fractional = SuperSampleWorkBytes(columns, slots, width);
     const std::int64_t wholeRatio = SuperSampleIntRatioWorkBytes(columns, sourceWidth, slots);
     return 15 + std::max(fractional, wholeRatio);
 }

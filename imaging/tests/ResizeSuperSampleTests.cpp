@@ -639,6 +639,76 @@ TEST(ResizeSuperSample, WholeImagesKeepTheirMass)
     }
 }
 
+// The sixteen block averages of one-channel floats agree with the general whole-ratio path,
+// which four-channel pixels of four equal samples take, within a few units in the last place of
+// the block's magnitude.
+TEST(ResizeSuperSample, PowerOfTwoSlotsAgreeWithTheGeneralPath)
+{
+    std::mt19937 random(17);
+    for (const int xR : {2, 4, 8, 16}) {
+        for (const int yR : {2, 4, 8, 16}) {
+            const int width = 3;
+            const int height = 2;
+            const int sw = xR * width + 1; // a column past the last block, which no block reads
+            const int sh = yR * height;
+            std::vector<float> plane(std::size_t(sw) * sh);
+            std::vector<float> pixels(plane.size() * 4);
+            for (std::size_t e = 0; e < plane.size(); ++e) {
+                plane[e] = std::uniform_real_distribution<float>(-100, 100)(random);
+                std::fill_n(pixels.begin() + std::ptrdiff_t(4 * e), 4, plane[e]);
+            }
+            const double area = 1.0 / (xR * yR);
+            static WorkArea work;
+            std::vector<float> fromTable(std::size_t(width) * height, -1.0f);
+            std::vector<float> general(fromTable.size() * 4, -1.0f);
+            SuperSampleIntRatioF32Ch1(plane.data(), fromTable.data(), sw * 4, width * 4, xR * width, width, height, 0,
+                                      0, 0, 0, xR, yR, area, &work);
+            SuperSampleIntRatioF32Ch4(pixels.data(), general.data(), sw * 16, width * 16, xR * width, width, height, 0,
+                                      0, 0, 0, xR, yR, area, &work);
+            for (std::size_t o = 0; o < fromTable.size(); ++o) {
+                EXPECT_EQ(general[4 * o], general[4 * o + 3]);
+                EXPECT_NEAR(general[4 * o], fromTable[o], 4 * 100 * 1.2e-7) << xR << "x" << yR << " output " << o;
+            }
+        }
+    }
+}
+
+// The library's entry runs super-sampling with a work buffer of the size that its query
+// reports, as the core does for the same pixels, and ignores the antialiasing flag with +46.
+TEST(ResizeSuperSample, TheEntryResizesWithTheQueriedBuffer)
+{
+    std::mt19937 random(19);
+    const ImageSize size{101, 77};
+    std::vector<std::uint8_t> source(std::size_t(4) * size.width * size.height);
+    for (auto& b : source) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    const ImageRegion region{0, 0, 40, 30};
+    const double xFactor = 40.0 / 101;
+    const double yFactor = 30.0 / 77;
+    std::int32_t workSize = 0;
+    ASSERT_EQ(kStatusOk, GetResizeSuperSampleBufferSize(size.width, region.width, 4, xFactor, &workSize));
+    for (const ResizeInterpolation flags : {0, kResizeAntialias}) {
+        GuardPageBuffer workMemory{std::size_t(workSize)};
+        std::uint8_t* work = workMemory.Place(std::size_t(workSize), 5);
+        std::vector<std::uint8_t> viaEntry(std::size_t(4) * 40 * 30, 0xEE);
+        std::vector<std::uint8_t> viaCore = viaEntry;
+        EXPECT_EQ(flags == 0 ? kStatusOk : kStatusAntialiasingIgnored,
+                  ResizeU8Ch3Of4(source.data(), size, 4 * size.width, {0, 0, size.width, size.height}, viaEntry.data(),
+                                 4 * 40, region, xFactor, yFactor, 0, 0, kResizeSuperSample | flags, work));
+        ResizeGeometry g{};
+        ASSERT_EQ(kStatusOk, ValidateResizeGeometry(source.data(), size, {0, 0, size.width, size.height},
+                                                    viaCore.data(), region, xFactor, yFactor, 0, 0,
+                                                    kResizeSuperSample, work, &g));
+        ASSERT_EQ(kStatusOk, ResizeCore(source.data(), size, 4 * size.width, viaCore.data(), 4 * 40, g, work,
+                                        {ResizeElementType::U8, 4, 3, false}, ResizeKernelTable));
+        EXPECT_EQ(viaCore, viaEntry);
+        for (std::size_t p = 3; p < viaEntry.size(); p += 4) {
+            ASSERT_EQ(0xEE, viaEntry[p]) << "byte 3 of pixel " << p / 4;
+        }
+    }
+}
+
 // The size query: its checks in order, and every driver within a work buffer of exactly its
 // size, at every offset from a 16-byte boundary, ending at a guard page.
 TEST(ResizeSuperSample, StaysInsideTheQueriedWorkBuffer)
