@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 
 #include "capture/CCpatureDevice.h"
 #include "capture/DeviceEnumeratorImpl.h"
+#include "capture/DirectShowDefinitions.h"
 #include "capture/ExtensionUnit.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "capture/tests/fixtures/FixtureIds.h"
@@ -303,6 +305,41 @@ TEST(CaptureDeviceTest, AYuy2OnlyCameraIsAskedForMjpgAtItsOwnSize)
     // Refused: the camera's own subtype goes back.
     EXPECT_NE(std::wstring::npos, log.find(L"Camera: IAMStreamConfig::SetFormat YUY2 800x600", mjpg));
     CloseCaptureDevice();
+}
+
+// A camera named like a filter the preview adds: the graph renames the later filter and says so
+// (VFW_S_DUPLICATE_NAME), which is no failure: the camera opens and streams, and an addition
+// under a taken name counts as added.
+TEST(CaptureDeviceTest, AFilterAddedUnderATakenNameStillCounts)
+{
+    const ScopedMjpegDecompressor decompressor;
+    const ScopedVirtualCamera camera(L"NULL Render", kVirtualPath, {{kCapabilitiesProperty, L"MJPG 320x240 VIH"}});
+    ASSERT_EQ(S_OK, camera.Result());
+    ComPtr<IDeviceInfo> info;
+    ASSERT_EQ(S_OK, DeviceEnumeratorImpl::GetInstance()->GetDevice(0, true, &info));
+    const ComPtr<FormatRecorder> recorder = MakeRecorder();
+    CCpatureDevice device;
+    ASSERT_EQ(S_OK, device.Open(recorder.Get(), info.Get(), nullptr));
+    EXPECT_TRUE(recorder->WaitForFrames(2));
+    ComPtr<IBaseFilter> capture;
+    ASSERT_EQ(S_OK, device.QueryCaptureFilter(IID_IBaseFilter, reinterpret_cast<void**>(&capture)));
+    FILTER_INFO filterInfo = {};
+    ASSERT_EQ(S_OK, capture->QueryFilterInfo(&filterInfo));
+    ComPtr<IFilterGraph> graph;
+    graph.Attach(filterInfo.pGraph);
+    const std::vector<std::wstring> names = FilterNames(graph.Get());
+    EXPECT_EQ(2, std::count_if(names.begin(), names.end(),
+                               [](const std::wstring& name) { return name.rfind(L"NULL Render", 0) == 0; }));
+
+    ComPtr<IBaseFilter> first;
+    ComPtr<IBaseFilter> second;
+    for (ComPtr<IBaseFilter>* filter : {std::addressof(first), std::addressof(second)}) {
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                         reinterpret_cast<void**>(&*filter)));
+    }
+    EXPECT_EQ(VFW_S_DUPLICATE_NAME, graph->AddFilter(first.Get(), L"NULL Render"));
+    EXPECT_EQ(S_OK, device.AddFilterToGraph(second.Get(), L"NULL Render"));
+    EXPECT_EQ(0, device.Close());
 }
 
 TEST(CaptureDeviceTest, ClosingWithNothingOpenAnswersZeroAndQueriesFail)
