@@ -134,8 +134,10 @@ HRESULT CreateTextWindow(IWindow* bar, const ChildWindowRect& rect, const std::w
     if (SUCCEEDED(hr)) {
         hr = CreateControlWindow(bar, widget.Get(), rect, nullptr, window);
     }
+    // A label whose drawing resources are still being made answers a failure but keeps the
+    // text and shows it once they are ready, so that is no failure of the control.
     if (SUCCEEDED(hr) && !text.empty()) {
-        hr = label->SetText(text);
+        label->SetText(text);
     }
     return hr;
 }

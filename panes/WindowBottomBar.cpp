@@ -9,6 +9,7 @@
 #include "common/Localization.h"
 #include "common/ScreenScale.h"
 #include "common/SettingsStore.h"
+#include "common/SettingsTable.h"
 #include "framework/IWindowFactory.h"
 #include "framework/IWindowLayout.h"
 #include "framework/WindowFactory.h"
@@ -103,7 +104,7 @@ HRESULT WindowBottomBar::Detach()
 HRESULT WindowBottomBar::Initialize()
 {
     DWORD volume = 0;
-    const LSTATUS status = ReadRegistryDword(L"VolumeValue", volume);
+    const LSTATUS status = ReadRegistryDword(Settings::kVolumeValue.name, volume);
     if (status == ERROR_SUCCESS) {
         m_volume = static_cast<float>(volume);
     }

@@ -7,6 +7,7 @@
 #include "common/Localization.h"
 #include "common/ScreenScale.h"
 #include "common/SettingsStore.h"
+#include "common/SettingsTable.h"
 #include "panes/BarControls.h"
 #include "panes/ColorChooser.h"
 #include "resources/Resource.h"
@@ -36,11 +37,11 @@ COLORREF g_fillCustomColors[16] = {};
 HRESULT WindowBottomRBar::Initialize()
 {
     DWORD strokeWidth = 0;
-    if (ReadRegistryDword(L"StrokeWidth", strokeWidth) == ERROR_SUCCESS) {
+    if (ReadRegistryDword(Settings::kStrokeWidth.name, strokeWidth) == ERROR_SUCCESS) {
         m_strokeWidth = static_cast<float>(strokeWidth);
     }
-    ReadRegistryColor(L"FillColor", m_fillColor);
-    ReadRegistryColor(L"LineColor", m_lineColor);
+    ReadRegistryColor(Settings::kFillColor.name, m_fillColor);
+    ReadRegistryColor(Settings::kLineColor.name, m_lineColor);
     return S_OK;
 }
 

@@ -246,7 +246,7 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
     }
 
     // What a person sees, saved to look at: the frame with the program's icon, and the panes,
-    // which paint nothing of their own yet and show the framework's window background.
+    // which show the framework's window background beside their controls.
     Sleep(500);
     EXPECT_GT(IconPixels(main, Teal), 20) << "the caption shows no icon of the program";
     const auto shot = Quillmark::Testing::Screenshot::OfWindow(main);
@@ -255,8 +255,8 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
     POINT clientOrigin{0, 0};
     ClientToScreen(main, &clientOrigin);
     for (const RECT& rect : expected) {
-        const int x = clientOrigin.x - window.left + rect.left + rect.right / 2;
-        const int y = clientOrigin.y - window.top + rect.top + rect.bottom / 2;
+        const int x = clientOrigin.x - window.left + rect.left + rect.right - 2;
+        const int y = clientOrigin.y - window.top + rect.top + rect.bottom - 2;
         EXPECT_EQ(0xEBEBEBu, shot.Pixel(x, y))
             << "at " << x << ", " << y << ": " << Quillmark::Testing::ColorText(shot.Pixel(x, y));
     }
@@ -372,6 +372,112 @@ TEST(QuillmarkProgramTest, CarriesTheCanvasCursors)
         EXPECT_NE(nullptr, FindResourceW(program, MAKEINTRESOURCEW(id), RT_GROUP_CURSOR)) << "cursor " << id;
     }
     FreeLibrary(program);
+}
+
+// The child of a window at the placement (x, y, width, height) in its client area.
+HWND ChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
+{
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        const RECT placement = Placement(child);
+        if (placement.left == x && placement.top == y && placement.right == width && placement.bottom == height) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// A left click of the mouse in the middle of the window.
+void ClickWithTheMouse(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    Sleep(50);
+    INPUT clicks[2] = {};
+    clicks[0].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+    Sleep(50);
+    // Away from the buttons, so that none keeps the look of the mouse over it.
+    SetCursorPos(1270, 1010);
+}
+
+// How many pixels of the rectangle (x, y, width, height of the window's client area) are not the
+// framework's window background.
+int InkIn(const Quillmark::Testing::Screenshot& shot, const RECT& rect)
+{
+    int ink = 0;
+    for (LONG y = rect.top; y < rect.top + rect.bottom; ++y) {
+        for (LONG x = rect.left; x < rect.left + rect.right; ++x) {
+            ink += shot.Pixel(x, y) != 0xEBEBEB ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+TEST(QuillmarkProgramTest, ModeButtonsSwitchTheBarsControls)
+{
+    Quillmark::Testing::TemporaryFolder temporary;
+    Quillmark::Testing::TemporaryFolderRedirect redirect(temporary.Path());
+    RunningProgram program(ProgramFile().parent_path());
+    ASSERT_TRUE(program.Started());
+    const HWND main = program.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+    RECT client{};
+    GetClientRect(main, &client);
+    const HWND topBar = ChildAt(main, 0, 0, client.right, 50);
+    const HWND bottomBar = ChildAt(main, 0, client.bottom - 50, 650, 50);
+    const HWND leftBar = ChildAt(main, 0, 50, 50, 496);
+    ASSERT_NE(nullptr, topBar);
+    ASSERT_NE(nullptr, bottomBar);
+    ASSERT_NE(nullptr, leftBar);
+    const HWND modeButtons[] = {ChildAt(topBar, 7, 7, 120, 40), ChildAt(topBar, 127, 7, 120, 40),
+                                ChildAt(topBar, 247, 7, 120, 40)};
+    for (const HWND button : modeButtons) {
+        ASSERT_NE(nullptr, button);
+    }
+
+    // Places of the bottom bar that one mode's controls fill and another's leave empty, and the
+    // live-only buttons of the left bar. Playback shows only the open-file button: no video file
+    // is open.
+    struct Region {
+        const char* what;
+        HWND bar;
+        RECT rect;             // x, y, width, height in the bar
+        bool inked[3];         // live, playback, drawing
+    };
+    const Region regions[] = {
+        {"settings, open file or aspect ratio", bottomBar, {5, 5, 40, 40}, {true, true, true}},
+        {"record or the drop-down", bottomBar, {50, 5, 40, 40}, {true, false, true}},
+        {"white page", bottomBar, {156, 5, 18, 40}, {false, false, true}},
+        {"zoom buttons", bottomBar, {245, 5, 65, 40}, {true, false, false}},
+        {"brightness and rotation", bottomBar, {320, 5, 270, 40}, {true, false, false}},
+        {"freeze, self-timer and flips", leftBar, {5, 275, 40, 175}, {true, false, false}},
+        {"undo to export", leftBar, {5, 5, 40, 265}, {true, true, true}},
+    };
+    const char* const names[] = {"live", "playback", "drawing"};
+    // Playback, drawing, then back to live, as a person switches them.
+    for (const int mode : {1, 2, 0}) {
+        SCOPED_TRACE(names[mode]);
+        ClickWithTheMouse(modeButtons[mode]);
+        Sleep(1000);
+        const auto bottom = Quillmark::Testing::Screenshot::OfClientArea(bottomBar);
+        const auto left = Quillmark::Testing::Screenshot::OfClientArea(leftBar);
+        for (const Region& region : regions) {
+            const int ink = InkIn(region.bar == bottomBar ? bottom : left, region.rect);
+            if (region.inked[mode]) {
+                EXPECT_GT(ink, region.rect.right * region.rect.bottom / 10) << region.what;
+            } else {
+                EXPECT_EQ(0, ink) << region.what;
+            }
+        }
+        const std::wstring file = std::wstring(L"quillmark-") + (mode == 0 ? L"live" : mode == 1 ? L"playback" : L"drawing") +
+                                  L"-mode.png";
+        EXPECT_EQ(S_OK, Quillmark::Testing::Screenshot::OfWindow(main).SavePng(file));
+    }
+    EXPECT_EQ(std::optional<DWORD>(0), program.Close());
 }
 
 } // namespace QuillmarkTest
