@@ -386,9 +386,12 @@ HWND ChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
     return nullptr;
 }
 
-// A left click of the mouse in the middle of the window.
+// A left click of the mouse in the middle of the window; the mouse goes back where it was, since
+// later tests find it where this one leaves it.
 void ClickWithTheMouse(HWND window)
 {
+    POINT cursor{};
+    GetCursorPos(&cursor);
     RECT rect{};
     GetWindowRect(window, &rect);
     SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
@@ -400,8 +403,7 @@ void ClickWithTheMouse(HWND window)
     clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, clicks, sizeof(INPUT));
     Sleep(50);
-    // Away from the buttons, so that none keeps the look of the mouse over it.
-    SetCursorPos(1270, 1010);
+    SetCursorPos(cursor.x, cursor.y);
 }
 
 // How many pixels of the rectangle (x, y, width, height of the window's client area) are not the

@@ -43,6 +43,25 @@ BOOL CALLBACK CollectToolTips(HWND window, LPARAM context)
     return TRUE;
 }
 
+// Dispatches the thread's messages until the wanted number of them passed the test or the time
+// is up; returns how many did.
+int DispatchCounting(const std::function<bool(const MSG&)>& counted, int wanted, DWORD milliseconds)
+{
+    int seen = 0;
+    const DWORD start = GetTickCount();
+    while (seen < wanted && GetTickCount() - start < milliseconds) {
+        MSG message{};
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            continue;
+        }
+        seen += counted(message) ? 1 : 0;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return seen;
+}
+
 } // namespace
 
 // A tooltip control made for a child window is owned by the child's top-level window, so the
@@ -174,18 +193,7 @@ void BarTest::WaitForWidgets() const
         GetClassNameW(control.handle, name, 64);
         widgets += std::wstring(name) == L"QuillmarkWindowClass" ? 1 : 0;
     }
-    int seen = 0;
-    const DWORD start = GetTickCount();
-    while (seen < widgets && GetTickCount() - start < 30000) {
-        MSG message{};
-        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-            continue;
-        }
-        seen += message.message == ready ? 1 : 0;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    const int seen = DispatchCounting([ready](const MSG& message) { return message.message == ready; }, widgets, 30000);
     EXPECT_EQ(widgets, seen) << "not every widget of the bar got its resources";
 }
 
@@ -226,20 +234,8 @@ void BarTest::Settle()
 
 void PumpTicks(int ticks)
 {
-    int seen = 0;
-    const DWORD start = GetTickCount();
-    while (seen < ticks && GetTickCount() - start < 20000) {
-        MSG message{};
-        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-            continue;
-        }
-        if (message.message == WM_TIMER && message.hwnd == nullptr) {
-            ++seen;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    const int seen = DispatchCounting(
+        [](const MSG& message) { return message.message == WM_TIMER && message.hwnd == nullptr; }, ticks, 20000);
     ASSERT_EQ(ticks, seen);
     Quillmark::Testing::PumpMessagesFor(100);
 }

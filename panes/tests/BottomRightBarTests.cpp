@@ -48,7 +48,9 @@ protected:
         }
         // Below the chooser, which opens in the middle of the screen, so the swatches stay in sight.
         SetWindowPos(m_mainHandle, nullptr, 0, 1024 - 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        // Away from the chooser, whose hook sends the colour at every mouse movement over it.
+        // Away from the chooser, whose hook sends the colour at every mouse movement over it;
+        // put back afterwards, since later tests find the mouse where this one leaves it.
+        GetCursorPos(&m_cursor);
         SetCursorPos(1275, 5);
     }
 
@@ -56,6 +58,7 @@ protected:
     {
         BarTest::TearDown();
         m_settings.reset();
+        SetCursorPos(m_cursor.x, m_cursor.y);
     }
 
     static void DeleteSetting(const wchar_t* name)
@@ -108,6 +111,7 @@ protected:
     }
 
     std::unique_ptr<Quillmark::Testing::SettingsKeySnapshot> m_settings;
+    POINT m_cursor{};
     HWND m_line = nullptr;
     HWND m_fill = nullptr;
     HWND m_width = nullptr;
