@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "app/ChildWindowTable.h"
 #include "common/Localization.h"
@@ -65,6 +69,8 @@ public:
     }
 
     bool Started() const { return m_started; }
+    HANDLE Process() const { return m_process.hProcess; }
+    DWORD ProcessId() const { return m_process.dwProcessId; }
 
     // The visible top-level framework window of the process, once it has its six children.
     HWND WaitForMainWindow()
@@ -498,6 +504,91 @@ TEST(QuillmarkProgramTest, ModeButtonsSwitchTheBarsControls)
         EXPECT_EQ(S_OK, Quillmark::Testing::Screenshot::OfWindow(main).SavePng(file));
     }
     EXPECT_EQ(std::optional<DWORD>(0), program.Close());
+}
+
+struct ToolTipSearch {
+    DWORD process;
+    std::vector<HWND> toolTips;
+};
+
+BOOL CALLBACK CollectProgramToolTips(HWND window, LPARAM context)
+{
+    auto* search = reinterpret_cast<ToolTipSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && ClassName(window) == L"tooltips_class32") {
+        search->toolTips.push_back(window);
+    }
+    return TRUE;
+}
+
+// The text of the one tool of every tooltip control of the program. The tool record and its
+// text buffer are placed in the program's memory, where its tooltip controls can write.
+std::multiset<std::wstring> ToolTipTextsOf(const RunningProgram& program)
+{
+    ToolTipSearch search{program.ProcessId(), {}};
+    EnumWindows(CollectProgramToolTips, reinterpret_cast<LPARAM>(&search));
+    constexpr size_t kTextLength = 128;
+    const size_t size = sizeof(TOOLINFOW) + kTextLength * sizeof(wchar_t);
+    auto* remote = static_cast<BYTE*>(VirtualAllocEx(program.Process(), nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    std::multiset<std::wstring> texts;
+    if (remote == nullptr) {
+        ADD_FAILURE() << "no memory in the program: " << GetLastError();
+        return texts;
+    }
+    for (const HWND toolTip : search.toolTips) {
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof(TOOLINFOW));
+        const wchar_t empty[kTextLength] = {};
+        WriteProcessMemory(program.Process(), remote, &tool, sizeof(tool), nullptr);
+        WriteProcessMemory(program.Process(), remote + sizeof(TOOLINFOW), empty, sizeof(empty), nullptr);
+        if (!SendMessageW(toolTip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(remote))) {
+            continue;
+        }
+        wchar_t text[kTextLength] = {};
+        ReadProcessMemory(program.Process(), remote + sizeof(TOOLINFOW), text, sizeof(text), nullptr);
+        text[kTextLength - 1] = L'\0';
+        texts.insert(text);
+    }
+    VirtualFreeEx(program.Process(), remote, 0, MEM_RELEASE);
+    return texts;
+}
+
+TEST(QuillmarkProgramTest, EveryToolTipSpeaksTheStoredLanguage)
+{
+    Quillmark::Testing::TemporaryFolder temporary;
+    Quillmark::Testing::TemporaryFolderRedirect redirect(temporary.Path());
+    const auto tipsOfOneRun = [](DWORD language) {
+        LanguageIdSetting languageSetting;
+        languageSetting.Set(language);
+        RunningProgram program(ProgramFile().parent_path());
+        EXPECT_TRUE(program.Started());
+        std::multiset<std::wstring> tips;
+        if (program.WaitForMainWindow() != nullptr) {
+            tips = ToolTipTextsOf(program);
+        } else {
+            ADD_FAILURE() << "no main window";
+        }
+        EXPECT_EQ(std::optional<DWORD>(0), program.Close());
+        return tips;
+    };
+    const std::multiset<std::wstring> english = tipsOfOneRun(0x0409);
+    const std::multiset<std::wstring> german = tipsOfOneRun(0x0407);
+    // 41 controls of the five bars with a tip and the position slider with an empty one.
+    EXPECT_EQ(42u, english.size());
+    EXPECT_EQ(42u, german.size());
+    for (const wchar_t* tip : {L"Live Mode", L"Freeze the live view", L"Cut Out", L"Record / Stop", L"Ink Color"}) {
+        EXPECT_EQ(1u, english.count(tip));
+    }
+    for (const wchar_t* tip : {L"Live-Modus", L"Livebild einfrieren", L"Bereich ausschneiden", L"Aufnahme / Stopp",
+                               L"Stiftfarbe"}) {
+        EXPECT_EQ(1u, german.count(tip));
+    }
+    // Only the empty tip and the words German shares with English are in both runs.
+    std::vector<std::wstring> inBoth;
+    std::set_intersection(english.begin(), english.end(), german.begin(), german.end(), std::back_inserter(inBoth));
+    EXPECT_EQ((std::vector<std::wstring>{L"", L"Ellipse", L"Text"}), inBoth);
 }
 
 } // namespace QuillmarkTest
