@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "app/ChildWindowTable.h"
 #include "common/Localization.h"
@@ -65,6 +69,8 @@ public:
     }
 
     bool Started() const { return m_started; }
+    HANDLE Process() const { return m_process.hProcess; }
+    DWORD ProcessId() const { return m_process.dwProcessId; }
 
     // The visible top-level framework window of the process, once it has its six children.
     HWND WaitForMainWindow()
@@ -246,7 +252,7 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
     }
 
     // What a person sees, saved to look at: the frame with the program's icon, and the panes,
-    // which paint nothing of their own yet and show the framework's window background.
+    // which show the framework's window background beside their controls.
     Sleep(500);
     EXPECT_GT(IconPixels(main, Teal), 20) << "the caption shows no icon of the program";
     const auto shot = Quillmark::Testing::Screenshot::OfWindow(main);
@@ -255,8 +261,8 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
     POINT clientOrigin{0, 0};
     ClientToScreen(main, &clientOrigin);
     for (const RECT& rect : expected) {
-        const int x = clientOrigin.x - window.left + rect.left + rect.right / 2;
-        const int y = clientOrigin.y - window.top + rect.top + rect.bottom / 2;
+        const int x = clientOrigin.x - window.left + rect.left + rect.right - 2;
+        const int y = clientOrigin.y - window.top + rect.top + rect.bottom - 2;
         EXPECT_EQ(0xEBEBEBu, shot.Pixel(x, y))
             << "at " << x << ", " << y << ": " << Quillmark::Testing::ColorText(shot.Pixel(x, y));
     }
@@ -372,6 +378,217 @@ TEST(QuillmarkProgramTest, CarriesTheCanvasCursors)
         EXPECT_NE(nullptr, FindResourceW(program, MAKEINTRESOURCEW(id), RT_GROUP_CURSOR)) << "cursor " << id;
     }
     FreeLibrary(program);
+}
+
+// The child of a window at the placement (x, y, width, height) in its client area.
+HWND ChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
+{
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        const RECT placement = Placement(child);
+        if (placement.left == x && placement.top == y && placement.right == width && placement.bottom == height) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// A left click of the mouse in the middle of the window; the mouse goes back where it was, since
+// later tests find it where this one leaves it.
+void ClickWithTheMouse(HWND window)
+{
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    Sleep(50);
+    INPUT clicks[2] = {};
+    clicks[0].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+    Sleep(50);
+    SetCursorPos(cursor.x, cursor.y);
+}
+
+// How many pixels of the rectangle (x, y, width, height of the window's client area) are not the
+// framework's window background.
+int InkIn(const Quillmark::Testing::Screenshot& shot, const RECT& rect)
+{
+    int ink = 0;
+    for (LONG y = rect.top; y < rect.top + rect.bottom; ++y) {
+        for (LONG x = rect.left; x < rect.left + rect.right; ++x) {
+            ink += shot.Pixel(x, y) != 0xEBEBEB ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+TEST(QuillmarkProgramTest, ModeButtonsSwitchTheBarsControls)
+{
+    Quillmark::Testing::TemporaryFolder temporary;
+    Quillmark::Testing::TemporaryFolderRedirect redirect(temporary.Path());
+    RunningProgram program(ProgramFile().parent_path());
+    ASSERT_TRUE(program.Started());
+    const HWND main = program.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+    RECT client{};
+    GetClientRect(main, &client);
+    // The children are laid out once all six exist.
+    HWND bottomBar = nullptr;
+    for (int attempt = 0; attempt < 50 && bottomBar == nullptr; ++attempt) {
+        Sleep(100);
+        bottomBar = ChildAt(main, 0, client.bottom - 50, 650, 50);
+    }
+    const HWND topBar = ChildAt(main, 0, 0, client.right, 50);
+    const HWND leftBar = ChildAt(main, 0, 50, 50, 496);
+    ASSERT_NE(nullptr, topBar);
+    ASSERT_NE(nullptr, bottomBar);
+    ASSERT_NE(nullptr, leftBar);
+    const HWND modeButtons[] = {ChildAt(topBar, 7, 7, 120, 40), ChildAt(topBar, 127, 7, 120, 40),
+                                ChildAt(topBar, 247, 7, 120, 40)};
+    for (const HWND button : modeButtons) {
+        ASSERT_NE(nullptr, button);
+    }
+
+    // Places of the bottom bar that one mode's controls fill and another's leave empty, and the
+    // live-only buttons of the left bar. Playback shows only the open-file button: no video file
+    // is open.
+    struct Region {
+        const char* what;
+        HWND bar;
+        RECT rect;             // x, y, width, height in the bar
+        bool inked[3];         // live, playback, drawing
+    };
+    const Region regions[] = {
+        {"settings, open file or aspect ratio", bottomBar, {5, 5, 40, 40}, {true, true, true}},
+        {"record or the drop-down", bottomBar, {50, 5, 40, 40}, {true, false, true}},
+        {"white page", bottomBar, {156, 5, 18, 40}, {false, false, true}},
+        {"zoom buttons", bottomBar, {245, 5, 65, 40}, {true, false, false}},
+        {"brightness and rotation", bottomBar, {320, 5, 270, 40}, {true, false, false}},
+        {"freeze, self-timer and flips", leftBar, {5, 275, 40, 175}, {true, false, false}},
+        {"undo to export", leftBar, {5, 5, 40, 265}, {true, true, true}},
+    };
+    const char* const names[] = {"live", "playback", "drawing"};
+    // The regions that do not look as the mode wants them yet.
+    const auto mismatches = [&](int mode) {
+        const auto bottom = Quillmark::Testing::Screenshot::OfClientArea(bottomBar);
+        const auto left = Quillmark::Testing::Screenshot::OfClientArea(leftBar);
+        std::string wrong;
+        for (const Region& region : regions) {
+            const int ink = InkIn(region.bar == bottomBar ? bottom : left, region.rect);
+            if (region.inked[mode] ? ink <= 50 : ink != 0) {
+                wrong += std::string(region.what) + (region.inked[mode] ? " missing; " : " shown; ");
+            }
+        }
+        return wrong;
+    };
+    const auto settlesAs = [&](int mode, DWORD milliseconds) {
+        const DWORD start = GetTickCount();
+        while (!mismatches(mode).empty() && GetTickCount() - start < milliseconds) {
+            Sleep(200);
+        }
+        return mismatches(mode);
+    };
+    // Every widget draws itself once its own resources are made, which takes a while for the
+    // forty of them on a loaded machine.
+    ASSERT_EQ("", settlesAs(0, 60000)) << "the program did not start in live mode";
+    // Playback, drawing, then back to live, as a person switches them.
+    for (const int mode : {1, 2, 0}) {
+        SCOPED_TRACE(names[mode]);
+        ClickWithTheMouse(modeButtons[mode]);
+        EXPECT_EQ("", settlesAs(mode, 10000));
+        const std::wstring file = std::wstring(L"quillmark-") + (mode == 0 ? L"live" : mode == 1 ? L"playback" : L"drawing") +
+                                  L"-mode.png";
+        EXPECT_EQ(S_OK, Quillmark::Testing::Screenshot::OfWindow(main).SavePng(file));
+    }
+    EXPECT_EQ(std::optional<DWORD>(0), program.Close());
+}
+
+struct ToolTipSearch {
+    DWORD process;
+    std::vector<HWND> toolTips;
+};
+
+BOOL CALLBACK CollectProgramToolTips(HWND window, LPARAM context)
+{
+    auto* search = reinterpret_cast<ToolTipSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && ClassName(window) == L"tooltips_class32") {
+        search->toolTips.push_back(window);
+    }
+    return TRUE;
+}
+
+// The text of the one tool of every tooltip control of the program. The tool record and its
+// text buffer are placed in the program's memory, where its tooltip controls can write.
+std::multiset<std::wstring> ToolTipTextsOf(const RunningProgram& program)
+{
+    ToolTipSearch search{program.ProcessId(), {}};
+    EnumWindows(CollectProgramToolTips, reinterpret_cast<LPARAM>(&search));
+    constexpr size_t kTextLength = 128;
+    const size_t size = sizeof(TOOLINFOW) + kTextLength * sizeof(wchar_t);
+    auto* remote = static_cast<BYTE*>(VirtualAllocEx(program.Process(), nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    std::multiset<std::wstring> texts;
+    if (remote == nullptr) {
+        ADD_FAILURE() << "no memory in the program: " << GetLastError();
+        return texts;
+    }
+    for (const HWND toolTip : search.toolTips) {
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof(TOOLINFOW));
+        const wchar_t empty[kTextLength] = {};
+        WriteProcessMemory(program.Process(), remote, &tool, sizeof(tool), nullptr);
+        WriteProcessMemory(program.Process(), remote + sizeof(TOOLINFOW), empty, sizeof(empty), nullptr);
+        if (!SendMessageW(toolTip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(remote))) {
+            continue;
+        }
+        wchar_t text[kTextLength] = {};
+        ReadProcessMemory(program.Process(), remote + sizeof(TOOLINFOW), text, sizeof(text), nullptr);
+        text[kTextLength - 1] = L'\0';
+        texts.insert(text);
+    }
+    VirtualFreeEx(program.Process(), remote, 0, MEM_RELEASE);
+    return texts;
+}
+
+TEST(QuillmarkProgramTest, EveryToolTipSpeaksTheStoredLanguage)
+{
+    Quillmark::Testing::TemporaryFolder temporary;
+    Quillmark::Testing::TemporaryFolderRedirect redirect(temporary.Path());
+    const auto tipsOfOneRun = [](DWORD language) {
+        LanguageIdSetting languageSetting;
+        languageSetting.Set(language);
+        RunningProgram program(ProgramFile().parent_path());
+        EXPECT_TRUE(program.Started());
+        std::multiset<std::wstring> tips;
+        if (program.WaitForMainWindow() != nullptr) {
+            tips = ToolTipTextsOf(program);
+        } else {
+            ADD_FAILURE() << "no main window";
+        }
+        EXPECT_EQ(std::optional<DWORD>(0), program.Close());
+        return tips;
+    };
+    const std::multiset<std::wstring> english = tipsOfOneRun(0x0409);
+    const std::multiset<std::wstring> german = tipsOfOneRun(0x0407);
+    // 41 controls of the five bars with a tip and the position slider with an empty one.
+    EXPECT_EQ(42u, english.size());
+    EXPECT_EQ(42u, german.size());
+    for (const wchar_t* tip : {L"Live Mode", L"Freeze the live view", L"Cut Out", L"Record / Stop", L"Ink Color"}) {
+        EXPECT_EQ(1u, english.count(tip));
+    }
+    for (const wchar_t* tip : {L"Live-Modus", L"Livebild einfrieren", L"Bereich ausschneiden", L"Aufnahme / Stopp",
+                               L"Stiftfarbe"}) {
+        EXPECT_EQ(1u, german.count(tip));
+    }
+    // Only the empty tip and the words German shares with English are in both runs.
+    std::vector<std::wstring> inBoth;
+    std::set_intersection(english.begin(), english.end(), german.begin(), german.end(), std::back_inserter(inBoth));
+    EXPECT_EQ((std::vector<std::wstring>{L"", L"Ellipse", L"Text"}), inBoth);
 }
 
 } // namespace QuillmarkTest

@@ -1,0 +1,214 @@
+#include "panes/ColorChooser.h"
+
+#include <algorithm>
+#include <climits>
+#include <cwchar>
+#include <string>
+
+#include <colordlg.h>
+#include <commctrl.h>
+#include <dlgs.h>
+
+#include "common/Localization.h"
+#include "resources/Resource.h"
+
+namespace Quillmark {
+
+namespace {
+
+constexpr int kOpaque = 255;
+
+// The open chooser: its record from WM_INITDIALOG on, and the dialog it belongs to.
+struct OpenChooser {
+    CHOOSECOLORW* record = nullptr;
+    HWND dialog = nullptr;
+};
+
+OpenChooser& Slot()
+{
+    static OpenChooser slot;
+    return slot;
+}
+
+// The captions the chooser's template carries in English, by control; each is also the key
+// of its text in the "ColorPick" table.
+struct Caption {
+    int id;
+    const wchar_t* key;
+};
+constexpr Caption kCaptions[] = {
+    {-2, L"Basic colors:"},
+    {-1, L"Custom colors:"},
+    {IDC_OPACITY_LABEL, L"Opacity:"},
+    {COLOR_MIX, L"Define Custom Colors >>"},
+    {IDOK, L"OK"},
+    {IDCANCEL, L"Cancel"},
+    {pshHelp, L"Help"},
+    {COLOR_SOLID_LEFT, L"Color left"},
+    {COLOR_SOLID_RIGHT, L"Color right"},
+    {COLOR_HUEACCEL, L"Hue:"},
+    {COLOR_SATACCEL, L"Sat:"},
+    {COLOR_LUMACCEL, L"Lum:"},
+    {COLOR_REDACCEL, L"Red:"},
+    {COLOR_GREENACCEL, L"Green:"},
+    {COLOR_BLUEACCEL, L"Blue:"},
+    {COLOR_ADD, L"Add to Custom Colors"},
+};
+
+ColorDialogContext* ContextOf(const CHOOSECOLORW& record)
+{
+    return reinterpret_cast<ColorDialogContext*>(record.lCustData);
+}
+
+// An edit's text as a decimal number: an optional sign and the digits that follow, 0 when
+// there are none, limited to the range of int.
+int ReadNumber(HWND dialog, int id)
+{
+    wchar_t text[16] = {};
+    GetDlgItemTextW(dialog, id, text, 16);
+    const long value = std::wcstol(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+void ShowOpacity(HWND dialog, int alpha)
+{
+    SetDlgItemTextW(dialog, IDC_OPACITY, std::to_wstring(alpha).c_str());
+}
+
+void SendLiveColor(const CHOOSECOLORW& record)
+{
+    ColorDialogContext* context = ContextOf(record);
+    if (context == nullptr) {
+        return;
+    }
+    // The owner copies the colour during the send.
+    const D2D1_COLOR_F color = FromColorRef(record.rgbResult, context->alpha);
+    SendMessageW(record.hwndOwner, WM_COMMAND, static_cast<WPARAM>(context->command),
+                 reinterpret_cast<LPARAM>(&color));
+    if (context->button) {
+        context->button->SetFillColor(color);
+    }
+}
+
+void OnInitDialog(HWND dialog, CHOOSECOLORW* record)
+{
+    SetWindowTextW(dialog, Localize(L"Color").c_str());
+    for (const Caption& caption : kCaptions) {
+        SetDlgItemTextW(dialog, caption.id, Localize(caption.key).c_str());
+    }
+    SendDlgItemMessageW(dialog, IDC_OPACITY_TRACKBAR, TBM_SETRANGE, TRUE, MAKELPARAM(0, kOpaque));
+    Slot() = OpenChooser{record, dialog};
+    if (const ColorDialogContext* context = ContextOf(*record)) {
+        ShowOpacity(dialog, context->alpha);
+        SendDlgItemMessageW(dialog, IDC_OPACITY_TRACKBAR, TBM_SETPOS, TRUE, context->alpha);
+    }
+}
+
+// The chooser writes the colour it is building into the red, green and blue edits whenever
+// the user picks one, so the record's result follows them.
+void OnColorEdit(HWND dialog, int id, CHOOSECOLORW& record)
+{
+    const int shift = (id - COLOR_RED) * 8;
+    const auto byte = static_cast<DWORD>(ReadNumber(dialog, id) & 0xFF);
+    record.rgbResult = (record.rgbResult & ~(0xFFu << shift)) | (byte << shift);
+}
+
+// A typed opacity moves the trackbar and becomes the opacity applied, so that what the
+// trackbar and the edit show is what OK gives.
+void OnOpacityEdit(HWND dialog, CHOOSECOLORW& record)
+{
+    const int typed = ReadNumber(dialog, IDC_OPACITY);
+    const int alpha = std::clamp(typed, 0, kOpaque);
+    if (alpha != typed) {
+        ShowOpacity(dialog, alpha);
+    }
+    // TBM_SETPOS raises no scroll notification, so this does not come back here.
+    SendDlgItemMessageW(dialog, IDC_OPACITY_TRACKBAR, TBM_SETPOS, TRUE, alpha);
+    if (ColorDialogContext* context = ContextOf(record)) {
+        context->alpha = alpha;
+    }
+}
+
+void OnTrackbar(HWND dialog, WPARAM wParam, CHOOSECOLORW& record)
+{
+    int position = 0;
+    switch (LOWORD(wParam)) {
+    case TB_THUMBPOSITION:
+    case TB_THUMBTRACK:
+        position = HIWORD(wParam);
+        break;
+    case TB_ENDTRACK:
+        position = static_cast<int>(SendDlgItemMessageW(dialog, IDC_OPACITY_TRACKBAR, TBM_GETPOS, 0, 0));
+        break;
+    default:
+        return;
+    }
+    ShowOpacity(dialog, position);
+    if (ColorDialogContext* context = ContextOf(record)) {
+        context->alpha = position;
+    }
+    SendLiveColor(record);
+}
+
+} // namespace
+
+COLORREF ToColorRef(const D2D1_COLOR_F& color)
+{
+    return RGB(static_cast<BYTE>(color.r * 255.0f), static_cast<BYTE>(color.g * 255.0f),
+               static_cast<BYTE>(color.b * 255.0f));
+}
+
+D2D1_COLOR_F FromColorRef(COLORREF color, int alpha)
+{
+    return D2D1::ColorF(static_cast<float>(GetRValue(color) / 255.0), static_cast<float>(GetGValue(color) / 255.0),
+                        static_cast<float>(GetBValue(color) / 255.0), static_cast<float>(alpha / 255.0));
+}
+
+BOOL RunColorChooser(CHOOSECOLORW& record)
+{
+    const BOOL chosen = ChooseColorW(&record);
+    // The record lives in the caller's frame, which goes on return.
+    Slot() = OpenChooser{};
+    return chosen;
+}
+
+UINT_PTR CALLBACK ColorDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        OnInitDialog(dialog, reinterpret_cast<CHOOSECOLORW*>(lParam));
+        return 0;
+    }
+    // The chooser's own set-up changes the colour edits before the hook's WM_INITDIALOG.
+    OpenChooser& open = Slot();
+    if (open.record == nullptr || open.dialog != dialog) {
+        return 0;
+    }
+    CHOOSECOLORW& record = *open.record;
+    switch (message) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        if (id == COLOR_RED || id == COLOR_GREEN || id == COLOR_BLUE) {
+            OnColorEdit(dialog, id, record);
+        } else if (id == IDC_OPACITY && HIWORD(wParam) == EN_CHANGE) {
+            OnOpacityEdit(dialog, record);
+        }
+        break;
+    }
+    case WM_HSCROLL:
+        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_OPACITY_TRACKBAR)) {
+            OnTrackbar(dialog, wParam, record);
+        }
+        break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        // Seen before the chooser's own processing: the colour sent is the one the edits
+        // held until now.
+        SendLiveColor(record);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+} // namespace Quillmark
