@@ -126,8 +126,9 @@ public:
     // type says too little.
     LONG GetDefaultStride(IMFMediaType* type);
     // Draws the frame of a media buffer of the chosen format. A top-down 32-bit frame is drawn
-    // where it lies; any other frame is first written into the output buffer, a buffer of the
-    // recording size, as 32-bit rows. MF_E_INVALIDREQUEST before a format was chosen.
+    // where it lies; any other frame is first converted into 32-bit rows in a buffer of the
+    // canvas, whatever the recording size, and copied into the output buffer when that holds
+    // the whole frame. MF_E_INVALIDREQUEST before a format was chosen.
     HRESULT DrawSample(IMFMediaBuffer* input, IMFMediaBuffer* output);
     // Whether a recording runs, and whether frames pass a colour converter before they come;
     // the recorder and the file player say so.
@@ -275,6 +276,8 @@ private:
     // The latest frame and the scaled frame of the out-of-memory path.
     KeptFrame m_frameCache;
     PixelBuffer m_resizeBuffer;
+    // 32-bit rows of the last converted sample, as large as the largest frame so far.
+    PixelBuffer m_sampleBuffer;
     PixelBuffer m_recordingBuffer;
     FrameConverter m_frameConverter = nullptr;
     // GUID_NULL until a frame format is chosen.

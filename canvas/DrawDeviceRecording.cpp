@@ -18,6 +18,24 @@ namespace {
 
 constexpr size_t kBytesPerPixel = 4;
 
+// The caller's output buffer gets the converted rows too when it can hold them.
+void CopyIntoOutput(IMFMediaBuffer* output, const BYTE* rows, UINT32 width, UINT32 height)
+{
+    const auto rowBytes = static_cast<LONG>(width * kBytesPerPixel);
+    const size_t frameBytes = static_cast<size_t>(rowBytes) * height;
+    DWORD capacity = 0;
+    if (FAILED(output->GetMaxLength(&capacity)) || capacity < frameBytes) {
+        return;
+    }
+    FrameBufferLock lock(output);
+    BYTE* first = nullptr;
+    LONG stride = 0;
+    if (SUCCEEDED(lock.LockBuffer(rowBytes, height, &first, &stride)) && stride == rowBytes) {
+        CopyRgb32Frame(first, stride, rows, rowBytes, width, height);
+        output->SetCurrentLength(static_cast<DWORD>(frameBytes));
+    }
+}
+
 uint8_t ColorByte(float component)
 {
     return static_cast<uint8_t>(std::clamp(component, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -219,34 +237,24 @@ HRESULT DrawDevice::DrawSample(IMFMediaBuffer* input, IMFMediaBuffer* output)
         return hr;
     }
 
-    const D2D1_SIZE_U recording = RecordingFrameSize();
-    FrameBufferLock frame(output);
-    BYTE* frameRow = nullptr;
-    LONG frameStride = 0;
-    hr = frame.LockBuffer(static_cast<LONG>(recording.width * kBytesPerPixel), recording.height, &frameRow,
-                          &frameStride);
-    if (FAILED(hr)) {
-        return hr;
-    }
     if (!m_frameConverter && sourceStride > 0) {
         return DrawFrame(sourceRow, sourceBytes, static_cast<UINT32>(sourceStride));
     }
-    const size_t frameBytes = FrameByteCount(MFVideoFormat_RGB32, frameStride, width, height);
-    DWORD frameCapacity = 0;
-    hr = output->GetMaxLength(&frameCapacity);
-    if (SUCCEEDED(hr) && (frameStride <= 0 || frameBytes == 0 || recording.height < height ||
-                          static_cast<size_t>(frameCapacity) < frameBytes)) {
-        hr = MF_E_BUFFERTOOSMALL;
-    }
-    if (FAILED(hr)) {
-        return hr;
+    // Converted into a buffer of the canvas sized for the frame, not for the recording: a
+    // camera may deliver frames larger than the recording takes. It grows for a larger frame
+    // and is kept for the next.
+    const UINT32 rowBytes = width * static_cast<UINT32>(kBytesPerPixel);
+    const size_t frameBytes = static_cast<size_t>(rowBytes) * height;
+    if (m_sampleBuffer.Size() < frameBytes && !m_sampleBuffer.Resize(frameBytes)) {
+        return E_OUTOFMEMORY;
     }
     if (m_frameConverter) {
-        m_frameConverter(frameRow, frameStride, sourceRow, sourceStride, width, height);
+        m_frameConverter(m_sampleBuffer.Data(), static_cast<LONG>(rowBytes), sourceRow, sourceStride, width, height);
     } else {
-        CopyRgb32Frame(frameRow, frameStride, sourceRow, sourceStride, width, height);
+        CopyRgb32Frame(m_sampleBuffer.Data(), static_cast<LONG>(rowBytes), sourceRow, sourceStride, width, height);
     }
-    return DrawFrame(frameRow, frameBytes, static_cast<UINT32>(frameStride));
+    CopyIntoOutput(output, m_sampleBuffer.Data(), width, height);
+    return DrawFrame(m_sampleBuffer.Data(), frameBytes, rowBytes);
 }
 
 HRESULT DrawDevice::SetRecordingFlag()

@@ -65,6 +65,7 @@ public:
     static int32_t PendingImageOp(const DrawDevice& canvas) { return canvas.m_pendingImageOp; }
     static TextEditor* TextBox(const DrawDevice& canvas) { return canvas.m_pTextEditor.Get(); }
     static FrameConverter Converter(const DrawDevice& canvas) { return canvas.m_frameConverter; }
+    static size_t SampleBufferSize(const DrawDevice& canvas) { return canvas.m_sampleBuffer.Size(); }
     static void SetFill(DrawDevice& canvas, D2D1_COLOR_F fillColor) { canvas.m_fillColor = fillColor; }
     static bool MouseInside(const DrawDevice& canvas) { return canvas.m_mouseInside != FALSE; }
     static CriticalSection& CanvasLock(DrawDevice& canvas) { return canvas.m_lock; }
