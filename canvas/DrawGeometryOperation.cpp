@@ -1,6 +1,8 @@
 #include "canvas/DrawGeometryOperation.h"
 
 #include <cmath>
+#include <cwchar>
+#include <iterator>
 
 #include "canvas/CanvasCursor.h"
 #include "canvas/ShapeGeometry.h"
@@ -31,6 +33,20 @@ constexpr float kStrokeHitAllowance = 10.0f;
 // The text box's frame and the arrow's outline, in window units whatever the stroke width.
 constexpr float kTextFrameWidth = 5.0f;
 constexpr float kArrowOutlineWidth = 1.0f;
+
+// Whether the format was made from the font at that size.
+bool FormatMatches(IDWriteTextFormat* format, const FontFormat& font, float size)
+{
+    if (format == nullptr || format->GetFontSize() != size || format->GetFontWeight() != font.weight ||
+        format->GetFontStyle() != font.style || format->GetFontStretch() != font.stretch) {
+        return false;
+    }
+    wchar_t family[std::size(FontFormat{}.family)] = {};
+    wchar_t locale[std::size(FontFormat{}.locale)] = {};
+    return SUCCEEDED(format->GetFontFamilyName(family, static_cast<UINT32>(std::size(family)))) &&
+           SUCCEEDED(format->GetLocaleName(locale, static_cast<UINT32>(std::size(locale)))) &&
+           std::wcscmp(family, font.family) == 0 && std::wcscmp(locale, font.locale) == 0;
+}
 
 } // namespace
 
@@ -550,6 +566,11 @@ HRESULT DrawGeometryOperation::SetFont(FontFormat font)
     }
     // The text follows the drawing scale, so a larger drawing shows the same text larger.
     const float size = font.size * m_scale * dpiX / 72.0f;
+    // Every build of a text box asks for its font again; only a different font is made, and
+    // logged.
+    if (SUCCEEDED(hr) && FormatMatches(m_pTextFormat.Get(), font, size)) {
+        return S_OK;
+    }
     ComPtr<IDWriteTextFormat> format;
     if (SUCCEEDED(hr)) {
         hr = m_pDWriteFactory->CreateTextFormat(font.family, nullptr, font.weight, font.style, font.stretch, size,

@@ -6,6 +6,7 @@
 #include <mferror.h>
 
 #include "DrawDeviceTestSupport.h"
+#include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
 
@@ -128,6 +129,25 @@ TEST_F(DrawDeviceRecordingTest, ComposingKeepsTheWindowsAnnotations)
     ASSERT_EQ(S_OK, m_canvas->Redraw());
     // Drawing (150, 90) is window (300, 240) at half a drawing pixel per unit.
     ExpectColor(Shot(), 300, 240, kBlue);
+}
+
+TEST_F(DrawDeviceRecordingTest, RecordingFramesOfATextShapeAddNoLogLine)
+{
+    Testing::TemporaryFolder temp;
+    Testing::TemporaryFolderRedirect redirect(temp.Path());
+    const std::wstring log = temp.Path() + L"\\QuillmarkSoftLog.txt";
+    ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(160, 90));
+    const ComPtr<IImageOperation> text = MakeShape(ShapeKindText, {40, 40}, {200, 120}, kBlue, kBlue);
+    ASSERT_EQ(S_OK, ShapeOf(text.Get())->SetFont(ArialFont(20.0f)));
+    ShapeOf(text.Get())->SetText(L"Quillmark");
+    Probe::AddDone(*m_canvas, text.Get());
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    const std::string before = Testing::ReadFileBytes(log);
+    for (int frame = 0; frame < 30; ++frame) {
+        Compose();
+    }
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    EXPECT_EQ(before, Testing::ReadFileBytes(log));
 }
 
 // A media type of the subtype and size, with a default stride when one is given.

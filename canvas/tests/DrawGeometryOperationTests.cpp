@@ -489,26 +489,33 @@ TEST_F(DrawGeometryOperationTest, FailedFontKeepsThePreviousFormat)
     EXPECT_EQ(before, Render({box.Get()}));
 }
 
-TEST_F(DrawGeometryOperationTest, EveryTextBoxBuildLogsTheFontSize)
+TEST_F(DrawGeometryOperationTest, TextBoxLogsItsFontSizeOnlyWhenItChanges)
 {
     Testing::TemporaryFolder temp;
     Testing::TemporaryFolderRedirect redirect(temp.Path());
     ComPtr<IDrawGeometryOperation> box = MakeShape(ShapeKindText, {}, 2.0f, 1.5f);
     ASSERT_EQ(S_OK, box->SetFont(ArialFont(12.0f)));
+    // Every build of the box asks for its font again; the same font writes nothing.
     box->AddPoint(Target(), {10, 10});
     box->AddPoint(Target(), {60, 40});
     box->AddPoint(Target(), {80, 50});
+    ASSERT_EQ(S_OK, box->MoveBy(Target(), 5, 5));
+    Render({box.Get()});
+    // A new scale is a new size.
+    box->SetScale(2.0f);
+    box->AddPoint(Target(), {90, 60});
+    ASSERT_EQ(S_OK, box->SetFont(ArialFont(12.0f)));
 
-    // 12 points at scale 1.5 on a 96 DPI desktop: 24 pixels. The first point builds nothing.
+    // 12 points at scale 1.5 on a 96 DPI desktop: 24 pixels; at scale 2: 32.
     const std::string log = Testing::ReadFileBytes(temp.Path() + L"\\QuillmarkSoftLog.txt");
     const std::string line = "DrawGeometryOperation:";
-    size_t count = 0;
+    std::vector<std::string> sizes;
     for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
-        ++count;
         const size_t end = log.find("\r\n", at);
-        EXPECT_NE(std::string::npos, log.substr(at, end - at).find(":Text fontSize = 24.000000"));
+        const std::string text = log.substr(at, end - at);
+        sizes.push_back(text.substr(text.find("fontSize = ")));
     }
-    EXPECT_EQ(3u, count) << log;
+    EXPECT_EQ((std::vector<std::string>{"fontSize = 24.000000", "fontSize = 32.000000"}), sizes) << log;
 }
 
 // A 4 x 4 PNG of one colour, written to the temporary folder.
