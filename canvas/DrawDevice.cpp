@@ -288,6 +288,10 @@ void DrawDevice::LayOut(bool force)
                 m_pWicDRT->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
                 m_pWicDRT->CreateCompatibleRenderTarget(&m_pWicCRT);
             }
+            m_pPictureWicBitmap = nullptr;
+            if (m_pWicDRT && m_stillPicture) {
+                m_pWicDRT->CreateBitmapFromWicBitmap(m_stillPicture.Get(), &m_pPictureWicBitmap);
+            }
         }
 
         if (m_pRenderTarget) {
@@ -315,7 +319,7 @@ void DrawDevice::LayOut(bool force)
         }
 
         if (m_pHwndCRT && hasArea) {
-            RebindShapes(force);
+            RebindShapes();
             Redraw();
         }
     }
@@ -329,15 +333,13 @@ void DrawDevice::ReduceDrawingSize(UINT32 windowWidth, UINT32 windowHeight)
     m_pRenderTarget.ResizeToWindow(D2D1::SizeU(windowWidth, windowHeight));
 }
 
-void DrawDevice::RebindShapes(bool force)
+void DrawDevice::RebindShapes()
 {
+    // The targets were made anew: what the shapes made for the old ones goes with them.
     auto rebind = [&](IImageOperation* operation) -> ComPtr<IDrawGeometryOperation> {
         ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation);
         if (shape) {
-            if (force) {
-                shape->ReleaseDeviceResources();
-                shape->LoadImageFile(m_pHwndCRT.Get(), m_pWicCRT.Get());
-            }
+            shape->ReleaseDeviceResources();
             shape->Rescale(m_pHwndCRT.Get(), m_scale, m_rescaleX, m_rescaleY);
         }
         return shape;
@@ -477,6 +479,8 @@ HRESULT DrawDevice::SetRecordingSize(UINT32 width, UINT32 height)
     m_pRecordingWicBitmap = nullptr;
     m_pRecordDRT = nullptr;
     m_pRecordCRT = nullptr;
+    // What the shapes made for the recording surfaces they replace goes with them.
+    ReleaseShapeResources();
     HRESULT hr = CreateSurface(m_pWicFactory.Get(), m_pD2DFactory.Get(), width, height, &m_pRecordingWicBitmap,
                                &m_pRecordDRT);
     if (SUCCEEDED(hr)) {
@@ -763,9 +767,8 @@ void DrawDevice::RecoverDeviceResources()
     if (m_hwnd != nullptr) {
         CreateDeviceResources(m_hwnd);
     }
-    if (m_pRenderTarget && !m_stillPicturePath.empty()) {
-        GraphicsApiHelpers::LoadBitmapFromFile(m_pRenderTarget.Get(), m_stillPicturePath.c_str(), 0, 0,
-                                               &m_pPictureBitmap);
+    if (m_pRenderTarget && m_stillPicture) {
+        m_pRenderTarget->CreateBitmapFromWicBitmap(m_stillPicture.Get(), &m_pPictureBitmap);
     }
     UpdateLayout(true);
 }
@@ -798,7 +801,6 @@ HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
     } else if (SUCCEEDED(named)) {
         DeleteFileW(path.c_str());
     }
-    RestoreScreenLayer();
     return hr;
 }
 
@@ -834,7 +836,6 @@ HRESULT DrawDevice::KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bit
 
 HRESULT DrawDevice::RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
 {
-    BindOperations(target, 1, 0, m_sourceRatio);
     m_renderList = m_doneOperations;
     return RenderOperationList(target, layer, scale);
 }
@@ -858,13 +859,6 @@ HRESULT DrawDevice::DrawViewOffscreen(ID2D1RenderTarget* target, D2D1_SIZE_U siz
         target->DrawBitmap(annotations, whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
     return target->EndDraw();
-}
-
-void DrawDevice::RestoreScreenLayer()
-{
-    if (m_pHwndCRT && SUCCEEDED(BindOperations(m_pHwndCRT.Get(), 0, 1, m_scale))) {
-        RenderAnnotationLayer(m_pHwndCRT.Get(), &m_pAnnotationBitmap);
-    }
 }
 
 void DrawDevice::StartFlash()
@@ -908,7 +902,6 @@ HRESULT DrawDevice::ExportPicture(const std::wstring& path)
     if (SUCCEEDED(hr) && picture) {
         hr = ImageFiles::WriteImageFile(m_pWicFactory.Get(), picture.Get(), path, width, height);
     }
-    RestoreScreenLayer();
     return hr;
 }
 
@@ -928,12 +921,18 @@ HRESULT DrawDevice::RenderExport(IWICBitmap** picture, UINT* width, UINT* height
         if (FAILED(hr)) {
             return hr;
         }
-        // Without a target for the shapes the export goes on, empty.
+        // The annotations are the whole export: without them there is nothing to write.
         ComPtr<ID2D1BitmapRenderTarget> shapes;
-        if (SUCCEEDED(target->CreateCompatibleRenderTarget(&shapes))) {
-            RenderDoneShapes(shapes.Get(), &layer,
-                             static_cast<float>(CanvasLayout::kReferenceWidth) /
-                                 static_cast<float>(m_drawingSize.width));
+        hr = target->CreateCompatibleRenderTarget(&shapes);
+        if (SUCCEEDED(hr)) {
+            hr = RenderDoneShapes(shapes.Get(), &layer,
+                                  static_cast<float>(CanvasLayout::kReferenceWidth) /
+                                      static_cast<float>(m_drawingSize.width));
+            // The export's target lives only for this export; the shapes keep nothing made for it.
+            ReleaseShapeResources();
+        }
+        if (FAILED(hr)) {
+            return hr;
         }
     } else if (m_pSelectionWicBitmap && m_strokePoints.size() >= 2) {
         const D2D1_POINT_2F first = m_strokePoints.front();
@@ -966,18 +965,22 @@ HRESULT DrawDevice::ShowPicture(const std::wstring& path)
     if (!m_pRenderTarget) {
         return D2DERR_NOT_INITIALIZED;
     }
-    // Loaded for the window target, whose annotation layer shares its device.
-    ComPtr<ID2D1Bitmap> picture;
-    HRESULT hr = GraphicsApiHelpers::LoadBitmapFromFile(m_pRenderTarget.Get(), path.c_str(), 0, 0, &picture);
+    // Kept in memory, so a new target shows the picture again whatever became of its file.
+    ComPtr<IWICBitmap> picture;
+    HRESULT hr = m_services.decodePicture(m_pWicFactory.Get(), path.c_str(), &picture);
+    ComPtr<ID2D1Bitmap> shown;
+    if (SUCCEEDED(hr)) {
+        hr = m_pRenderTarget->CreateBitmapFromWicBitmap(picture.Get(), &shown);
+    }
     if (FAILED(hr)) {
         return hr;
     }
-    m_pPictureBitmap = picture;
-    m_stillPicturePath = path;
-    m_sourceSize = picture->GetPixelSize();
+    m_stillPicture = picture;
+    m_pPictureBitmap = shown;
+    m_sourceSize = shown->GetPixelSize();
     UpdateLayout(false);
     m_pPictureWicBitmap = nullptr;
-    hr = m_pWicDRT ? GraphicsApiHelpers::LoadBitmapFromFile(m_pWicDRT.Get(), path.c_str(), 0, 0, &m_pPictureWicBitmap)
+    hr = m_pWicDRT ? m_pWicDRT->CreateBitmapFromWicBitmap(picture.Get(), &m_pPictureWicBitmap)
                    : D2DERR_NOT_INITIALIZED;
     // Snapshots now show the still picture.
     m_frameCache.pixels.Free();
@@ -990,14 +993,17 @@ HRESULT DrawDevice::ShowPicture(const std::wstring& path)
 void DrawDevice::ImportPicture(const std::wstring& path)
 {
     CriticalSectionLock lock(m_lock);
-    m_picturePath = path;
-    ComPtr<ID2D1Bitmap> picture;
-    if (!m_pHwndCRT ||
-        FAILED(GraphicsApiHelpers::LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, &picture))) {
+    // Decoded once: the shape keeps the picture in memory and makes a bitmap of it for each
+    // target it is drawn on.
+    ComPtr<IWICBitmap> picture;
+    UINT width = 0;
+    UINT height = 0;
+    if (!m_pHwndCRT || FAILED(m_services.decodePicture(m_pWicFactory.Get(), path.c_str(), &picture)) ||
+        FAILED(picture->GetSize(&width, &height))) {
         return;
     }
-    const CanvasLayout::Corners corners =
-        CanvasLayout::ImportedPictureCorners(picture->GetPixelSize(), m_drawingSize.width, m_pHwndCRT->GetSize());
+    const CanvasLayout::Corners corners = CanvasLayout::ImportedPictureCorners(
+        D2D1::SizeU(width, height), m_drawingSize.width, m_pHwndCRT->GetSize());
     if (m_tool != ShapeKindImportedImage) {
         return;
     }
@@ -1014,8 +1020,7 @@ void DrawDevice::ImportPicture(const std::wstring& path)
         shape->SetFillColor(m_fillColor);
         shape->SetScale(m_scale);
         shape->SetStrokeWidth(m_strokeWidth);
-        shape->SelectTargetBitmap(1);
-        shape->SetImportPath(path);
+        shape->SetPicture(picture.Get());
         shape->AddPoint(m_pHwndCRT.Get(), corners.first);
         shape->AddPoint(m_pHwndCRT.Get(), corners.last);
         shape->GetPoints(&m_strokePoints);
@@ -1182,20 +1187,28 @@ HRESULT DrawDevice::SetTextFont(FontFormat font)
     return Redraw();
 }
 
-HRESULT DrawDevice::BindOperations(ID2D1RenderTarget* target, int32_t targetIndex, int32_t bitmapChoice, float)
+HRESULT DrawDevice::BindOperations(ID2D1RenderTarget* target, int32_t, int32_t, float)
 {
     for (const ComPtr<IImageOperation>& operation : m_doneOperations) {
         if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation.Get())) {
-            shape->ReleaseDeviceResources();
-            shape->AttachRenderTarget(target, targetIndex);
-            int32_t kind = ShapeKindNone;
-            shape->GetKind(&kind);
-            if (kind == ShapeKindDuplicateImage) {
-                shape->SelectTargetBitmap(bitmapChoice);
-            }
+            shape->AttachRenderTarget(target);
         }
     }
     return S_OK;
+}
+
+void DrawDevice::ReleaseShapeResources()
+{
+    for (const auto* list : {&m_doneOperations, &m_undoneOperations}) {
+        for (const ComPtr<IImageOperation>& operation : *list) {
+            if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation.Get())) {
+                shape->ReleaseDeviceResources();
+            }
+        }
+    }
+    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
+        shape->ReleaseDeviceResources();
+    }
 }
 
 HRESULT DrawDevice::RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)

@@ -170,8 +170,9 @@ public:
     HRESULT CopySelectionOffscreen(ID2D1Bitmap** region);
     void SaveSelectionToFile(const std::wstring& path);
 
-    // The annotation layer. Off-screen surfaces use target index 1 and bitmap choice 0 (the
-    // off-screen copy of a duplicated piece), the window's layer index 0 and choice 1.
+    // The annotation layer. Shapes make what they need of a target when first drawn on it and
+    // keep it; binding only makes it ahead of the first draw. The index and the choice are not
+    // needed for that.
     HRESULT BindOperations(ID2D1RenderTarget* target, int32_t targetIndex, int32_t bitmapChoice, float unused);
     // The shapes of the render list at the scale about the origin.
     HRESULT RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale);
@@ -194,7 +195,9 @@ private:
     void ReadSettings();
     void LayOut(bool force);
     void ReduceDrawingSize(UINT32 windowWidth, UINT32 windowHeight);
-    void RebindShapes(bool force);
+    void RebindShapes();
+    // Every shape lets go of what it made for particular targets.
+    void ReleaseShapeResources();
     void UpdateTextBox(bool layoutChanged, UINT32 windowWidth, UINT32 windowHeight);
     FontFormat TextBoxFont() const;
     void ApplyTextEffect(IDWriteTextLayout* layout);
@@ -219,7 +222,6 @@ private:
     HRESULT DrawViewOffscreen(ID2D1RenderTarget* target, D2D1_SIZE_U size, ID2D1Bitmap* picture,
                               ID2D1Bitmap* annotations);
     HRESULT RenderExport(IWICBitmap** picture, UINT* width, UINT* height);
-    void RestoreScreenLayer();
     void StartFlash();
     void PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId);
     void PostOnOffTip(const wchar_t* title, BOOL on, const wchar_t* image, int imageId);
@@ -242,6 +244,8 @@ private:
     HRESULT NewImageShape(int32_t kind, IImageOperation** operation);
     bool NewSelectionFile(std::wstring* path);
     void FloatSelectionCopy(IDrawGeometryOperation* copy);
+    // The selected region of the done shapes as pixels in memory, at its size in drawing pixels.
+    HRESULT RenderSelectionPicture(IWICBitmap** picture, UINT* width, UINT* height);
     void OffsetStrokeEnds();
     using PenColorSetter = HRESULT (STDMETHODCALLTYPE IDrawGeometryOperation::*)(const D2D1_COLOR_F&);
     HRESULT SetPenColor(const D2D1_COLOR_F* color, D2D1_COLOR_F* member, const wchar_t* setting,
@@ -347,8 +351,8 @@ private:
     ComPtr<ID2D1Bitmap> m_pSnapshotThumbnail;
     ComPtr<ID2D1Bitmap> m_pSelectionBitmap;
     ComPtr<ID2D1Bitmap> m_pSelectionWicBitmap;
-    // The still picture's file, to load it again on a new window target.
-    std::wstring m_stillPicturePath;
+    // The still picture, decoded once; its bitmaps are made from it for each target.
+    ComPtr<IWICBitmap> m_stillPicture;
 
     // Annotations.
     ComPtr<IImageOperation> m_currentOperation;
@@ -362,7 +366,6 @@ private:
     std::vector<D2D1_POINT_2F> m_strokePoints;
     std::vector<D2D1_POINT_2F> m_handlePoints;
     std::vector<D2D1_POINT_2F> m_selectionPoints;
-    std::wstring m_picturePath;
 
     // The snapshot's flash and the timers.
     std::atomic<bool> m_flashVisible{false};

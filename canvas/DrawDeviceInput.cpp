@@ -606,8 +606,8 @@ bool DrawDevice::NewSelectionFile(std::wstring* path)
     if (!EnsureDirectory(folderPath)) {
         return false;
     }
-    // Each copy claims a file of its own, also within one second: a copy is loaded again from
-    // its file when the targets are made anew.
+    // Each copy claims a file of its own, also within one second, so that no copy's file is
+    // written over by a later copy.
     SYSTEMTIME now{};
     m_services.localTime(&now);
     std::wstring name;
@@ -620,14 +620,18 @@ bool DrawDevice::NewSelectionFile(std::wstring* path)
 
 void DrawDevice::FloatSelectionCopy(IDrawGeometryOperation* copy)
 {
-    copy->SelectTargetBitmap(1);
-    copy->SetBitmap(m_pSelectionBitmap.Get());
-    // Without a file the copy still shows from its bitmaps; only a new target cannot restore it.
-    std::wstring file;
-    if (NewSelectionFile(&file)) {
-        SaveSelectionToFile(file);
+    // The copy shows the region's pixels, which it keeps in memory; the working folder gets a
+    // file of them when it can.
+    ComPtr<IWICBitmap> picture;
+    UINT width = 0;
+    UINT height = 0;
+    if (SUCCEEDED(RenderSelectionPicture(&picture, &width, &height))) {
+        copy->SetPicture(picture.Get());
+        std::wstring file;
+        if (NewSelectionFile(&file)) {
+            ImageFiles::WriteImageFile(m_pWicFactory.Get(), picture.Get(), file, width, height);
+        }
     }
-    copy->SetImageFile(m_pSelectionWicBitmap.Get(), file);
     if (m_pHwndCRT && !m_strokePoints.empty()) {
         OffsetStrokeEnds();
         copy->AddPoint(m_pHwndCRT.Get(), m_strokePoints.front());
@@ -658,15 +662,18 @@ void DrawDevice::DuplicateSelection()
         m_editState = m_pSelectionBitmap ? 2 : 0;
         Redraw();
     } else if (m_tool == ShapeKindDuplicateImage && m_currentOperation && IsFrameShape(m_editKind)) {
+        // The copy takes the canvas's colours and width, not those of the shape it copies, and
+        // shares the picture of an imported one.
+        ComPtr<IWICBitmapSource> picture;
         if (const ComPtr<IDrawGeometryOperation> original = ShapeOf(m_currentOperation.Get())) {
             original->SetSelected(FALSE);
+            original->GetPicture(&picture);
         }
-        // The copy takes the canvas's colours and width, not those of the shape it copies.
         ComPtr<IImageOperation> copy;
         NewImageShape(m_editKind, &copy);
         m_currentOperation = copy;
         if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(copy.Get())) {
-            shape->SetImportPath(m_picturePath);
+            shape->SetPicture(picture.Get());
             if (m_pHwndCRT && !m_strokePoints.empty()) {
                 OffsetStrokeEnds();
                 shape->AddPoint(m_pHwndCRT.Get(), m_strokePoints.front());
@@ -697,7 +704,6 @@ void DrawDevice::CutSelection()
             m_currentOperation = area;
             if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(area.Get())) {
                 if (m_pHwndCRT && !m_strokePoints.empty()) {
-                    shape->SetBitmap(m_pSelectionBitmap.Get());
                     shape->AddPoint(m_pHwndCRT.Get(), m_strokePoints.front());
                     shape->AddPoint(m_pHwndCRT.Get(), m_strokePoints.back());
                 }
@@ -807,32 +813,44 @@ HRESULT DrawDevice::CopySelectionOffscreen(ID2D1Bitmap** region)
             hr = CopyRegionToBitmap(m_pWicCRT.Get(), region, rendering.Get());
         }
     }
-    RestoreScreenLayer();
     return hr;
 }
 
 void DrawDevice::SaveSelectionToFile(const std::wstring& path)
 {
     CriticalSectionLock lock(m_lock);
+    ComPtr<IWICBitmap> picture;
+    UINT width = 0;
+    UINT height = 0;
+    if (SUCCEEDED(RenderSelectionPicture(&picture, &width, &height))) {
+        // A file that cannot be written leaves only the working folder without it.
+        ImageFiles::WriteImageFile(m_pWicFactory.Get(), picture.Get(), path, width, height);
+    }
+}
+
+HRESULT DrawDevice::RenderSelectionPicture(IWICBitmap** picture, UINT* width, UINT* height)
+{
     if (m_editKind != ShapeKindSelection || SamePoint(m_dragEnd, m_dragStart) || !m_pSelectionWicBitmap ||
         m_strokePoints.empty()) {
-        return;
+        return E_UNEXPECTED;
     }
-    const auto width = static_cast<UINT>(std::fabs(m_strokePoints.back().x - m_strokePoints.front().x));
-    const auto height = static_cast<UINT>(std::fabs(m_strokePoints.back().y - m_strokePoints.front().y));
-    ComPtr<IWICBitmap> picture;
+    *width = static_cast<UINT>(std::fabs(m_strokePoints.back().x - m_strokePoints.front().x));
+    *height = static_cast<UINT>(std::fabs(m_strokePoints.back().y - m_strokePoints.front().y));
+    ComPtr<IWICBitmap> bitmap;
     ComPtr<ID2D1RenderTarget> target;
-    if (FAILED(CreateSurface(m_pWicFactory.Get(), m_pD2DFactory.Get(), width, height, &picture, &target))) {
-        return;
+    HRESULT hr = CreateSurface(m_pWicFactory.Get(), m_pD2DFactory.Get(), *width, *height, &bitmap, &target);
+    if (FAILED(hr)) {
+        return hr;
     }
     target->BeginDraw();
     target->Clear(kTransparent);
     target->DrawBitmap(m_pSelectionWicBitmap.Get(), WholeTarget(target.Get()), 1.0f,
                        D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-    if (SUCCEEDED(target->EndDraw())) {
-        // A file that cannot be written only keeps the copy from being loaded again.
-        ImageFiles::WriteImageFile(m_pWicFactory.Get(), picture.Get(), path, width, height);
+    hr = target->EndDraw();
+    if (SUCCEEDED(hr)) {
+        *picture = bitmap.Detach();
     }
+    return hr;
 }
 
 } // namespace Quillmark

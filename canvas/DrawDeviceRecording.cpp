@@ -93,7 +93,6 @@ BYTE* DrawDevice::ComposeRecordingFrame(int* width, int* height)
         m_pRecordingWicBitmap->CopyPixels(&rect, size.width * static_cast<UINT>(kBytesPerPixel),
                                           static_cast<UINT>(bytes), m_recordingBuffer.Data());
     }
-    RestoreScreenLayer();
     return m_recordingBuffer.Data();
 }
 
