@@ -37,6 +37,8 @@ namespace {
 constexpr char kSourceName[] = "DrawDevice";
 
 constexpr UINT32 kBytesPerPixel = 4;
+// Device-independent pixels, the window's units, per inch.
+constexpr float kWindowUnitsPerInch = 96.0f;
 constexpr UINT kTimerPeriod = 30;
 constexpr int kFlashOpaqueTicks = 50;
 constexpr int kFlashLastTick = 75;
@@ -177,6 +179,10 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
     }
     hr = m_pRenderTarget.Create(m_pD2DFactory.Get(), window, D2D1_RENDER_TARGET_TYPE_DEFAULT);
     if (SUCCEEDED(hr)) {
+        // The window is drawn in the units mouse positions come in, the desktop's
+        // device-independent pixels; Wine's targets would otherwise take 96 DPI.
+        const D2D1_POINT_2F dpi = DesktopDpi();
+        m_pRenderTarget->SetDpi(dpi.x, dpi.y);
         hr = m_pRenderTarget->CreateSolidColorBrush(m_pageColor, &m_pPageBrush);
     }
     // A target made again after a lost device keeps the WIC factory, which may be on a thread
@@ -234,28 +240,57 @@ void DrawDevice::UpdateLayout(bool force)
     m_layoutRunning = false;
 }
 
+D2D1_POINT_2F DrawDevice::DesktopDpi() const
+{
+    float dpiX = kWindowUnitsPerInch;
+    float dpiY = kWindowUnitsPerInch;
+    if (m_pD2DFactory) {
+        m_pD2DFactory->GetDesktopDpi(&dpiX, &dpiY);
+    }
+    return D2D1::Point2F(dpiX, dpiY);
+}
+
+D2D1_BITMAP_PROPERTIES DrawDevice::DesktopBitmapProperties() const
+{
+    const D2D1_POINT_2F dpi = DesktopDpi();
+    return PremultipliedBitmap(dpi.x, dpi.y);
+}
+
+D2D1_POINT_2F DrawDevice::PixelToWindowUnits(POINT pixel) const
+{
+    const D2D1_POINT_2F dpi = DesktopDpi();
+    return D2D1::Point2F(static_cast<float>(pixel.x) * kWindowUnitsPerInch / dpi.x,
+                         static_cast<float>(pixel.y) * kWindowUnitsPerInch / dpi.y);
+}
+
 void DrawDevice::LayOut(bool force)
 {
-    UINT32 windowWidth = 0;
-    UINT32 windowHeight = 0;
+    // The window's size in pixels for its target, and in window units, the units of mouse
+    // positions, for everything the pointer is compared with.
+    D2D1_SIZE_U pixels{};
+    D2D1_SIZE_F window{};
     RECT client{};
     if (m_hwnd != nullptr && GetClientRect(m_hwnd, &client)) {
         const RECT source{0, 0, static_cast<LONG>(m_sourceSize.width), static_cast<LONG>(m_sourceSize.height)};
-        m_videoRect = CanvasLayout::LetterboxRect(source, client);
-        windowWidth = static_cast<UINT32>(client.right - client.left);
-        windowHeight = static_cast<UINT32>(client.bottom - client.top);
+        const RECT band = CanvasLayout::LetterboxRect(source, client);
+        const D2D1_POINT_2F topLeft = PixelToWindowUnits(POINT{band.left, band.top});
+        const D2D1_POINT_2F bottomRight = PixelToWindowUnits(POINT{band.right, band.bottom});
+        m_videoRect = D2D1::RectF(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+        pixels = D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
+                             static_cast<UINT32>(client.bottom - client.top));
+        const D2D1_POINT_2F size = PixelToWindowUnits(POINT{client.right - client.left, client.bottom - client.top});
+        window = D2D1::SizeF(size.x, size.y);
     }
     // A minimised window keeps the scale it had, so shapes are never scaled against nothing.
-    const bool hasArea = windowWidth != 0 && windowHeight != 0;
+    const bool hasArea = pixels.width != 0 && pixels.height != 0;
 
     m_drawingSize = CanvasLayout::DrawingSizeFor(m_sourceSize, m_maxDrawingSize);
     if (hasArea) {
-        m_scale = CanvasLayout::DrawingScale(m_drawingSize, windowWidth, windowHeight);
+        m_scale = CanvasLayout::DrawingScale(m_drawingSize, window.width, window.height);
     }
     m_sourceRatio = CanvasLayout::SourceRatio(m_sourceSize, m_drawingSize);
-    if (m_pRenderTarget && hasArea &&
-        FAILED(m_pRenderTarget.ResizeToWindow(D2D1::SizeU(windowWidth, windowHeight)))) {
-        ReduceDrawingSize(windowWidth, windowHeight);
+    if (m_pRenderTarget && hasArea && FAILED(m_pRenderTarget.ResizeToWindow(pixels))) {
+        ReduceDrawingSize(pixels, window);
     }
 
     if (!m_pDWriteFactory && FAILED(GraphicsApiHelpers::GetDWriteFactory(&m_pDWriteFactory))) {
@@ -297,9 +332,11 @@ void DrawDevice::LayOut(bool force)
         if (m_pRenderTarget) {
             m_pRenderTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
             m_pToolBrush = nullptr;
+            // One unit to a pixel, whatever the window's DPI: the layer's units are drawing
+            // pixels.
             const HRESULT hr = m_pRenderTarget->CreateCompatibleRenderTarget(
                 D2D1::SizeF(static_cast<float>(m_drawingSize.width), static_cast<float>(m_drawingSize.height)),
-                &m_pHwndCRT);
+                m_drawingSize, &m_pHwndCRT);
             if (FAILED(hr)) {
                 WriteLog("%s:%d:CreateCompatibleRenderTarget m_pHwndCRT  Result = %x", kSourceName, __LINE__,
                          static_cast<unsigned>(hr));
@@ -323,14 +360,14 @@ void DrawDevice::LayOut(bool force)
             Redraw();
         }
     }
-    UpdateTextBox(layoutChanged, windowWidth, windowHeight);
+    UpdateTextBox(layoutChanged, window);
 }
 
-void DrawDevice::ReduceDrawingSize(UINT32 windowWidth, UINT32 windowHeight)
+void DrawDevice::ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window)
 {
     m_drawingSize = CanvasLayout::ReducedDrawingSize(m_drawingSize);
-    m_scale = CanvasLayout::DrawingScale(m_drawingSize, windowWidth, windowHeight);
-    m_pRenderTarget.ResizeToWindow(D2D1::SizeU(windowWidth, windowHeight));
+    m_scale = CanvasLayout::DrawingScale(m_drawingSize, window.width, window.height);
+    m_pRenderTarget.ResizeToWindow(pixels);
 }
 
 void DrawDevice::RebindShapes()
@@ -359,7 +396,7 @@ void DrawDevice::RebindShapes()
     }
 }
 
-void DrawDevice::UpdateTextBox(bool layoutChanged, UINT32 windowWidth, UINT32 windowHeight)
+void DrawDevice::UpdateTextBox(bool layoutChanged, D2D1_SIZE_F window)
 {
     if (layoutChanged) {
         PrepareTextBox();
@@ -375,8 +412,8 @@ void DrawDevice::UpdateTextBox(bool layoutChanged, UINT32 windowWidth, UINT32 wi
     if (m_pTextEditor) {
         m_pTextEditor->SetDrawingScale(m_scale);
         m_pTextEditor->SetOffset(
-            (static_cast<float>(windowWidth) * m_scale - static_cast<float>(m_drawingSize.width)) / 2.0f,
-            (static_cast<float>(windowHeight) * m_scale - static_cast<float>(m_drawingSize.height)) / 2.0f);
+            (window.width * m_scale - static_cast<float>(m_drawingSize.width)) / 2.0f,
+            (window.height * m_scale - static_cast<float>(m_drawingSize.height)) / 2.0f);
         m_pTextEditor->SetFontFormat(TextBoxFont());
     }
 }
@@ -548,12 +585,9 @@ HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
         return hr;
     }
 
-    float dpiX = kSurfaceDpi;
-    float dpiY = kSurfaceDpi;
-    m_pD2DFactory->GetDesktopDpi(&dpiX, &dpiY);
     m_pFrameBitmap = nullptr;
     hr = m_services.createFrameBitmap(m_pRenderTarget.Get(), D2D1::SizeU(width, height), frame, stride,
-                                      PremultipliedBitmap(dpiX, dpiY), &m_pFrameBitmap);
+                                      DesktopBitmapProperties(), &m_pFrameBitmap);
     if (hr == E_OUTOFMEMORY) {
         // The frame is skipped when even the scaled copy cannot be made.
         hr = MakeScaledFrameBitmap(frame, stride);
@@ -610,12 +644,8 @@ HRESULT DrawDevice::MakeScaledFrameBitmap(const BYTE* frame, UINT32 stride)
     }
     HRESULT hr = ScaleFrameOpaque(m_services, frame, m_sourceSize, stride, m_resizeBuffer.Data(), drawing);
     if (SUCCEEDED(hr)) {
-        float dpiX = kSurfaceDpi;
-        float dpiY = kSurfaceDpi;
-        m_pD2DFactory->GetDesktopDpi(&dpiX, &dpiY);
         hr = m_services.createFrameBitmap(m_pRenderTarget.Get(), drawing, m_resizeBuffer.Data(),
-                                          drawing.width * kBytesPerPixel, PremultipliedBitmap(dpiX, dpiY),
-                                          &m_pFrameBitmap);
+                                          drawing.width * kBytesPerPixel, DesktopBitmapProperties(), &m_pFrameBitmap);
     }
     return hr;
 }
@@ -732,8 +762,8 @@ void DrawDevice::DrawSelectionPreview()
     }
     const D2D1_POINT_2F first = m_handlePoints[0];
     const D2D1_POINT_2F opposite = m_handlePoints[4];
-    const auto left = static_cast<float>(m_videoRect.left);
-    const auto top = static_cast<float>(m_videoRect.top);
+    const float left = m_videoRect.left;
+    const float top = m_videoRect.top;
     m_pRenderTarget->DrawRectangle(D2D1::RectF(first.x / m_scale + left, first.y / m_scale + top,
                                                opposite.x / m_scale + left, opposite.y / m_scale + top),
                                    m_pToolBrush.Get(), kSelectionFrameWidth, m_pDashStroke.Get());
@@ -1252,8 +1282,8 @@ HRESULT DrawDevice::RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1
 
 void DrawDevice::DrawHandleSquare(ID2D1RenderTarget* target, float x, float y)
 {
-    const float centreX = x / m_scale + static_cast<float>(m_videoRect.left);
-    const float centreY = y / m_scale + static_cast<float>(m_videoRect.top);
+    const float centreX = x / m_scale + m_videoRect.left;
+    const float centreY = y / m_scale + m_videoRect.top;
     ComPtr<ID2D1SolidColorBrush> brush;
     if (SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(kHandleSquareColor, 1.0f), &brush))) {
         target->FillRectangle(D2D1::RectF(centreX - kHandleSquareHalfSize, centreY - kHandleSquareHalfSize,

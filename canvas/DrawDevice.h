@@ -194,11 +194,16 @@ private:
 
     void ReadSettings();
     void LayOut(bool force);
-    void ReduceDrawingSize(UINT32 windowWidth, UINT32 windowHeight);
+    void ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window);
+    D2D1_POINT_2F DesktopDpi() const;
+    // 32-bit premultiplied bitmaps at the desktop's DPI.
+    D2D1_BITMAP_PROPERTIES DesktopBitmapProperties() const;
+    // A position in pixels of the canvas window in window units.
+    D2D1_POINT_2F PixelToWindowUnits(POINT pixel) const;
     void RebindShapes();
     // Every shape lets go of what it made for particular targets.
     void ReleaseShapeResources();
-    void UpdateTextBox(bool layoutChanged, UINT32 windowWidth, UINT32 windowHeight);
+    void UpdateTextBox(bool layoutChanged, D2D1_SIZE_F window);
     FontFormat TextBoxFont() const;
     void ApplyTextEffect(IDWriteTextLayout* layout);
     CanvasLayout::ViewState CurrentView() const;
@@ -268,7 +273,9 @@ private:
     // The size the next recording will ask for; the recording surfaces keep the size they were
     // made with.
     D2D1_SIZE_U m_recordingSize{0, 0};
-    RECT m_videoRect{};
+    // In window units: the desktop's device-independent pixels, as mouse positions come.
+    D2D1_RECT_F m_videoRect{};
+    // Drawing pixels per window unit.
     float m_scale = 1.0f;
     float m_rescaleX = 0.0f;
     float m_rescaleY = 0.0f;

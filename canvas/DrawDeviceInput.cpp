@@ -39,13 +39,13 @@ bool Dragged(const std::vector<D2D1_POINT_2F>& points)
     return !points.empty() && !SamePoint(points.front(), points.back());
 }
 
-float ClampToRange(float value, LONG low, LONG high)
+float ClampToRange(float value, float low, float high)
 {
-    if (value >= static_cast<float>(high)) {
-        return static_cast<float>(high);
+    if (value >= high) {
+        return high;
     }
-    if (value <= static_cast<float>(low)) {
-        return static_cast<float>(low);
+    if (value <= low) {
+        return low;
     }
     return value;
 }
@@ -104,8 +104,7 @@ int32_t KindOf(IDrawGeometryOperation* shape)
 
 D2D1_POINT_2F DrawDevice::DrawingPoint(float x, float y) const
 {
-    return D2D1::Point2F((x - static_cast<float>(m_videoRect.left)) * m_scale,
-                         (y - static_cast<float>(m_videoRect.top)) * m_scale);
+    return D2D1::Point2F((x - m_videoRect.left) * m_scale, (y - m_videoRect.top) * m_scale);
 }
 
 D2D1_POINT_2F DrawDevice::ClampedDrawingPoint(float x, float y)
@@ -334,7 +333,8 @@ BOOL DrawDevice::OnContextMenu(float screenX, float screenY)
         CriticalSectionLock lock(m_lock);
         POINT client = screen;
         ScreenToClient(m_hwnd, &client);
-        const D2D1_POINT_2F point = ClampedDrawingPoint(static_cast<float>(client.x), static_cast<float>(client.y));
+        const D2D1_POINT_2F window = PixelToWindowUnits(client);
+        const D2D1_POINT_2F point = ClampedDrawingPoint(window.x, window.y);
         if (!m_currentOperation || !m_pHwndCRT || m_editKind != ShapeKindText || !m_pTextEditor ||
             !m_pTextEditor->ContainsPoint(point.x, point.y)) {
             return FALSE;
@@ -770,12 +770,7 @@ HRESULT DrawDevice::CopyRegionToBitmap(ID2D1BitmapRenderTarget* target, ID2D1Bit
     const auto height = static_cast<UINT32>(std::fabs(b.y - a.y));
     const float left = std::min(a.x, b.x);
     const float top = std::min(a.y, b.y);
-    float dpiX = kSurfaceDpi;
-    float dpiY = kSurfaceDpi;
-    if (m_pD2DFactory) {
-        m_pD2DFactory->GetDesktopDpi(&dpiX, &dpiY);
-    }
-    if (FAILED(target->CreateBitmap(D2D1::SizeU(width, height), nullptr, 0, PremultipliedBitmap(dpiX, dpiY), region))) {
+    if (FAILED(target->CreateBitmap(D2D1::SizeU(width, height), nullptr, 0, DesktopBitmapProperties(), region))) {
         return S_OK;
     }
     // Copying from the target's own bitmap is what copying from the target gives once its draw

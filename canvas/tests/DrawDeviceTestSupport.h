@@ -30,7 +30,7 @@ public:
     static void SetServices(DrawDevice& canvas, const CanvasServices& services) { canvas.m_services = services; }
     static D2D1_SIZE_U DrawingSize(const DrawDevice& canvas) { return canvas.m_drawingSize; }
     static float Scale(const DrawDevice& canvas) { return canvas.m_scale; }
-    static RECT VideoRect(const DrawDevice& canvas) { return canvas.m_videoRect; }
+    static D2D1_RECT_F VideoRect(const DrawDevice& canvas) { return canvas.m_videoRect; }
     static float Zoom(const DrawDevice& canvas) { return canvas.m_zoom; }
     static D2D1_SIZE_U RecordingSize(const DrawDevice& canvas) { return canvas.m_recordingSize; }
     static float RecordingScale(const DrawDevice& canvas) { return canvas.m_recordingScale; }
