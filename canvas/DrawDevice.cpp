@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cwchar>
 #include <iterator>
 #include <map>
@@ -14,7 +13,6 @@
 #include "canvas/CanvasSurfaces.h"
 #include "canvas/DrawGeometryOperation.h"
 #include "canvas/DrawingEffect.h"
-#include "canvas/FrameScaling.h"
 #include "canvas/IDrawGeometryOperation.h"
 #include "canvas/ImageFiles.h"
 #include "canvas/ShapeKind.h"
@@ -580,7 +578,7 @@ HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
         length < static_cast<size_t>(stride) * (height - 1) + rowBytes) {
         return E_INVALIDARG;
     }
-    HRESULT hr = KeepFrame(frame, width, height, stride);
+    HRESULT hr = m_intake.Keep(frame, width, height, stride);
     if (FAILED(hr)) {
         return hr;
     }
@@ -590,7 +588,8 @@ HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
                                       DesktopBitmapProperties(), &m_pFrameBitmap);
     if (hr == E_OUTOFMEMORY) {
         // The frame is skipped when even the scaled copy cannot be made.
-        hr = MakeScaledFrameBitmap(frame, stride);
+        hr = m_intake.ScaledFrameBitmap(m_services, m_pRenderTarget.Get(), DesktopBitmapProperties(), frame,
+                                        m_sourceSize, stride, m_drawingSize, &m_pFrameBitmap);
         if (FAILED(hr)) {
             return hr;
         }
@@ -616,38 +615,6 @@ HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
     DrawOverlays(videoRect);
     const HRESULT drawn = EndWindowDraw(__LINE__);
     return FAILED(hr) ? hr : drawn;
-}
-
-HRESULT DrawDevice::KeepFrame(const BYTE* frame, UINT32 width, UINT32 height, UINT32 stride)
-{
-    const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-    if (!m_frameCache.pixels.Resize(rowBytes * height)) {
-        m_frameCache.width = 0;
-        m_frameCache.height = 0;
-        m_frameCache.pitch = 0;
-        return E_OUTOFMEMORY;
-    }
-    for (UINT32 row = 0; row < height; ++row) {
-        std::memcpy(m_frameCache.pixels.Data() + row * rowBytes, frame + static_cast<size_t>(row) * stride, rowBytes);
-    }
-    m_frameCache.width = width;
-    m_frameCache.height = height;
-    m_frameCache.pitch = static_cast<UINT32>(rowBytes);
-    return S_OK;
-}
-
-HRESULT DrawDevice::MakeScaledFrameBitmap(const BYTE* frame, UINT32 stride)
-{
-    const D2D1_SIZE_U drawing = m_drawingSize;
-    if (!m_resizeBuffer.Resize(static_cast<size_t>(drawing.width) * drawing.height * kBytesPerPixel)) {
-        return E_OUTOFMEMORY;
-    }
-    HRESULT hr = ScaleFrameOpaque(m_services, frame, m_sourceSize, stride, m_resizeBuffer.Data(), drawing);
-    if (SUCCEEDED(hr)) {
-        hr = m_services.createFrameBitmap(m_pRenderTarget.Get(), drawing, m_resizeBuffer.Data(),
-                                          drawing.width * kBytesPerPixel, DesktopBitmapProperties(), &m_pFrameBitmap);
-    }
-    return hr;
 }
 
 HRESULT DrawDevice::Redraw()
@@ -840,7 +807,7 @@ HRESULT DrawDevice::RenderSnapshot()
         return D2DERR_NOT_INITIALIZED;
     }
     ComPtr<ID2D1Bitmap> picture;
-    HRESULT hr = KeptFrameBitmap(m_pWicDRT.Get(), &picture);
+    HRESULT hr = m_intake.KeptFrameBitmap(m_pWicDRT.Get(), &picture);
     if (SUCCEEDED(hr) && !picture) {
         picture = m_pPictureWicBitmap;
     }
@@ -852,16 +819,6 @@ HRESULT DrawDevice::RenderSnapshot()
         return hr;
     }
     return DrawViewOffscreen(m_pWicDRT.Get(), m_drawingSize, picture.Get(), annotations.Get());
-}
-
-HRESULT DrawDevice::KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const
-{
-    if (m_frameCache.pixels.Empty()) {
-        return S_OK;
-    }
-    // The kept frame has its own size, which may no longer be the source size.
-    return target->CreateBitmap(D2D1::SizeU(m_frameCache.width, m_frameCache.height), m_frameCache.pixels.Data(),
-                                m_frameCache.pitch, PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi), bitmap);
 }
 
 HRESULT DrawDevice::RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
@@ -1013,10 +970,7 @@ HRESULT DrawDevice::ShowPicture(const std::wstring& path)
     hr = m_pWicDRT ? m_pWicDRT->CreateBitmapFromWicBitmap(picture.Get(), &m_pPictureWicBitmap)
                    : D2DERR_NOT_INITIALIZED;
     // Snapshots now show the still picture.
-    m_frameCache.pixels.Free();
-    m_frameCache.width = 0;
-    m_frameCache.height = 0;
-    m_frameCache.pitch = 0;
+    m_intake.Forget();
     return hr;
 }
 

@@ -17,7 +17,7 @@
 #include "canvas/CanvasServices.h"
 #include "canvas/CriticalSection.h"
 #include "canvas/FontFormat.h"
-#include "canvas/FrameFormats.h"
+#include "canvas/FrameIntake.h"
 #include "canvas/IDrawGeometryOperation.h"
 #include "canvas/IImageOperation.h"
 #include "canvas/PixelBuffer.h"
@@ -185,13 +185,6 @@ private:
     // The tests set up and read back the insides through it.
     friend class DrawDeviceProbe;
 
-    struct KeptFrame {
-        PixelBuffer pixels; // packed rows, width x 4 bytes each
-        UINT32 width = 0;
-        UINT32 height = 0;
-        UINT32 pitch = 0;
-    };
-
     void ReadSettings();
     void LayOut(bool force);
     void ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window);
@@ -207,8 +200,6 @@ private:
     FontFormat TextBoxFont() const;
     void ApplyTextEffect(IDWriteTextLayout* layout);
     CanvasLayout::ViewState CurrentView() const;
-    HRESULT KeepFrame(const BYTE* frame, UINT32 width, UINT32 height, UINT32 stride);
-    HRESULT MakeScaledFrameBitmap(const BYTE* frame, UINT32 stride);
     D2D1_RECT_F BeginWindowDraw();
     void DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& transform, const D2D1_RECT_F& videoRect);
     void DrawOverlays(const D2D1_RECT_F& videoRect);
@@ -219,8 +210,6 @@ private:
     void EnsureWindowTarget();
     void RecoverDeviceResources();
     HRESULT RenderSnapshot();
-    // The kept frame as a bitmap of an off-screen target; nothing without a kept frame.
-    HRESULT KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const;
     // The done shapes, bound to an off-screen target, rendered at the scale.
     HRESULT RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale);
     // The page, the picture with the view as set and the annotations over an off-screen target.
@@ -284,18 +273,8 @@ private:
     bool m_layoutRunning = false;
     bool m_layoutPending = false;
 
-    // The latest frame and the scaled frame of the out-of-memory path.
-    KeptFrame m_frameCache;
-    PixelBuffer m_resizeBuffer;
-    // 32-bit rows of the last converted sample, as large as the largest frame so far.
-    PixelBuffer m_sampleBuffer;
+    FrameIntake m_intake;
     PixelBuffer m_recordingBuffer;
-    FrameConverter m_frameConverter = nullptr;
-    // GUID_NULL until a frame format is chosen.
-    GUID m_frameSubtype = GUID_NULL;
-    LONG m_sourceStride = 0;
-    MFRatio m_pixelAspect{1, 1};
-    UINT32 m_interlaceMode = 0;
     std::atomic<bool> m_recording{false};
     std::atomic<BOOL> m_frameConverted{0};
 

@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <mfapi.h>
 #include <mferror.h>
 
 #include "canvas/CanvasSurfaces.h"
-#include "canvas/FrameBufferLock.h"
 
 namespace Quillmark {
 
@@ -17,24 +15,6 @@ using namespace CanvasSurfaces;
 namespace {
 
 constexpr size_t kBytesPerPixel = 4;
-
-// The caller's output buffer gets the converted rows too when it can hold them.
-void CopyIntoOutput(IMFMediaBuffer* output, const BYTE* rows, UINT32 width, UINT32 height)
-{
-    const auto rowBytes = static_cast<LONG>(width * kBytesPerPixel);
-    const size_t frameBytes = static_cast<size_t>(rowBytes) * height;
-    DWORD capacity = 0;
-    if (FAILED(output->GetMaxLength(&capacity)) || capacity < frameBytes) {
-        return;
-    }
-    FrameBufferLock lock(output);
-    BYTE* first = nullptr;
-    LONG stride = 0;
-    if (SUCCEEDED(lock.LockBuffer(rowBytes, height, &first, &stride)) && stride == rowBytes) {
-        CopyRgb32Frame(first, stride, rows, rowBytes, width, height);
-        output->SetCurrentLength(static_cast<DWORD>(frameBytes));
-    }
-}
 
 uint8_t ColorByte(float component)
 {
@@ -80,7 +60,7 @@ BYTE* DrawDevice::ComposeRecordingFrame(int* width, int* height)
     *height = static_cast<int>(size.height);
 
     ComPtr<ID2D1Bitmap> frame;
-    HRESULT hr = m_pRecordDRT ? KeptFrameBitmap(m_pRecordDRT.Get(), &frame) : S_OK;
+    HRESULT hr = m_pRecordDRT ? m_intake.KeptFrameBitmap(m_pRecordDRT.Get(), &frame) : S_OK;
     // The shape being edited and the text box are not part of the recording.
     ComPtr<ID2D1Bitmap> annotations;
     if (m_pRecordCRT && SUCCEEDED(hr)) {
@@ -99,38 +79,17 @@ BYTE* DrawDevice::ComposeRecordingFrame(int* width, int* height)
 HRESULT DrawDevice::SetFrameFormat(const GUID& subtype)
 {
     CriticalSectionLock lock(m_lock);
-    m_frameConverter = nullptr;
-    m_frameSubtype = GUID_NULL;
-    // Motion-JPEG frames reach the canvas decoded into YUY2.
-    const GUID& wanted = subtype == MFVideoFormat_MJPG ? MFVideoFormat_YUY2 : subtype;
-    const auto found = std::find_if(FrameFormatTable.begin(), FrameFormatTable.end(),
-                                    [&](const FrameFormat& format) { return format.subtype == wanted; });
-    if (found == FrameFormatTable.end()) {
-        return MF_E_INVALID_FORMAT;
-    }
-    m_frameConverter = found->converter;
-    m_frameSubtype = found->subtype;
-    return S_OK;
+    return m_intake.SetFrameFormat(subtype);
 }
 
 HRESULT DrawDevice::GetFrameFormat(DWORD index, GUID* subtype)
 {
-    if (subtype == nullptr) {
-        return E_POINTER;
-    }
-    if (index >= FrameFormatTable.size()) {
-        return MF_E_NO_MORE_TYPES;
-    }
-    *subtype = FrameFormatTable[index].subtype;
-    return S_OK;
+    return FrameIntake::GetFrameFormat(index, subtype);
 }
 
 BOOL DrawDevice::IsFrameFormatSupported(const GUID& subtype)
 {
-    return std::any_of(FrameFormatTable.begin(), FrameFormatTable.end(),
-                       [&](const FrameFormat& format) { return format.subtype == subtype; })
-               ? TRUE
-               : FALSE;
+    return FrameIntake::IsFrameFormatSupported(subtype);
 }
 
 HRESULT DrawDevice::SetVideoType(IMFMediaType* type)
@@ -139,33 +98,12 @@ HRESULT DrawDevice::SetVideoType(IMFMediaType* type)
         return E_POINTER;
     }
     CriticalSectionLock lock(m_lock);
-    GUID subtype{};
-    HRESULT hr = type->GetGUID(MF_MT_SUBTYPE, &subtype);
-    if (SUCCEEDED(hr)) {
-        hr = SetFrameFormat(subtype);
-    }
-    UINT32 width = 0;
-    UINT32 height = 0;
-    if (SUCCEEDED(hr)) {
-        hr = MFGetAttributeSize(type, MF_MT_FRAME_SIZE, &width, &height);
-    }
-    if (SUCCEEDED(hr) && (width == 0 || height == 0)) {
-        hr = MF_E_INVALIDMEDIATYPE;
-    }
+    D2D1_SIZE_U size{};
+    const HRESULT hr = m_intake.SetVideoType(type, &size);
     if (FAILED(hr)) {
-        m_frameConverter = nullptr;
-        m_frameSubtype = GUID_NULL;
         return hr;
     }
-    m_sourceSize = D2D1::SizeU(width, height);
-    m_interlaceMode = MFGetAttributeUINT32(type, MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
-    UINT32 numerator = 1;
-    UINT32 denominator = 1;
-    if (FAILED(MFGetAttributeRatio(type, MF_MT_PIXEL_ASPECT_RATIO, &numerator, &denominator))) {
-        numerator = 1;
-        denominator = 1;
-    }
-    m_pixelAspect = MFRatio{numerator, denominator};
+    m_sourceSize = size;
     m_videoActive = TRUE;
     UpdateLayout(false);
     return S_OK;
@@ -176,38 +114,14 @@ LONG DrawDevice::GetDefaultStride(IMFMediaType* type)
     if (type == nullptr) {
         return 0;
     }
-    UINT32 stored = 0;
-    LONG stride = 0;
-    if (SUCCEEDED(type->GetUINT32(MF_MT_DEFAULT_STRIDE, &stored))) {
-        // The attribute holds a signed stride in an unsigned word.
-        stride = static_cast<LONG>(stored);
-    } else {
-        GUID subtype{};
-        UINT32 width = 0;
-        UINT32 height = 0;
-        HRESULT hr = type->GetGUID(MF_MT_SUBTYPE, &subtype);
-        if (SUCCEEDED(hr)) {
-            hr = MFGetAttributeSize(type, MF_MT_FRAME_SIZE, &width, &height);
-        }
-        if (SUCCEEDED(hr)) {
-            hr = MFGetStrideForBitmapInfoHeader(subtype.Data1, width, &stride);
-        }
-        if (SUCCEEDED(hr)) {
-            hr = type->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(stride));
-        }
-        if (FAILED(hr)) {
-            stride = 0;
-        }
-    }
     CriticalSectionLock lock(m_lock);
-    m_sourceStride = stride;
-    return stride;
+    return m_intake.GetDefaultStride(type);
 }
 
 HRESULT DrawDevice::DrawSample(IMFMediaBuffer* input, IMFMediaBuffer* output)
 {
     CriticalSectionLock lock(m_lock);
-    if (m_frameSubtype == GUID_NULL) {
+    if (!m_intake.HasFrameFormat()) {
         return MF_E_INVALIDREQUEST;
     }
     if (!m_pRenderTarget || !m_pWicFactory) {
@@ -216,44 +130,9 @@ HRESULT DrawDevice::DrawSample(IMFMediaBuffer* input, IMFMediaBuffer* output)
     if (input == nullptr || output == nullptr) {
         return E_POINTER;
     }
-    const UINT32 width = m_sourceSize.width;
-    const UINT32 height = m_sourceSize.height;
-    FrameBufferLock source(input);
-    BYTE* sourceRow = nullptr;
-    LONG sourceStride = 0;
-    HRESULT hr = source.LockBuffer(m_sourceStride, height, &sourceRow, &sourceStride);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    // The frame is read only when the buffer holds all of it.
-    DWORD sourceLength = 0;
-    hr = input->GetCurrentLength(&sourceLength);
-    const size_t sourceBytes = FrameByteCount(m_frameSubtype, sourceStride, width, height);
-    if (SUCCEEDED(hr) && (sourceBytes == 0 || sourceLength < sourceBytes)) {
-        hr = MF_E_BUFFERTOOSMALL;
-    }
-    if (FAILED(hr)) {
-        return hr;
-    }
-
-    if (!m_frameConverter && sourceStride > 0) {
-        return DrawFrame(sourceRow, sourceBytes, static_cast<UINT32>(sourceStride));
-    }
-    // Converted into a buffer of the canvas sized for the frame, not for the recording: a
-    // camera may deliver frames larger than the recording takes. It grows for a larger frame
-    // and is kept for the next.
-    const UINT32 rowBytes = width * static_cast<UINT32>(kBytesPerPixel);
-    const size_t frameBytes = static_cast<size_t>(rowBytes) * height;
-    if (m_sampleBuffer.Size() < frameBytes && !m_sampleBuffer.Resize(frameBytes)) {
-        return E_OUTOFMEMORY;
-    }
-    if (m_frameConverter) {
-        m_frameConverter(m_sampleBuffer.Data(), static_cast<LONG>(rowBytes), sourceRow, sourceStride, width, height);
-    } else {
-        CopyRgb32Frame(m_sampleBuffer.Data(), static_cast<LONG>(rowBytes), sourceRow, sourceStride, width, height);
-    }
-    CopyIntoOutput(output, m_sampleBuffer.Data(), width, height);
-    return DrawFrame(m_sampleBuffer.Data(), frameBytes, rowBytes);
+    return m_intake.ReadSample(input, output, m_sourceSize, [this](const BYTE* rows, size_t length, UINT32 stride) {
+        return DrawFrame(rows, length, stride);
+    });
 }
 
 HRESULT DrawDevice::SetRecordingFlag()

@@ -48,10 +48,11 @@ public:
     // The kept frame: its size and its pixels as 0xAARRGGBB words.
     static std::vector<uint32_t> KeptFrame(const DrawDevice& canvas, UINT32* width, UINT32* height)
     {
-        *width = canvas.m_frameCache.width;
-        *height = canvas.m_frameCache.height;
-        const auto* words = reinterpret_cast<const uint32_t*>(canvas.m_frameCache.pixels.Data());
-        return std::vector<uint32_t>(words, words + canvas.m_frameCache.pixels.Size() / 4);
+        const auto& kept = canvas.m_intake.m_frameCache;
+        *width = kept.width;
+        *height = kept.height;
+        const auto* words = reinterpret_cast<const uint32_t*>(kept.pixels.Data());
+        return std::vector<uint32_t>(words, words + kept.pixels.Size() / 4);
     }
 
     static void AddDone(DrawDevice& canvas, IImageOperation* shape) { canvas.m_doneOperations.emplace_back(shape); }
@@ -64,8 +65,8 @@ public:
     static bool ButtonDown(const DrawDevice& canvas) { return canvas.m_buttonDown != FALSE; }
     static int32_t PendingImageOp(const DrawDevice& canvas) { return canvas.m_pendingImageOp; }
     static TextEditor* TextBox(const DrawDevice& canvas) { return canvas.m_pTextEditor.Get(); }
-    static FrameConverter Converter(const DrawDevice& canvas) { return canvas.m_frameConverter; }
-    static size_t SampleBufferSize(const DrawDevice& canvas) { return canvas.m_sampleBuffer.Size(); }
+    static FrameConverter Converter(const DrawDevice& canvas) { return canvas.m_intake.m_frameConverter; }
+    static size_t SampleBufferSize(const DrawDevice& canvas) { return canvas.m_intake.m_sampleBuffer.Size(); }
     static void SetFill(DrawDevice& canvas, D2D1_COLOR_F fillColor) { canvas.m_fillColor = fillColor; }
     static bool MouseInside(const DrawDevice& canvas) { return canvas.m_mouseInside != FALSE; }
     static CriticalSection& CanvasLock(DrawDevice& canvas) { return canvas.m_lock; }
