@@ -94,13 +94,6 @@ DrawDevice* CanvasOfTimer(UINT_PTR timer)
     return found == g_timerCanvases.end() ? nullptr : found->second;
 }
 
-void DrawShape(IImageOperation* operation, ID2D1RenderTarget* target)
-{
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation)) {
-        shape->Draw(target, WholeTarget(target), nullptr);
-    }
-}
-
 bool SameSize(D2D1_SIZE_U a, D2D1_SIZE_U b)
 {
     return a.width == b.width && a.height == b.height;
@@ -123,7 +116,8 @@ float Ratio(UINT32 previous, UINT32 next)
 
 } // namespace
 
-DrawDevice::DrawDevice() : m_services(SystemCanvasServices())
+DrawDevice::DrawDevice()
+    : m_document([this](NotifyCode code, LPARAM value) { Notify(code, value); }), m_services(SystemCanvasServices())
 {
     ReadSettings();
 }
@@ -371,22 +365,8 @@ void DrawDevice::ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window)
 void DrawDevice::RebindShapes()
 {
     // The targets were made anew: what the shapes made for the old ones goes with them.
-    auto rebind = [&](IImageOperation* operation) -> ComPtr<IDrawGeometryOperation> {
-        ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation);
-        if (shape) {
-            shape->ReleaseDeviceResources();
-            shape->Rescale(m_pHwndCRT.Get(), m_scale, m_rescaleX, m_rescaleY);
-        }
-        return shape;
-    };
-    for (const auto* list : {&m_doneOperations, &m_undoneOperations}) {
-        for (const ComPtr<IImageOperation>& operation : *list) {
-            if (const ComPtr<IDrawGeometryOperation> shape = rebind(operation.Get())) {
-                shape->GetPoints(&m_strokePoints);
-            }
-        }
-    }
-    if (const ComPtr<IDrawGeometryOperation> shape = rebind(m_currentOperation.Get())) {
+    m_document.Rescale(m_pHwndCRT.Get(), m_scale, m_rescaleX, m_rescaleY, &m_strokePoints);
+    if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
         shape->SetStrokeWidth(m_strokeWidth);
         shape->SetFont(m_fontFormat);
         shape->GetPoints(&m_strokePoints);
@@ -398,12 +378,12 @@ void DrawDevice::UpdateTextBox(bool layoutChanged, D2D1_SIZE_F window)
 {
     if (layoutChanged) {
         PrepareTextBox();
-        if (m_currentOperation && m_editKind == ShapeKindText) {
+        if (m_document.Current() != nullptr && m_editKind == ShapeKindText) {
             PlaceTextBox();
         }
     }
 
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
+    if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
         shape->SetScale(m_scale);
         shape->SetFont(m_fontFormat);
     }
@@ -515,7 +495,7 @@ HRESULT DrawDevice::SetRecordingSize(UINT32 width, UINT32 height)
     m_pRecordDRT = nullptr;
     m_pRecordCRT = nullptr;
     // What the shapes made for the recording surfaces they replace goes with them.
-    ReleaseShapeResources();
+    m_document.ReleaseDeviceResources();
     HRESULT hr = CreateSurface(m_pWicFactory.Get(), m_pD2DFactory.Get(), width, height, &m_pRecordingWicBitmap,
                                &m_pRecordDRT);
     if (SUCCEEDED(hr)) {
@@ -538,10 +518,10 @@ void DrawDevice::SetActive(bool active, const D2D1_COLOR_F* pageColor, bool drop
     if (m_pPageBrush) {
         m_pPageBrush->SetColor(m_pageColor);
     }
-    m_currentOperation = nullptr;
+    m_document.SetCurrent(nullptr);
     if (active) {
-        Notify(NotifyUndoAvailable, m_doneOperations.empty() ? 0 : 1);
-        Notify(NotifyRedoAvailable, m_undoneOperations.empty() ? 0 : 1);
+        Notify(NotifyUndoAvailable, m_document.Done().empty() ? 0 : 1);
+        Notify(NotifyRedoAvailable, m_document.HasUndone() ? 1 : 0);
     }
 }
 
@@ -813,18 +793,12 @@ HRESULT DrawDevice::RenderSnapshot()
     }
     ComPtr<ID2D1Bitmap> annotations;
     if (SUCCEEDED(hr) && m_pWicCRT) {
-        hr = RenderDoneShapes(m_pWicCRT.Get(), &annotations, 1.0f);
+        hr = m_document.RenderDoneShapes(m_pWicCRT.Get(), &annotations, 1.0f);
     }
     if (FAILED(hr)) {
         return hr;
     }
     return DrawViewOffscreen(m_pWicDRT.Get(), m_drawingSize, picture.Get(), annotations.Get());
-}
-
-HRESULT DrawDevice::RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
-{
-    m_renderList = m_doneOperations;
-    return RenderOperationList(target, layer, scale);
 }
 
 HRESULT DrawDevice::DrawViewOffscreen(ID2D1RenderTarget* target, D2D1_SIZE_U size, ID2D1Bitmap* picture,
@@ -912,11 +886,11 @@ HRESULT DrawDevice::RenderExport(IWICBitmap** picture, UINT* width, UINT* height
         ComPtr<ID2D1BitmapRenderTarget> shapes;
         hr = target->CreateCompatibleRenderTarget(&shapes);
         if (SUCCEEDED(hr)) {
-            hr = RenderDoneShapes(shapes.Get(), &layer,
+            hr = m_document.RenderDoneShapes(shapes.Get(), &layer,
                                   static_cast<float>(CanvasLayout::kReferenceWidth) /
                                       static_cast<float>(m_drawingSize.width));
             // The export's target lives only for this export; the shapes keep nothing made for it.
-            ReleaseShapeResources();
+            m_document.ReleaseDeviceResources();
         }
         if (FAILED(hr)) {
             return hr;
@@ -991,14 +965,16 @@ void DrawDevice::ImportPicture(const std::wstring& path)
     if (m_tool != ShapeKindImportedImage) {
         return;
     }
-    if (const ComPtr<IDrawGeometryOperation> previous = ShapeOf(m_currentOperation.Get())) {
+    if (const ComPtr<IDrawGeometryOperation> previous = m_document.CurrentShape()) {
         previous->SetSelected(FALSE);
     }
-    m_currentOperation = nullptr;
-    if (FAILED(CreateDrawGeometryOperation(&m_currentOperation))) {
+    ComPtr<IImageOperation> operation;
+    if (FAILED(CreateDrawGeometryOperation(&operation))) {
+        m_document.SetCurrent(nullptr);
         return;
     }
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
+    m_document.SetCurrent(operation.Get());
+    if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
         shape->SetKind(ShapeKindImportedImage);
         shape->SetLineColor(m_lineColor);
         shape->SetFillColor(m_fillColor);
@@ -1010,9 +986,9 @@ void DrawDevice::ImportPicture(const std::wstring& path)
         shape->GetPoints(&m_strokePoints);
         shape->GetHandlePoints(&m_handlePoints);
     }
-    m_undoneOperations.clear();
+    m_document.ClearRedo();
     Notify(NotifyRedoAvailable, 0);
-    if (!m_doneOperations.empty()) {
+    if (!m_document.Done().empty()) {
         Notify(NotifyUndoAvailable, 1);
     }
     Notify(NotifyCutAvailable, 1);
@@ -1162,10 +1138,10 @@ HRESULT DrawDevice::SetTextFont(FontFormat font)
     if (m_pTextEditor) {
         m_pTextEditor->SetFontFormat(TextBoxFont());
     }
-    if (!m_currentOperation) {
+    if (!m_document.Current()) {
         return S_OK;
     }
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
+    if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
         shape->SetFont(font);
     }
     return Redraw();
@@ -1173,65 +1149,22 @@ HRESULT DrawDevice::SetTextFont(FontFormat font)
 
 HRESULT DrawDevice::BindOperations(ID2D1RenderTarget* target, int32_t, int32_t, float)
 {
-    for (const ComPtr<IImageOperation>& operation : m_doneOperations) {
-        if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation.Get())) {
-            shape->AttachRenderTarget(target);
-        }
-    }
-    return S_OK;
-}
-
-void DrawDevice::ReleaseShapeResources()
-{
-    for (const auto* list : {&m_doneOperations, &m_undoneOperations}) {
-        for (const ComPtr<IImageOperation>& operation : *list) {
-            if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation.Get())) {
-                shape->ReleaseDeviceResources();
-            }
-        }
-    }
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-        shape->ReleaseDeviceResources();
-    }
+    CriticalSectionLock lock(m_lock);
+    return m_document.BindOperations(target);
 }
 
 HRESULT DrawDevice::RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
 {
     CriticalSectionLock lock(m_lock);
-    target->BeginDraw();
-    target->Clear(kTransparent);
-    D2D1_MATRIX_3X2_F previous{};
-    target->GetTransform(&previous);
-    target->SetTransform(*D2D1::Matrix3x2F::ReinterpretBaseType(&previous) *
-                         D2D1::Matrix3x2F::Scale(scale, scale, D2D1::Point2F(0.0f, 0.0f)));
-    for (const ComPtr<IImageOperation>& operation : m_renderList) {
-        DrawShape(operation.Get(), target);
-    }
-    target->SetTransform(previous);
-    HRESULT hr = target->EndDraw();
-    if (SUCCEEDED(hr)) {
-        hr = target->GetBitmap(layer);
-    }
-    return hr;
+    return m_document.RenderOperationList(target, layer, scale);
 }
 
 HRESULT DrawDevice::RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer)
 {
     CriticalSectionLock lock(m_lock);
-    target->BeginDraw();
-    target->Clear(kTransparent);
-    for (const ComPtr<IImageOperation>& operation : m_doneOperations) {
-        DrawShape(operation.Get(), target);
-    }
-    DrawShape(m_currentOperation.Get(), target);
-    if (m_pTextEditor && m_pTextRenderTarget && m_tool == ShapeKindText) {
-        m_pTextEditor->Draw();
-    }
-    HRESULT hr = target->EndDraw();
-    if (SUCCEEDED(hr)) {
-        hr = target->GetBitmap(layer);
-    }
-    return hr;
+    TextEditor* const textBox =
+        m_pTextEditor && m_pTextRenderTarget && m_tool == ShapeKindText ? m_pTextEditor.Get() : nullptr;
+    return m_document.RenderAnnotationLayer(target, layer, textBox);
 }
 
 void DrawDevice::DrawHandleSquare(ID2D1RenderTarget* target, float x, float y)

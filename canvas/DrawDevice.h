@@ -13,6 +13,7 @@
 #include <mfobjects.h>
 #include <wincodec.h>
 
+#include "canvas/AnnotationDocument.h"
 #include "canvas/CanvasLayout.h"
 #include "canvas/CanvasServices.h"
 #include "canvas/CriticalSection.h"
@@ -194,8 +195,6 @@ private:
     // A position in pixels of the canvas window in window units.
     D2D1_POINT_2F PixelToWindowUnits(POINT pixel) const;
     void RebindShapes();
-    // Every shape lets go of what it made for particular targets.
-    void ReleaseShapeResources();
     void UpdateTextBox(bool layoutChanged, D2D1_SIZE_F window);
     FontFormat TextBoxFont() const;
     void ApplyTextEffect(IDWriteTextLayout* layout);
@@ -210,8 +209,6 @@ private:
     void EnsureWindowTarget();
     void RecoverDeviceResources();
     HRESULT RenderSnapshot();
-    // The done shapes, bound to an off-screen target, rendered at the scale.
-    HRESULT RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale);
     // The page, the picture with the view as set and the annotations over an off-screen target.
     HRESULT DrawViewOffscreen(ID2D1RenderTarget* target, D2D1_SIZE_U size, ID2D1Bitmap* picture,
                               ID2D1Bitmap* annotations);
@@ -231,8 +228,6 @@ private:
     void DeselectMissedShape();
     void StartShape(const D2D1_POINT_2F& point);
     void CommitText(IDrawGeometryOperation* shape);
-    // False when the shape is on the done list already.
-    bool AddDone(IImageOperation* operation);
     HRESULT MakeSelectionCopies();
     // A new shape of the kind with the canvas's colours, scale and width.
     HRESULT NewImageShape(int32_t kind, IImageOperation** operation);
@@ -251,6 +246,7 @@ private:
     static void CALLBACK ZoomInTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
 
     mutable CriticalSection m_lock;
+    AnnotationDocument m_document;
     CanvasServices m_services;
 
     // Sizes, rectangles and scales.
@@ -341,10 +337,6 @@ private:
     ComPtr<IWICBitmap> m_stillPicture;
 
     // Annotations.
-    ComPtr<IImageOperation> m_currentOperation;
-    std::vector<ComPtr<IImageOperation>> m_doneOperations;
-    std::vector<ComPtr<IImageOperation>> m_undoneOperations;
-    std::vector<ComPtr<IImageOperation>> m_renderList;
     D2D1_POINT_2F m_cursorPoint{};
     D2D1_POINT_2F m_lastPoint{};
     D2D1_POINT_2F m_dragStart{};

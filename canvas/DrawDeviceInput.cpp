@@ -140,11 +140,11 @@ HRESULT DrawDevice::OnLeftButtonDown(float x, float y)
         return S_OK;
     }
     const D2D1_POINT_2F point = ClampedDrawingPoint(x, y);
-    if (!m_currentOperation) {
+    if (!m_document.Current()) {
         // A mode change may have dropped the shape that was being edited.
         m_editState = 0;
     } else if (m_pHwndCRT) {
-        const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get());
+        const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
         if (shape && shape->HitTest(m_pHwndCRT.Get(), point.x, point.y, TRUE)) {
             m_editState = 1;
         } else if (m_editKind == ShapeKindText && m_pTextEditor && m_pTextEditor->ContainsPoint(point.x, point.y)) {
@@ -166,7 +166,7 @@ HRESULT DrawDevice::OnLeftButtonDown(float x, float y)
 
 void DrawDevice::DeselectMissedShape()
 {
-    const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get());
+    const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
     m_strokePoints.clear();
     if (shape) {
         shape->SetSelected(FALSE);
@@ -177,8 +177,8 @@ void DrawDevice::DeselectMissedShape()
     // is the tool; an imported picture is always kept.
     const bool keep = m_editKind == ShapeKindImportedImage ||
                       (m_tool != ShapeKindFreehand && m_tool != ShapeKindEraser && Dragged(m_strokePoints));
-    if (keep && AddDone(m_currentOperation.Get())) {
-        m_undoneOperations.clear();
+    if (keep && m_document.AddDone(m_document.Current())) {
+        m_document.ClearRedo();
     }
     if (m_editKind == ShapeKindText && shape) {
         CommitText(shape.Get());
@@ -190,10 +190,11 @@ void DrawDevice::DeselectMissedShape()
 
 void DrawDevice::StartShape(const D2D1_POINT_2F& point)
 {
-    m_currentOperation = nullptr;
-    CreateDrawGeometryOperation(&m_currentOperation);
+    ComPtr<IImageOperation> operation;
+    CreateDrawGeometryOperation(&operation);
+    m_document.SetCurrent(operation.Get());
     SetCanvasCursor(PressCursor(m_tool));
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
+    if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
         shape->SetKind(m_tool);
         shape->SetLineColor(m_lineColor);
         shape->SetFillColor(m_fillColor);
@@ -237,7 +238,7 @@ HRESULT DrawDevice::OnMouseMove(float x, float y)
         return S_OK;
     }
 
-    const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get());
+    const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
     if (m_editState == 2 && shape) {
         // Every position is kept; all shapes but freehand strokes use the first and the last.
         if (m_pHwndCRT) {
@@ -273,7 +274,7 @@ HRESULT DrawDevice::OnLeftButtonUp(float x, float y)
     const D2D1_POINT_2F point = DrawingPoint(x, y);
     HRESULT result = S_OK;
     if (m_buttonDown) {
-        const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get());
+        const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
         if (m_editState != 0 && shape) {
             shape->GetPoints(&m_strokePoints);
             shape->GetPoints(&m_selectionPoints);
@@ -283,21 +284,21 @@ HRESULT DrawDevice::OnLeftButtonUp(float x, float y)
             }
         }
         const bool stroke = m_editKind == ShapeKindFreehand || m_editKind == ShapeKindEraser;
-        if (m_currentOperation && stroke) {
-            AddDone(m_currentOperation.Get());
-            m_undoneOperations.clear();
+        if (m_document.Current() != nullptr && stroke) {
+            m_document.AddDone(m_document.Current());
+            m_document.ClearRedo();
         }
         if (m_editState == 2) {
-            if (!m_doneOperations.empty()) {
+            if (!m_document.Done().empty()) {
                 Notify(NotifyUndoAvailable, 1);
             }
-            m_undoneOperations.clear();
+            m_document.ClearRedo();
             Notify(NotifyRedoAvailable, 0);
         }
         // Strokes are finished at once; other shapes stay current, with their handles, until a
         // press misses them or the tool changes.
         if (m_editState == 0 || stroke) {
-            m_currentOperation = nullptr;
+            m_document.SetCurrent(nullptr);
             m_editState = 0;
         }
         m_buttonDown = FALSE;
@@ -314,11 +315,11 @@ HRESULT DrawDevice::OnLeftButtonUp(float x, float y)
 void DrawDevice::UpdateHoverCursor(D2D1_POINT_2F point)
 {
     CriticalSectionLock lock(m_lock);
-    if (!m_currentOperation || !m_pHwndCRT) {
+    if (!m_document.Current() || !m_pHwndCRT) {
         return;
     }
     // Over the shape, the shape has set its own cursor.
-    const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get());
+    const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
     if (shape && shape->HitTest(m_pHwndCRT.Get(), point.x, point.y, FALSE)) {
         return;
     }
@@ -335,7 +336,7 @@ BOOL DrawDevice::OnContextMenu(float screenX, float screenY)
         ScreenToClient(m_hwnd, &client);
         const D2D1_POINT_2F window = PixelToWindowUnits(client);
         const D2D1_POINT_2F point = ClampedDrawingPoint(window.x, window.y);
-        if (!m_currentOperation || !m_pHwndCRT || m_editKind != ShapeKindText || !m_pTextEditor ||
+        if (!m_document.Current() || !m_pHwndCRT || m_editKind != ShapeKindText || !m_pTextEditor ||
             !m_pTextEditor->ContainsPoint(point.x, point.y)) {
             return FALSE;
         }
@@ -377,7 +378,7 @@ HRESULT DrawDevice::OnEditCommand(UINT command)
 HRESULT DrawDevice::OnChar(UINT character)
 {
     CriticalSectionLock lock(m_lock);
-    if (m_currentOperation && m_editKind == ShapeKindText && m_pTextEditor) {
+    if (m_document.Current() != nullptr && m_editKind == ShapeKindText && m_pTextEditor) {
         m_pTextEditor->OnCharacter(character);
     }
     Redraw();
@@ -387,7 +388,7 @@ HRESULT DrawDevice::OnChar(UINT character)
 HRESULT DrawDevice::OnKeyDown(UINT virtualKey)
 {
     CriticalSectionLock lock(m_lock);
-    if (m_currentOperation && m_editKind == ShapeKindText && m_pTextEditor) {
+    if (m_document.Current() != nullptr && m_editKind == ShapeKindText && m_pTextEditor) {
         m_pTextEditor->OnKey(virtualKey);
     }
     Redraw();
@@ -399,11 +400,11 @@ HRESULT DrawDevice::SetTool(int32_t tool)
     CriticalSectionLock lock(m_lock);
     m_editState = 0;
     // Cut keeps the shape off the list: what it cuts out goes.
-    if (tool != ShapeKindCutArea && Dragged(m_strokePoints) && m_currentOperation) {
-        AddDone(m_currentOperation.Get());
+    if (tool != ShapeKindCutArea && Dragged(m_strokePoints) && m_document.Current() != nullptr) {
+        m_document.AddDone(m_document.Current());
     }
-    if (m_tool == ShapeKindText && m_currentOperation && m_pTextEditor) {
-        if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
+    if (m_tool == ShapeKindText && m_document.Current() != nullptr && m_pTextEditor) {
+        if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
             CommitText(shape.Get());
         }
         Redraw();
@@ -411,11 +412,11 @@ HRESULT DrawDevice::SetTool(int32_t tool)
     // Cut, duplicate and import work on the current shape, which stays current for them.
     if (tool != ShapeKindCutArea && tool != ShapeKindDuplicateImage && tool != ShapeKindImportedImage) {
         m_lastDrawingTool = tool;
-        if (m_currentOperation) {
-            if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
+        if (m_document.Current() != nullptr) {
+            if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
                 shape->SetSelected(FALSE);
             }
-            m_currentOperation = nullptr;
+            m_document.SetCurrent(nullptr);
             Redraw();
         }
         Notify(NotifyCutAvailable, 0);
@@ -441,17 +442,6 @@ void DrawDevice::CommitText(IDrawGeometryOperation* shape)
     m_pTextEditor->ResetText();
 }
 
-bool DrawDevice::AddDone(IImageOperation* operation)
-{
-    // A shape that a tool switch already put on the list is not put there twice.
-    const auto same = [&](const ComPtr<IImageOperation>& done) { return done.Get() == operation; };
-    if (operation == nullptr || std::any_of(m_doneOperations.begin(), m_doneOperations.end(), same)) {
-        return false;
-    }
-    m_doneOperations.emplace_back(operation);
-    return true;
-}
-
 HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)
 {
     return SetPenColor(color, &m_lineColor, Settings::kLineColor.name, &IDrawGeometryOperation::SetLineColor);
@@ -473,7 +463,7 @@ HRESULT DrawDevice::SetPenColor(const D2D1_COLOR_F* color, D2D1_COLOR_F* member,
     // A value that cannot be stored is only not remembered.
     WriteRegistryColor(setting, *member);
     // Shapes on the lists keep the colours they were made with.
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
+    if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
         (shape.Get()->*apply)(*member);
         Redraw();
     }
@@ -487,7 +477,7 @@ HRESULT DrawDevice::SetStrokeWidth(float width)
     // Stored as a whole number, truncated.
     HRESULT hr = HRESULT_FROM_WIN32(
         WriteRegistryDword(Settings::kStrokeWidth.name, static_cast<DWORD>(static_cast<int32_t>(width))));
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
+    if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
         shape->SetStrokeWidth(m_strokeWidth);
         hr = Redraw();
     }
@@ -497,7 +487,7 @@ HRESULT DrawDevice::SetStrokeWidth(float width)
 HRESULT DrawDevice::SetOperationText(const std::wstring& text)
 {
     CriticalSectionLock lock(m_lock);
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
+    if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
         shape->SetText(text);
     }
     return Redraw();
@@ -506,37 +496,21 @@ HRESULT DrawDevice::SetOperationText(const std::wstring& text)
 HRESULT DrawDevice::Undo()
 {
     CriticalSectionLock lock(m_lock);
-    if (m_doneOperations.empty()) {
-        return E_FAIL;
+    const HRESULT hr = m_document.Undo();
+    if (SUCCEEDED(hr)) {
+        Redraw();
     }
-    m_undoneOperations.push_back(m_doneOperations.back());
-    m_doneOperations.pop_back();
-    if (m_undoneOperations.size() == 1) {
-        Notify(NotifyRedoAvailable, 1);
-    }
-    if (m_doneOperations.empty()) {
-        Notify(NotifyUndoAvailable, 0);
-    }
-    Redraw();
-    return S_OK;
+    return hr;
 }
 
 HRESULT DrawDevice::Redo()
 {
     CriticalSectionLock lock(m_lock);
-    if (m_undoneOperations.empty()) {
-        return E_FAIL;
+    const HRESULT hr = m_document.Redo();
+    if (SUCCEEDED(hr)) {
+        Redraw();
     }
-    m_doneOperations.push_back(m_undoneOperations.back());
-    m_undoneOperations.pop_back();
-    if (m_undoneOperations.empty()) {
-        Notify(NotifyRedoAvailable, 0);
-    }
-    if (m_doneOperations.size() == 1) {
-        Notify(NotifyUndoAvailable, 1);
-    }
-    Redraw();
-    return S_OK;
+    return hr;
 }
 
 HRESULT DrawDevice::EraseAll()
@@ -563,8 +537,8 @@ HRESULT DrawDevice::EraseAll()
         shape->AddPoint(m_pHwndCRT.Get(), D2D1::Point2F(0.0f, 0.0f));
         shape->AddPoint(m_pHwndCRT.Get(), D2D1::Point2F(layer.width, layer.height));
     }
-    m_doneOperations.push_back(area);
-    m_undoneOperations.clear();
+    m_document.AddDone(area.Get());
+    m_document.ClearRedo();
     Notify(NotifyUndoAvailable, 1);
     Notify(NotifyRedoAvailable, 0);
     Redraw();
@@ -643,17 +617,17 @@ void DrawDevice::FloatSelectionCopy(IDrawGeometryOperation* copy)
 void DrawDevice::DuplicateSelection()
 {
     CriticalSectionLock lock(m_lock);
-    if (m_tool == ShapeKindDuplicateImage && m_currentOperation && m_editKind == ShapeKindSelection) {
+    if (m_tool == ShapeKindDuplicateImage && m_document.Current() != nullptr && m_editKind == ShapeKindSelection) {
         m_pendingImageOp = 1;
         ComPtr<IImageOperation> copy;
         NewImageShape(ShapeKindDuplicateImage, &copy);
-        m_currentOperation = copy;
+        m_document.SetCurrent(copy.Get());
         if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(copy.Get())) {
             FloatSelectionCopy(shape.Get());
         }
-        m_undoneOperations.clear();
+        m_document.ClearRedo();
         Notify(NotifyRedoAvailable, 0);
-        if (!m_doneOperations.empty()) {
+        if (!m_document.Done().empty()) {
             Notify(NotifyUndoAvailable, 1);
         }
         m_tool = m_lastDrawingTool;
@@ -661,17 +635,17 @@ void DrawDevice::DuplicateSelection()
         // the selection.
         m_editState = m_pSelectionBitmap ? 2 : 0;
         Redraw();
-    } else if (m_tool == ShapeKindDuplicateImage && m_currentOperation && IsFrameShape(m_editKind)) {
+    } else if (m_tool == ShapeKindDuplicateImage && m_document.Current() != nullptr && IsFrameShape(m_editKind)) {
         // The copy takes the canvas's colours and width, not those of the shape it copies, and
         // shares the picture of an imported one.
         ComPtr<IWICBitmapSource> picture;
-        if (const ComPtr<IDrawGeometryOperation> original = ShapeOf(m_currentOperation.Get())) {
+        if (const ComPtr<IDrawGeometryOperation> original = m_document.CurrentShape()) {
             original->SetSelected(FALSE);
             original->GetPicture(&picture);
         }
         ComPtr<IImageOperation> copy;
         NewImageShape(m_editKind, &copy);
-        m_currentOperation = copy;
+        m_document.SetCurrent(copy.Get());
         if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(copy.Get())) {
             shape->SetPicture(picture.Get());
             if (m_pHwndCRT && !m_strokePoints.empty()) {
@@ -682,9 +656,9 @@ void DrawDevice::DuplicateSelection()
             shape->GetHandlePoints(&m_handlePoints);
         }
         m_tool = m_lastDrawingTool;
-        m_undoneOperations.clear();
+        m_document.ClearRedo();
         Notify(NotifyRedoAvailable, 0);
-        if (!m_doneOperations.empty()) {
+        if (!m_document.Done().empty()) {
             Notify(NotifyUndoAvailable, 1);
         }
         Redraw();
@@ -696,12 +670,12 @@ void DrawDevice::DuplicateSelection()
 void DrawDevice::CutSelection()
 {
     CriticalSectionLock lock(m_lock);
-    if (m_tool == ShapeKindCutArea && m_currentOperation && m_editKind == ShapeKindSelection) {
+    if (m_tool == ShapeKindCutArea && m_document.Current() != nullptr && m_editKind == ShapeKindSelection) {
         if (m_pendingImageOp == 0) {
             // The region is cleared where it was, on later renders too...
             ComPtr<IImageOperation> area;
             NewImageShape(ShapeKindCutArea, &area);
-            m_currentOperation = area;
+            m_document.SetCurrent(area.Get());
             if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(area.Get())) {
                 if (m_pHwndCRT && !m_strokePoints.empty()) {
                     shape->AddPoint(m_pHwndCRT.Get(), m_strokePoints.front());
@@ -710,37 +684,37 @@ void DrawDevice::CutSelection()
                 shape->GetHandlePoints(&m_handlePoints);
             }
             if (area) {
-                m_doneOperations.push_back(area);
+                m_document.AddDone(area.Get());
             }
             // ...and floats, as a copy, beside it.
             ComPtr<IImageOperation> copy;
             NewImageShape(ShapeKindDuplicateImage, &copy);
-            m_currentOperation = copy;
+            m_document.SetCurrent(copy.Get());
             if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(copy.Get())) {
                 FloatSelectionCopy(shape.Get());
             }
             m_tool = m_lastDrawingTool;
             m_editState = m_pSelectionBitmap ? 2 : 0;
-            m_undoneOperations.clear();
+            m_document.ClearRedo();
             Notify(NotifyRedoAvailable, 0);
             Redraw();
             m_pendingImageOp += 1;
         } else {
             // The selection was used already: the floating copy goes.
-            m_currentOperation = nullptr;
+            m_document.SetCurrent(nullptr);
             m_tool = m_lastDrawingTool;
             m_editState = 0;
             Notify(NotifyCutAvailable, 0);
             Notify(NotifyCreateAvailable, 0);
-            m_undoneOperations.clear();
+            m_document.ClearRedo();
             Notify(NotifyRedoAvailable, 0);
             Redraw();
         }
-    } else if (m_tool == ShapeKindCutArea && m_currentOperation && IsFrameShape(m_editKind)) {
+    } else if (m_tool == ShapeKindCutArea && m_document.Current() != nullptr && IsFrameShape(m_editKind)) {
         // Never on the done list, the shape goes without an undo entry.
-        m_currentOperation = nullptr;
+        m_document.SetCurrent(nullptr);
         m_tool = m_lastDrawingTool;
-        m_undoneOperations.clear();
+        m_document.ClearRedo();
         Notify(NotifyRedoAvailable, 0);
         Notify(NotifyCutAvailable, 0);
         Notify(NotifyCreateAvailable, 0);
@@ -801,8 +775,8 @@ HRESULT DrawDevice::CopySelectionOffscreen(ID2D1Bitmap** region)
         // The done shapes, not the current one, rendered once at drawing size; an empty drawing
         // gives a transparent region rather than the region of an earlier selection.
         ComPtr<ID2D1Bitmap> rendering;
-        hr = RenderDoneShapes(m_pWicCRT.Get(), &rendering, 1.0f);
-        const ComPtr<IDrawGeometryOperation> current = ShapeOf(m_currentOperation.Get());
+        hr = m_document.RenderDoneShapes(m_pWicCRT.Get(), &rendering, 1.0f);
+        const ComPtr<IDrawGeometryOperation> current = m_document.CurrentShape();
         if (SUCCEEDED(hr) && KindOf(current.Get()) == ShapeKindSelection) {
             current->GetPoints(&m_selectionPoints);
             hr = CopyRegionToBitmap(m_pWicCRT.Get(), region, rendering.Get());

@@ -64,7 +64,7 @@ BYTE* DrawDevice::ComposeRecordingFrame(int* width, int* height)
     // The shape being edited and the text box are not part of the recording.
     ComPtr<ID2D1Bitmap> annotations;
     if (m_pRecordCRT && SUCCEEDED(hr)) {
-        hr = RenderDoneShapes(m_pRecordCRT.Get(), &annotations, m_recordingScale);
+        hr = m_document.RenderDoneShapes(m_pRecordCRT.Get(), &annotations, m_recordingScale);
     }
     // A frozen window does not freeze the recording: the kept frame is the latest one.
     if (SUCCEEDED(hr) && m_pRecordDRT &&

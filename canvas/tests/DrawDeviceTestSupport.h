@@ -55,13 +55,16 @@ public:
         return std::vector<uint32_t>(words, words + kept.pixels.Size() / 4);
     }
 
-    static void AddDone(DrawDevice& canvas, IImageOperation* shape) { canvas.m_doneOperations.emplace_back(shape); }
-    static size_t DoneCount(const DrawDevice& canvas) { return canvas.m_doneOperations.size(); }
+    static void AddDone(DrawDevice& canvas, IImageOperation* shape)
+    {
+        canvas.m_document.m_doneOperations.emplace_back(shape);
+    }
+    static size_t DoneCount(const DrawDevice& canvas) { return canvas.m_document.m_doneOperations.size(); }
     static IImageOperation* Done(const DrawDevice& canvas, size_t index)
     {
-        return canvas.m_doneOperations[index].Get();
+        return canvas.m_document.m_doneOperations[index].Get();
     }
-    static size_t UndoneCount(const DrawDevice& canvas) { return canvas.m_undoneOperations.size(); }
+    static size_t UndoneCount(const DrawDevice& canvas) { return canvas.m_document.m_undoneOperations.size(); }
     static bool ButtonDown(const DrawDevice& canvas) { return canvas.m_buttonDown != FALSE; }
     static int32_t PendingImageOp(const DrawDevice& canvas) { return canvas.m_pendingImageOp; }
     static TextEditor* TextBox(const DrawDevice& canvas) { return canvas.m_pTextEditor.Get(); }
@@ -73,11 +76,11 @@ public:
     static void SetCurrent(DrawDevice& canvas, IImageOperation* shape, int32_t kind,
                            const std::vector<D2D1_POINT_2F>& handles = {})
     {
-        canvas.m_currentOperation = shape;
+        canvas.m_document.m_currentOperation = shape;
         canvas.m_editKind = kind;
         canvas.m_handlePoints = handles;
     }
-    static IImageOperation* Current(const DrawDevice& canvas) { return canvas.m_currentOperation.Get(); }
+    static IImageOperation* Current(const DrawDevice& canvas) { return canvas.m_document.m_currentOperation.Get(); }
     static int32_t EditKind(const DrawDevice& canvas) { return canvas.m_editKind; }
     static int32_t EditState(const DrawDevice& canvas) { return canvas.m_editState; }
     static int32_t Tool(const DrawDevice& canvas) { return canvas.m_tool; }
@@ -115,7 +118,7 @@ public:
     static std::vector<D2D1_POINT_2F> StrokePoints(const DrawDevice& canvas) { return canvas.m_strokePoints; }
     static void SetRenderList(DrawDevice& canvas, const std::vector<ComPtr<IImageOperation>>& shapes)
     {
-        canvas.m_renderList = shapes;
+        canvas.m_document.m_renderList = shapes;
     }
     // What a failed EndDraw does after its log line.
     static void RecoverFromLostTarget(DrawDevice& canvas)
