@@ -41,33 +41,32 @@ bool AnnotationDocument::AddDone(IImageOperation* operation)
 
 HRESULT AnnotationDocument::Undo()
 {
-    if (m_doneOperations.empty()) {
-        return E_FAIL;
-    }
-    m_undoneOperations.push_back(m_doneOperations.back());
-    m_doneOperations.pop_back();
-    if (m_undoneOperations.size() == 1) {
-        m_notify(NotifyRedoAvailable, 1);
-    }
-    if (m_doneOperations.empty()) {
-        m_notify(NotifyUndoAvailable, 0);
-    }
-    return S_OK;
+    return MoveLast(m_doneOperations, m_undoneOperations);
 }
 
 HRESULT AnnotationDocument::Redo()
 {
-    if (m_undoneOperations.empty()) {
+    return MoveLast(m_undoneOperations, m_doneOperations);
+}
+
+HRESULT AnnotationDocument::MoveLast(Shapes& from, Shapes& to)
+{
+    if (from.empty()) {
         return E_FAIL;
     }
-    m_doneOperations.push_back(m_undoneOperations.back());
-    m_undoneOperations.pop_back();
-    if (m_undoneOperations.empty()) {
-        m_notify(NotifyRedoAvailable, 0);
-    }
-    if (m_doneOperations.size() == 1) {
-        m_notify(NotifyUndoAvailable, 1);
-    }
+    to.push_back(from.back());
+    from.pop_back();
+    // A list that became empty turns its button off, the list that got its first shape turns
+    // its button on; the redo button hears first.
+    const auto report = [&](const Shapes& list, NotifyCode code) {
+        if (list.empty()) {
+            m_notify(code, 0);
+        } else if (&list == &to && list.size() == 1) {
+            m_notify(code, 1);
+        }
+    };
+    report(m_undoneOperations, NotifyRedoAvailable);
+    report(m_doneOperations, NotifyUndoAvailable);
     return S_OK;
 }
 
@@ -90,7 +89,6 @@ void AnnotationDocument::Rescale(ID2D1RenderTarget* layer, float scale, float fx
 {
     const auto rescale = [&](IImageOperation* operation) {
         if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation)) {
-            shape->ReleaseDeviceResources();
             shape->Rescale(layer, scale, fx, fy);
             shape->GetPoints(points);
         }

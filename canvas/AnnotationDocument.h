@@ -50,9 +50,9 @@ public:
     // Every shape of both lists and the current one lets go of what it made for particular
     // targets.
     void ReleaseDeviceResources();
-    // After a new drawing size: every shape lets go of the old targets' resources and is
-    // rescaled on the new layer (fx and fy are the old drawing size over the new one). points
-    // gets the points of each shape in turn, the current one last.
+    // After a new drawing size: every shape is rescaled on the new layer (fx and fy are the old
+    // drawing size over the new one). points gets the points of each shape in turn, the current
+    // one last.
     void Rescale(ID2D1RenderTarget* layer, float scale, float fx, float fy, std::vector<D2D1_POINT_2F>* points);
     // Makes what the done shapes need of the target ahead of their first draw on it.
     HRESULT BindOperations(ID2D1RenderTarget* target);
@@ -68,6 +68,9 @@ public:
 private:
     // The tests set up and read back the lists through it.
     friend class DrawDeviceProbe;
+
+    // The last shape of one list to the end of the other.
+    HRESULT MoveLast(Shapes& from, Shapes& to);
 
     Notifier m_notify;
     ComPtr<IImageOperation> m_currentOperation;

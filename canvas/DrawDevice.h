@@ -21,9 +21,9 @@
 #include "canvas/FrameIntake.h"
 #include "canvas/IDrawGeometryOperation.h"
 #include "canvas/IImageOperation.h"
+#include "canvas/OffscreenCompositor.h"
 #include "canvas/PixelBuffer.h"
-#include "canvas/TextEditor.h"
-#include "canvas/TextRenderTarget.h"
+#include "canvas/ToolController.h"
 #include "common/CommandId.h"
 #include "common/TipInfo.h"
 #include "framework/ComPtr.h"
@@ -38,24 +38,33 @@ namespace Quillmark {
 //
 // The annotation layer is a surface of the drawing size: the source size, capped at 1920
 // pixels wide. Shapes keep their points in its pixels with the origin at the top-left corner
-// of the video rectangle; m_scale is drawing pixels per window pixel.
+// of the video rectangle. The window is laid out in window units, the desktop's
+// device-independent pixels in which mouse positions come; m_scale is drawing pixels per
+// window unit.
+//
+// The canvas keeps its layout, its window target and the view, and hands the rest to the
+// collaborators it owns: the frames it takes in (FrameIntake), its annotations with their undo
+// and redo lists (AnnotationDocument), its off-screen pictures: snapshots, exports and
+// recording frames (OffscreenCompositor), and the pointer, keyboard and tools
+// (ToolController).
 //
 // Threads: frames arrive on a streaming or decode thread (DrawFrame, DrawSample) and recording
 // frames are composed on the recorder's writer thread (ComposeRecordingFrame); everything else
 // runs on the user-interface thread, except SetFrameSize, SetVideoType and GetDefaultStride
 // (the thread that opens a camera or a file), the recording and converted flags (the
 // recorder's and the player's threads; atomics) and layouts after a lost render target (the
-// drawing thread). m_lock, a critical section that
-// its owner may enter again, guards the frame copy, the bitmaps, the targets, the shape lists,
-// the current shape, the pointer state, the text box and the layout; every drawing path holds
-// it throughout, and so does every pointer, tool, list and text operation, since the drawing
-// threads render what they change. The context menu is tracked outside it, so frames go on
-// while the menu is open. The view values (flips, rotation, zoom, freeze, active,
-// video-active, pointer-inside, flash) are atomics that the user-interface thread writes
-// without the lock and the drawing paths read under it, so a frame sees the old or the new
-// value of each. Lock order: a caller's recording lock, then m_lock, then the locks of the
-// shapes and of the text box; nothing of the canvas takes a caller's lock. Timers are thread
-// timers of the user-interface thread.
+// drawing thread). m_lock, a critical section that its owner may enter again, guards the
+// layout, the window's target and bitmaps and all four collaborators: every operation that
+// reaches a collaborator holds it throughout, and so does every drawing path. The context menu
+// is tracked outside it, so frames go on while the menu is open. The view values (flips,
+// rotation, zoom, freeze, active, video-active, pointer-inside, flash) are atomics that the
+// user-interface thread writes without the lock and the drawing paths read under it, so a
+// frame sees the old or the new value of each. Timers are thread timers of the user-interface
+// thread.
+//
+// Lock order, for the canvas and everything it owns: a caller's recording lock, then m_lock,
+// then the lock of a shape or of the text box, then the process-wide table of the canvases'
+// timers. Nothing of the canvas takes a caller's lock.
 class DrawDevice {
 public:
     DrawDevice();
@@ -194,51 +203,25 @@ private:
     D2D1_BITMAP_PROPERTIES DesktopBitmapProperties() const;
     // A position in pixels of the canvas window in window units.
     D2D1_POINT_2F PixelToWindowUnits(POINT pixel) const;
-    void RebindShapes();
-    void UpdateTextBox(bool layoutChanged, D2D1_SIZE_F window);
-    FontFormat TextBoxFont() const;
-    void ApplyTextEffect(IDWriteTextLayout* layout);
+    // What the tools work on, from the layout.
+    ToolSurface Surface() const;
     CanvasLayout::ViewState CurrentView() const;
     D2D1_RECT_F BeginWindowDraw();
     void DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& transform, const D2D1_RECT_F& videoRect);
     void DrawOverlays(const D2D1_RECT_F& videoRect);
     void DrawToolPreview();
     void DrawSelectionPreview();
-    bool SelectionPending() const;
     HRESULT EndWindowDraw(int line);
     void EnsureWindowTarget();
     void RecoverDeviceResources();
-    HRESULT RenderSnapshot();
-    // The page, the picture with the view as set and the annotations over an off-screen target.
-    HRESULT DrawViewOffscreen(ID2D1RenderTarget* target, D2D1_SIZE_U size, ID2D1Bitmap* picture,
-                              ID2D1Bitmap* annotations);
-    HRESULT RenderExport(IWICBitmap** picture, UINT* width, UINT* height);
+    // The view as set and the page, as off-screen pictures show them.
+    OffscreenCompositor::Scene OffscreenScene() const;
     void StartFlash();
     void PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId);
     void PostOnOffTip(const wchar_t* title, BOOL on, const wchar_t* image, int imageId);
     HRESULT HoldZoomTimer(UINT_PTR* timer, TIMERPROC procedure, bool pressed);
     void StopTimer(UINT_PTR* timer);
     void StepZoom(float step);
-    // Makes the text box when there is none and gives it a renderer on the annotation layer.
-    void PrepareTextBox();
-    // The text box inside the current text shape's handles.
-    void PlaceTextBox();
-    D2D1_POINT_2F ClampedDrawingPoint(float x, float y);
-    D2D1_POINT_2F DrawingPoint(float x, float y) const;
-    void DeselectMissedShape();
-    void StartShape(const D2D1_POINT_2F& point);
-    void CommitText(IDrawGeometryOperation* shape);
-    HRESULT MakeSelectionCopies();
-    // A new shape of the kind with the canvas's colours, scale and width.
-    HRESULT NewImageShape(int32_t kind, IImageOperation** operation);
-    bool NewSelectionFile(std::wstring* path);
-    void FloatSelectionCopy(IDrawGeometryOperation* copy);
-    // The selected region of the done shapes as pixels in memory, at its size in drawing pixels.
-    HRESULT RenderSelectionPicture(IWICBitmap** picture, UINT* width, UINT* height);
-    void OffsetStrokeEnds();
-    using PenColorSetter = HRESULT (STDMETHODCALLTYPE IDrawGeometryOperation::*)(const D2D1_COLOR_F&);
-    HRESULT SetPenColor(const D2D1_COLOR_F* color, D2D1_COLOR_F* member, const wchar_t* setting,
-                        PenColorSetter apply);
     D2D1_SIZE_U RecordingFrameSize() const;
 
     static void CALLBACK SnapshotFlashTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
@@ -246,8 +229,11 @@ private:
     static void CALLBACK ZoomInTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
 
     mutable CriticalSection m_lock;
-    AnnotationDocument m_document;
     CanvasServices m_services;
+    AnnotationDocument m_document;
+    FrameIntake m_intake;
+    OffscreenCompositor m_compositor;
+    ToolController m_tools;
 
     // Sizes, rectangles and scales.
     D2D1_SIZE_U m_drawingSize{1920, 1080};
@@ -269,8 +255,6 @@ private:
     bool m_layoutRunning = false;
     bool m_layoutPending = false;
 
-    FrameIntake m_intake;
-    PixelBuffer m_recordingBuffer;
     std::atomic<bool> m_recording{false};
     std::atomic<BOOL> m_frameConverted{0};
 
@@ -279,12 +263,6 @@ private:
     std::atomic<BOOL> m_frozen{0};
     std::atomic<BOOL> m_videoActive{0};
     std::atomic<BOOL> m_mouseInside{0};
-    BOOL m_buttonDown = FALSE;
-    int32_t m_pendingImageOp = 0;
-    int32_t m_editState = 0;
-    int32_t m_tool = 0;
-    int32_t m_lastDrawingTool = 0;
-    int32_t m_editKind = 0;
 
     // The view as set, and as the last live frame was drawn.
     std::atomic<BOOL> m_flipHorizontal{0};
@@ -296,12 +274,9 @@ private:
     CanvasLayout::ViewState m_shownView;
     D2D1_MATRIX_3X2_F m_viewTransform = D2D1::Matrix3x2F::Identity();
 
-    D2D1_COLOR_F m_lineColor{0.0f, 0.0f, 1.0f, 1.0f};
-    D2D1_COLOR_F m_fillColor{1.0f, 0xB6 / 255.0f, 0xC1 / 255.0f, 1.0f};
     D2D1_COLOR_F m_backgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
     D2D1_COLOR_F m_pageColor{0.0f, 0.0f, 0.0f, 1.0f};
 
-    float m_strokeWidth = 15.0f;
     std::wstring m_fontFamily = L"Microsoft YaHei";
     float m_fontSize = 30.0f;
     FontFormat m_fontFormat{};
@@ -311,39 +286,18 @@ private:
     GraphicsApiHelpers::WindowRenderTarget m_pRenderTarget;
     ComPtr<ID2D1SolidColorBrush> m_pPageBrush;
     ComPtr<ID2D1StrokeStyle> m_pDashStroke;
-    ComPtr<IWICImagingFactory> m_pWicFactory;
     ComPtr<ID2D1BitmapRenderTarget> m_pHwndCRT;
     ComPtr<ID2D1SolidColorBrush> m_pToolBrush;
-    ComPtr<IWICBitmap> m_pWicBitmap;
-    ComPtr<ID2D1RenderTarget> m_pWicDRT;
-    ComPtr<ID2D1BitmapRenderTarget> m_pWicCRT;
-    ComPtr<IWICBitmap> m_pRecordingWicBitmap;
-    ComPtr<ID2D1RenderTarget> m_pRecordDRT;
-    ComPtr<ID2D1BitmapRenderTarget> m_pRecordCRT;
     ComPtr<IDWriteFactory> m_pDWriteFactory;
     ComPtr<IDWriteTextFormat> m_pTextFormat;
-    ComPtr<TextEditor> m_pTextEditor;
-    ComPtr<TextRenderTarget> m_pTextRenderTarget;
     ComPtr<ID2D1Bitmap> m_pFrameBitmap;
     ComPtr<ID2D1Bitmap> m_pShownFrameBitmap;
     ComPtr<ID2D1Bitmap> m_pFrozenBitmap;
     ComPtr<ID2D1Bitmap> m_pAnnotationBitmap;
     ComPtr<ID2D1Bitmap> m_pPictureBitmap;
-    ComPtr<ID2D1Bitmap> m_pPictureWicBitmap;
     ComPtr<ID2D1Bitmap> m_pSnapshotThumbnail;
-    ComPtr<ID2D1Bitmap> m_pSelectionBitmap;
-    ComPtr<ID2D1Bitmap> m_pSelectionWicBitmap;
     // The still picture, decoded once; its bitmaps are made from it for each target.
     ComPtr<IWICBitmap> m_stillPicture;
-
-    // Annotations.
-    D2D1_POINT_2F m_cursorPoint{};
-    D2D1_POINT_2F m_lastPoint{};
-    D2D1_POINT_2F m_dragStart{};
-    D2D1_POINT_2F m_dragEnd{};
-    std::vector<D2D1_POINT_2F> m_strokePoints;
-    std::vector<D2D1_POINT_2F> m_handlePoints;
-    std::vector<D2D1_POINT_2F> m_selectionPoints;
 
     // The snapshot's flash and the timers.
     std::atomic<bool> m_flashVisible{false};

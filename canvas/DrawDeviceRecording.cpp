@@ -12,25 +12,9 @@ namespace Quillmark {
 
 using namespace CanvasSurfaces;
 
-namespace {
-
-constexpr size_t kBytesPerPixel = 4;
-
-uint8_t ColorByte(float component)
-{
-    return static_cast<uint8_t>(std::clamp(component, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
-} // namespace
-
 D2D1_SIZE_U DrawDevice::RecordingFrameSize() const
 {
-    UINT width = 0;
-    UINT height = 0;
-    if (m_pRecordingWicBitmap && SUCCEEDED(m_pRecordingWicBitmap->GetSize(&width, &height))) {
-        return D2D1::SizeU(width, height);
-    }
-    return m_recordingSize;
+    return m_compositor.RecordingSurfaceSize(m_recordingSize);
 }
 
 BYTE* DrawDevice::ComposeRecordingFrame(int* width, int* height)
@@ -39,41 +23,7 @@ BYTE* DrawDevice::ComposeRecordingFrame(int* width, int* height)
         return nullptr;
     }
     CriticalSectionLock lock(m_lock);
-    // The recorder's media type was made for the size the surfaces have; a layout during the
-    // recording changes the drawing, not the frames.
-    const D2D1_SIZE_U size = RecordingFrameSize();
-    const size_t bytes = static_cast<size_t>(size.width) * size.height * kBytesPerPixel;
-    if (bytes != m_recordingBuffer.Size()) {
-        if (!m_recordingBuffer.Resize(bytes)) {
-            *width = 0;
-            *height = 0;
-            return nullptr;
-        }
-        // Until a composition succeeds, a new buffer shows the page.
-        const uint8_t page[kBytesPerPixel] = {ColorByte(m_pageColor.b), ColorByte(m_pageColor.g),
-                                              ColorByte(m_pageColor.r), 0xFF};
-        for (size_t i = 0; i < bytes; i += kBytesPerPixel) {
-            std::copy(page, page + kBytesPerPixel, m_recordingBuffer.Data() + i);
-        }
-    }
-    *width = static_cast<int>(size.width);
-    *height = static_cast<int>(size.height);
-
-    ComPtr<ID2D1Bitmap> frame;
-    HRESULT hr = m_pRecordDRT ? m_intake.KeptFrameBitmap(m_pRecordDRT.Get(), &frame) : S_OK;
-    // The shape being edited and the text box are not part of the recording.
-    ComPtr<ID2D1Bitmap> annotations;
-    if (m_pRecordCRT && SUCCEEDED(hr)) {
-        hr = m_document.RenderDoneShapes(m_pRecordCRT.Get(), &annotations, m_recordingScale);
-    }
-    // A frozen window does not freeze the recording: the kept frame is the latest one.
-    if (SUCCEEDED(hr) && m_pRecordDRT &&
-        SUCCEEDED(DrawViewOffscreen(m_pRecordDRT.Get(), size, frame.Get(), annotations.Get()))) {
-        const WICRect rect{0, 0, static_cast<INT>(size.width), static_cast<INT>(size.height)};
-        m_pRecordingWicBitmap->CopyPixels(&rect, size.width * static_cast<UINT>(kBytesPerPixel),
-                                          static_cast<UINT>(bytes), m_recordingBuffer.Data());
-    }
-    return m_recordingBuffer.Data();
+    return m_compositor.ComposeRecordingFrame(OffscreenScene(), m_recordingScale, m_recordingSize, width, height);
 }
 
 HRESULT DrawDevice::SetFrameFormat(const GUID& subtype)
@@ -124,7 +74,7 @@ HRESULT DrawDevice::DrawSample(IMFMediaBuffer* input, IMFMediaBuffer* output)
     if (!m_intake.HasFrameFormat()) {
         return MF_E_INVALIDREQUEST;
     }
-    if (!m_pRenderTarget || !m_pWicFactory) {
+    if (!m_pRenderTarget || !m_compositor.WicFactory()) {
         return S_OK;
     }
     if (input == nullptr || output == nullptr) {

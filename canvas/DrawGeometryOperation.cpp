@@ -15,11 +15,6 @@ namespace Quillmark {
 
 namespace {
 
-bool SamePoint(D2D1_POINT_2F a, D2D1_POINT_2F b)
-{
-    return a.x == b.x && a.y == b.y;
-}
-
 D2D1_RECT_F RectFromCorners(D2D1_POINT_2F first, D2D1_POINT_2F last)
 {
     return D2D1::RectF(first.x, first.y, last.x, last.y);
@@ -653,7 +648,7 @@ HRESULT DrawGeometryOperation::BuildLine(ID2D1Factory* factory)
 {
     const D2D1_POINT_2F first = m_points.front();
     const D2D1_POINT_2F last = m_points.back();
-    if (SamePoint(first, last)) {
+    if (ShapeMath::SamePoint(first, last)) {
         return S_OK;
     }
     ComPtr<ID2D1PathGeometry> path;
@@ -674,7 +669,7 @@ HRESULT DrawGeometryOperation::BuildArrow(ID2D1Factory* factory)
 {
     const D2D1_POINT_2F tail = m_points.front();
     const D2D1_POINT_2F tip = m_points.back();
-    if (SamePoint(tail, tip)) {
+    if (ShapeMath::SamePoint(tail, tip)) {
         return S_OK;
     }
     m_handleGeometries.clear();
@@ -703,7 +698,7 @@ HRESULT DrawGeometryOperation::BuildRectangleLike(ID2D1Factory* factory)
 {
     const D2D1_POINT_2F first = m_points.front();
     const D2D1_POINT_2F last = m_points.back();
-    if (SamePoint(first, last)) {
+    if (ShapeMath::SamePoint(first, last)) {
         return S_OK;
     }
     m_handleGeometries.clear();
@@ -730,7 +725,7 @@ HRESULT DrawGeometryOperation::BuildEllipse(ID2D1Factory* factory)
 {
     const D2D1_POINT_2F first = m_points.front();
     const D2D1_POINT_2F last = m_points.back();
-    if (SamePoint(first, last)) {
+    if (ShapeMath::SamePoint(first, last)) {
         return S_OK;
     }
     m_handleGeometries.clear();
@@ -773,6 +768,15 @@ ComPtr<IDrawGeometryOperation> ShapeOf(IImageOperation* operation)
         operation->QueryInterface(IID_PPV_ARGS(&shape));
     }
     return shape;
+}
+
+int32_t KindOf(IDrawGeometryOperation* shape)
+{
+    int32_t kind = ShapeKindNone;
+    if (shape != nullptr) {
+        shape->GetKind(&kind);
+    }
+    return kind;
 }
 
 } // namespace Quillmark

@@ -132,4 +132,7 @@ HRESULT CreateDrawGeometryOperation(IImageOperation** operation);
 // The shape operations of an annotation; null for a null annotation or one without them.
 ComPtr<IDrawGeometryOperation> ShapeOf(IImageOperation* operation);
 
+// The kind of a shape; ShapeKindNone for none.
+int32_t KindOf(IDrawGeometryOperation* shape);
+
 } // namespace Quillmark
