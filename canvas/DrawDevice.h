@@ -205,6 +205,8 @@ private:
     D2D1_POINT_2F PixelToWindowUnits(POINT pixel) const;
     // What the tools work on, from the layout.
     ToolSurface Surface() const;
+    // An undo or a redo of the document, shown when it moved a shape.
+    HRESULT StepHistory(HRESULT (AnnotationDocument::*step)());
     CanvasLayout::ViewState CurrentView() const;
     D2D1_RECT_F BeginWindowDraw();
     void DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& transform, const D2D1_RECT_F& videoRect);

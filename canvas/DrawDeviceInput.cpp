@@ -155,18 +155,18 @@ HRESULT DrawDevice::SetOperationText(const std::wstring& text)
 
 HRESULT DrawDevice::Undo()
 {
-    CriticalSectionLock lock(m_lock);
-    const HRESULT hr = m_document.Undo();
-    if (SUCCEEDED(hr)) {
-        Redraw();
-    }
-    return hr;
+    return StepHistory(&AnnotationDocument::Undo);
 }
 
 HRESULT DrawDevice::Redo()
 {
+    return StepHistory(&AnnotationDocument::Redo);
+}
+
+HRESULT DrawDevice::StepHistory(HRESULT (AnnotationDocument::*step)())
+{
     CriticalSectionLock lock(m_lock);
-    const HRESULT hr = m_document.Redo();
+    const HRESULT hr = (m_document.*step)();
     if (SUCCEEDED(hr)) {
         Redraw();
     }
