@@ -44,13 +44,12 @@ D2D1_SIZE_U DrawingSizeFor(D2D1_SIZE_U source, D2D1_SIZE_U maximum)
                                                   static_cast<int>(source.width))));
 }
 
-float DrawingScale(D2D1_SIZE_U drawing, UINT32 windowWidth, UINT32 windowHeight)
+float DrawingScale(D2D1_SIZE_U drawing, float windowWidth, float windowHeight)
 {
     if (drawing.width == 0 && drawing.height == 0) {
         return 1.0f;
     }
-    return std::max(static_cast<float>(drawing.width) / static_cast<float>(windowWidth),
-                    static_cast<float>(drawing.height) / static_cast<float>(windowHeight));
+    return std::max(static_cast<float>(drawing.width) / windowWidth, static_cast<float>(drawing.height) / windowHeight);
 }
 
 float SourceRatio(D2D1_SIZE_U source, D2D1_SIZE_U drawing)

@@ -22,9 +22,9 @@ RECT LetterboxRect(const RECT& source, const RECT& destination);
 // the source's aspect ratio, or the maximum height when the source has no height.
 D2D1_SIZE_U DrawingSizeFor(D2D1_SIZE_U source, D2D1_SIZE_U maximum);
 
-// Drawing pixels per window pixel: the larger of the two ratios, so the whole drawing fits the
+// Drawing pixels per window unit: the larger of the two ratios, so the whole drawing fits the
 // window; 1 for a drawing of 0 x 0. The window must have an area.
-float DrawingScale(D2D1_SIZE_U drawing, UINT32 windowWidth, UINT32 windowHeight);
+float DrawingScale(D2D1_SIZE_U drawing, float windowWidth, float windowHeight);
 
 // The smaller of source width / drawing width and source height / drawing height; 1 when a
 // source or drawing dimension is 0.

@@ -1,5 +1,6 @@
 #include "canvas/CanvasServices.h"
 
+#include "canvas/ImageFiles.h"
 #include "imaging/Resize.h"
 
 namespace Quillmark {
@@ -28,7 +29,7 @@ int32_t ResizeFrame(const uint8_t* source, ResizeImageSize sourceSize, int32_t s
 const CanvasServices& SystemCanvasServices()
 {
     static const CanvasServices services{GetLocalTime, CreateBitmapOnTarget, Imaging::GetResizeBufferSize,
-                                         ResizeFrame};
+                                         ResizeFrame, ImageFiles::DecodePicture};
     return services;
 }
 

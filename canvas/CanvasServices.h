@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <d2d1.h>
+#include <wincodec.h>
 
 namespace Quillmark {
 
@@ -22,9 +23,9 @@ struct ResizeImageRegion {
 };
 
 // What a canvas takes from outside itself: the local time that names its snapshots, the
-// making of a frame's Direct2D bitmap, and the two calls of the image-resize primitive that
-// scale a frame when Direct2D cannot hold it at its own size. The system services are the
-// platform's and the image library's; tests give a canvas their own.
+// making of a frame's Direct2D bitmap, the two calls of the image-resize primitive that scale a
+// frame when Direct2D cannot hold it at its own size, and the decoding of picture files. The
+// system services are the platform's and the image library's; tests give a canvas their own.
 //
 // Threads: the functions are called under the canvas lock, on whichever thread draws.
 struct CanvasServices {
@@ -45,6 +46,9 @@ struct CanvasServices {
                       ResizeImageRegion sourceRegion, uint8_t* destination, int32_t destinationStep,
                       ResizeImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
                       double yShift, int32_t interpolation, uint8_t* workBuffer);
+
+    // A picture file's first frame as premultiplied 32-bit pixels in memory.
+    HRESULT (*decodePicture)(IWICImagingFactory* factory, const wchar_t* path, IWICBitmap** picture);
 };
 
 // The platform's clock and Direct2D, and the image library's resize. A call left null is not

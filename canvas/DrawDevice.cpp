@@ -2,30 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cwchar>
 #include <iterator>
-#include <map>
-#include <mutex>
-#include <new>
 
 #include <d2derr.h>
 
 #include "canvas/CanvasSurfaces.h"
 #include "canvas/DrawGeometryOperation.h"
-#include "canvas/DrawingEffect.h"
-#include "canvas/FrameScaling.h"
 #include "canvas/IDrawGeometryOperation.h"
 #include "canvas/ImageFiles.h"
 #include "canvas/ShapeKind.h"
-#include "common/AppDirectory.h"
-#include "common/Localization.h"
 #include "common/Log.h"
 #include "common/SettingsEncoding.h"
 #include "common/SettingsStore.h"
 #include "common/SettingsTable.h"
 #include "framework/GraphicsApiHelpers.h"
-#include "framework/PostedPayload.h"
 
 namespace Quillmark {
 
@@ -37,69 +28,19 @@ namespace {
 constexpr char kSourceName[] = "DrawDevice";
 
 constexpr UINT32 kBytesPerPixel = 4;
-constexpr UINT kTimerPeriod = 30;
-constexpr int kFlashOpaqueTicks = 50;
-constexpr int kFlashLastTick = 75;
-constexpr float kFlashFadeStep = 0.04f;
-constexpr float kZoomStep = 0.025f;
-constexpr float kLeastZoom = 1.0f;
-constexpr float kMostSetZoom = 4.0f;
-// The zoom buttons go further than the zoom slider.
-constexpr float kMostHeldZoom = 8.0f;
-constexpr float kPointsPerInch = 72.0f;
+// Device-independent pixels, the window's units, per inch.
+constexpr float kWindowUnitsPerInch = 96.0f;
 constexpr float kToolOutlineWidth = 1.0f;
 constexpr float kSelectionFrameWidth = 2.0f;
 constexpr float kHandleSquareHalfSize = 5.0f;
 constexpr UINT32 kHandleSquareColor = 0x8B0000;
-constexpr UINT32 kTextColor = 0xFF000000;
-constexpr wchar_t kTextBoxText[] = L"Text";
 constexpr wchar_t kSnapshotExtension[] = L".jpg";
 constexpr D2D1_COLOR_F kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
-// The picture beside a tip: a file of the program folder and the same image as a resource.
-struct TipImage {
-    const wchar_t* file;
-    int id;
-};
-
-constexpr TipImage kFreezeTip{L"Resources\\button_freeze.png", 199};
-constexpr TipImage kFlipHorizontalTip{L"Resources\\button_fliph.png", 196};
-constexpr TipImage kFlipVerticalTip{L"Resources\\button_flipv.png", 197};
-constexpr TipImage kRotateTip{L"Resources\\tip_rotate.png", 233};
-constexpr TipImage kZoomOutTip{L"Resources\\button_zoom_out.png", 240};
-constexpr TipImage kZoomInTip{L"Resources\\button_zoom_in.png", 239};
-constexpr TipImage kSnapshotTip{L"Resources\\button_snapshoot.png", 217};
-
-// The canvas behind each running thread timer. A tick looks its canvas up here, so a tick of a
-// timer whose canvas is gone finds nothing; a canvas takes its timers out when it kills them.
-std::mutex g_timerLock;
-std::map<UINT_PTR, DrawDevice*> g_timerCanvases;
-
-void EnterTimer(UINT_PTR timer, DrawDevice* canvas)
-{
-    const std::lock_guard<std::mutex> lock(g_timerLock);
-    g_timerCanvases[timer] = canvas;
-}
-
-void LeaveTimer(UINT_PTR timer)
-{
-    const std::lock_guard<std::mutex> lock(g_timerLock);
-    g_timerCanvases.erase(timer);
-}
-
-DrawDevice* CanvasOfTimer(UINT_PTR timer)
-{
-    const std::lock_guard<std::mutex> lock(g_timerLock);
-    const auto found = g_timerCanvases.find(timer);
-    return found == g_timerCanvases.end() ? nullptr : found->second;
-}
-
-void DrawShape(IImageOperation* operation, ID2D1RenderTarget* target)
-{
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation)) {
-        shape->Draw(target, WholeTarget(target), nullptr);
-    }
-}
+// The picture beside the snapshot's tip, a file of the program folder and the same image as a
+// resource.
+constexpr wchar_t kSnapshotTipImage[] = L"Resources\\button_snapshoot.png";
+constexpr int kSnapshotTipImageId = 217;
 
 bool SameSize(D2D1_SIZE_U a, D2D1_SIZE_U b)
 {
@@ -123,7 +64,13 @@ float Ratio(UINT32 previous, UINT32 next)
 
 } // namespace
 
-DrawDevice::DrawDevice() : m_services(SystemCanvasServices())
+DrawDevice::DrawDevice()
+    : m_services(SystemCanvasServices()),
+      m_document([this](NotifyCode code, LPARAM value) { Notify(code, value); }),
+      m_compositor(m_document, m_intake),
+      m_tools(
+          m_document, m_compositor, m_services, [this](NotifyCode code, LPARAM value) { Notify(code, value); },
+          [this] { return Redraw(); })
 {
     ReadSettings();
 }
@@ -138,12 +85,7 @@ DrawDevice::~DrawDevice()
 
 void DrawDevice::ReadSettings()
 {
-    DWORD strokeWidth = 0;
-    if (ReadRegistryDword(Settings::kStrokeWidth.name, strokeWidth) == ERROR_SUCCESS) {
-        m_strokeWidth = static_cast<float>(strokeWidth);
-    }
-    ReadRegistryColor(Settings::kFillColor.name, m_fillColor);
-    ReadRegistryColor(Settings::kLineColor.name, m_lineColor);
+    m_tools.ReadSettings();
     ReadRegistryColor(Settings::kHorverBorderColor.name, m_pageColor);
     std::wstring font;
     if (ReadRegistryString(Settings::kTextFont.name, font) == ERROR_SUCCESS) {
@@ -158,8 +100,7 @@ void DrawDevice::ReadSettings()
     m_fontFormat.weight = DWRITE_FONT_WEIGHT_NORMAL;
     m_fontFormat.stretch = DWRITE_FONT_STRETCH_NORMAL;
     m_fontFormat.style = DWRITE_FONT_STYLE_NORMAL;
-    // The text box's own effect is opaque black; the font chooser replaces this.
-    m_fontFormat.color = kTextColor;
+    m_fontFormat.color = kTextBoxTextColor;
     m_fontFormat.underline = FALSE;
     m_fontFormat.strikethrough = FALSE;
 }
@@ -177,12 +118,14 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
     }
     hr = m_pRenderTarget.Create(m_pD2DFactory.Get(), window, D2D1_RENDER_TARGET_TYPE_DEFAULT);
     if (SUCCEEDED(hr)) {
+        // The window is drawn in the units mouse positions come in, the desktop's
+        // device-independent pixels; Wine's targets would otherwise take 96 DPI.
+        const D2D1_POINT_2F dpi = DesktopDpi();
+        m_pRenderTarget->SetDpi(dpi.x, dpi.y);
         hr = m_pRenderTarget->CreateSolidColorBrush(m_pageColor, &m_pPageBrush);
     }
-    // A target made again after a lost device keeps the WIC factory, which may be on a thread
-    // without COM.
-    if (SUCCEEDED(hr) && !m_pWicFactory) {
-        hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_pWicFactory));
+    if (SUCCEEDED(hr)) {
+        hr = m_compositor.CreateFactories();
     }
     const HRESULT stroke = m_pD2DFactory->CreateStrokeStyle(
         D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
@@ -234,28 +177,57 @@ void DrawDevice::UpdateLayout(bool force)
     m_layoutRunning = false;
 }
 
+D2D1_POINT_2F DrawDevice::DesktopDpi() const
+{
+    float dpiX = kWindowUnitsPerInch;
+    float dpiY = kWindowUnitsPerInch;
+    if (m_pD2DFactory) {
+        m_pD2DFactory->GetDesktopDpi(&dpiX, &dpiY);
+    }
+    return D2D1::Point2F(dpiX, dpiY);
+}
+
+D2D1_BITMAP_PROPERTIES DrawDevice::DesktopBitmapProperties() const
+{
+    const D2D1_POINT_2F dpi = DesktopDpi();
+    return PremultipliedBitmap(dpi.x, dpi.y);
+}
+
+D2D1_POINT_2F DrawDevice::PixelToWindowUnits(POINT pixel) const
+{
+    const D2D1_POINT_2F dpi = DesktopDpi();
+    return D2D1::Point2F(static_cast<float>(pixel.x) * kWindowUnitsPerInch / dpi.x,
+                         static_cast<float>(pixel.y) * kWindowUnitsPerInch / dpi.y);
+}
+
 void DrawDevice::LayOut(bool force)
 {
-    UINT32 windowWidth = 0;
-    UINT32 windowHeight = 0;
+    // The window's size in pixels for its target, and in window units, the units of mouse
+    // positions, for everything the pointer is compared with.
+    D2D1_SIZE_U pixels{};
+    D2D1_SIZE_F window{};
     RECT client{};
     if (m_hwnd != nullptr && GetClientRect(m_hwnd, &client)) {
         const RECT source{0, 0, static_cast<LONG>(m_sourceSize.width), static_cast<LONG>(m_sourceSize.height)};
-        m_videoRect = CanvasLayout::LetterboxRect(source, client);
-        windowWidth = static_cast<UINT32>(client.right - client.left);
-        windowHeight = static_cast<UINT32>(client.bottom - client.top);
+        const RECT band = CanvasLayout::LetterboxRect(source, client);
+        const D2D1_POINT_2F topLeft = PixelToWindowUnits(POINT{band.left, band.top});
+        const D2D1_POINT_2F bottomRight = PixelToWindowUnits(POINT{band.right, band.bottom});
+        m_videoRect = D2D1::RectF(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+        pixels = D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
+                             static_cast<UINT32>(client.bottom - client.top));
+        const D2D1_POINT_2F size = PixelToWindowUnits(POINT{client.right - client.left, client.bottom - client.top});
+        window = D2D1::SizeF(size.x, size.y);
     }
     // A minimised window keeps the scale it had, so shapes are never scaled against nothing.
-    const bool hasArea = windowWidth != 0 && windowHeight != 0;
+    const bool hasArea = pixels.width != 0 && pixels.height != 0;
 
     m_drawingSize = CanvasLayout::DrawingSizeFor(m_sourceSize, m_maxDrawingSize);
     if (hasArea) {
-        m_scale = CanvasLayout::DrawingScale(m_drawingSize, windowWidth, windowHeight);
+        m_scale = CanvasLayout::DrawingScale(m_drawingSize, window.width, window.height);
     }
     m_sourceRatio = CanvasLayout::SourceRatio(m_sourceSize, m_drawingSize);
-    if (m_pRenderTarget && hasArea &&
-        FAILED(m_pRenderTarget.ResizeToWindow(D2D1::SizeU(windowWidth, windowHeight)))) {
-        ReduceDrawingSize(windowWidth, windowHeight);
+    if (m_pRenderTarget && hasArea && FAILED(m_pRenderTarget.ResizeToWindow(pixels))) {
+        ReduceDrawingSize(pixels, window);
     }
 
     if (!m_pDWriteFactory && FAILED(GraphicsApiHelpers::GetDWriteFactory(&m_pDWriteFactory))) {
@@ -274,28 +246,25 @@ void DrawDevice::LayOut(bool force)
         m_pFrameBitmap = nullptr;
         m_pShownFrameBitmap = nullptr;
         m_lastSourceSize = m_sourceSize;
+        // The targets are made anew: what the shapes made for the old ones goes with them.
+        m_document.ReleaseDeviceResources();
 
-        if (drawingChanged || !m_pWicDRT) {
-            m_pWicBitmap = nullptr;
-            m_pWicDRT = nullptr;
-            m_pWicCRT = nullptr;
-            HRESULT hr = CreateSurface(m_pWicFactory.Get(), m_pD2DFactory.Get(), m_drawingSize.width,
-                                       m_drawingSize.height, &m_pWicBitmap, &m_pWicDRT);
+        if (drawingChanged || !m_compositor.HasDrawingSurfaces()) {
+            const HRESULT hr = m_compositor.MakeDrawingSurfaces(m_drawingSize);
             if (FAILED(hr)) {
                 WriteLog("%s:%d:CreateWicBitmapRenderTarget m_pWicDRT  Result = %x", kSourceName, __LINE__,
                          static_cast<unsigned>(hr));
-            } else {
-                m_pWicDRT->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-                m_pWicDRT->CreateCompatibleRenderTarget(&m_pWicCRT);
             }
         }
 
         if (m_pRenderTarget) {
             m_pRenderTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
             m_pToolBrush = nullptr;
+            // One unit to a pixel, whatever the window's DPI: the layer's units are drawing
+            // pixels.
             const HRESULT hr = m_pRenderTarget->CreateCompatibleRenderTarget(
                 D2D1::SizeF(static_cast<float>(m_drawingSize.width), static_cast<float>(m_drawingSize.height)),
-                &m_pHwndCRT);
+                m_drawingSize, &m_pHwndCRT);
             if (FAILED(hr)) {
                 WriteLog("%s:%d:CreateCompatibleRenderTarget m_pHwndCRT  Result = %x", kSourceName, __LINE__,
                          static_cast<unsigned>(hr));
@@ -310,134 +279,23 @@ void DrawDevice::LayOut(bool force)
         m_lastDrawingSize = m_drawingSize;
         m_recordingSize = m_drawingSize;
         // A recording keeps the frame size it began with; its annotations follow the drawing.
-        if (m_pRecordingWicBitmap) {
-            m_recordingScale = RecordingScale(RecordingFrameSize(), m_drawingSize);
+        if (m_compositor.HasRecordingSurfaces()) {
+            m_recordingScale = RecordingScale(m_compositor.RecordingSurfaceSize(m_recordingSize), m_drawingSize);
         }
 
         if (m_pHwndCRT && hasArea) {
-            RebindShapes(force);
+            m_tools.RescaleShapes(Surface(), m_rescaleX, m_rescaleY);
             Redraw();
         }
     }
-    UpdateTextBox(layoutChanged, windowWidth, windowHeight);
+    m_tools.UpdateTextBox(Surface(), layoutChanged, window, m_drawingSize);
 }
 
-void DrawDevice::ReduceDrawingSize(UINT32 windowWidth, UINT32 windowHeight)
+void DrawDevice::ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window)
 {
     m_drawingSize = CanvasLayout::ReducedDrawingSize(m_drawingSize);
-    m_scale = CanvasLayout::DrawingScale(m_drawingSize, windowWidth, windowHeight);
-    m_pRenderTarget.ResizeToWindow(D2D1::SizeU(windowWidth, windowHeight));
-}
-
-void DrawDevice::RebindShapes(bool force)
-{
-    auto rebind = [&](IImageOperation* operation) -> ComPtr<IDrawGeometryOperation> {
-        ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation);
-        if (shape) {
-            if (force) {
-                shape->ReleaseDeviceResources();
-                shape->LoadImageFile(m_pHwndCRT.Get(), m_pWicCRT.Get());
-            }
-            shape->Rescale(m_pHwndCRT.Get(), m_scale, m_rescaleX, m_rescaleY);
-        }
-        return shape;
-    };
-    for (const auto* list : {&m_doneOperations, &m_undoneOperations}) {
-        for (const ComPtr<IImageOperation>& operation : *list) {
-            if (const ComPtr<IDrawGeometryOperation> shape = rebind(operation.Get())) {
-                shape->GetPoints(&m_strokePoints);
-            }
-        }
-    }
-    if (const ComPtr<IDrawGeometryOperation> shape = rebind(m_currentOperation.Get())) {
-        shape->SetStrokeWidth(m_strokeWidth);
-        shape->SetFont(m_fontFormat);
-        shape->GetPoints(&m_strokePoints);
-        shape->GetHandlePoints(&m_handlePoints);
-    }
-}
-
-void DrawDevice::UpdateTextBox(bool layoutChanged, UINT32 windowWidth, UINT32 windowHeight)
-{
-    if (layoutChanged) {
-        PrepareTextBox();
-        if (m_currentOperation && m_editKind == ShapeKindText) {
-            PlaceTextBox();
-        }
-    }
-
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-        shape->SetScale(m_scale);
-        shape->SetFont(m_fontFormat);
-    }
-    if (m_pTextEditor) {
-        m_pTextEditor->SetDrawingScale(m_scale);
-        m_pTextEditor->SetOffset(
-            (static_cast<float>(windowWidth) * m_scale - static_cast<float>(m_drawingSize.width)) / 2.0f,
-            (static_cast<float>(windowHeight) * m_scale - static_cast<float>(m_drawingSize.height)) / 2.0f);
-        m_pTextEditor->SetFontFormat(TextBoxFont());
-    }
-}
-
-void DrawDevice::PrepareTextBox()
-{
-    bool made = false;
-    if (!m_pTextEditor) {
-        if (FAILED(TextEditor::Create(m_hwnd, kTextBoxText, m_pTextFormat.Get(), m_pDWriteFactory.Get(),
-                                      &m_pTextEditor))) {
-            return;
-        }
-        ApplyTextEffect(m_pTextEditor->GetLayout());
-        made = true;
-    }
-    if (m_pHwndCRT) {
-        m_pTextRenderTarget = nullptr;
-        TextRenderTarget::Create(m_pD2DFactory.Get(), m_pDWriteFactory.Get(), m_pHwndCRT.Get(), m_hwnd,
-                                 &m_pTextRenderTarget);
-        if (m_pTextRenderTarget) {
-            m_pTextEditor->AttachRenderer(m_pTextRenderTarget.Get());
-        }
-        m_pTextEditor->SetFontFormat(TextBoxFont());
-    }
-    if (made) {
-        m_pTextEditor->ResetText();
-    }
-}
-
-void DrawDevice::PlaceTextBox()
-{
-    if (!m_pTextEditor || m_handlePoints.size() < 5) {
-        return;
-    }
-    // Handles 0 and 4 are opposite corners, in whichever order the box was dragged.
-    const D2D1_POINT_2F first = m_handlePoints[0];
-    const D2D1_POINT_2F opposite = m_handlePoints[4];
-    const float left = std::min(first.x, opposite.x);
-    const float top = std::min(first.y, opposite.y);
-    const float right = std::max(first.x, opposite.x);
-    const float bottom = std::max(first.y, opposite.y);
-    m_pTextEditor->SetBox(left + 2.0f * m_scale, top + 2.0f * m_scale, right - left - 4.0f * m_scale,
-                          bottom - top - 4.0f * m_scale);
-}
-
-FontFormat DrawDevice::TextBoxFont() const
-{
-    FontFormat font = m_fontFormat;
-    HDC dc = GetDC(m_hwnd);
-    const int dotsPerInch = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc != nullptr) {
-        ReleaseDC(m_hwnd, dc);
-    }
-    font.size = font.size * m_scale * static_cast<float>(dotsPerInch) / kPointsPerInch;
-    return font;
-}
-
-void DrawDevice::ApplyTextEffect(IDWriteTextLayout* layout)
-{
-    const ComPtr<DrawingEffect> effect(new (std::nothrow) DrawingEffect(kTextColor));
-    if (layout != nullptr && effect) {
-        layout->SetDrawingEffect(static_cast<IUnknown*>(effect.Get()), TextRangeFrom(0));
-    }
+    m_scale = CanvasLayout::DrawingScale(m_drawingSize, window.width, window.height);
+    m_pRenderTarget.ResizeToWindow(pixels);
 }
 
 HRESULT DrawDevice::OnSize()
@@ -474,15 +332,7 @@ HRESULT DrawDevice::SetRecordingSize(UINT32 width, UINT32 height)
     if (width == 0 || height == 0) {
         return S_OK;
     }
-    m_pRecordingWicBitmap = nullptr;
-    m_pRecordDRT = nullptr;
-    m_pRecordCRT = nullptr;
-    HRESULT hr = CreateSurface(m_pWicFactory.Get(), m_pD2DFactory.Get(), width, height, &m_pRecordingWicBitmap,
-                               &m_pRecordDRT);
-    if (SUCCEEDED(hr)) {
-        hr = m_pRecordDRT->CreateCompatibleRenderTarget(&m_pRecordCRT);
-    }
-    return hr;
+    return m_compositor.MakeRecordingSurfaces(m_recordingSize);
 }
 
 void DrawDevice::SetActive(bool active, const D2D1_COLOR_F* pageColor, bool dropFrames)
@@ -499,10 +349,10 @@ void DrawDevice::SetActive(bool active, const D2D1_COLOR_F* pageColor, bool drop
     if (m_pPageBrush) {
         m_pPageBrush->SetColor(m_pageColor);
     }
-    m_currentOperation = nullptr;
+    m_document.SetCurrent(nullptr);
     if (active) {
-        Notify(NotifyUndoAvailable, m_doneOperations.empty() ? 0 : 1);
-        Notify(NotifyRedoAvailable, m_undoneOperations.empty() ? 0 : 1);
+        Notify(NotifyUndoAvailable, m_document.Done().empty() ? 0 : 1);
+        Notify(NotifyRedoAvailable, m_document.HasUndone() ? 1 : 0);
     }
 }
 
@@ -512,18 +362,6 @@ void DrawDevice::Notify(NotifyCode code, LPARAM value)
     if (m_hwnd != nullptr) {
         PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(NotifyCommand, code), value);
     }
-}
-
-CanvasLayout::ViewState DrawDevice::CurrentView() const
-{
-    CanvasLayout::ViewState view;
-    view.flipHorizontal = m_flipHorizontal;
-    view.flipVertical = m_flipVertical;
-    view.sourceFlipHorizontal = m_sourceFlipHorizontal;
-    view.sourceFlipVertical = m_sourceFlipVertical;
-    view.rotation = m_rotation;
-    view.zoom = m_zoom;
-    return view;
 }
 
 HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
@@ -539,20 +377,18 @@ HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
         length < static_cast<size_t>(stride) * (height - 1) + rowBytes) {
         return E_INVALIDARG;
     }
-    HRESULT hr = KeepFrame(frame, width, height, stride);
+    HRESULT hr = m_intake.Keep(frame, width, height, stride);
     if (FAILED(hr)) {
         return hr;
     }
 
-    float dpiX = kSurfaceDpi;
-    float dpiY = kSurfaceDpi;
-    m_pD2DFactory->GetDesktopDpi(&dpiX, &dpiY);
     m_pFrameBitmap = nullptr;
     hr = m_services.createFrameBitmap(m_pRenderTarget.Get(), D2D1::SizeU(width, height), frame, stride,
-                                      PremultipliedBitmap(dpiX, dpiY), &m_pFrameBitmap);
+                                      DesktopBitmapProperties(), &m_pFrameBitmap);
     if (hr == E_OUTOFMEMORY) {
         // The frame is skipped when even the scaled copy cannot be made.
-        hr = MakeScaledFrameBitmap(frame, stride);
+        hr = m_intake.ScaledFrameBitmap(m_services, m_pRenderTarget.Get(), DesktopBitmapProperties(), frame,
+                                        m_sourceSize, stride, m_drawingSize, &m_pFrameBitmap);
         if (FAILED(hr)) {
             return hr;
         }
@@ -578,42 +414,6 @@ HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
     DrawOverlays(videoRect);
     const HRESULT drawn = EndWindowDraw(__LINE__);
     return FAILED(hr) ? hr : drawn;
-}
-
-HRESULT DrawDevice::KeepFrame(const BYTE* frame, UINT32 width, UINT32 height, UINT32 stride)
-{
-    const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-    if (!m_frameCache.pixels.Resize(rowBytes * height)) {
-        m_frameCache.width = 0;
-        m_frameCache.height = 0;
-        m_frameCache.pitch = 0;
-        return E_OUTOFMEMORY;
-    }
-    for (UINT32 row = 0; row < height; ++row) {
-        std::memcpy(m_frameCache.pixels.Data() + row * rowBytes, frame + static_cast<size_t>(row) * stride, rowBytes);
-    }
-    m_frameCache.width = width;
-    m_frameCache.height = height;
-    m_frameCache.pitch = static_cast<UINT32>(rowBytes);
-    return S_OK;
-}
-
-HRESULT DrawDevice::MakeScaledFrameBitmap(const BYTE* frame, UINT32 stride)
-{
-    const D2D1_SIZE_U drawing = m_drawingSize;
-    if (!m_resizeBuffer.Resize(static_cast<size_t>(drawing.width) * drawing.height * kBytesPerPixel)) {
-        return E_OUTOFMEMORY;
-    }
-    HRESULT hr = ScaleFrameOpaque(m_services, frame, m_sourceSize, stride, m_resizeBuffer.Data(), drawing);
-    if (SUCCEEDED(hr)) {
-        float dpiX = kSurfaceDpi;
-        float dpiY = kSurfaceDpi;
-        m_pD2DFactory->GetDesktopDpi(&dpiX, &dpiY);
-        hr = m_services.createFrameBitmap(m_pRenderTarget.Get(), drawing, m_resizeBuffer.Data(),
-                                          drawing.width * kBytesPerPixel, PremultipliedBitmap(dpiX, dpiY),
-                                          &m_pFrameBitmap);
-    }
-    return hr;
 }
 
 HRESULT DrawDevice::Redraw()
@@ -645,13 +445,6 @@ HRESULT DrawDevice::Redraw()
     }
     DrawOverlays(videoRect);
     return EndWindowDraw(__LINE__);
-}
-
-HRESULT DrawDevice::SetSourceFlip(BOOL horizontal, BOOL vertical)
-{
-    m_sourceFlipHorizontal = horizontal;
-    m_sourceFlipVertical = vertical;
-    return S_OK;
 }
 
 D2D1_RECT_F DrawDevice::BeginWindowDraw()
@@ -700,40 +493,36 @@ void DrawDevice::DrawToolPreview()
     if (!m_mouseInside || !m_pToolBrush) {
         return;
     }
-    const float x = m_cursorPoint.x / m_scale;
-    const float y = m_cursorPoint.y / m_scale;
-    if (m_tool == ShapeKindFreehand) {
-        m_pToolBrush->SetColor(m_lineColor);
-        const float radius = m_strokeWidth / 2.0f;
+    const float x = m_tools.CursorPoint().x / m_scale;
+    const float y = m_tools.CursorPoint().y / m_scale;
+    const float strokeWidth = m_tools.StrokeWidth();
+    if (m_tools.Tool() == ShapeKindFreehand) {
+        m_pToolBrush->SetColor(m_tools.LineColor());
+        const float radius = strokeWidth / 2.0f;
         m_pRenderTarget->DrawEllipse(D2D1::Ellipse(D2D1::Point2F(x, y), radius, radius), m_pToolBrush.Get(),
                                      kToolOutlineWidth);
         m_pToolBrush->SetColor(kWhite);
-    } else if (m_tool == ShapeKindEraser) {
+    } else if (m_tools.Tool() == ShapeKindEraser) {
         m_pRenderTarget->FillRectangle(
-            D2D1::RectF(x - m_strokeWidth, y - m_strokeWidth, x + m_strokeWidth, y + m_strokeWidth),
+            D2D1::RectF(x - strokeWidth, y - strokeWidth, x + strokeWidth, y + strokeWidth),
             m_pToolBrush.Get());
     }
 }
 
-bool DrawDevice::SelectionPending() const
-{
-    return m_editKind == ShapeKindSelection && m_editState != 0 &&
-           (m_dragEnd.x != m_dragStart.x || m_dragEnd.y != m_dragStart.y);
-}
-
 void DrawDevice::DrawSelectionPreview()
 {
-    if (!SelectionPending() || m_handlePoints.size() < 5 || !m_pToolBrush) {
+    const std::vector<D2D1_POINT_2F>& handles = m_tools.HandlePoints();
+    if (!m_tools.SelectionPending() || handles.size() < 5 || !m_pToolBrush) {
         return;
     }
-    const D2D1_POINT_2F first = m_handlePoints[0];
-    const D2D1_POINT_2F opposite = m_handlePoints[4];
-    const auto left = static_cast<float>(m_videoRect.left);
-    const auto top = static_cast<float>(m_videoRect.top);
+    const D2D1_POINT_2F first = handles[0];
+    const D2D1_POINT_2F opposite = handles[4];
+    const float left = m_videoRect.left;
+    const float top = m_videoRect.top;
     m_pRenderTarget->DrawRectangle(D2D1::RectF(first.x / m_scale + left, first.y / m_scale + top,
                                                opposite.x / m_scale + left, opposite.y / m_scale + top),
                                    m_pToolBrush.Get(), kSelectionFrameWidth, m_pDashStroke.Get());
-    for (const D2D1_POINT_2F& point : m_handlePoints) {
+    for (const D2D1_POINT_2F& point : handles) {
         DrawHandleSquare(m_pRenderTarget.Get(), point.x, point.y);
     }
 }
@@ -763,9 +552,8 @@ void DrawDevice::RecoverDeviceResources()
     if (m_hwnd != nullptr) {
         CreateDeviceResources(m_hwnd);
     }
-    if (m_pRenderTarget && !m_stillPicturePath.empty()) {
-        GraphicsApiHelpers::LoadBitmapFromFile(m_pRenderTarget.Get(), m_stillPicturePath.c_str(), 0, 0,
-                                               &m_pPictureBitmap);
+    if (m_pRenderTarget && m_stillPicture) {
+        m_pRenderTarget->CreateBitmapFromWicBitmap(m_stillPicture.Get(), &m_pPictureBitmap);
     }
     UpdateLayout(true);
 }
@@ -780,122 +568,29 @@ HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
     const std::wstring path = folder + L"\\" + fileName;
     StartFlash();
 
-    HRESULT hr = RenderSnapshot();
+    HRESULT hr = m_compositor.RenderSnapshot(OffscreenScene(), m_drawingSize);
     if (SUCCEEDED(hr) && m_pRenderTarget) {
         const D2D1_BITMAP_PROPERTIES properties = PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi);
         m_pSnapshotThumbnail = nullptr;
-        m_pRenderTarget->CreateBitmapFromWicBitmap(m_pWicBitmap.Get(), &properties, &m_pSnapshotThumbnail);
+        m_pRenderTarget->CreateBitmapFromWicBitmap(m_compositor.Snapshot(), &properties, &m_pSnapshotThumbnail);
     }
     if (FAILED(named)) {
         hr = named;
     }
     if (SUCCEEDED(hr)) {
-        hr = ImageFiles::WriteImageFile(m_pWicFactory.Get(), m_pWicBitmap.Get(), path, m_drawingSize.width,
-                                        m_drawingSize.height);
+        hr = m_compositor.WritePicture(m_compositor.Snapshot(), path, m_drawingSize.width, m_drawingSize.height);
     }
     if (SUCCEEDED(hr)) {
-        PostTip(L"Save Image", fileName, kSnapshotTip.file, kSnapshotTip.id);
+        PostTip(L"Save Image", fileName, kSnapshotTipImage, kSnapshotTipImageId);
     } else if (SUCCEEDED(named)) {
         DeleteFileW(path.c_str());
     }
-    RestoreScreenLayer();
     return hr;
 }
 
-HRESULT DrawDevice::RenderSnapshot()
+OffscreenCompositor::Scene DrawDevice::OffscreenScene() const
 {
-    if (!m_pWicDRT) {
-        return D2DERR_NOT_INITIALIZED;
-    }
-    ComPtr<ID2D1Bitmap> picture;
-    HRESULT hr = KeptFrameBitmap(m_pWicDRT.Get(), &picture);
-    if (SUCCEEDED(hr) && !picture) {
-        picture = m_pPictureWicBitmap;
-    }
-    ComPtr<ID2D1Bitmap> annotations;
-    if (SUCCEEDED(hr) && m_pWicCRT) {
-        hr = RenderDoneShapes(m_pWicCRT.Get(), &annotations, 1.0f);
-    }
-    if (FAILED(hr)) {
-        return hr;
-    }
-    return DrawViewOffscreen(m_pWicDRT.Get(), m_drawingSize, picture.Get(), annotations.Get());
-}
-
-HRESULT DrawDevice::KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const
-{
-    if (m_frameCache.pixels.Empty()) {
-        return S_OK;
-    }
-    // The kept frame has its own size, which may no longer be the source size.
-    return target->CreateBitmap(D2D1::SizeU(m_frameCache.width, m_frameCache.height), m_frameCache.pixels.Data(),
-                                m_frameCache.pitch, PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi), bitmap);
-}
-
-HRESULT DrawDevice::RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
-{
-    BindOperations(target, 1, 0, m_sourceRatio);
-    m_renderList = m_doneOperations;
-    return RenderOperationList(target, layer, scale);
-}
-
-HRESULT DrawDevice::DrawViewOffscreen(ID2D1RenderTarget* target, D2D1_SIZE_U size, ID2D1Bitmap* picture,
-                                      ID2D1Bitmap* annotations)
-{
-    const D2D1_RECT_F whole = D2D1::RectF(0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height));
-    target->BeginDraw();
-    target->Clear(m_pageColor);
-    D2D1_MATRIX_3X2_F previous{};
-    target->GetTransform(&previous);
-    // The view as set now, not as the window last showed it.
-    target->SetTransform(
-        CanvasLayout::ViewTransform(previous, CurrentView(), D2D1::Point2F(whole.right / 2, whole.bottom / 2)));
-    if (picture != nullptr) {
-        target->DrawBitmap(picture, whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-    }
-    target->SetTransform(previous);
-    if (annotations != nullptr) {
-        target->DrawBitmap(annotations, whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-    }
-    return target->EndDraw();
-}
-
-void DrawDevice::RestoreScreenLayer()
-{
-    if (m_pHwndCRT && SUCCEEDED(BindOperations(m_pHwndCRT.Get(), 0, 1, m_scale))) {
-        RenderAnnotationLayer(m_pHwndCRT.Get(), &m_pAnnotationBitmap);
-    }
-}
-
-void DrawDevice::StartFlash()
-{
-    m_flashVisible = true;
-    m_flashOpacity = 1.0f;
-    m_flashTicks = 0;
-    StopTimer(&m_flashTimer);
-    m_flashTimer = SetTimer(nullptr, 0, kTimerPeriod, SnapshotFlashTimerProc);
-    if (m_flashTimer != 0) {
-        EnterTimer(m_flashTimer, this);
-    }
-}
-
-void CALLBACK DrawDevice::SnapshotFlashTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    DrawDevice* canvas = CanvasOfTimer(timer);
-    if (canvas == nullptr) {
-        return;
-    }
-    canvas->m_flashTicks += 1;
-    if (canvas->m_flashTicks > kFlashOpaqueTicks) {
-        canvas->m_flashOpacity = canvas->m_flashOpacity - kFlashFadeStep;
-    }
-    if (canvas->m_flashTicks > kFlashLastTick) {
-        canvas->m_flashVisible = false;
-        canvas->m_flashOpacity = 1.0f;
-        canvas->m_flashTicks = 0;
-        canvas->StopTimer(&canvas->m_flashTimer);
-    }
-    canvas->Redraw();
+    return OffscreenCompositor::Scene{CurrentView(), m_pageColor};
 }
 
 HRESULT DrawDevice::ExportPicture(const std::wstring& path)
@@ -904,58 +599,18 @@ HRESULT DrawDevice::ExportPicture(const std::wstring& path)
     ComPtr<IWICBitmap> picture;
     UINT width = 0;
     UINT height = 0;
-    HRESULT hr = RenderExport(&picture, &width, &height);
-    if (SUCCEEDED(hr) && picture) {
-        hr = ImageFiles::WriteImageFile(m_pWicFactory.Get(), picture.Get(), path, width, height);
-    }
-    RestoreScreenLayer();
-    return hr;
-}
-
-HRESULT DrawDevice::RenderExport(IWICBitmap** picture, UINT* width, UINT* height)
-{
-    ComPtr<IWICBitmap> bitmap;
-    ComPtr<ID2D1RenderTarget> target;
-    ComPtr<ID2D1Bitmap> layer;
     HRESULT hr = S_OK;
-    if (!SelectionPending()) {
-        if (m_drawingSize.width == 0) {
-            return D2DERR_NOT_INITIALIZED;
-        }
-        *width = CanvasLayout::kReferenceWidth;
-        *height = m_drawingSize.height * CanvasLayout::kReferenceWidth / m_drawingSize.width;
-        hr = CreateSurface(m_pWicFactory.Get(), m_pD2DFactory.Get(), *width, *height, &bitmap, &target);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        // Without a target for the shapes the export goes on, empty.
-        ComPtr<ID2D1BitmapRenderTarget> shapes;
-        if (SUCCEEDED(target->CreateCompatibleRenderTarget(&shapes))) {
-            RenderDoneShapes(shapes.Get(), &layer,
-                             static_cast<float>(CanvasLayout::kReferenceWidth) /
-                                 static_cast<float>(m_drawingSize.width));
-        }
-    } else if (m_pSelectionWicBitmap && m_strokePoints.size() >= 2) {
-        const D2D1_POINT_2F first = m_strokePoints.front();
-        const D2D1_POINT_2F last = m_strokePoints.back();
-        *width = static_cast<UINT>(std::fabs(last.x - first.x));
-        *height = static_cast<UINT>(std::fabs(last.y - first.y));
-        hr = CreateSurface(m_pWicFactory.Get(), m_pD2DFactory.Get(), *width, *height, &bitmap, &target);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        layer = m_pSelectionWicBitmap;
+    if (m_tools.SelectionPending()) {
+        hr = m_tools.RenderSelectionPicture(&picture, &width, &height);
     } else {
+        hr = m_compositor.RenderAnnotations(m_drawingSize, &picture, &width, &height);
+    }
+    // A pending selection without its region's copy writes nothing.
+    if (hr == S_FALSE) {
         return S_OK;
     }
-    target->BeginDraw();
-    target->Clear(kTransparent);
-    if (layer) {
-        target->DrawBitmap(layer.Get(), WholeTarget(target.Get()), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-    }
-    hr = target->EndDraw();
     if (SUCCEEDED(hr)) {
-        *picture = bitmap.Detach();
+        hr = m_compositor.WritePicture(picture.Get(), path, width, height);
     }
     return hr;
 }
@@ -966,281 +621,65 @@ HRESULT DrawDevice::ShowPicture(const std::wstring& path)
     if (!m_pRenderTarget) {
         return D2DERR_NOT_INITIALIZED;
     }
-    // Loaded for the window target, whose annotation layer shares its device.
-    ComPtr<ID2D1Bitmap> picture;
-    HRESULT hr = GraphicsApiHelpers::LoadBitmapFromFile(m_pRenderTarget.Get(), path.c_str(), 0, 0, &picture);
+    // Kept in memory, so a new target shows the picture again whatever became of its file.
+    ComPtr<IWICBitmap> picture;
+    HRESULT hr = m_services.decodePicture(m_compositor.WicFactory(), path.c_str(), &picture);
+    ComPtr<ID2D1Bitmap> shown;
+    if (SUCCEEDED(hr)) {
+        hr = m_pRenderTarget->CreateBitmapFromWicBitmap(picture.Get(), &shown);
+    }
     if (FAILED(hr)) {
         return hr;
     }
-    m_pPictureBitmap = picture;
-    m_stillPicturePath = path;
-    m_sourceSize = picture->GetPixelSize();
+    m_stillPicture = picture;
+    m_pPictureBitmap = shown;
+    m_sourceSize = shown->GetPixelSize();
     UpdateLayout(false);
-    m_pPictureWicBitmap = nullptr;
-    hr = m_pWicDRT ? GraphicsApiHelpers::LoadBitmapFromFile(m_pWicDRT.Get(), path.c_str(), 0, 0, &m_pPictureWicBitmap)
-                   : D2DERR_NOT_INITIALIZED;
+    hr = m_compositor.SetStillPicture(picture.Get());
     // Snapshots now show the still picture.
-    m_frameCache.pixels.Free();
-    m_frameCache.width = 0;
-    m_frameCache.height = 0;
-    m_frameCache.pitch = 0;
+    m_intake.Forget();
     return hr;
 }
 
 void DrawDevice::ImportPicture(const std::wstring& path)
 {
     CriticalSectionLock lock(m_lock);
-    m_picturePath = path;
-    ComPtr<ID2D1Bitmap> picture;
-    if (!m_pHwndCRT ||
-        FAILED(GraphicsApiHelpers::LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, &picture))) {
+    // Decoded once: the shape keeps the picture in memory and makes a bitmap of it for each
+    // target it is drawn on.
+    ComPtr<IWICBitmap> picture;
+    UINT width = 0;
+    UINT height = 0;
+    if (!m_pHwndCRT || FAILED(m_services.decodePicture(m_compositor.WicFactory(), path.c_str(), &picture)) ||
+        FAILED(picture->GetSize(&width, &height))) {
         return;
     }
-    const CanvasLayout::Corners corners =
-        CanvasLayout::ImportedPictureCorners(picture->GetPixelSize(), m_drawingSize.width, m_pHwndCRT->GetSize());
-    if (m_tool != ShapeKindImportedImage) {
-        return;
-    }
-    if (const ComPtr<IDrawGeometryOperation> previous = ShapeOf(m_currentOperation.Get())) {
-        previous->SetSelected(FALSE);
-    }
-    m_currentOperation = nullptr;
-    if (FAILED(CreateDrawGeometryOperation(&m_currentOperation))) {
-        return;
-    }
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-        shape->SetKind(ShapeKindImportedImage);
-        shape->SetLineColor(m_lineColor);
-        shape->SetFillColor(m_fillColor);
-        shape->SetScale(m_scale);
-        shape->SetStrokeWidth(m_strokeWidth);
-        shape->SelectTargetBitmap(1);
-        shape->SetImportPath(path);
-        shape->AddPoint(m_pHwndCRT.Get(), corners.first);
-        shape->AddPoint(m_pHwndCRT.Get(), corners.last);
-        shape->GetPoints(&m_strokePoints);
-        shape->GetHandlePoints(&m_handlePoints);
-    }
-    m_undoneOperations.clear();
-    Notify(NotifyRedoAvailable, 0);
-    if (!m_doneOperations.empty()) {
-        Notify(NotifyUndoAvailable, 1);
-    }
-    Notify(NotifyCutAvailable, 1);
-    Notify(NotifyCreateAvailable, 1);
-    m_editKind = ShapeKindImportedImage;
-    m_tool = m_lastDrawingTool;
-    m_editState = 2;
-    Redraw();
+    const CanvasLayout::Corners corners = CanvasLayout::ImportedPictureCorners(
+        D2D1::SizeU(width, height), m_drawingSize.width, m_pHwndCRT->GetSize());
+    m_tools.PlaceImportedPicture(Surface(), picture.Get(), corners);
 }
 
-void DrawDevice::PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId)
-{
-    m_tip.m_text = Localize(title) + L"\n" + value;
-    m_tip.m_imagePath = GetAppDirectory() + image;
-    m_tip.m_imageId = imageId;
-    // A copy travels: the next tip overwrites the record before this one arrives.
-    WindowApiHelpers::PostPayload(m_hwnd, WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyTip), m_tip);
-}
-
-void DrawDevice::PostOnOffTip(const wchar_t* title, BOOL on, const wchar_t* image, int imageId)
-{
-    PostTip(title, Localize(on ? L"On" : L"Off"), image, imageId);
-}
-
-HRESULT DrawDevice::SetFreeze(bool freeze)
-{
-    m_frozen = freeze ? TRUE : FALSE;
-    PostOnOffTip(L"Freeze", m_frozen, kFreezeTip.file, kFreezeTip.id);
-    return S_OK;
-}
-
-void DrawDevice::ClearFreeze()
-{
-    m_frozen = FALSE;
-}
-
-HRESULT DrawDevice::SetFlipHorizontal(BOOL on)
-{
-    m_flipHorizontal = on;
-    PostOnOffTip(L"Flip Horizontal", on, kFlipHorizontalTip.file, kFlipHorizontalTip.id);
-    return S_OK;
-}
-
-HRESULT DrawDevice::SetFlipVertical(BOOL on)
-{
-    m_flipVertical = on;
-    PostOnOffTip(L"Flip Vertical", on, kFlipVerticalTip.file, kFlipVerticalTip.id);
-    return S_OK;
-}
-
-HRESULT DrawDevice::SetRotation(float degrees)
-{
-    m_rotation = degrees;
-    // The slider turns the other way round; 0 is shown without a sign.
-    wchar_t value[32];
-    swprintf(value, std::size(value), L"%0.f", degrees == 0.0f ? 0.0 : -static_cast<double>(degrees));
-    PostTip(L"Rotate", value, kRotateTip.file, kRotateTip.id);
-    return S_OK;
-}
-
-HRESULT DrawDevice::SetZoom(float zoom)
-{
-    if (zoom >= kLeastZoom && zoom <= kMostSetZoom) {
-        m_zoom = zoom;
-    }
-    Redraw();
-    return S_OK;
-}
-
-HRESULT DrawDevice::ZoomOutHold(bool pressed)
-{
-    return HoldZoomTimer(&m_zoomOutTimer, ZoomOutTimerProc, pressed);
-}
-
-HRESULT DrawDevice::ZoomInHold(bool pressed)
-{
-    return HoldZoomTimer(&m_zoomInTimer, ZoomInTimerProc, pressed);
-}
-
-HRESULT DrawDevice::HoldZoomTimer(UINT_PTR* timer, TIMERPROC procedure, bool pressed)
-{
-    StopTimer(timer);
-    if (pressed) {
-        *timer = SetTimer(nullptr, 0, kTimerPeriod, procedure);
-        if (*timer != 0) {
-            EnterTimer(*timer, this);
-        }
-    }
-    return S_OK;
-}
-
-void DrawDevice::StopTimer(UINT_PTR* timer)
-{
-    if (*timer != 0) {
-        KillTimer(nullptr, *timer);
-        LeaveTimer(*timer);
-        *timer = 0;
-    }
-}
-
-void CALLBACK DrawDevice::ZoomOutTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    if (DrawDevice* canvas = CanvasOfTimer(timer)) {
-        canvas->StepZoom(-kZoomStep);
-    }
-}
-
-void CALLBACK DrawDevice::ZoomInTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    if (DrawDevice* canvas = CanvasOfTimer(timer)) {
-        canvas->StepZoom(kZoomStep);
-    }
-}
-
-void DrawDevice::StepZoom(float step)
-{
-    m_zoom = std::clamp(m_zoom + step, kLeastZoom, kMostHeldZoom);
-    wchar_t value[32];
-    swprintf(value, std::size(value), L"%0.1fx", static_cast<double>(m_zoom));
-    const TipImage& image = step < 0.0f ? kZoomOutTip : kZoomInTip;
-    PostTip(step < 0.0f ? L"Zoom Out" : L"Zoom In", value, image.file, image.id);
-    Redraw();
-}
-
-HRESULT DrawDevice::SetBackgroundColor(float r, float g, float b, float a)
+HRESULT DrawDevice::BindOperations(ID2D1RenderTarget* target, int32_t, int32_t, float)
 {
     CriticalSectionLock lock(m_lock);
-    m_backgroundColor = D2D1::ColorF(r, g, b, a);
-    return S_OK;
-}
-
-HRESULT DrawDevice::SetPageColor(float r, float g, float b, float a)
-{
-    CriticalSectionLock lock(m_lock);
-    m_pageColor = D2D1::ColorF(r, g, b, a);
-    if (m_pPageBrush) {
-        m_pPageBrush->SetColor(m_pageColor);
-    }
-    WriteRegistryColor(Settings::kHorverBorderColor.name, m_pageColor);
-    return Redraw();
-}
-
-HRESULT DrawDevice::SetTextFont(FontFormat font)
-{
-    CriticalSectionLock lock(m_lock);
-    m_fontFormat = font;
-    if (m_pTextEditor) {
-        m_pTextEditor->SetFontFormat(TextBoxFont());
-    }
-    if (!m_currentOperation) {
-        return S_OK;
-    }
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-        shape->SetFont(font);
-    }
-    return Redraw();
-}
-
-HRESULT DrawDevice::BindOperations(ID2D1RenderTarget* target, int32_t targetIndex, int32_t bitmapChoice, float)
-{
-    for (const ComPtr<IImageOperation>& operation : m_doneOperations) {
-        if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation.Get())) {
-            shape->ReleaseDeviceResources();
-            shape->AttachRenderTarget(target, targetIndex);
-            int32_t kind = ShapeKindNone;
-            shape->GetKind(&kind);
-            if (kind == ShapeKindDuplicateImage) {
-                shape->SelectTargetBitmap(bitmapChoice);
-            }
-        }
-    }
-    return S_OK;
+    return m_document.BindOperations(target);
 }
 
 HRESULT DrawDevice::RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
 {
     CriticalSectionLock lock(m_lock);
-    target->BeginDraw();
-    target->Clear(kTransparent);
-    D2D1_MATRIX_3X2_F previous{};
-    target->GetTransform(&previous);
-    target->SetTransform(*D2D1::Matrix3x2F::ReinterpretBaseType(&previous) *
-                         D2D1::Matrix3x2F::Scale(scale, scale, D2D1::Point2F(0.0f, 0.0f)));
-    for (const ComPtr<IImageOperation>& operation : m_renderList) {
-        DrawShape(operation.Get(), target);
-    }
-    target->SetTransform(previous);
-    HRESULT hr = target->EndDraw();
-    if (SUCCEEDED(hr)) {
-        hr = target->GetBitmap(layer);
-    }
-    return hr;
+    return m_document.RenderOperationList(target, layer, scale);
 }
 
 HRESULT DrawDevice::RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer)
 {
     CriticalSectionLock lock(m_lock);
-    target->BeginDraw();
-    target->Clear(kTransparent);
-    for (const ComPtr<IImageOperation>& operation : m_doneOperations) {
-        DrawShape(operation.Get(), target);
-    }
-    DrawShape(m_currentOperation.Get(), target);
-    if (m_pTextEditor && m_pTextRenderTarget && m_tool == ShapeKindText) {
-        m_pTextEditor->Draw();
-    }
-    HRESULT hr = target->EndDraw();
-    if (SUCCEEDED(hr)) {
-        hr = target->GetBitmap(layer);
-    }
-    return hr;
+    return m_document.RenderAnnotationLayer(target, layer, m_tools.TextBoxToDraw());
 }
 
 void DrawDevice::DrawHandleSquare(ID2D1RenderTarget* target, float x, float y)
 {
-    const float centreX = x / m_scale + static_cast<float>(m_videoRect.left);
-    const float centreY = y / m_scale + static_cast<float>(m_videoRect.top);
+    const float centreX = x / m_scale + m_videoRect.left;
+    const float centreY = y / m_scale + m_videoRect.top;
     ComPtr<ID2D1SolidColorBrush> brush;
     if (SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(kHandleSquareColor, 1.0f), &brush))) {
         target->FillRectangle(D2D1::RectF(centreX - kHandleSquareHalfSize, centreY - kHandleSquareHalfSize,

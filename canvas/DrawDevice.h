@@ -13,16 +13,17 @@
 #include <mfobjects.h>
 #include <wincodec.h>
 
+#include "canvas/AnnotationDocument.h"
 #include "canvas/CanvasLayout.h"
 #include "canvas/CanvasServices.h"
 #include "canvas/CriticalSection.h"
 #include "canvas/FontFormat.h"
-#include "canvas/FrameFormats.h"
+#include "canvas/FrameIntake.h"
 #include "canvas/IDrawGeometryOperation.h"
 #include "canvas/IImageOperation.h"
+#include "canvas/OffscreenCompositor.h"
 #include "canvas/PixelBuffer.h"
-#include "canvas/TextEditor.h"
-#include "canvas/TextRenderTarget.h"
+#include "canvas/ToolController.h"
 #include "common/CommandId.h"
 #include "common/TipInfo.h"
 #include "framework/ComPtr.h"
@@ -37,24 +38,33 @@ namespace Quillmark {
 //
 // The annotation layer is a surface of the drawing size: the source size, capped at 1920
 // pixels wide. Shapes keep their points in its pixels with the origin at the top-left corner
-// of the video rectangle; m_scale is drawing pixels per window pixel.
+// of the video rectangle. The window is laid out in window units, the desktop's
+// device-independent pixels in which mouse positions come; m_scale is drawing pixels per
+// window unit.
+//
+// The canvas keeps its layout, its window target and the view, and hands the rest to the
+// collaborators it owns: the frames it takes in (FrameIntake), its annotations with their undo
+// and redo lists (AnnotationDocument), its off-screen pictures: snapshots, exports and
+// recording frames (OffscreenCompositor), and the pointer, keyboard and tools
+// (ToolController).
 //
 // Threads: frames arrive on a streaming or decode thread (DrawFrame, DrawSample) and recording
 // frames are composed on the recorder's writer thread (ComposeRecordingFrame); everything else
 // runs on the user-interface thread, except SetFrameSize, SetVideoType and GetDefaultStride
 // (the thread that opens a camera or a file), the recording and converted flags (the
 // recorder's and the player's threads; atomics) and layouts after a lost render target (the
-// drawing thread). m_lock, a critical section that
-// its owner may enter again, guards the frame copy, the bitmaps, the targets, the shape lists,
-// the current shape, the pointer state, the text box and the layout; every drawing path holds
-// it throughout, and so does every pointer, tool, list and text operation, since the drawing
-// threads render what they change. The context menu is tracked outside it, so frames go on
-// while the menu is open. The view values (flips, rotation, zoom, freeze, active,
-// video-active, pointer-inside, flash) are atomics that the user-interface thread writes
-// without the lock and the drawing paths read under it, so a frame sees the old or the new
-// value of each. Lock order: a caller's recording lock, then m_lock, then the locks of the
-// shapes and of the text box; nothing of the canvas takes a caller's lock. Timers are thread
-// timers of the user-interface thread.
+// drawing thread). m_lock, a critical section that its owner may enter again, guards the
+// layout, the window's target and bitmaps and all four collaborators: every operation that
+// reaches a collaborator holds it throughout, and so does every drawing path. The context menu
+// is tracked outside it, so frames go on while the menu is open. The view values (flips,
+// rotation, zoom, freeze, active, video-active, pointer-inside, flash) are atomics that the
+// user-interface thread writes without the lock and the drawing paths read under it, so a
+// frame sees the old or the new value of each. Timers are thread timers of the user-interface
+// thread.
+//
+// Lock order, for the canvas and everything it owns: a caller's recording lock, then m_lock,
+// then the lock of a shape or of the text box, then the process-wide table of the canvases'
+// timers. Nothing of the canvas takes a caller's lock.
 class DrawDevice {
 public:
     DrawDevice();
@@ -126,8 +136,9 @@ public:
     // type says too little.
     LONG GetDefaultStride(IMFMediaType* type);
     // Draws the frame of a media buffer of the chosen format. A top-down 32-bit frame is drawn
-    // where it lies; any other frame is first written into the output buffer, a buffer of the
-    // recording size, as 32-bit rows. MF_E_INVALIDREQUEST before a format was chosen.
+    // where it lies; any other frame is first converted into 32-bit rows in a buffer of the
+    // canvas, whatever the recording size, and copied into the output buffer when that holds
+    // the whole frame. MF_E_INVALIDREQUEST before a format was chosen.
     HRESULT DrawSample(IMFMediaBuffer* input, IMFMediaBuffer* output);
     // Whether a recording runs, and whether frames pass a colour converter before they come;
     // the recorder and the file player say so.
@@ -169,8 +180,9 @@ public:
     HRESULT CopySelectionOffscreen(ID2D1Bitmap** region);
     void SaveSelectionToFile(const std::wstring& path);
 
-    // The annotation layer. Off-screen surfaces use target index 1 and bitmap choice 0 (the
-    // off-screen copy of a duplicated piece), the window's layer index 0 and choice 1.
+    // The annotation layer. Shapes make what they need of a target when first drawn on it and
+    // keep it; binding only makes it ahead of the first draw. The index and the choice are not
+    // needed for that.
     HRESULT BindOperations(ID2D1RenderTarget* target, int32_t targetIndex, int32_t bitmapChoice, float unused);
     // The shapes of the render list at the scale about the origin.
     HRESULT RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale);
@@ -183,68 +195,35 @@ private:
     // The tests set up and read back the insides through it.
     friend class DrawDeviceProbe;
 
-    struct KeptFrame {
-        PixelBuffer pixels; // packed rows, width x 4 bytes each
-        UINT32 width = 0;
-        UINT32 height = 0;
-        UINT32 pitch = 0;
-    };
-
     void ReadSettings();
     void LayOut(bool force);
-    void ReduceDrawingSize(UINT32 windowWidth, UINT32 windowHeight);
-    void RebindShapes(bool force);
-    void UpdateTextBox(bool layoutChanged, UINT32 windowWidth, UINT32 windowHeight);
-    FontFormat TextBoxFont() const;
-    void ApplyTextEffect(IDWriteTextLayout* layout);
+    void ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window);
+    D2D1_POINT_2F DesktopDpi() const;
+    // 32-bit premultiplied bitmaps at the desktop's DPI.
+    D2D1_BITMAP_PROPERTIES DesktopBitmapProperties() const;
+    // A position in pixels of the canvas window in window units.
+    D2D1_POINT_2F PixelToWindowUnits(POINT pixel) const;
+    // What the tools work on, from the layout.
+    ToolSurface Surface() const;
+    // An undo or a redo of the document, shown when it moved a shape.
+    HRESULT StepHistory(HRESULT (AnnotationDocument::*step)());
     CanvasLayout::ViewState CurrentView() const;
-    HRESULT KeepFrame(const BYTE* frame, UINT32 width, UINT32 height, UINT32 stride);
-    HRESULT MakeScaledFrameBitmap(const BYTE* frame, UINT32 stride);
     D2D1_RECT_F BeginWindowDraw();
     void DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& transform, const D2D1_RECT_F& videoRect);
     void DrawOverlays(const D2D1_RECT_F& videoRect);
     void DrawToolPreview();
     void DrawSelectionPreview();
-    bool SelectionPending() const;
     HRESULT EndWindowDraw(int line);
     void EnsureWindowTarget();
     void RecoverDeviceResources();
-    HRESULT RenderSnapshot();
-    // The kept frame as a bitmap of an off-screen target; nothing without a kept frame.
-    HRESULT KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const;
-    // The done shapes, bound to an off-screen target, rendered at the scale.
-    HRESULT RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale);
-    // The page, the picture with the view as set and the annotations over an off-screen target.
-    HRESULT DrawViewOffscreen(ID2D1RenderTarget* target, D2D1_SIZE_U size, ID2D1Bitmap* picture,
-                              ID2D1Bitmap* annotations);
-    HRESULT RenderExport(IWICBitmap** picture, UINT* width, UINT* height);
-    void RestoreScreenLayer();
+    // The view as set and the page, as off-screen pictures show them.
+    OffscreenCompositor::Scene OffscreenScene() const;
     void StartFlash();
     void PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId);
     void PostOnOffTip(const wchar_t* title, BOOL on, const wchar_t* image, int imageId);
     HRESULT HoldZoomTimer(UINT_PTR* timer, TIMERPROC procedure, bool pressed);
     void StopTimer(UINT_PTR* timer);
     void StepZoom(float step);
-    // Makes the text box when there is none and gives it a renderer on the annotation layer.
-    void PrepareTextBox();
-    // The text box inside the current text shape's handles.
-    void PlaceTextBox();
-    D2D1_POINT_2F ClampedDrawingPoint(float x, float y);
-    D2D1_POINT_2F DrawingPoint(float x, float y) const;
-    void DeselectMissedShape();
-    void StartShape(const D2D1_POINT_2F& point);
-    void CommitText(IDrawGeometryOperation* shape);
-    // False when the shape is on the done list already.
-    bool AddDone(IImageOperation* operation);
-    HRESULT MakeSelectionCopies();
-    // A new shape of the kind with the canvas's colours, scale and width.
-    HRESULT NewImageShape(int32_t kind, IImageOperation** operation);
-    bool NewSelectionFile(std::wstring* path);
-    void FloatSelectionCopy(IDrawGeometryOperation* copy);
-    void OffsetStrokeEnds();
-    using PenColorSetter = HRESULT (STDMETHODCALLTYPE IDrawGeometryOperation::*)(const D2D1_COLOR_F&);
-    HRESULT SetPenColor(const D2D1_COLOR_F* color, D2D1_COLOR_F* member, const wchar_t* setting,
-                        PenColorSetter apply);
     D2D1_SIZE_U RecordingFrameSize() const;
 
     static void CALLBACK SnapshotFlashTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
@@ -253,6 +232,10 @@ private:
 
     mutable CriticalSection m_lock;
     CanvasServices m_services;
+    AnnotationDocument m_document;
+    FrameIntake m_intake;
+    OffscreenCompositor m_compositor;
+    ToolController m_tools;
 
     // Sizes, rectangles and scales.
     D2D1_SIZE_U m_drawingSize{1920, 1080};
@@ -263,7 +246,9 @@ private:
     // The size the next recording will ask for; the recording surfaces keep the size they were
     // made with.
     D2D1_SIZE_U m_recordingSize{0, 0};
-    RECT m_videoRect{};
+    // In window units: the desktop's device-independent pixels, as mouse positions come.
+    D2D1_RECT_F m_videoRect{};
+    // Drawing pixels per window unit.
     float m_scale = 1.0f;
     float m_rescaleX = 0.0f;
     float m_rescaleY = 0.0f;
@@ -272,16 +257,6 @@ private:
     bool m_layoutRunning = false;
     bool m_layoutPending = false;
 
-    // The latest frame and the scaled frame of the out-of-memory path.
-    KeptFrame m_frameCache;
-    PixelBuffer m_resizeBuffer;
-    PixelBuffer m_recordingBuffer;
-    FrameConverter m_frameConverter = nullptr;
-    // GUID_NULL until a frame format is chosen.
-    GUID m_frameSubtype = GUID_NULL;
-    LONG m_sourceStride = 0;
-    MFRatio m_pixelAspect{1, 1};
-    UINT32 m_interlaceMode = 0;
     std::atomic<bool> m_recording{false};
     std::atomic<BOOL> m_frameConverted{0};
 
@@ -290,12 +265,6 @@ private:
     std::atomic<BOOL> m_frozen{0};
     std::atomic<BOOL> m_videoActive{0};
     std::atomic<BOOL> m_mouseInside{0};
-    BOOL m_buttonDown = FALSE;
-    int32_t m_pendingImageOp = 0;
-    int32_t m_editState = 0;
-    int32_t m_tool = 0;
-    int32_t m_lastDrawingTool = 0;
-    int32_t m_editKind = 0;
 
     // The view as set, and as the last live frame was drawn.
     std::atomic<BOOL> m_flipHorizontal{0};
@@ -307,12 +276,9 @@ private:
     CanvasLayout::ViewState m_shownView;
     D2D1_MATRIX_3X2_F m_viewTransform = D2D1::Matrix3x2F::Identity();
 
-    D2D1_COLOR_F m_lineColor{0.0f, 0.0f, 1.0f, 1.0f};
-    D2D1_COLOR_F m_fillColor{1.0f, 0xB6 / 255.0f, 0xC1 / 255.0f, 1.0f};
     D2D1_COLOR_F m_backgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
     D2D1_COLOR_F m_pageColor{0.0f, 0.0f, 0.0f, 1.0f};
 
-    float m_strokeWidth = 15.0f;
     std::wstring m_fontFamily = L"Microsoft YaHei";
     float m_fontSize = 30.0f;
     FontFormat m_fontFormat{};
@@ -322,44 +288,18 @@ private:
     GraphicsApiHelpers::WindowRenderTarget m_pRenderTarget;
     ComPtr<ID2D1SolidColorBrush> m_pPageBrush;
     ComPtr<ID2D1StrokeStyle> m_pDashStroke;
-    ComPtr<IWICImagingFactory> m_pWicFactory;
     ComPtr<ID2D1BitmapRenderTarget> m_pHwndCRT;
     ComPtr<ID2D1SolidColorBrush> m_pToolBrush;
-    ComPtr<IWICBitmap> m_pWicBitmap;
-    ComPtr<ID2D1RenderTarget> m_pWicDRT;
-    ComPtr<ID2D1BitmapRenderTarget> m_pWicCRT;
-    ComPtr<IWICBitmap> m_pRecordingWicBitmap;
-    ComPtr<ID2D1RenderTarget> m_pRecordDRT;
-    ComPtr<ID2D1BitmapRenderTarget> m_pRecordCRT;
     ComPtr<IDWriteFactory> m_pDWriteFactory;
     ComPtr<IDWriteTextFormat> m_pTextFormat;
-    ComPtr<TextEditor> m_pTextEditor;
-    ComPtr<TextRenderTarget> m_pTextRenderTarget;
     ComPtr<ID2D1Bitmap> m_pFrameBitmap;
     ComPtr<ID2D1Bitmap> m_pShownFrameBitmap;
     ComPtr<ID2D1Bitmap> m_pFrozenBitmap;
     ComPtr<ID2D1Bitmap> m_pAnnotationBitmap;
     ComPtr<ID2D1Bitmap> m_pPictureBitmap;
-    ComPtr<ID2D1Bitmap> m_pPictureWicBitmap;
     ComPtr<ID2D1Bitmap> m_pSnapshotThumbnail;
-    ComPtr<ID2D1Bitmap> m_pSelectionBitmap;
-    ComPtr<ID2D1Bitmap> m_pSelectionWicBitmap;
-    // The still picture's file, to load it again on a new window target.
-    std::wstring m_stillPicturePath;
-
-    // Annotations.
-    ComPtr<IImageOperation> m_currentOperation;
-    std::vector<ComPtr<IImageOperation>> m_doneOperations;
-    std::vector<ComPtr<IImageOperation>> m_undoneOperations;
-    std::vector<ComPtr<IImageOperation>> m_renderList;
-    D2D1_POINT_2F m_cursorPoint{};
-    D2D1_POINT_2F m_lastPoint{};
-    D2D1_POINT_2F m_dragStart{};
-    D2D1_POINT_2F m_dragEnd{};
-    std::vector<D2D1_POINT_2F> m_strokePoints;
-    std::vector<D2D1_POINT_2F> m_handlePoints;
-    std::vector<D2D1_POINT_2F> m_selectionPoints;
-    std::wstring m_picturePath;
+    // The still picture, decoded once; its bitmaps are made from it for each target.
+    ComPtr<IWICBitmap> m_stillPicture;
 
     // The snapshot's flash and the timers.
     std::atomic<bool> m_flashVisible{false};

@@ -1,126 +1,33 @@
-// The pointer, keyboard and tool side of a canvas, its done and redo lists, erasing, and the
-// copies, duplicates and cut-outs of a selection.
+// The pointer, keyboard and tool operations of a canvas, its done and redo lists, erasing and
+// the copies of a selection: each takes the canvas lock and hands the work to the tool
+// controller or the annotation document.
 #include "canvas/DrawDevice.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "canvas/CanvasCursor.h"
-#include "canvas/CanvasSurfaces.h"
-#include "canvas/DrawGeometryOperation.h"
-#include "canvas/IDrawGeometryOperation.h"
-#include "canvas/ImageFiles.h"
 #include "canvas/ShapeKind.h"
-#include "common/Folders.h"
 #include "common/Localization.h"
-#include "common/SettingsStore.h"
-#include "common/SettingsTable.h"
-#include "common/TemporaryFiles.h"
 #include "common/UniqueHandle.h"
 
 namespace Quillmark {
 
-using namespace CanvasSurfaces;
-
-namespace {
-
-// A duplicate or a cut-out floats this many window units right of and below its original.
-constexpr float kCopyOffset = 20.0f;
-constexpr wchar_t kCopyExtension[] = L".png";
-
-bool SamePoint(D2D1_POINT_2F a, D2D1_POINT_2F b)
+ToolSurface DrawDevice::Surface() const
 {
-    return a.x == b.x && a.y == b.y;
-}
-
-// Whether the first and last points differ: a shape that was dragged, not only clicked.
-bool Dragged(const std::vector<D2D1_POINT_2F>& points)
-{
-    return !points.empty() && !SamePoint(points.front(), points.back());
-}
-
-float ClampToRange(float value, LONG low, LONG high)
-{
-    if (value >= static_cast<float>(high)) {
-        return static_cast<float>(high);
-    }
-    if (value <= static_cast<float>(low)) {
-        return static_cast<float>(low);
-    }
-    return value;
-}
-
-CanvasCursor HoverCursor(int32_t tool)
-{
-    switch (tool) {
-    case ShapeKindFreehand:
-        return CanvasCursor::PencilTool;
-    case ShapeKindArrow:
-        return CanvasCursor::ArrowTool;
-    case ShapeKindEraser:
-        return CanvasCursor::EraserTool;
-    case ShapeKindLine:
-        return CanvasCursor::LineTool;
-    case ShapeKindRectangle:
-        return CanvasCursor::RectangleTool;
-    case ShapeKindEllipse:
-        return CanvasCursor::EllipseTool;
-    case ShapeKindText:
-        return CanvasCursor::TextTool;
-    case ShapeKindSelection:
-        return CanvasCursor::SelectionTool;
-    default:
-        return CanvasCursor::Arrow;
-    }
-}
-
-CanvasCursor PressCursor(int32_t tool)
-{
-    switch (tool) {
-    case ShapeKindFreehand:
-        return CanvasCursor::PencilTool;
-    case ShapeKindEraser:
-        return CanvasCursor::EraserTool;
-    default:
-        return CanvasCursor::OverHandle;
-    }
-}
-
-bool IsFrameShape(int32_t kind)
-{
-    return kind == ShapeKindRectangle || kind == ShapeKindEllipse || kind == ShapeKindImportedImage;
-}
-
-int32_t KindOf(IDrawGeometryOperation* shape)
-{
-    int32_t kind = ShapeKindNone;
-    if (shape != nullptr) {
-        shape->GetKind(&kind);
-    }
-    return kind;
-}
-
-} // namespace
-
-D2D1_POINT_2F DrawDevice::DrawingPoint(float x, float y) const
-{
-    return D2D1::Point2F((x - static_cast<float>(m_videoRect.left)) * m_scale,
-                         (y - static_cast<float>(m_videoRect.top)) * m_scale);
-}
-
-D2D1_POINT_2F DrawDevice::ClampedDrawingPoint(float x, float y)
-{
-    const float clampedX = ClampToRange(x, m_videoRect.left, m_videoRect.right);
-    const float clampedY = ClampToRange(y, m_videoRect.top, m_videoRect.bottom);
-    m_cursorPoint = D2D1::Point2F(clampedX * m_scale, clampedY * m_scale);
-    return DrawingPoint(clampedX, clampedY);
+    ToolSurface surface;
+    surface.window = m_hwnd;
+    surface.layer = m_pHwndCRT.Get();
+    surface.scale = m_scale;
+    surface.videoRect = m_videoRect;
+    surface.font = &m_fontFormat;
+    surface.d2dFactory = m_pD2DFactory.Get();
+    surface.dwriteFactory = m_pDWriteFactory.Get();
+    surface.textFormat = m_pTextFormat.Get();
+    return surface;
 }
 
 HRESULT DrawDevice::OnMouseEnter(float, float)
 {
     CriticalSectionLock lock(m_lock);
     m_mouseInside = TRUE;
-    SetCanvasCursor(HoverCursor(m_lastDrawingTool));
+    m_tools.Enter();
     Redraw();
     return S_OK;
 }
@@ -128,7 +35,7 @@ HRESULT DrawDevice::OnMouseEnter(float, float)
 HRESULT DrawDevice::OnMouseLeave()
 {
     CriticalSectionLock lock(m_lock);
-    SetCanvasCursor(CanvasCursor::Arrow);
+    m_tools.Leave();
     m_mouseInside = FALSE;
     Redraw();
     return S_OK;
@@ -137,193 +44,27 @@ HRESULT DrawDevice::OnMouseLeave()
 HRESULT DrawDevice::OnLeftButtonDown(float x, float y)
 {
     CriticalSectionLock lock(m_lock);
-    if (m_buttonDown) {
-        return S_OK;
-    }
-    const D2D1_POINT_2F point = ClampedDrawingPoint(x, y);
-    if (!m_currentOperation) {
-        // A mode change may have dropped the shape that was being edited.
-        m_editState = 0;
-    } else if (m_pHwndCRT) {
-        const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get());
-        if (shape && shape->HitTest(m_pHwndCRT.Get(), point.x, point.y, TRUE)) {
-            m_editState = 1;
-        } else if (m_editKind == ShapeKindText && m_pTextEditor && m_pTextEditor->ContainsPoint(point.x, point.y)) {
-            m_editState = 3;
-            m_pTextEditor->OnMouseDown(WM_LBUTTONDOWN, point.x, point.y);
-        } else {
-            DeselectMissedShape();
-        }
-    }
-    m_lastPoint = point;
-    if (m_tool != ShapeKindNone && m_tool != ShapeKindCutArea && m_tool != ShapeKindDuplicateImage &&
-        m_editState == 0) {
-        StartShape(point);
-    }
-    Redraw();
-    m_buttonDown = TRUE;
+    m_tools.Press(Surface(), x, y);
     return S_OK;
-}
-
-void DrawDevice::DeselectMissedShape()
-{
-    const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get());
-    m_strokePoints.clear();
-    if (shape) {
-        shape->SetSelected(FALSE);
-        shape->GetPoints(&m_strokePoints);
-    }
-    m_editState = 0;
-    // A click that drew nothing is dropped, and so is a copy made while the pencil or the eraser
-    // is the tool; an imported picture is always kept.
-    const bool keep = m_editKind == ShapeKindImportedImage ||
-                      (m_tool != ShapeKindFreehand && m_tool != ShapeKindEraser && Dragged(m_strokePoints));
-    if (keep && AddDone(m_currentOperation.Get())) {
-        m_undoneOperations.clear();
-    }
-    if (m_editKind == ShapeKindText && shape) {
-        CommitText(shape.Get());
-    }
-    Notify(NotifyCutAvailable, 0);
-    Notify(NotifyCreateAvailable, 0);
-    SetCanvasCursor(CanvasCursor::OverHandle);
-}
-
-void DrawDevice::StartShape(const D2D1_POINT_2F& point)
-{
-    m_currentOperation = nullptr;
-    CreateDrawGeometryOperation(&m_currentOperation);
-    SetCanvasCursor(PressCursor(m_tool));
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-        shape->SetKind(m_tool);
-        shape->SetLineColor(m_lineColor);
-        shape->SetFillColor(m_fillColor);
-        shape->SetScale(m_scale);
-        shape->SetStrokeWidth(m_strokeWidth);
-        shape->SetFont(m_fontFormat);
-        // Two equal points: a click alone makes a shape.
-        if (m_pHwndCRT) {
-            shape->AddPoint(m_pHwndCRT.Get(), point);
-            shape->AddPoint(m_pHwndCRT.Get(), point);
-        }
-        m_handlePoints.clear();
-        shape->GetHandlePoints(&m_handlePoints);
-    }
-    if (m_pTextEditor) {
-        m_pTextEditor->SetFontFormat(TextBoxFont());
-    }
-    m_editState = 2;
-    if (m_tool == ShapeKindSelection) {
-        m_dragStart = point;
-        m_dragEnd = point;
-        m_pendingImageOp = 0;
-    }
-    m_editKind = m_tool;
 }
 
 HRESULT DrawDevice::OnMouseMove(float x, float y)
 {
     CriticalSectionLock lock(m_lock);
-    const D2D1_POINT_2F point = ClampedDrawingPoint(x, y);
-    if (!m_buttonDown) {
-        // The pencil's circle and the eraser's square follow the pointer.
-        if (m_tool == ShapeKindFreehand || m_tool == ShapeKindEraser) {
-            Redraw();
-        }
-        if (m_editKind == ShapeKindText && m_pTextEditor && m_pTextEditor->ContainsPoint(point.x, point.y)) {
-            SetCanvasCursor(CanvasCursor::IBeam);
-        } else {
-            UpdateHoverCursor(point);
-        }
-        return S_OK;
-    }
-
-    const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get());
-    if (m_editState == 2 && shape) {
-        // Every position is kept; all shapes but freehand strokes use the first and the last.
-        if (m_pHwndCRT) {
-            shape->AddPoint(m_pHwndCRT.Get(), point);
-        }
-        shape->GetHandlePoints(&m_handlePoints);
-        if (m_tool == ShapeKindSelection) {
-            m_dragEnd = point;
-        }
-        if (m_tool == ShapeKindRectangle || m_tool == ShapeKindEllipse || m_tool == ShapeKindSelection) {
-            Notify(NotifyCutAvailable, 1);
-            Notify(NotifyCreateAvailable, 1);
-        }
-    } else if (m_editState == 1 && shape && m_pHwndCRT) {
-        shape->MoveBy(m_pHwndCRT.Get(), point.x - m_lastPoint.x, point.y - m_lastPoint.y);
-        shape->GetPoints(&m_strokePoints);
-        shape->GetHandlePoints(&m_handlePoints);
-        m_lastPoint = point;
-    } else if (m_editState == 3 && m_pTextEditor) {
-        m_pTextEditor->OnMouseMove(point.x, point.y);
-    }
-    if (m_editKind == ShapeKindText) {
-        PlaceTextBox();
-    }
-    Redraw();
+    m_tools.Move(Surface(), x, y);
     return S_OK;
 }
 
 HRESULT DrawDevice::OnLeftButtonUp(float x, float y)
 {
     CriticalSectionLock lock(m_lock);
-    ReleaseCapture();
-    const D2D1_POINT_2F point = DrawingPoint(x, y);
-    HRESULT result = S_OK;
-    if (m_buttonDown) {
-        const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get());
-        if (m_editState != 0 && shape) {
-            shape->GetPoints(&m_strokePoints);
-            shape->GetPoints(&m_selectionPoints);
-            shape->GetHandlePoints(&m_handlePoints);
-            if (KindOf(shape.Get()) == ShapeKindSelection && !SamePoint(m_dragEnd, m_dragStart)) {
-                result = MakeSelectionCopies();
-            }
-        }
-        const bool stroke = m_editKind == ShapeKindFreehand || m_editKind == ShapeKindEraser;
-        if (m_currentOperation && stroke) {
-            AddDone(m_currentOperation.Get());
-            m_undoneOperations.clear();
-        }
-        if (m_editState == 2) {
-            if (!m_doneOperations.empty()) {
-                Notify(NotifyUndoAvailable, 1);
-            }
-            m_undoneOperations.clear();
-            Notify(NotifyRedoAvailable, 0);
-        }
-        // Strokes are finished at once; other shapes stay current, with their handles, until a
-        // press misses them or the tool changes.
-        if (m_editState == 0 || stroke) {
-            m_currentOperation = nullptr;
-            m_editState = 0;
-        }
-        m_buttonDown = FALSE;
-        Redraw();
-    }
-    if (m_editKind == ShapeKindText && m_pTextEditor && m_pTextEditor->ContainsPoint(point.x, point.y)) {
-        SetCanvasCursor(CanvasCursor::IBeam);
-    } else {
-        UpdateHoverCursor(point);
-    }
-    return result;
+    return m_tools.Release(Surface(), x, y);
 }
 
 void DrawDevice::UpdateHoverCursor(D2D1_POINT_2F point)
 {
     CriticalSectionLock lock(m_lock);
-    if (!m_currentOperation || !m_pHwndCRT) {
-        return;
-    }
-    // Over the shape, the shape has set its own cursor.
-    const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get());
-    if (shape && shape->HitTest(m_pHwndCRT.Get(), point.x, point.y, FALSE)) {
-        return;
-    }
-    SetCanvasCursor(HoverCursor(m_lastDrawingTool));
+    m_tools.UpdateHoverCursor(Surface(), point);
 }
 
 BOOL DrawDevice::OnContextMenu(float screenX, float screenY)
@@ -334,9 +75,8 @@ BOOL DrawDevice::OnContextMenu(float screenX, float screenY)
         CriticalSectionLock lock(m_lock);
         POINT client = screen;
         ScreenToClient(m_hwnd, &client);
-        const D2D1_POINT_2F point = ClampedDrawingPoint(static_cast<float>(client.x), static_cast<float>(client.y));
-        if (!m_currentOperation || !m_pHwndCRT || m_editKind != ShapeKindText || !m_pTextEditor ||
-            !m_pTextEditor->ContainsPoint(point.x, point.y)) {
+        const D2D1_POINT_2F window = PixelToWindowUnits(client);
+        if (!m_tools.TextMenuAt(Surface(), window.x, window.y)) {
             return FALSE;
         }
         owner = m_hwnd;
@@ -365,474 +105,108 @@ BOOL DrawDevice::OnContextMenu(float screenX, float screenY)
 HRESULT DrawDevice::OnEditCommand(UINT command)
 {
     CriticalSectionLock lock(m_lock);
-    if (!m_pTextEditor) {
-        return S_OK;
-    }
-    const HRESULT hr = m_pTextEditor->OnEditCommand(command);
-    // A paste or a cut changes the text shown.
-    Redraw();
-    return hr;
+    return m_tools.EditCommand(command);
 }
 
 HRESULT DrawDevice::OnChar(UINT character)
 {
     CriticalSectionLock lock(m_lock);
-    if (m_currentOperation && m_editKind == ShapeKindText && m_pTextEditor) {
-        m_pTextEditor->OnCharacter(character);
-    }
-    Redraw();
+    m_tools.Character(character);
     return S_OK;
 }
 
 HRESULT DrawDevice::OnKeyDown(UINT virtualKey)
 {
     CriticalSectionLock lock(m_lock);
-    if (m_currentOperation && m_editKind == ShapeKindText && m_pTextEditor) {
-        m_pTextEditor->OnKey(virtualKey);
-    }
-    Redraw();
+    m_tools.Key(virtualKey);
     return S_OK;
 }
 
 HRESULT DrawDevice::SetTool(int32_t tool)
 {
     CriticalSectionLock lock(m_lock);
-    m_editState = 0;
-    // Cut keeps the shape off the list: what it cuts out goes.
-    if (tool != ShapeKindCutArea && Dragged(m_strokePoints) && m_currentOperation) {
-        AddDone(m_currentOperation.Get());
-    }
-    if (m_tool == ShapeKindText && m_currentOperation && m_pTextEditor) {
-        if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-            CommitText(shape.Get());
-        }
-        Redraw();
-    }
-    // Cut, duplicate and import work on the current shape, which stays current for them.
-    if (tool != ShapeKindCutArea && tool != ShapeKindDuplicateImage && tool != ShapeKindImportedImage) {
-        m_lastDrawingTool = tool;
-        if (m_currentOperation) {
-            if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-                shape->SetSelected(FALSE);
-            }
-            m_currentOperation = nullptr;
-            Redraw();
-        }
-        Notify(NotifyCutAvailable, 0);
-        Notify(NotifyCreateAvailable, 0);
-    }
-    if (tool == ShapeKindText && !m_pTextEditor) {
-        PrepareTextBox();
-        Redraw();
-    }
-    m_tool = tool;
+    m_tools.SetTool(Surface(), static_cast<ShapeKind>(tool));
     return S_OK;
-}
-
-void DrawDevice::CommitText(IDrawGeometryOperation* shape)
-{
-    if (!m_pTextEditor) {
-        return;
-    }
-    std::wstring text;
-    if (SUCCEEDED(m_pTextEditor->GetText(&text))) {
-        shape->SetText(text);
-    }
-    m_pTextEditor->ResetText();
-}
-
-bool DrawDevice::AddDone(IImageOperation* operation)
-{
-    // A shape that a tool switch already put on the list is not put there twice.
-    const auto same = [&](const ComPtr<IImageOperation>& done) { return done.Get() == operation; };
-    if (operation == nullptr || std::any_of(m_doneOperations.begin(), m_doneOperations.end(), same)) {
-        return false;
-    }
-    m_doneOperations.emplace_back(operation);
-    return true;
 }
 
 HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)
 {
-    return SetPenColor(color, &m_lineColor, Settings::kLineColor.name, &IDrawGeometryOperation::SetLineColor);
+    CriticalSectionLock lock(m_lock);
+    return m_tools.SetLineColor(color);
 }
 
 HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color)
 {
-    return SetPenColor(color, &m_fillColor, Settings::kFillColor.name, &IDrawGeometryOperation::SetFillColor);
-}
-
-HRESULT DrawDevice::SetPenColor(const D2D1_COLOR_F* color, D2D1_COLOR_F* member, const wchar_t* setting,
-                                PenColorSetter apply)
-{
-    if (color == nullptr) {
-        return E_POINTER;
-    }
     CriticalSectionLock lock(m_lock);
-    *member = *color;
-    // A value that cannot be stored is only not remembered.
-    WriteRegistryColor(setting, *member);
-    // Shapes on the lists keep the colours they were made with.
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-        (shape.Get()->*apply)(*member);
-        Redraw();
-    }
-    return S_OK;
+    return m_tools.SetFillColor(color);
 }
 
 HRESULT DrawDevice::SetStrokeWidth(float width)
 {
     CriticalSectionLock lock(m_lock);
-    m_strokeWidth = width;
-    // Stored as a whole number, truncated.
-    HRESULT hr = HRESULT_FROM_WIN32(
-        WriteRegistryDword(Settings::kStrokeWidth.name, static_cast<DWORD>(static_cast<int32_t>(width))));
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-        shape->SetStrokeWidth(m_strokeWidth);
-        hr = Redraw();
-    }
-    return hr;
+    return m_tools.SetStrokeWidth(width);
 }
 
 HRESULT DrawDevice::SetOperationText(const std::wstring& text)
 {
     CriticalSectionLock lock(m_lock);
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_currentOperation.Get())) {
-        shape->SetText(text);
-    }
-    return Redraw();
+    return m_tools.SetOperationText(text);
 }
 
 HRESULT DrawDevice::Undo()
 {
-    CriticalSectionLock lock(m_lock);
-    if (m_doneOperations.empty()) {
-        return E_FAIL;
-    }
-    m_undoneOperations.push_back(m_doneOperations.back());
-    m_doneOperations.pop_back();
-    if (m_undoneOperations.size() == 1) {
-        Notify(NotifyRedoAvailable, 1);
-    }
-    if (m_doneOperations.empty()) {
-        Notify(NotifyUndoAvailable, 0);
-    }
-    Redraw();
-    return S_OK;
+    return StepHistory(&AnnotationDocument::Undo);
 }
 
 HRESULT DrawDevice::Redo()
 {
+    return StepHistory(&AnnotationDocument::Redo);
+}
+
+HRESULT DrawDevice::StepHistory(HRESULT (AnnotationDocument::*step)())
+{
     CriticalSectionLock lock(m_lock);
-    if (m_undoneOperations.empty()) {
-        return E_FAIL;
+    const HRESULT hr = (m_document.*step)();
+    if (SUCCEEDED(hr)) {
+        Redraw();
     }
-    m_doneOperations.push_back(m_undoneOperations.back());
-    m_undoneOperations.pop_back();
-    if (m_undoneOperations.empty()) {
-        Notify(NotifyRedoAvailable, 0);
-    }
-    if (m_doneOperations.size() == 1) {
-        Notify(NotifyUndoAvailable, 1);
-    }
-    Redraw();
-    return S_OK;
+    return hr;
 }
 
 HRESULT DrawDevice::EraseAll()
 {
     CriticalSectionLock lock(m_lock);
-    if (!m_pHwndCRT) {
-        return S_OK;
-    }
-    const D2D1_SIZE_F layer = m_pHwndCRT->GetSize();
-    ComPtr<IImageOperation> area;
-    const HRESULT hr = CreateDrawGeometryOperation(&area);
-    const ComPtr<IDrawGeometryOperation> shape = ShapeOf(area.Get());
-    if (!shape) {
-        return hr;
-    }
-    shape->SetKind(ShapeKindEraseArea);
-    shape->SetScale(m_scale);
-    // With a selection shown only the selected region goes; the selection stays current.
-    if (m_tool == ShapeKindSelection && m_editState != 0 && !SamePoint(m_dragEnd, m_dragStart) &&
-        !m_strokePoints.empty()) {
-        shape->AddPoint(m_pHwndCRT.Get(), m_strokePoints.front());
-        shape->AddPoint(m_pHwndCRT.Get(), m_strokePoints.back());
-    } else {
-        shape->AddPoint(m_pHwndCRT.Get(), D2D1::Point2F(0.0f, 0.0f));
-        shape->AddPoint(m_pHwndCRT.Get(), D2D1::Point2F(layer.width, layer.height));
-    }
-    m_doneOperations.push_back(area);
-    m_undoneOperations.clear();
-    Notify(NotifyUndoAvailable, 1);
-    Notify(NotifyRedoAvailable, 0);
-    Redraw();
-    return hr;
-}
-
-HRESULT DrawDevice::NewImageShape(int32_t kind, IImageOperation** operation)
-{
-    const HRESULT hr = CreateDrawGeometryOperation(operation);
-    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(SUCCEEDED(hr) ? *operation : nullptr)) {
-        shape->SetKind(kind);
-        shape->SetLineColor(m_lineColor);
-        shape->SetFillColor(m_fillColor);
-        shape->SetScale(m_scale);
-        shape->SetStrokeWidth(m_strokeWidth);
-    }
-    return hr;
-}
-
-void DrawDevice::OffsetStrokeEnds()
-{
-    // In place, so a second copy of the same selection lands one more step away.
-    const float offset = kCopyOffset * m_scale;
-    m_strokePoints.front().x += offset;
-    m_strokePoints.front().y += offset;
-    if (m_strokePoints.size() > 1) {
-        m_strokePoints.back().x += offset;
-        m_strokePoints.back().y += offset;
-    }
-}
-
-bool DrawDevice::NewSelectionFile(std::wstring* path)
-{
-    TemporaryPath folder{};
-    if (!MakeTemporaryPath(kWorkingFolderName, folder)) {
-        return false;
-    }
-    const std::wstring folderPath(folder.data());
-    if (!EnsureDirectory(folderPath)) {
-        return false;
-    }
-    // Each copy claims a file of its own, also within one second: a copy is loaded again from
-    // its file when the targets are made anew.
-    SYSTEMTIME now{};
-    m_services.localTime(&now);
-    std::wstring name;
-    if (FAILED(ImageFiles::CreateTimeStampedFile(folderPath, now, kCopyExtension, &name))) {
-        return false;
-    }
-    *path = folderPath + L"\\" + name;
-    return true;
-}
-
-void DrawDevice::FloatSelectionCopy(IDrawGeometryOperation* copy)
-{
-    copy->SelectTargetBitmap(1);
-    copy->SetBitmap(m_pSelectionBitmap.Get());
-    // Without a file the copy still shows from its bitmaps; only a new target cannot restore it.
-    std::wstring file;
-    if (NewSelectionFile(&file)) {
-        SaveSelectionToFile(file);
-    }
-    copy->SetImageFile(m_pSelectionWicBitmap.Get(), file);
-    if (m_pHwndCRT && !m_strokePoints.empty()) {
-        OffsetStrokeEnds();
-        copy->AddPoint(m_pHwndCRT.Get(), m_strokePoints.front());
-        copy->AddPoint(m_pHwndCRT.Get(), m_strokePoints.back());
-    }
-    copy->GetHandlePoints(&m_handlePoints);
+    return m_tools.EraseAll(Surface());
 }
 
 void DrawDevice::DuplicateSelection()
 {
     CriticalSectionLock lock(m_lock);
-    if (m_tool == ShapeKindDuplicateImage && m_currentOperation && m_editKind == ShapeKindSelection) {
-        m_pendingImageOp = 1;
-        ComPtr<IImageOperation> copy;
-        NewImageShape(ShapeKindDuplicateImage, &copy);
-        m_currentOperation = copy;
-        if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(copy.Get())) {
-            FloatSelectionCopy(shape.Get());
-        }
-        m_undoneOperations.clear();
-        Notify(NotifyRedoAvailable, 0);
-        if (!m_doneOperations.empty()) {
-            Notify(NotifyUndoAvailable, 1);
-        }
-        m_tool = m_lastDrawingTool;
-        // The copy stays current with the selection's frame around it; m_editKind stays that of
-        // the selection.
-        m_editState = m_pSelectionBitmap ? 2 : 0;
-        Redraw();
-    } else if (m_tool == ShapeKindDuplicateImage && m_currentOperation && IsFrameShape(m_editKind)) {
-        if (const ComPtr<IDrawGeometryOperation> original = ShapeOf(m_currentOperation.Get())) {
-            original->SetSelected(FALSE);
-        }
-        // The copy takes the canvas's colours and width, not those of the shape it copies.
-        ComPtr<IImageOperation> copy;
-        NewImageShape(m_editKind, &copy);
-        m_currentOperation = copy;
-        if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(copy.Get())) {
-            shape->SetImportPath(m_picturePath);
-            if (m_pHwndCRT && !m_strokePoints.empty()) {
-                OffsetStrokeEnds();
-                shape->AddPoint(m_pHwndCRT.Get(), m_strokePoints.front());
-                shape->AddPoint(m_pHwndCRT.Get(), m_strokePoints.back());
-            }
-            shape->GetHandlePoints(&m_handlePoints);
-        }
-        m_tool = m_lastDrawingTool;
-        m_undoneOperations.clear();
-        Notify(NotifyRedoAvailable, 0);
-        if (!m_doneOperations.empty()) {
-            Notify(NotifyUndoAvailable, 1);
-        }
-        Redraw();
-    } else {
-        m_tool = m_lastDrawingTool;
-    }
+    m_tools.DuplicateSelection(Surface());
 }
 
 void DrawDevice::CutSelection()
 {
     CriticalSectionLock lock(m_lock);
-    if (m_tool == ShapeKindCutArea && m_currentOperation && m_editKind == ShapeKindSelection) {
-        if (m_pendingImageOp == 0) {
-            // The region is cleared where it was, on later renders too...
-            ComPtr<IImageOperation> area;
-            NewImageShape(ShapeKindCutArea, &area);
-            m_currentOperation = area;
-            if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(area.Get())) {
-                if (m_pHwndCRT && !m_strokePoints.empty()) {
-                    shape->SetBitmap(m_pSelectionBitmap.Get());
-                    shape->AddPoint(m_pHwndCRT.Get(), m_strokePoints.front());
-                    shape->AddPoint(m_pHwndCRT.Get(), m_strokePoints.back());
-                }
-                shape->GetHandlePoints(&m_handlePoints);
-            }
-            if (area) {
-                m_doneOperations.push_back(area);
-            }
-            // ...and floats, as a copy, beside it.
-            ComPtr<IImageOperation> copy;
-            NewImageShape(ShapeKindDuplicateImage, &copy);
-            m_currentOperation = copy;
-            if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(copy.Get())) {
-                FloatSelectionCopy(shape.Get());
-            }
-            m_tool = m_lastDrawingTool;
-            m_editState = m_pSelectionBitmap ? 2 : 0;
-            m_undoneOperations.clear();
-            Notify(NotifyRedoAvailable, 0);
-            Redraw();
-            m_pendingImageOp += 1;
-        } else {
-            // The selection was used already: the floating copy goes.
-            m_currentOperation = nullptr;
-            m_tool = m_lastDrawingTool;
-            m_editState = 0;
-            Notify(NotifyCutAvailable, 0);
-            Notify(NotifyCreateAvailable, 0);
-            m_undoneOperations.clear();
-            Notify(NotifyRedoAvailable, 0);
-            Redraw();
-        }
-    } else if (m_tool == ShapeKindCutArea && m_currentOperation && IsFrameShape(m_editKind)) {
-        // Never on the done list, the shape goes without an undo entry.
-        m_currentOperation = nullptr;
-        m_tool = m_lastDrawingTool;
-        m_undoneOperations.clear();
-        Notify(NotifyRedoAvailable, 0);
-        Notify(NotifyCutAvailable, 0);
-        Notify(NotifyCreateAvailable, 0);
-        Redraw();
-    } else {
-        m_tool = m_lastDrawingTool;
-    }
-}
-
-HRESULT DrawDevice::MakeSelectionCopies()
-{
-    if (m_pHwndCRT) {
-        CopyRegionToBitmap(m_pHwndCRT.Get(), &m_pSelectionBitmap, nullptr);
-    }
-    return CopySelectionOffscreen(&m_pSelectionWicBitmap);
+    m_tools.CutSelection(Surface());
 }
 
 HRESULT DrawDevice::CopyRegionToBitmap(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** region, ID2D1Bitmap* source)
 {
     CriticalSectionLock lock(m_lock);
-    if (target == nullptr || region == nullptr || m_selectionPoints.empty()) {
-        return S_OK;
-    }
-    const D2D1_POINT_2F a = m_selectionPoints.front();
-    const D2D1_POINT_2F b = m_selectionPoints.back();
-    const auto width = static_cast<UINT32>(std::fabs(b.x - a.x));
-    const auto height = static_cast<UINT32>(std::fabs(b.y - a.y));
-    const float left = std::min(a.x, b.x);
-    const float top = std::min(a.y, b.y);
-    float dpiX = kSurfaceDpi;
-    float dpiY = kSurfaceDpi;
-    if (m_pD2DFactory) {
-        m_pD2DFactory->GetDesktopDpi(&dpiX, &dpiY);
-    }
-    if (FAILED(target->CreateBitmap(D2D1::SizeU(width, height), nullptr, 0, PremultipliedBitmap(dpiX, dpiY), region))) {
-        return S_OK;
-    }
-    // Copying from the target's own bitmap is what copying from the target gives once its draw
-    // has ended, and works where copies from a render target do not.
-    ComPtr<ID2D1Bitmap> from(source);
-    if (!from) {
-        target->GetBitmap(&from);
-    }
-    // A region that a move took off the layer is left empty.
-    if (from && left >= 0.0f && top >= 0.0f) {
-        const auto x = static_cast<UINT32>(left);
-        const auto y = static_cast<UINT32>(top);
-        const D2D1_SIZE_U size = from->GetPixelSize();
-        if (x + width <= size.width && y + height <= size.height) {
-            const D2D1_POINT_2U at = D2D1::Point2U(0, 0);
-            const D2D1_RECT_U rect = D2D1::RectU(x, y, x + width, y + height);
-            (*region)->CopyFromBitmap(&at, from.Get(), &rect);
-        }
-    }
-    return S_OK;
+    return m_tools.CopyRegionToBitmap(target, region, source);
 }
 
 HRESULT DrawDevice::CopySelectionOffscreen(ID2D1Bitmap** region)
 {
     CriticalSectionLock lock(m_lock);
-    HRESULT hr = S_OK;
-    if (m_pWicCRT) {
-        // The done shapes, not the current one, rendered once at drawing size; an empty drawing
-        // gives a transparent region rather than the region of an earlier selection.
-        ComPtr<ID2D1Bitmap> rendering;
-        hr = RenderDoneShapes(m_pWicCRT.Get(), &rendering, 1.0f);
-        const ComPtr<IDrawGeometryOperation> current = ShapeOf(m_currentOperation.Get());
-        if (SUCCEEDED(hr) && KindOf(current.Get()) == ShapeKindSelection) {
-            current->GetPoints(&m_selectionPoints);
-            hr = CopyRegionToBitmap(m_pWicCRT.Get(), region, rendering.Get());
-        }
-    }
-    RestoreScreenLayer();
-    return hr;
+    return m_tools.CopySelectionOffscreen(region);
 }
 
 void DrawDevice::SaveSelectionToFile(const std::wstring& path)
 {
     CriticalSectionLock lock(m_lock);
-    if (m_editKind != ShapeKindSelection || SamePoint(m_dragEnd, m_dragStart) || !m_pSelectionWicBitmap ||
-        m_strokePoints.empty()) {
-        return;
-    }
-    const auto width = static_cast<UINT>(std::fabs(m_strokePoints.back().x - m_strokePoints.front().x));
-    const auto height = static_cast<UINT>(std::fabs(m_strokePoints.back().y - m_strokePoints.front().y));
-    ComPtr<IWICBitmap> picture;
-    ComPtr<ID2D1RenderTarget> target;
-    if (FAILED(CreateSurface(m_pWicFactory.Get(), m_pD2DFactory.Get(), width, height, &picture, &target))) {
-        return;
-    }
-    target->BeginDraw();
-    target->Clear(kTransparent);
-    target->DrawBitmap(m_pSelectionWicBitmap.Get(), WholeTarget(target.Get()), 1.0f,
-                       D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-    if (SUCCEEDED(target->EndDraw())) {
-        // A file that cannot be written only keeps the copy from being loaded again.
-        ImageFiles::WriteImageFile(m_pWicFactory.Get(), picture.Get(), path, width, height);
-    }
+    m_tools.SaveSelectionToFile(path);
 }
 
 } // namespace Quillmark

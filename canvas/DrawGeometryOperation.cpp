@@ -1,6 +1,8 @@
 #include "canvas/DrawGeometryOperation.h"
 
 #include <cmath>
+#include <cwchar>
+#include <iterator>
 
 #include "canvas/CanvasCursor.h"
 #include "canvas/ShapeGeometry.h"
@@ -12,11 +14,6 @@
 namespace Quillmark {
 
 namespace {
-
-bool SamePoint(D2D1_POINT_2F a, D2D1_POINT_2F b)
-{
-    return a.x == b.x && a.y == b.y;
-}
 
 D2D1_RECT_F RectFromCorners(D2D1_POINT_2F first, D2D1_POINT_2F last)
 {
@@ -32,6 +29,20 @@ constexpr float kStrokeHitAllowance = 10.0f;
 constexpr float kTextFrameWidth = 5.0f;
 constexpr float kArrowOutlineWidth = 1.0f;
 
+// Whether the format was made from the font at that size.
+bool FormatMatches(IDWriteTextFormat* format, const FontFormat& font, float size)
+{
+    if (format == nullptr || format->GetFontSize() != size || format->GetFontWeight() != font.weight ||
+        format->GetFontStyle() != font.style || format->GetFontStretch() != font.stretch) {
+        return false;
+    }
+    wchar_t family[std::size(FontFormat{}.family)] = {};
+    wchar_t locale[std::size(FontFormat{}.locale)] = {};
+    return SUCCEEDED(format->GetFontFamilyName(family, static_cast<UINT32>(std::size(family)))) &&
+           SUCCEEDED(format->GetLocaleName(locale, static_cast<UINT32>(std::size(locale)))) &&
+           std::wcscmp(family, font.family) == 0 && std::wcscmp(locale, font.locale) == 0;
+}
+
 } // namespace
 
 DrawGeometryOperation::DrawGeometryOperation()
@@ -45,7 +56,8 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
         return E_POINTER;
     }
     CriticalSectionLock lock(m_lock);
-    const HRESULT hr = CreateDrawingResources(target);
+    TargetResources& resources = m_targetResources.For(target);
+    const HRESULT hr = CreateDrawingResources(target, resources);
     if (FAILED(hr)) {
         return hr;
     }
@@ -55,30 +67,30 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
     case ShapeKindRectangle:
     case ShapeKindEllipse:
         if (m_pGeometry) {
-            target->FillGeometry(m_pGeometry.Get(), m_pFillBrush.Get());
-            target->DrawGeometry(m_pGeometry.Get(), m_pLineBrush.Get(), width, m_pSolidStroke.Get());
+            target->FillGeometry(m_pGeometry.Get(), resources.fillBrush.Get());
+            target->DrawGeometry(m_pGeometry.Get(), resources.lineBrush.Get(), width, m_pSolidStroke.Get());
         }
-        DrawHandles(target);
+        DrawHandles(target, resources);
         break;
     case ShapeKindFreehand:
     case ShapeKindLine:
         if (m_pGeometry) {
-            target->DrawGeometry(m_pGeometry.Get(), m_pLineBrush.Get(), width, m_pRoundStroke.Get());
+            target->DrawGeometry(m_pGeometry.Get(), resources.lineBrush.Get(), width, m_pRoundStroke.Get());
         }
-        DrawHandles(target);
+        DrawHandles(target, resources);
         break;
     case ShapeKindArrow:
-        if (m_pGeometry && m_pLineBrush) {
-            // The head's size follows the drawn width, which changes with the target's scale.
+        if (m_pGeometry) {
+            // The head's size follows the drawn width, which changes with the shape's scale.
             if (m_arrowWidth != width) {
                 Rebuild(target);
             }
             if (m_pGeometry) {
-                target->DrawGeometry(m_pGeometry.Get(), m_pLineBrush.Get(), kArrowOutlineWidth * m_scale);
-                target->FillGeometry(m_pGeometry.Get(), m_pLineBrush.Get());
+                target->DrawGeometry(m_pGeometry.Get(), resources.lineBrush.Get(), kArrowOutlineWidth * m_scale);
+                target->FillGeometry(m_pGeometry.Get(), resources.lineBrush.Get());
             }
         }
-        DrawHandles(target);
+        DrawHandles(target, resources);
         break;
     case ShapeKindEraser:
         for (const D2D1_POINT_2F& p : m_points) {
@@ -92,25 +104,15 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
             ClearRectangle(target, RectFromCorners(m_points.front(), m_points.back()), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
         }
         break;
-    case ShapeKindDuplicateImage: {
-        ID2D1Bitmap* bitmap = m_bitmapSelect == 0 ? m_pOffscreenBitmap.Get() : m_pScreenBitmap.Get();
-        if (bitmap != nullptr && !m_points.empty()) {
-            target->DrawBitmap(bitmap, RectFromCorners(m_points.front(), m_points.back()), 1.0f,
-                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-        }
+    case ShapeKindDuplicateImage:
+        DrawPicture(target, resources);
         break;
-    }
-    case ShapeKindImportedImage: {
-        ID2D1Bitmap* bitmap = m_targetIndex != 0 ? m_pImportBitmap1.Get() : m_pImportBitmap0.Get();
-        if (bitmap != nullptr && !m_points.empty()) {
-            target->DrawBitmap(bitmap, RectFromCorners(m_points.front(), m_points.back()), 1.0f,
-                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-        }
-        DrawHandles(target);
+    case ShapeKindImportedImage:
+        DrawPicture(target, resources);
+        DrawHandles(target, resources);
         break;
-    }
     case ShapeKindText:
-        DrawTextBox(target);
+        DrawTextBox(target, resources);
         break;
     default:
         // A selection's frame is drawn by the canvas while it is being made.
@@ -119,7 +121,7 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
     return hr;
 }
 
-HRESULT DrawGeometryOperation::CreateDrawingResources(ID2D1RenderTarget* target)
+HRESULT DrawGeometryOperation::CreateDrawingResources(ID2D1RenderTarget* target, TargetResources& resources)
 {
     ComPtr<ID2D1Factory> factory;
     target->GetFactory(&factory);
@@ -136,32 +138,44 @@ HRESULT DrawGeometryOperation::CreateDrawingResources(ID2D1RenderTarget* target)
                                         D2D1_LINE_JOIN_ROUND, 10.0f, D2D1_DASH_STYLE_SOLID, 0.0f),
             nullptr, 0, &m_pRoundStroke);
     }
-    if (SUCCEEDED(hr) && !m_pLineBrush) {
-        hr = target->CreateSolidColorBrush(m_lineColor, &m_pLineBrush);
+    if (SUCCEEDED(hr) && !resources.lineBrush) {
+        hr = target->CreateSolidColorBrush(m_lineColor, &resources.lineBrush);
     }
-    if (SUCCEEDED(hr) && !m_pFillBrush) {
-        hr = target->CreateSolidColorBrush(m_fillColor, &m_pFillBrush);
+    if (SUCCEEDED(hr) && !resources.fillBrush) {
+        hr = target->CreateSolidColorBrush(m_fillColor, &resources.fillBrush);
     }
-    if (SUCCEEDED(hr) && !m_pHandleBrush) {
-        hr = target->CreateSolidColorBrush(D2D1::ColorF(0x8B0000, 1.0f), &m_pHandleBrush);
+    if (SUCCEEDED(hr) && !resources.handleBrush) {
+        hr = target->CreateSolidColorBrush(D2D1::ColorF(0x8B0000, 1.0f), &resources.handleBrush);
     }
-    if (SUCCEEDED(hr) && !m_pTextFrameBrush) {
-        hr = target->CreateSolidColorBrush(D2D1::ColorF(0xFFA500, 1.0f), &m_pTextFrameBrush);
+    if (SUCCEEDED(hr) && !resources.textFrameBrush) {
+        hr = target->CreateSolidColorBrush(D2D1::ColorF(0xFFA500, 1.0f), &resources.textFrameBrush);
+    }
+    // A picture that cannot be made into a bitmap of this target is not drawn on it.
+    if (SUCCEEDED(hr) && m_picture && !resources.picture) {
+        target->CreateBitmapFromWicBitmap(m_picture.Get(), &resources.picture);
     }
     return hr;
 }
 
-void DrawGeometryOperation::DrawHandles(ID2D1RenderTarget* target)
+void DrawGeometryOperation::DrawPicture(ID2D1RenderTarget* target, TargetResources& resources)
+{
+    if (resources.picture && !m_points.empty()) {
+        target->DrawBitmap(resources.picture.Get(), RectFromCorners(m_points.front(), m_points.back()), 1.0f,
+                           D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    }
+}
+
+void DrawGeometryOperation::DrawHandles(ID2D1RenderTarget* target, const TargetResources& resources)
 {
     if (m_selectionState == NotSelected) {
         return;
     }
     for (const auto& [key, square] : m_handleGeometries) {
-        target->FillGeometry(square.Get(), m_pHandleBrush.Get());
+        target->FillGeometry(square.Get(), resources.handleBrush.Get());
     }
 }
 
-void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target)
+void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target, const TargetResources& resources)
 {
     if (m_points.size() < 2) {
         return;
@@ -169,9 +183,10 @@ void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target)
     const float s = m_scale;
     if (!m_handleGeometries.empty() && m_selectionState != NotSelected) {
         if (m_pGeometry) {
-            target->DrawGeometry(m_pGeometry.Get(), m_pTextFrameBrush.Get(), kTextFrameWidth * s, m_pSolidStroke.Get());
+            target->DrawGeometry(m_pGeometry.Get(), resources.textFrameBrush.Get(), kTextFrameWidth * s,
+                                 m_pSolidStroke.Get());
         }
-        DrawHandles(target);
+        DrawHandles(target, resources);
     }
 
     const D2D1_POINT_2F first = m_points.front();
@@ -192,9 +207,9 @@ void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target)
         rect.bottom = last.y + 4.0f * s;
     }
     target->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-    if (m_pTextFormat && m_pLineBrush) {
+    if (m_pTextFormat && resources.lineBrush) {
         target->DrawText(m_text.c_str(), static_cast<UINT32>(m_text.size()), m_pTextFormat.Get(), rect,
-                         m_pLineBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
+                         resources.lineBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
     }
     target->PopAxisAlignedClip();
 }
@@ -208,8 +223,10 @@ void DrawGeometryOperation::ClearRectangle(ID2D1RenderTarget* target, const D2D1
 
 HRESULT DrawGeometryOperation::ReleaseBrushes()
 {
-    m_pLineBrush = nullptr;
-    m_pFillBrush = nullptr;
+    m_targetResources.ForEach([](TargetResources& resources) {
+        resources.lineBrush = nullptr;
+        resources.fillBrush = nullptr;
+    });
     return S_OK;
 }
 
@@ -224,14 +241,14 @@ HRESULT DrawGeometryOperation::AddPoint(ID2D1RenderTarget* target, D2D1_POINT_2F
 
 HRESULT DrawGeometryOperation::SetLineColor(const D2D1_COLOR_F& color)
 {
-    m_pLineBrush = nullptr;
+    m_targetResources.ForEach([](TargetResources& resources) { resources.lineBrush = nullptr; });
     m_lineColor = color;
     return S_OK;
 }
 
 HRESULT DrawGeometryOperation::SetFillColor(const D2D1_COLOR_F& color)
 {
-    m_pFillBrush = nullptr;
+    m_targetResources.ForEach([](TargetResources& resources) { resources.fillBrush = nullptr; });
     m_fillColor = color;
     return S_OK;
 }
@@ -273,10 +290,13 @@ HRESULT DrawGeometryOperation::Rescale(ID2D1RenderTarget* target, float newScale
     return Rebuild(target);
 }
 
-HRESULT DrawGeometryOperation::AttachRenderTarget(ID2D1RenderTarget* target, int32_t targetIndex)
+HRESULT DrawGeometryOperation::AttachRenderTarget(ID2D1RenderTarget* target)
 {
-    m_targetIndex = targetIndex;
-    return Rebuild(target);
+    if (target == nullptr) {
+        return E_POINTER;
+    }
+    CriticalSectionLock lock(m_lock);
+    return CreateDrawingResources(target, m_targetResources.For(target));
 }
 
 HRESULT DrawGeometryOperation::SetKind(int32_t kind)
@@ -294,48 +314,21 @@ HRESULT DrawGeometryOperation::GetKind(int32_t* kind)
     return S_OK;
 }
 
-HRESULT DrawGeometryOperation::SetBitmap(ID2D1Bitmap* screenBitmap)
+HRESULT DrawGeometryOperation::SetPicture(IWICBitmapSource* picture)
 {
-    m_pScreenBitmap = screenBitmap;
+    m_picture = picture;
+    m_targetResources.ForEach([](TargetResources& resources) { resources.picture = nullptr; });
     return S_OK;
 }
 
-HRESULT DrawGeometryOperation::SetImportPath(const std::wstring& path)
+HRESULT DrawGeometryOperation::GetPicture(IWICBitmapSource** picture)
 {
-    m_importPath = path;
-    return S_OK;
-}
-
-HRESULT DrawGeometryOperation::SetImageFile(ID2D1Bitmap* offscreenBitmap, const std::wstring& file)
-{
-    m_pOffscreenBitmap = offscreenBitmap;
-    m_imageFile = file;
-    return S_OK;
-}
-
-HRESULT DrawGeometryOperation::LoadImageFile(ID2D1RenderTarget* screenTarget, ID2D1RenderTarget* offscreenTarget)
-{
-    if (m_imageFile.empty()) {
-        return S_OK;
-    }
-    // A picture that cannot be loaded keeps the bitmap there was and is not reported.
-    ComPtr<ID2D1Bitmap> loaded;
-    if (SUCCEEDED(GraphicsApiHelpers::LoadBitmapFromFile(offscreenTarget, m_imageFile.c_str(), 0, 0, &loaded))) {
-        m_pOffscreenBitmap = loaded;
-    }
-    if (SUCCEEDED(GraphicsApiHelpers::LoadBitmapFromFile(screenTarget, m_imageFile.c_str(), 0, 0, &loaded))) {
-        m_pScreenBitmap = loaded;
-    }
-    return S_OK;
-}
-
-HRESULT DrawGeometryOperation::GetBitmap(ID2D1Bitmap** screenBitmap)
-{
-    if (screenBitmap == nullptr) {
+    if (picture == nullptr) {
         return E_POINTER;
     }
-    if (m_pScreenBitmap) {
-        *screenBitmap = m_pScreenBitmap.Get();
+    *picture = m_picture.Get();
+    if (*picture != nullptr) {
+        (*picture)->AddRef();
     }
     return S_OK;
 }
@@ -531,12 +524,6 @@ HRESULT DrawGeometryOperation::SetSelected(BOOL selected)
     return S_OK;
 }
 
-HRESULT DrawGeometryOperation::SelectTargetBitmap(int32_t choice)
-{
-    m_bitmapSelect = choice;
-    return S_OK;
-}
-
 HRESULT DrawGeometryOperation::SetFont(FontFormat font)
 {
     m_font = font;
@@ -550,6 +537,11 @@ HRESULT DrawGeometryOperation::SetFont(FontFormat font)
     }
     // The text follows the drawing scale, so a larger drawing shows the same text larger.
     const float size = font.size * m_scale * dpiX / 72.0f;
+    // Every build of a text box asks for its font again; only a different font is made, and
+    // logged.
+    if (SUCCEEDED(hr) && FormatMatches(m_pTextFormat.Get(), font, size)) {
+        return S_OK;
+    }
     ComPtr<IDWriteTextFormat> format;
     if (SUCCEEDED(hr)) {
         hr = m_pDWriteFactory->CreateTextFormat(font.family, nullptr, font.weight, font.style, font.stretch, size,
@@ -564,15 +556,7 @@ HRESULT DrawGeometryOperation::SetFont(FontFormat font)
 
 HRESULT DrawGeometryOperation::ReleaseDeviceResources()
 {
-    m_pGeometry = nullptr;
-    m_pHandleBrush = nullptr;
-    m_pTextFrameBrush = nullptr;
-    m_pLineBrush = nullptr;
-    m_pFillBrush = nullptr;
-    m_pImportBitmap0 = nullptr;
-    m_pImportBitmap1 = nullptr;
-    m_pSolidStroke = nullptr;
-    m_pRoundStroke = nullptr;
+    m_targetResources.Clear();
     return S_OK;
 }
 
@@ -641,7 +625,7 @@ HRESULT DrawGeometryOperation::Rebuild(ID2D1RenderTarget* target)
     case ShapeKindCutArea:
     case ShapeKindDuplicateImage:
     case ShapeKindImportedImage:
-        return BuildRectangleLike(factory.Get(), target);
+        return BuildRectangleLike(factory.Get());
     case ShapeKindEllipse:
         return BuildEllipse(factory.Get());
     default:
@@ -664,7 +648,7 @@ HRESULT DrawGeometryOperation::BuildLine(ID2D1Factory* factory)
 {
     const D2D1_POINT_2F first = m_points.front();
     const D2D1_POINT_2F last = m_points.back();
-    if (SamePoint(first, last)) {
+    if (ShapeMath::SamePoint(first, last)) {
         return S_OK;
     }
     ComPtr<ID2D1PathGeometry> path;
@@ -685,7 +669,7 @@ HRESULT DrawGeometryOperation::BuildArrow(ID2D1Factory* factory)
 {
     const D2D1_POINT_2F tail = m_points.front();
     const D2D1_POINT_2F tip = m_points.back();
-    if (SamePoint(tail, tip)) {
+    if (ShapeMath::SamePoint(tail, tip)) {
         return S_OK;
     }
     m_handleGeometries.clear();
@@ -710,11 +694,11 @@ HRESULT DrawGeometryOperation::BuildArrow(ID2D1Factory* factory)
     return hr;
 }
 
-HRESULT DrawGeometryOperation::BuildRectangleLike(ID2D1Factory* factory, ID2D1RenderTarget* target)
+HRESULT DrawGeometryOperation::BuildRectangleLike(ID2D1Factory* factory)
 {
     const D2D1_POINT_2F first = m_points.front();
     const D2D1_POINT_2F last = m_points.back();
-    if (SamePoint(first, last)) {
+    if (ShapeMath::SamePoint(first, last)) {
         return S_OK;
     }
     m_handleGeometries.clear();
@@ -724,13 +708,6 @@ HRESULT DrawGeometryOperation::BuildRectangleLike(ID2D1Factory* factory, ID2D1Re
         hr = AddHandleSquare(factory, static_cast<int32_t>(i), m_handlePoints[i], half);
     }
 
-    if (m_kind == ShapeKindImportedImage && !m_importPath.empty()) {
-        // Each kind of target gets its own copy of the picture, loaded once.
-        ComPtr<ID2D1Bitmap>& picture = m_targetIndex != 0 ? m_pImportBitmap1 : m_pImportBitmap0;
-        if (!picture) {
-            GraphicsApiHelpers::LoadBitmapFromFile(target, m_importPath.c_str(), 0, 0, &picture);
-        }
-    }
     if (m_kind == ShapeKindText) {
         // The text format follows the current scale.
         SetFont(FontFormat(m_font));
@@ -748,7 +725,7 @@ HRESULT DrawGeometryOperation::BuildEllipse(ID2D1Factory* factory)
 {
     const D2D1_POINT_2F first = m_points.front();
     const D2D1_POINT_2F last = m_points.back();
-    if (SamePoint(first, last)) {
+    if (ShapeMath::SamePoint(first, last)) {
         return S_OK;
     }
     m_handleGeometries.clear();
@@ -791,6 +768,15 @@ ComPtr<IDrawGeometryOperation> ShapeOf(IImageOperation* operation)
         operation->QueryInterface(IID_PPV_ARGS(&shape));
     }
     return shape;
+}
+
+int32_t KindOf(IDrawGeometryOperation* shape)
+{
+    int32_t kind = ShapeKindNone;
+    if (shape != nullptr) {
+        shape->GetKind(&kind);
+    }
+    return kind;
 }
 
 } // namespace Quillmark

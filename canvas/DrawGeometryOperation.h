@@ -7,11 +7,13 @@
 
 #include <d2d1.h>
 #include <dwrite.h>
+#include <wincodec.h>
 
 #include "canvas/CriticalSection.h"
 #include "canvas/FontFormat.h"
 #include "canvas/IDrawGeometryOperation.h"
 #include "canvas/IImageOperation.h"
+#include "canvas/TargetResourceCache.h"
 #include "framework/ComPtr.h"
 #include "framework/SharedObject.h"
 
@@ -20,13 +22,14 @@ namespace Quillmark {
 // One annotation of a canvas: a freehand stroke, an arrow, a line, a rectangle, an ellipse, a
 // text box, a selection frame, a cut or erased area, a duplicated piece of the drawing or an
 // imported picture. It keeps its points in drawing pixels, builds a Direct2D geometry from them,
-// draws itself on whichever render target the canvas attaches, answers hit tests and moves or
-// resizes itself by its body or its handles.
+// draws itself on any render target it is given, answers hit tests and moves or resizes itself
+// by its body or its handles. Pictures stay in memory with the shape; brushes and bitmaps are
+// made for each target at its first draw there and kept for the next.
 //
 // Threads: used on the user-interface thread, on the recording thread and under the canvas
-// lock. Draw, HitTest and the geometry build take m_lock (the build re-enters it when Draw
-// rebuilds an arrow); the other operations take no lock and rely on the canvas calling them
-// under its own lock or from the user-interface thread.
+// lock. Draw, AttachRenderTarget, HitTest and the geometry build take m_lock (the build
+// re-enters it when Draw rebuilds an arrow); the other operations take no lock and rely on the
+// canvas calling them under its own lock or from the user-interface thread.
 class DrawGeometryOperation : public IDrawGeometryOperation, public IImageOperation {
 public:
     using Interfaces = InterfaceList<IImageOperation, IDrawGeometryOperation>;
@@ -44,14 +47,11 @@ public:
     HRESULT STDMETHODCALLTYPE SetScale(float scale) override;
     HRESULT STDMETHODCALLTYPE GetInitialScale(float* scale) override;
     HRESULT STDMETHODCALLTYPE Rescale(ID2D1RenderTarget* target, float newScale, float fx, float fy) override;
-    HRESULT STDMETHODCALLTYPE AttachRenderTarget(ID2D1RenderTarget* target, int32_t targetIndex) override;
+    HRESULT STDMETHODCALLTYPE AttachRenderTarget(ID2D1RenderTarget* target) override;
     HRESULT STDMETHODCALLTYPE SetKind(int32_t kind) override;
     HRESULT STDMETHODCALLTYPE GetKind(int32_t* kind) override;
-    HRESULT STDMETHODCALLTYPE SetBitmap(ID2D1Bitmap* screenBitmap) override;
-    HRESULT STDMETHODCALLTYPE SetImportPath(const std::wstring& path) override;
-    HRESULT STDMETHODCALLTYPE SetImageFile(ID2D1Bitmap* offscreenBitmap, const std::wstring& file) override;
-    HRESULT STDMETHODCALLTYPE LoadImageFile(ID2D1RenderTarget* screenTarget, ID2D1RenderTarget* offscreenTarget) override;
-    HRESULT STDMETHODCALLTYPE GetBitmap(ID2D1Bitmap** screenBitmap) override;
+    HRESULT STDMETHODCALLTYPE SetPicture(IWICBitmapSource* picture) override;
+    HRESULT STDMETHODCALLTYPE GetPicture(IWICBitmapSource** picture) override;
     HRESULT STDMETHODCALLTYPE MoveBy(ID2D1RenderTarget* target, float dx, float dy) override;
     BOOL STDMETHODCALLTYPE HitTest(ID2D1RenderTarget* target, float x, float y, BOOL take) override;
     HRESULT STDMETHODCALLTYPE GetPoints(std::vector<D2D1_POINT_2F>* points) override;
@@ -59,7 +59,6 @@ public:
     HRESULT STDMETHODCALLTYPE OnChar(wchar_t character, int32_t repeat) override;
     HRESULT STDMETHODCALLTYPE GetHandlePoints(std::vector<D2D1_POINT_2F>* points) override;
     HRESULT STDMETHODCALLTYPE SetSelected(BOOL selected) override;
-    HRESULT STDMETHODCALLTYPE SelectTargetBitmap(int32_t choice) override;
     HRESULT STDMETHODCALLTYPE SetFont(FontFormat font) override;
     HRESULT STDMETHODCALLTYPE ReleaseDeviceResources() override;
 
@@ -78,21 +77,32 @@ private:
     HRESULT BuildFreehand(ID2D1Factory* factory);
     HRESULT BuildLine(ID2D1Factory* factory);
     HRESULT BuildArrow(ID2D1Factory* factory);
-    HRESULT BuildRectangleLike(ID2D1Factory* factory, ID2D1RenderTarget* target);
+    HRESULT BuildRectangleLike(ID2D1Factory* factory);
     HRESULT BuildEllipse(ID2D1Factory* factory);
     HRESULT AddHandleSquare(ID2D1Factory* factory, int32_t key, D2D1_POINT_2F center, float halfSize);
-    HRESULT CreateDrawingResources(ID2D1RenderTarget* target);
-    void DrawHandles(ID2D1RenderTarget* target);
-    void DrawTextBox(ID2D1RenderTarget* target);
+    // What a draw on one target needs of that target; made on demand and kept.
+    struct TargetResources {
+        ComPtr<ID2D1SolidColorBrush> lineBrush;
+        ComPtr<ID2D1SolidColorBrush> fillBrush;
+        ComPtr<ID2D1SolidColorBrush> handleBrush;
+        ComPtr<ID2D1SolidColorBrush> textFrameBrush;
+        ComPtr<ID2D1Bitmap> picture;
+    };
+
+    HRESULT CreateDrawingResources(ID2D1RenderTarget* target, TargetResources& resources);
+    void DrawPicture(ID2D1RenderTarget* target, TargetResources& resources);
+    void DrawHandles(ID2D1RenderTarget* target, const TargetResources& resources);
+    void DrawTextBox(ID2D1RenderTarget* target, const TargetResources& resources);
     void ClearRectangle(ID2D1RenderTarget* target, const D2D1_RECT_F& rect, D2D1_ANTIALIAS_MODE mode);
     bool BodyContains(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F point);
     float DrawnWidth() const { return m_strokeWidth * m_scale; }
 
+    // Stroke styles and geometries belong to the process-wide factory, which every target
+    // shares; brushes and bitmaps to their target.
     ComPtr<ID2D1StrokeStyle> m_pSolidStroke;
     ComPtr<ID2D1StrokeStyle> m_pRoundStroke;
     ComPtr<ID2D1Geometry> m_pGeometry;
-    ComPtr<ID2D1SolidColorBrush> m_pLineBrush;
-    ComPtr<ID2D1SolidColorBrush> m_pFillBrush;
+    TargetResourceCache<TargetResources> m_targetResources;
     ComPtr<IDWriteFactory> m_pDWriteFactory;
     int32_t m_kind = 0;
     D2D1_COLOR_F m_lineColor{};
@@ -101,12 +111,7 @@ private:
     float m_scale = 0.0f;
     float m_initialScale = 0.0f;
     float m_arrowWidth = 1.0f;
-    ComPtr<ID2D1SolidColorBrush> m_pHandleBrush;
-    ComPtr<ID2D1SolidColorBrush> m_pTextFrameBrush;
-    ComPtr<ID2D1Bitmap> m_pScreenBitmap;
-    ComPtr<ID2D1Bitmap> m_pOffscreenBitmap;
-    ComPtr<ID2D1Bitmap> m_pImportBitmap0;
-    ComPtr<ID2D1Bitmap> m_pImportBitmap1;
+    ComPtr<IWICBitmapSource> m_picture;
     std::vector<D2D1_POINT_2F> m_points;
     std::vector<D2D1_POINT_2F> m_handlePoints;
     std::map<int32_t, ComPtr<ID2D1RectangleGeometry>> m_handleGeometries;
@@ -114,14 +119,10 @@ private:
     int32_t m_grabbedHandle = 0;
     CriticalSection m_lock;
     std::wstring m_text;
-    std::wstring m_importPath;
-    std::wstring m_imageFile;
     ComPtr<IDWriteTextFormat> m_pTextFormat;
     FontFormat m_font{};
     D2D1_POINT_2F m_arrowBase{};
     D2D1_POINT_2F m_arrowTip{};
-    int32_t m_targetIndex = 0;
-    int32_t m_bitmapSelect = 0;
 };
 
 // Makes a new, empty shape and hands out its IImageOperation face; E_FAIL when it cannot be
@@ -130,5 +131,8 @@ HRESULT CreateDrawGeometryOperation(IImageOperation** operation);
 
 // The shape operations of an annotation; null for a null annotation or one without them.
 ComPtr<IDrawGeometryOperation> ShapeOf(IImageOperation* operation);
+
+// The kind of a shape; ShapeKindNone for none.
+int32_t KindOf(IDrawGeometryOperation* shape);
 
 } // namespace Quillmark

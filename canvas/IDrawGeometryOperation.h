@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <d2d1.h>
+#include <wincodec.h>
 
 #include "canvas/FontFormat.h"
 #include "framework/InterfaceId.h"
@@ -29,17 +30,16 @@ struct IDrawGeometryOperation : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetInitialScale(float* scale) = 0;
     // fx and fy are the old drawing size divided by the new one.
     virtual HRESULT STDMETHODCALLTYPE Rescale(ID2D1RenderTarget* target, float newScale, float fx, float fy) = 0;
-    // targetIndex 0 is the on-screen annotation layer, 1 an off-screen surface.
-    virtual HRESULT STDMETHODCALLTYPE AttachRenderTarget(ID2D1RenderTarget* target, int32_t targetIndex) = 0;
+    // Makes what a draw on the target needs ahead of the first draw there. Drawing on a target
+    // makes the same on demand; a shape keeps what it made for each target it is drawn on.
+    virtual HRESULT STDMETHODCALLTYPE AttachRenderTarget(ID2D1RenderTarget* target) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetKind(int32_t kind) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetKind(int32_t* kind) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetBitmap(ID2D1Bitmap* screenBitmap) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetImportPath(const std::wstring& path) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetImageFile(ID2D1Bitmap* offscreenBitmap, const std::wstring& file) = 0;
-    virtual HRESULT STDMETHODCALLTYPE LoadImageFile(ID2D1RenderTarget* screenTarget,
-                                                    ID2D1RenderTarget* offscreenTarget) = 0;
-    // Hands out the screen bitmap without a reference of its own.
-    virtual HRESULT STDMETHODCALLTYPE GetBitmap(ID2D1Bitmap** screenBitmap) = 0;
+    // The picture an imported picture or a duplicated piece shows, premultiplied 32-bit pixels
+    // in memory; the shape holds it and makes a bitmap of it for each target it is drawn on.
+    virtual HRESULT STDMETHODCALLTYPE SetPicture(IWICBitmapSource* picture) = 0;
+    // The picture with a reference of its own; null when the shape has none.
+    virtual HRESULT STDMETHODCALLTYPE GetPicture(IWICBitmapSource** picture) = 0;
     virtual HRESULT STDMETHODCALLTYPE MoveBy(ID2D1RenderTarget* target, float dx, float dy) = 0;
     // With take set, a hit on the body grabs it for moving; a hit on a handle always grabs it.
     virtual BOOL STDMETHODCALLTYPE HitTest(ID2D1RenderTarget* target, float x, float y, BOOL take) = 0;
@@ -48,8 +48,8 @@ struct IDrawGeometryOperation : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE OnChar(wchar_t character, int32_t repeat) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetHandlePoints(std::vector<D2D1_POINT_2F>* points) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetSelected(BOOL selected) = 0;
-    // 0 draws the off-screen copy of a duplicated piece, any other value the screen copy.
-    virtual HRESULT STDMETHODCALLTYPE SelectTargetBitmap(int32_t choice) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetFont(Quillmark::FontFormat font) = 0;
+    // Lets go of everything made for particular targets: brushes and bitmaps. Points, geometry,
+    // text format and picture stay.
     virtual HRESULT STDMETHODCALLTYPE ReleaseDeviceResources() = 0;
 };

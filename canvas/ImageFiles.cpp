@@ -26,6 +26,55 @@ std::wstring LowerCaseExtension(const std::wstring& path)
     return extension;
 }
 
+// One frame of the picture in the container, written to the stream.
+HRESULT EncodeInto(IWICImagingFactory* factory, IWICStream* stream, IWICBitmapSource* picture, const GUID& container,
+                   UINT width, UINT height)
+{
+    ComPtr<IWICBitmapEncoder> encoder;
+    HRESULT hr = factory->CreateEncoder(container, nullptr, &encoder);
+    if (SUCCEEDED(hr)) {
+        hr = encoder->Initialize(stream, WICBitmapEncoderNoCache);
+    }
+    ComPtr<IWICBitmapFrameEncode> frame;
+    if (SUCCEEDED(hr)) {
+        hr = encoder->CreateNewFrame(&frame, nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->Initialize(nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->SetSize(width, height);
+    }
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppPBGRA;
+    if (SUCCEEDED(hr)) {
+        hr = frame->SetPixelFormat(&format);
+    }
+    // Encoders answer with the nearest format they can write (JPEG: 24-bit BGR, PNG: straight
+    // alpha); the pixels are brought into that format rather than left to the encoder.
+    ComPtr<IWICBitmapSource> source(picture);
+    if (SUCCEEDED(hr) && format != GUID_WICPixelFormat32bppPBGRA) {
+        ComPtr<IWICFormatConverter> converter;
+        hr = factory->CreateFormatConverter(&converter);
+        if (SUCCEEDED(hr)) {
+            hr = converter->Initialize(picture, format, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                       WICBitmapPaletteTypeCustom);
+        }
+        if (SUCCEEDED(hr)) {
+            source = converter;
+        }
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->WriteSource(source.Get(), nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = frame->Commit();
+    }
+    if (SUCCEEDED(hr)) {
+        hr = encoder->Commit();
+    }
+    return hr;
+}
+
 } // namespace
 
 GUID ContainerFormatForPath(const std::wstring& path)
@@ -94,49 +143,41 @@ HRESULT WriteImageFile(IWICImagingFactory* factory, IWICBitmapSource* picture, c
     if (SUCCEEDED(hr)) {
         hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
     }
-    ComPtr<IWICBitmapEncoder> encoder;
-    if (SUCCEEDED(hr)) {
-        hr = factory->CreateEncoder(ContainerFormatForPath(path), nullptr, &encoder);
+    if (FAILED(hr)) {
+        return hr;
     }
-    if (SUCCEEDED(hr)) {
-        hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+    hr = EncodeInto(factory, stream.Get(), picture, ContainerFormatForPath(path), width, height);
+    if (FAILED(hr)) {
+        // The stream made or emptied the file; what it holds now is no picture.
+        stream = nullptr;
+        DeleteFileW(path.c_str());
     }
-    ComPtr<IWICBitmapFrameEncode> frame;
-    if (SUCCEEDED(hr)) {
-        hr = encoder->CreateNewFrame(&frame, nullptr);
+    return hr;
+}
+
+HRESULT DecodePicture(IWICImagingFactory* factory, const wchar_t* path, IWICBitmap** picture)
+{
+    if (factory == nullptr || path == nullptr || picture == nullptr) {
+        return E_POINTER;
     }
+    ComPtr<IWICBitmapDecoder> decoder;
+    HRESULT hr =
+        factory->CreateDecoderFromFilename(path, nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, &decoder);
+    ComPtr<IWICBitmapFrameDecode> frame;
     if (SUCCEEDED(hr)) {
-        hr = frame->Initialize(nullptr);
+        hr = decoder->GetFrame(0, &frame);
     }
+    ComPtr<IWICFormatConverter> converter;
     if (SUCCEEDED(hr)) {
-        hr = frame->SetSize(width, height);
-    }
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppPBGRA;
-    if (SUCCEEDED(hr)) {
-        hr = frame->SetPixelFormat(&format);
-    }
-    // Encoders answer with the nearest format they can write (JPEG: 24-bit BGR, PNG: straight
-    // alpha); the pixels are brought into that format rather than left to the encoder.
-    ComPtr<IWICBitmapSource> source(picture);
-    if (SUCCEEDED(hr) && format != GUID_WICPixelFormat32bppPBGRA) {
-        ComPtr<IWICFormatConverter> converter;
         hr = factory->CreateFormatConverter(&converter);
-        if (SUCCEEDED(hr)) {
-            hr = converter->Initialize(picture, format, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                       WICBitmapPaletteTypeCustom);
-        }
-        if (SUCCEEDED(hr)) {
-            source = converter;
-        }
     }
     if (SUCCEEDED(hr)) {
-        hr = frame->WriteSource(source.Get(), nullptr);
+        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom);
     }
+    // Cached on load: every pixel is read now, and the decoder and its file go with this call.
     if (SUCCEEDED(hr)) {
-        hr = frame->Commit();
-    }
-    if (SUCCEEDED(hr)) {
-        hr = encoder->Commit();
+        hr = factory->CreateBitmapFromSource(converter.Get(), WICBitmapCacheOnLoad, picture);
     }
     return hr;
 }

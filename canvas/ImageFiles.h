@@ -6,8 +6,9 @@
 
 #include <wincodec.h>
 
-// Picture files the canvas writes: the container chosen by the file's extension, the encoding
-// of a WIC bitmap into a file, and time-stamped names that never replace an existing file.
+// Picture files the canvas writes and reads: the container chosen by the file's extension, the
+// encoding of a WIC bitmap into a file, time-stamped names that never replace an existing file,
+// and the decoding of a picture file into memory.
 //
 // Threads: any thread; no state, no lock. The WIC factory passed in must be usable on the
 // calling thread.
@@ -30,8 +31,13 @@ HRESULT CreateTimeStampedFile(const std::wstring& folder, const SYSTEMTIME& time
 
 // Writes the picture into the file at path (made or replaced) in the container of the path's
 // extension, one frame of width x height. 32-bit premultiplied BGRA is asked for; when the
-// encoder takes another format the pixels are converted to it.
+// encoder takes another format the pixels are converted to it. When the encoding fails once the
+// file was opened, the file is removed rather than left half written.
 HRESULT WriteImageFile(IWICImagingFactory* factory, IWICBitmapSource* picture, const std::wstring& path, UINT width,
                        UINT height);
+
+// Decodes the first frame of a picture file into 32-bit premultiplied BGRA pixels held in
+// memory; the file is closed again before this returns.
+HRESULT DecodePicture(IWICImagingFactory* factory, const wchar_t* path, IWICBitmap** picture);
 
 } // namespace Quillmark::ImageFiles

@@ -30,6 +30,11 @@ D2D1_RECT_F Normalized(const D2D1_RECT_F& rect)
 
 } // namespace
 
+bool SamePoint(D2D1_POINT_2F a, D2D1_POINT_2F b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
 std::array<D2D1_POINT_2F, 8> HandlePoints(D2D1_POINT_2F first, D2D1_POINT_2F last)
 {
     const float x0 = first.x;

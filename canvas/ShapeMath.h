@@ -11,6 +11,9 @@
 // pixels.
 namespace Quillmark::ShapeMath {
 
+// Whether both coordinates are equal.
+bool SamePoint(D2D1_POINT_2F a, D2D1_POINT_2F b);
+
 // The eight handles of a shape dragged from first to last: 0 at the first point, 4 at the
 // opposite corner, 1, 3, 5 and 7 at the edge middles. The far handles lie a whole number of
 // pixels from the first point, the middles half that number rounded down.

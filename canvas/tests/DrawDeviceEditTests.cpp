@@ -19,7 +19,7 @@ constexpr uint32_t kBlue = 0x0000FF;
 // The codes 0 to 3 of the notifications, with their values, in the order they came.
 std::vector<std::pair<NotifyCode, LPARAM>> Availability(CanvasWindow& window)
 {
-    Testing::PumpMessagesFor(50);
+    window.TakePosted();
     std::vector<std::pair<NotifyCode, LPARAM>> found;
     for (const Notification& notification : window.Notifications()) {
         if (notification.code <= NotifyCutAvailable) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DrawDeviceTestSupport.h"
+#include "canvas/ImageFiles.h"
 #include "common/AppDirectory.h"
 #include "testing/TemporaryFolder.h"
 
@@ -240,6 +241,42 @@ TEST_F(DrawDeviceExportTest, ExportToAnUnwritableFolderWritesNothingAndTheScreen
     ExpectColor(Shot(), 100, 135, kShapeFill);
 }
 
+// A rectangle whose drawing leaves its target in error, so that the draw around it fails: a
+// solid brush is no opacity mask.
+class PoisonedRectangle : public DrawGeometryOperation {
+public:
+    HRESULT STDMETHODCALLTYPE Draw(ID2D1RenderTarget* target, const D2D1_RECT_F& rect, ID2D1Bitmap* frame) override
+    {
+        const HRESULT hr = DrawGeometryOperation::Draw(target, rect, frame);
+        ComPtr<ID2D1Factory> factory;
+        target->GetFactory(&factory);
+        ComPtr<ID2D1RectangleGeometry> geometry;
+        ComPtr<ID2D1SolidColorBrush> brush;
+        if (factory && SUCCEEDED(factory->CreateRectangleGeometry(D2D1::RectF(0, 0, 10, 10), &geometry)) &&
+            SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(0xFF0000), &brush))) {
+            target->FillGeometry(geometry.Get(), brush.Get(), brush.Get());
+        }
+        return hr;
+    }
+};
+
+TEST_F(DrawDeviceExportTest, ExportWhoseAnnotationsCannotBeRenderedFailsAndWritesNothing)
+{
+    ComPtr<IImageOperation> poisoned;
+    ASSERT_EQ(S_OK, SharedObject<PoisonedRectangle>::Create(&poisoned));
+    const ComPtr<IDrawGeometryOperation> shape = ShapeOf(poisoned.Get());
+    shape->SetKind(ShapeKindRectangle);
+    shape->SetLineColor(Rgb(kShapeLine));
+    shape->SetFillColor(Rgb(kShapeFill));
+    shape->SetScale(Probe::Scale(*m_canvas));
+    shape->AddPoint(Probe::AnnotationTarget(*m_canvas), {400, 300});
+    shape->AddPoint(Probe::AnnotationTarget(*m_canvas), {500, 400});
+    Probe::AddDone(*m_canvas, poisoned.Get());
+    const std::wstring path = File(L"export.png");
+    EXPECT_TRUE(FAILED(m_canvas->ExportPicture(path)));
+    EXPECT_FALSE(Exists(path));
+}
+
 TEST_F(DrawDeviceExportTest, PendingSelectionExportsItsRegion)
 {
     // The selected region as the selection copy left it on the off-screen layer.
@@ -338,6 +375,100 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsSizedForTheDrawingAndCentred)
     }
     EXPECT_TRUE(redoOff && cut && create);
     EXPECT_FALSE(undo);
+}
+
+TEST_F(DrawDevicePictureTest, ImportedPictureOutlivesItsFile)
+{
+    // A picture of the drawing's shape covers the whole drawing, red left and green right.
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+    ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(320, 180));
+    const std::wstring path = WritePicture(L"import.png", 1920, 1080, 0xFF0000, 0x00FF00);
+    Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
+    m_canvas->ImportPicture(path);
+    ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(path)));
+    // A new tool puts the picture on the done list, which snapshots, exports and recordings show.
+    m_canvas->SetTool(ShapeKindRectangle);
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+
+    ASSERT_EQ(S_OK, m_canvas->ExportPicture(File(L"export.png")));
+    const DecodedImage exported = DecodeImage(File(L"export.png"));
+    ExpectNear(0xFF0000, exported.At(400, 500), 0, "export, left");
+    ExpectNear(0x00FF00, exported.At(1500, 500), 0, "export, right");
+    EXPECT_EQ(0xFFu, exported.At(400, 500) >> 24);
+
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    const DecodedImage snapshot = DecodeImage(File(L"2024-03-05-070809.jpg"));
+    ExpectNear(0xFF0000, snapshot.At(300, 360), kJpegTolerance, "snapshot, left");
+    ExpectNear(0x00FF00, snapshot.At(1000, 360), kJpegTolerance, "snapshot, right");
+
+    int width = 0;
+    int height = 0;
+    const auto* recorded = reinterpret_cast<const uint32_t*>(m_canvas->ComposeRecordingFrame(&width, &height));
+    ASSERT_NE(nullptr, recorded);
+    ASSERT_EQ(320, width);
+    ExpectNear(0xFF0000, recorded[90 * 320 + 60], 4, "recording, left");
+    ExpectNear(0x00FF00, recorded[90 * 320 + 260], 4, "recording, right");
+
+    // The window, also after its target was lost and made again.
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "after a lost target" : "window");
+        if (lost) {
+            Probe::RecoverFromLostTarget(*m_canvas);
+        }
+        ASSERT_EQ(S_OK, m_canvas->Redraw());
+        const Testing::Screenshot shot = Shot(lost ? L"canvas_import_after_lost_target.png" : nullptr);
+        ExpectColor(shot, 100, 240, 0xFF0000, 12);
+        ExpectColor(shot, 540, 240, 0x00FF00, 12);
+    }
+}
+
+// The system's decoding, counted.
+struct CountedDecodes {
+    static inline int count = 0;
+    static HRESULT Decode(IWICImagingFactory* factory, const wchar_t* path, IWICBitmap** picture)
+    {
+        ++count;
+        return ImageFiles::DecodePicture(factory, path, picture);
+    }
+};
+
+TEST_F(DrawDevicePictureTest, ImportedPictureIsDecodedOnceHoweverOftenItIsDrawn)
+{
+    CanvasServices services = SystemCanvasServices();
+    services.localTime = FixedClock;
+    services.decodePicture = CountedDecodes::Decode;
+    Probe::SetServices(*m_canvas, services);
+    CountedDecodes::count = 0;
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+    ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(320, 180));
+    Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
+    m_canvas->ImportPicture(WritePicture(L"import.png", 1920, 1080, 0xFF0000, 0x00FF00));
+    ASSERT_EQ(1, CountedDecodes::count);
+    // A duplicate of the picture shares it; both join the done list.
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    m_canvas->DuplicateSelection();
+    m_canvas->SetTool(ShapeKindRectangle);
+    ASSERT_EQ(2u, Probe::DoneCount(*m_canvas));
+
+    int width = 0;
+    int height = 0;
+    const uint32_t* recorded = nullptr;
+    for (int frame = 0; frame < 30; ++frame) {
+        recorded = reinterpret_cast<const uint32_t*>(m_canvas->ComposeRecordingFrame(&width, &height));
+    }
+    ASSERT_NE(nullptr, recorded);
+    ExpectNear(0xFF0000, recorded[90 * 320 + 60], 4, "recording");
+    for (int snapshot = 0; snapshot < 3; ++snapshot) {
+        ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    }
+    ASSERT_EQ(S_OK, m_canvas->ExportPicture(File(L"export.png")));
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, m_canvas->Redo());
+    m_canvas->UpdateLayout(true);
+    Probe::RecoverFromLostTarget(*m_canvas);
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    EXPECT_EQ(1, CountedDecodes::count);
+    ExpectColor(Shot(), 100, 240, 0xFF0000, 12);
 }
 
 TEST_F(DrawDevicePictureTest, ImportMakesNoShapeWithoutTheImportToolOrAPicture)

@@ -80,7 +80,7 @@ TEST_F(DrawDeviceFrameTest, ColourBarsShowLetterboxed)
     EXPECT_EQ(320u, Probe::DrawingSize(*m_canvas).width);
     EXPECT_EQ(180u, Probe::DrawingSize(*m_canvas).height);
     EXPECT_FLOAT_EQ(0.5f, Probe::Scale(*m_canvas));
-    const RECT band = Probe::VideoRect(*m_canvas);
+    const D2D1_RECT_F band = Probe::VideoRect(*m_canvas);
     EXPECT_EQ(0, band.left);
     EXPECT_EQ(60, band.top);
     EXPECT_EQ(640, band.right);
@@ -264,7 +264,7 @@ TEST_F(DrawDeviceFrameTest, LayoutFollowsTheSourceAndTheWindow)
         EXPECT_EQ(c.drawingWidth, Probe::DrawingSize(*m_canvas).width);
         EXPECT_EQ(c.drawingHeight, Probe::DrawingSize(*m_canvas).height);
         EXPECT_FLOAT_EQ(c.scale, Probe::Scale(*m_canvas));
-        const RECT band = Probe::VideoRect(*m_canvas);
+        const D2D1_RECT_F band = Probe::VideoRect(*m_canvas);
         EXPECT_EQ(c.band.left, band.left);
         EXPECT_EQ(c.band.top, band.top);
         EXPECT_EQ(c.band.right, band.right);

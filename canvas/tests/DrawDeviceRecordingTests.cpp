@@ -6,6 +6,7 @@
 #include <mferror.h>
 
 #include "DrawDeviceTestSupport.h"
+#include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
 
@@ -128,6 +129,25 @@ TEST_F(DrawDeviceRecordingTest, ComposingKeepsTheWindowsAnnotations)
     ASSERT_EQ(S_OK, m_canvas->Redraw());
     // Drawing (150, 90) is window (300, 240) at half a drawing pixel per unit.
     ExpectColor(Shot(), 300, 240, kBlue);
+}
+
+TEST_F(DrawDeviceRecordingTest, RecordingFramesOfATextShapeAddNoLogLine)
+{
+    Testing::TemporaryFolder temp;
+    Testing::TemporaryFolderRedirect redirect(temp.Path());
+    const std::wstring log = temp.Path() + L"\\QuillmarkSoftLog.txt";
+    ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(160, 90));
+    const ComPtr<IImageOperation> text = MakeShape(ShapeKindText, {40, 40}, {200, 120}, kBlue, kBlue);
+    ASSERT_EQ(S_OK, ShapeOf(text.Get())->SetFont(ArialFont(20.0f)));
+    ShapeOf(text.Get())->SetText(L"Quillmark");
+    Probe::AddDone(*m_canvas, text.Get());
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    const std::string before = Testing::ReadFileBytes(log);
+    for (int frame = 0; frame < 30; ++frame) {
+        Compose();
+    }
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    EXPECT_EQ(before, Testing::ReadFileBytes(log));
 }
 
 // A media type of the subtype and size, with a default stride when one is given.
@@ -285,10 +305,48 @@ TEST_F(DrawDeviceRecordingTest, SampleThatDoesNotHoldItsFrameIsRefused)
     frame.resize(frame.size() - 1);
     const ComPtr<IMFMediaBuffer> output = BufferOf({}, 320 * 180 * 4);
     EXPECT_EQ(MF_E_BUFFERTOOSMALL, m_canvas->DrawSample(BufferOf(frame).Get(), output.Get()));
-    // An output smaller than the frame cannot take the converted rows.
-    const ComPtr<IMFMediaBuffer> smallOutput = BufferOf({}, 320 * 179 * 4);
-    EXPECT_EQ(MF_E_BUFFERTOOSMALL, m_canvas->DrawSample(BufferOf(HalfWhiteYuy2(320, 180)).Get(), smallOutput.Get()));
     EXPECT_EQ(0xFF000000u | kGreen, KeptPixel(*m_canvas, 10, 10));
+}
+
+TEST_F(DrawDeviceRecordingTest, Yuy2SamplesLargerThanTheRecordingAreDrawn)
+{
+    struct Case {
+        UINT32 width;
+        UINT32 height;
+        // 0 x 0: no recording runs, and the recording size is the drawing size.
+        UINT32 recordingWidth;
+        UINT32 recordingHeight;
+    };
+    const Case cases[] = {
+        {2592, 1944, 0, 0},
+        {1920, 1080, 1280, 720},
+        // A smaller frame after a larger one is converted into the larger buffer.
+        {640, 360, 1280, 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const ComPtr<IMFMediaType> type = VideoType(MFVideoFormat_YUY2, c.width, c.height);
+        ASSERT_EQ(S_OK, m_canvas->SetVideoType(type.Get()));
+        ASSERT_EQ(static_cast<LONG>(c.width * 2), m_canvas->GetDefaultStride(type.Get()));
+        if (c.recordingWidth != 0) {
+            ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(c.recordingWidth, c.recordingHeight));
+        }
+        const D2D1_SIZE_U recording = Probe::RecordingSize(*m_canvas);
+        const ComPtr<IMFMediaBuffer> output = BufferOf({}, recording.width * recording.height * 4);
+        ASSERT_EQ(S_OK, m_canvas->DrawSample(BufferOf(HalfWhiteYuy2(c.width, c.height)).Get(), output.Get()));
+        UINT32 width = 0;
+        UINT32 height = 0;
+        Probe::KeptFrame(*m_canvas, &width, &height);
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+        EXPECT_EQ(2592u * 1944u * 4u, Probe::SampleBufferSize(*m_canvas));
+        EXPECT_EQ(0xFFFFFFFFu, KeptPixel(*m_canvas, 10, c.height - 1));
+        EXPECT_EQ(0xFF000000u, KeptPixel(*m_canvas, c.width - 1, c.height - 1));
+        // The window's 640 x 480 shows the frame in the band; white on the left, black right.
+        const Testing::Screenshot shot = Shot();
+        ExpectColor(shot, 100, 240, kWhite);
+        ExpectColor(shot, 540, 240, 0x000000);
+    }
 }
 
 } // namespace

@@ -30,17 +30,17 @@ public:
     static void SetServices(DrawDevice& canvas, const CanvasServices& services) { canvas.m_services = services; }
     static D2D1_SIZE_U DrawingSize(const DrawDevice& canvas) { return canvas.m_drawingSize; }
     static float Scale(const DrawDevice& canvas) { return canvas.m_scale; }
-    static RECT VideoRect(const DrawDevice& canvas) { return canvas.m_videoRect; }
+    static D2D1_RECT_F VideoRect(const DrawDevice& canvas) { return canvas.m_videoRect; }
     static float Zoom(const DrawDevice& canvas) { return canvas.m_zoom; }
     static D2D1_SIZE_U RecordingSize(const DrawDevice& canvas) { return canvas.m_recordingSize; }
     static float RecordingScale(const DrawDevice& canvas) { return canvas.m_recordingScale; }
     static bool HasRecordingSurfaces(const DrawDevice& canvas)
     {
-        return canvas.m_pRecordingWicBitmap && canvas.m_pRecordDRT && canvas.m_pRecordCRT;
+        return canvas.m_compositor.HasRecordingSurfaces();
     }
     static bool Frozen(const DrawDevice& canvas) { return canvas.m_frozen != FALSE; }
     static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
-    static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_strokeWidth; }
+    static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_tools.m_strokeWidth; }
     static D2D1_COLOR_F PageColor(const DrawDevice& canvas) { return canvas.m_pageColor; }
     static ID2D1BitmapRenderTarget* AnnotationTarget(const DrawDevice& canvas) { return canvas.m_pHwndCRT.Get(); }
     static ID2D1RenderTarget* WindowTarget(const DrawDevice& canvas) { return canvas.m_pRenderTarget.Get(); }
@@ -48,72 +48,78 @@ public:
     // The kept frame: its size and its pixels as 0xAARRGGBB words.
     static std::vector<uint32_t> KeptFrame(const DrawDevice& canvas, UINT32* width, UINT32* height)
     {
-        *width = canvas.m_frameCache.width;
-        *height = canvas.m_frameCache.height;
-        const auto* words = reinterpret_cast<const uint32_t*>(canvas.m_frameCache.pixels.Data());
-        return std::vector<uint32_t>(words, words + canvas.m_frameCache.pixels.Size() / 4);
+        const auto& kept = canvas.m_intake.m_frameCache;
+        *width = kept.width;
+        *height = kept.height;
+        const auto* words = reinterpret_cast<const uint32_t*>(kept.pixels.Data());
+        return std::vector<uint32_t>(words, words + kept.pixels.Size() / 4);
     }
 
-    static void AddDone(DrawDevice& canvas, IImageOperation* shape) { canvas.m_doneOperations.emplace_back(shape); }
-    static size_t DoneCount(const DrawDevice& canvas) { return canvas.m_doneOperations.size(); }
+    static void AddDone(DrawDevice& canvas, IImageOperation* shape)
+    {
+        canvas.m_document.m_doneOperations.emplace_back(shape);
+    }
+    static size_t DoneCount(const DrawDevice& canvas) { return canvas.m_document.m_doneOperations.size(); }
     static IImageOperation* Done(const DrawDevice& canvas, size_t index)
     {
-        return canvas.m_doneOperations[index].Get();
+        return canvas.m_document.m_doneOperations[index].Get();
     }
-    static size_t UndoneCount(const DrawDevice& canvas) { return canvas.m_undoneOperations.size(); }
-    static bool ButtonDown(const DrawDevice& canvas) { return canvas.m_buttonDown != FALSE; }
-    static int32_t PendingImageOp(const DrawDevice& canvas) { return canvas.m_pendingImageOp; }
-    static TextEditor* TextBox(const DrawDevice& canvas) { return canvas.m_pTextEditor.Get(); }
-    static FrameConverter Converter(const DrawDevice& canvas) { return canvas.m_frameConverter; }
-    static void SetFill(DrawDevice& canvas, D2D1_COLOR_F fillColor) { canvas.m_fillColor = fillColor; }
+    static size_t UndoneCount(const DrawDevice& canvas) { return canvas.m_document.m_undoneOperations.size(); }
+    static bool ButtonDown(const DrawDevice& canvas) { return canvas.m_tools.m_buttonDown; }
+    static int32_t PendingImageOp(const DrawDevice& canvas) { return canvas.m_tools.m_pendingImageOp; }
+    static TextEditor* TextBox(const DrawDevice& canvas) { return canvas.m_tools.m_pTextEditor.Get(); }
+    static FrameConverter Converter(const DrawDevice& canvas) { return canvas.m_intake.m_frameConverter; }
+    static size_t SampleBufferSize(const DrawDevice& canvas) { return canvas.m_intake.m_sampleBuffer.Size(); }
+    static void SetFill(DrawDevice& canvas, D2D1_COLOR_F fillColor) { canvas.m_tools.m_fillColor = fillColor; }
     static bool MouseInside(const DrawDevice& canvas) { return canvas.m_mouseInside != FALSE; }
     static CriticalSection& CanvasLock(DrawDevice& canvas) { return canvas.m_lock; }
     static void SetCurrent(DrawDevice& canvas, IImageOperation* shape, int32_t kind,
                            const std::vector<D2D1_POINT_2F>& handles = {})
     {
-        canvas.m_currentOperation = shape;
-        canvas.m_editKind = kind;
-        canvas.m_handlePoints = handles;
+        canvas.m_document.m_currentOperation = shape;
+        canvas.m_tools.m_editKind = static_cast<ShapeKind>(kind);
+        canvas.m_tools.m_handlePoints = handles;
     }
-    static IImageOperation* Current(const DrawDevice& canvas) { return canvas.m_currentOperation.Get(); }
-    static int32_t EditKind(const DrawDevice& canvas) { return canvas.m_editKind; }
-    static int32_t EditState(const DrawDevice& canvas) { return canvas.m_editState; }
-    static int32_t Tool(const DrawDevice& canvas) { return canvas.m_tool; }
+    static IImageOperation* Current(const DrawDevice& canvas) { return canvas.m_document.m_currentOperation.Get(); }
+    static int32_t EditKind(const DrawDevice& canvas) { return canvas.m_tools.m_editKind; }
+    static int32_t EditState(const DrawDevice& canvas) { return static_cast<int32_t>(canvas.m_tools.m_editState); }
+    static int32_t Tool(const DrawDevice& canvas) { return canvas.m_tools.m_tool; }
     static void SetTools(DrawDevice& canvas, int32_t tool, int32_t lastDrawingTool)
     {
-        canvas.m_tool = tool;
-        canvas.m_lastDrawingTool = lastDrawingTool;
+        canvas.m_tools.m_tool = static_cast<ShapeKind>(tool);
+        canvas.m_tools.m_lastDrawingTool = static_cast<ShapeKind>(lastDrawingTool);
     }
     static void SetPen(DrawDevice& canvas, float strokeWidth, D2D1_COLOR_F lineColor)
     {
-        canvas.m_strokeWidth = strokeWidth;
-        canvas.m_lineColor = lineColor;
+        canvas.m_tools.m_strokeWidth = strokeWidth;
+        canvas.m_tools.m_lineColor = lineColor;
     }
     static void SetPointer(DrawDevice& canvas, bool inside, D2D1_POINT_2F drawingPoint)
     {
         canvas.m_mouseInside = inside ? TRUE : FALSE;
-        canvas.m_cursorPoint = drawingPoint;
+        canvas.m_tools.m_cursorPoint = drawingPoint;
     }
     // A selection being dragged from start to end, as the pointer input leaves it.
     static void SetSelection(DrawDevice& canvas, D2D1_POINT_2F start, D2D1_POINT_2F end,
                              const std::vector<D2D1_POINT_2F>& handles, ID2D1Bitmap* region)
     {
-        canvas.m_editKind = ShapeKindSelection;
-        canvas.m_editState = 2;
-        canvas.m_dragStart = start;
-        canvas.m_dragEnd = end;
-        canvas.m_strokePoints = {start, end};
-        canvas.m_handlePoints = handles;
-        canvas.m_pSelectionWicBitmap = region;
+        ToolController& tools = canvas.m_tools;
+        tools.m_editKind = ShapeKindSelection;
+        tools.m_editState = EditState::Drawing;
+        tools.m_dragStart = start;
+        tools.m_dragEnd = end;
+        tools.m_strokePoints = {start, end};
+        tools.m_handlePoints = handles;
+        tools.m_pSelectionWicBitmap = region;
     }
     static ID2D1BitmapRenderTarget* OffscreenAnnotationTarget(const DrawDevice& canvas)
     {
-        return canvas.m_pWicCRT.Get();
+        return canvas.m_compositor.OffscreenLayer();
     }
-    static std::vector<D2D1_POINT_2F> StrokePoints(const DrawDevice& canvas) { return canvas.m_strokePoints; }
+    static std::vector<D2D1_POINT_2F> StrokePoints(const DrawDevice& canvas) { return canvas.m_tools.m_strokePoints; }
     static void SetRenderList(DrawDevice& canvas, const std::vector<ComPtr<IImageOperation>>& shapes)
     {
-        canvas.m_renderList = shapes;
+        canvas.m_document.m_renderList = shapes;
     }
     // What a failed EndDraw does after its log line.
     static void RecoverFromLostTarget(DrawDevice& canvas)
@@ -247,17 +253,28 @@ public:
     HWND Handle() const { return m_window.Handle(); }
     std::vector<Notification>& Notifications() { return m_notifications; }
 
+    // Handles everything the canvas posted so far. A pump for a while alone may end, on a
+    // busy machine, before the queue was read; the posted commands are then taken one by one.
+    void TakePosted()
+    {
+        Testing::PumpMessagesFor(50);
+        MSG message{};
+        while (PeekMessageW(&message, Handle(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+
     // Takes what was posted so far off the queue and forgets it.
     void Forget()
     {
-        Testing::PumpMessagesFor(50);
+        TakePosted();
         m_notifications.clear();
     }
 
     // The notifications of one code that arrived so far, oldest first.
     std::vector<Notification> Received(NotifyCode code)
     {
-        Testing::PumpMessagesFor(50);
+        TakePosted();
         std::vector<Notification> found;
         for (const Notification& notification : m_notifications) {
             if (notification.code == code) {

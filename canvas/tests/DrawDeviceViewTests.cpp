@@ -294,8 +294,7 @@ TEST_F(DrawDeviceViewTest, TextBoxIsPartOfTheLayerOnlyWithTheTextTool)
 TEST_F(DrawDeviceViewTest, ActivationReportsUndoAndRedoAndDropsTheCurrentShape)
 {
     m_canvas->SetActive(false, nullptr, false);
-    Testing::PumpMessagesFor(50);
-    m_window->Notifications().clear();
+    m_window->Forget();
     Probe::SetCurrent(*m_canvas, MakeShape(ShapeKindRectangle, {1, 1}, {9, 9}, 0, 0).Get(), ShapeKindRectangle);
     m_canvas->SetActive(true, nullptr, false);
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));

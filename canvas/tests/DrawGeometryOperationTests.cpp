@@ -1,5 +1,4 @@
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -489,93 +488,114 @@ TEST_F(DrawGeometryOperationTest, FailedFontKeepsThePreviousFormat)
     EXPECT_EQ(before, Render({box.Get()}));
 }
 
-TEST_F(DrawGeometryOperationTest, EveryTextBoxBuildLogsTheFontSize)
+TEST_F(DrawGeometryOperationTest, TextBoxLogsItsFontSizeOnlyWhenItChanges)
 {
     Testing::TemporaryFolder temp;
     Testing::TemporaryFolderRedirect redirect(temp.Path());
     ComPtr<IDrawGeometryOperation> box = MakeShape(ShapeKindText, {}, 2.0f, 1.5f);
     ASSERT_EQ(S_OK, box->SetFont(ArialFont(12.0f)));
+    // Every build of the box asks for its font again; the same font writes nothing.
     box->AddPoint(Target(), {10, 10});
     box->AddPoint(Target(), {60, 40});
     box->AddPoint(Target(), {80, 50});
+    ASSERT_EQ(S_OK, box->MoveBy(Target(), 5, 5));
+    Render({box.Get()});
+    // A new scale is a new size.
+    box->SetScale(2.0f);
+    box->AddPoint(Target(), {90, 60});
+    ASSERT_EQ(S_OK, box->SetFont(ArialFont(12.0f)));
 
-    // 12 points at scale 1.5 on a 96 DPI desktop: 24 pixels. The first point builds nothing.
+    // 12 points at scale 1.5 on a 96 DPI desktop: 24 pixels; at scale 2: 32.
     const std::string log = Testing::ReadFileBytes(temp.Path() + L"\\QuillmarkSoftLog.txt");
     const std::string line = "DrawGeometryOperation:";
-    size_t count = 0;
+    std::vector<std::string> sizes;
     for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
-        ++count;
         const size_t end = log.find("\r\n", at);
-        EXPECT_NE(std::string::npos, log.substr(at, end - at).find(":Text fontSize = 24.000000"));
+        const std::string text = log.substr(at, end - at);
+        sizes.push_back(text.substr(text.find("fontSize = ")));
     }
-    EXPECT_EQ(3u, count) << log;
+    EXPECT_EQ((std::vector<std::string>{"fontSize = 24.000000", "fontSize = 32.000000"}), sizes) << log;
 }
 
-// A 4 x 4 PNG of one colour, written to the temporary folder.
-std::filesystem::path WritePicture(const wchar_t* name, uint32_t color)
+// A 4 x 4 picture of one colour in memory, premultiplied, as the canvas decodes picture files.
+ComPtr<IWICBitmap> PictureOf(uint32_t color)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
-    WritePng(path, 4, 4, std::vector<uint32_t>(16, color));
-    return path;
+    ComPtr<IWICImagingFactory> wic;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
+    std::vector<uint32_t> pixels(16, color);
+    ComPtr<IWICBitmap> picture;
+    EXPECT_EQ(S_OK, wic->CreateBitmapFromMemory(4, 4, GUID_WICPixelFormat32bppPBGRA, 16, 64,
+                                                reinterpret_cast<BYTE*>(pixels.data()), &picture));
+    return picture;
 }
 
-TEST_F(DrawGeometryOperationTest, ImportedPictureIsLoadedForEachKindOfTarget)
+TEST_F(DrawGeometryOperationTest, ShapesDrawOnEveryTargetAndKeepTheirPictureThroughReleases)
 {
-    const std::filesystem::path picture = WritePicture(L"quillmark_import.png", 0xFF0000FF);
-    ComPtr<IImageOperation> operation;
-    ASSERT_EQ(S_OK, CreateDrawGeometryOperation(&operation));
-    ComPtr<IDrawGeometryOperation> imported;
-    operation->QueryInterface(IID_PPV_ARGS(&imported));
-    imported->SetKind(ShapeKindImportedImage);
-    imported->SetScale(1.0f);
-    imported->SetImportPath(picture.wstring());
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    struct Case {
+        int32_t kind;
+        uint32_t inside;
+    };
+    const Case cases[] = {
+        {ShapeKindRectangle, kGreen},
+        {ShapeKindImportedImage, kBlue},
+        {ShapeKindDuplicateImage, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ComPtr<IDrawGeometryOperation> shape = MakeShape(c.kind, {});
+        if (c.inside == kBlue) {
+            shape->SetPicture(PictureOf(kBlue).Get());
+        }
+        shape->AddPoint(Target(), {20, 20});
+        shape->AddPoint(Target(), {60, 60});
+        shape->SetSelected(FALSE);
+
+        // Drawn on one target, then on another, then on the first again: each draw makes what
+        // it needs of its own target and leaves the other's alone.
+        WicSurface other(160, 120);
+        const auto drawOnOther = [&] {
+            other.Target()->BeginDraw();
+            other.Target()->Clear(D2D1::ColorF(0, 0.0f));
+            EXPECT_EQ(S_OK, shape->Draw(other.Target(), D2D1::RectF(), nullptr));
+            EXPECT_EQ(S_OK, other.Target()->EndDraw());
+            return other.Pixel(other.Pixels(), 40, 40);
+        };
+        EXPECT_EQ(c.inside, At(Render({shape.Get()}), 40, 40));
+        EXPECT_EQ(c.inside, drawOnOther());
+        EXPECT_EQ(c.inside, At(Render({shape.Get()}), 40, 40));
+
+        // Letting go of the targets' resources keeps the geometry and the picture.
+        ASSERT_EQ(S_OK, shape->ReleaseDeviceResources());
+        EXPECT_EQ(c.inside, drawOnOther());
+        ASSERT_EQ(S_OK, shape->ReleaseDeviceResources());
+        ASSERT_EQ(S_OK, shape->AttachRenderTarget(Target()));
+        EXPECT_EQ(c.inside, At(Render({shape.Get()}), 40, 40));
+    }
+}
+
+TEST_F(DrawGeometryOperationTest, PictureIsHeldByTheShapeAndHandedOutWithAReference)
+{
+    ComPtr<IDrawGeometryOperation> imported = MakeShape(ShapeKindImportedImage, {});
+    ComPtr<IWICBitmapSource> none;
+    ASSERT_EQ(S_OK, imported->GetPicture(&none));
+    EXPECT_EQ(nullptr, none.Get());
+
+    ComPtr<IWICBitmap> picture = PictureOf(0xFF0000FF);
+    IWICBitmap* const given = picture.Get();
+    imported->SetPicture(given);
+    picture = nullptr;
+    ComPtr<IWICBitmapSource> held;
+    ASSERT_EQ(S_OK, imported->GetPicture(&held));
+    EXPECT_EQ(static_cast<IWICBitmapSource*>(given), held.Get());
     imported->AddPoint(Target(), {20, 20});
     imported->AddPoint(Target(), {60, 60});
     imported->SetSelected(FALSE);
     EXPECT_EQ(0xFF0000FFu, At(Render({imported.Get()}), 40, 40));
 
-    WicSurface offscreen(160, 120);
-    imported->ReleaseDeviceResources();
-    ASSERT_EQ(S_OK, imported->AttachRenderTarget(offscreen.Target(), 1));
-    offscreen.Target()->BeginDraw();
-    offscreen.Target()->Clear(D2D1::ColorF(0, 0.0f));
-    EXPECT_EQ(S_OK, imported->Draw(offscreen.Target(), D2D1::RectF(), nullptr));
-    EXPECT_EQ(S_OK, offscreen.Target()->EndDraw());
-    EXPECT_EQ(0xFF0000FFu, offscreen.Pixel(offscreen.Pixels(), 40, 40));
-    std::filesystem::remove(picture);
-}
-
-TEST_F(DrawGeometryOperationTest, DuplicateDrawsTheBitmapChosenForTheTarget)
-{
-    const std::filesystem::path file = WritePicture(L"quillmark_duplicate.png", 0xFF00FF00);
-    ComPtr<ID2D1Bitmap> screen;
-    ComPtr<ID2D1Bitmap> offscreen;
-    const D2D1_BITMAP_PROPERTIES properties =
-        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-    const uint32_t red[4] = {kRed, kRed, kRed, kRed};
-    const uint32_t blue[4] = {0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
-    ASSERT_EQ(S_OK, Target()->CreateBitmap(D2D1::SizeU(2, 2), red, 8, properties, &screen));
-    ASSERT_EQ(S_OK, Target()->CreateBitmap(D2D1::SizeU(2, 2), blue, 8, properties, &offscreen));
-
-    ComPtr<IDrawGeometryOperation> duplicate = MakeShape(ShapeKindDuplicateImage, {});
-    duplicate->SetBitmap(screen.Get());
-    duplicate->SetImageFile(offscreen.Get(), file.wstring());
-    duplicate->AddPoint(Target(), {20, 20});
-    duplicate->AddPoint(Target(), {60, 60});
-    ID2D1Bitmap* handedOut = nullptr;
-    duplicate->GetBitmap(&handedOut);
-    EXPECT_EQ(screen.Get(), handedOut);
-
-    duplicate->SelectTargetBitmap(1);
-    EXPECT_EQ(kRed, At(Render({duplicate.Get()}), 40, 40));
-    duplicate->SelectTargetBitmap(0);
-    EXPECT_EQ(0xFF0000FFu, At(Render({duplicate.Get()}), 40, 40));
-    // Loading the file replaces both copies with its picture.
-    duplicate->LoadImageFile(Target(), Target());
-    EXPECT_EQ(kGreen, At(Render({duplicate.Get()}), 40, 40));
-    duplicate->SelectTargetBitmap(1);
-    EXPECT_EQ(kGreen, At(Render({duplicate.Get()}), 40, 40));
-    std::filesystem::remove(file);
+    // A new picture replaces the bitmaps made of the old one.
+    imported->SetPicture(PictureOf(kGreen).Get());
+    EXPECT_EQ(kGreen, At(Render({imported.Get()}), 40, 40));
 }
 
 } // namespace QuillmarkTest

@@ -87,12 +87,13 @@ protected:
     // The frame number the window shows, read from the blocks at the top of the video rectangle.
     std::uint32_t ShownFrameNumber(const Testing::Screenshot& shot)
     {
-        const RECT video = Probe::VideoRect(Canvas());
-        const float scale = static_cast<float>(video.right - video.left) / 640.0f;
+        // The canvas lays out in device-independent pixels, the window's pixels at 96 DPI.
+        const D2D1_RECT_F video = Probe::VideoRect(Canvas());
+        const float scale = (video.right - video.left) / 640.0f;
         std::uint32_t number = 0;
         for (int bit = 0; bit < kNumberBits; ++bit) {
-            const int x = video.left + static_cast<int>((bit * kNumberBlockSize + kNumberBlockSize / 2) * scale);
-            const int y = video.top + static_cast<int>(kNumberBlockSize / 2 * scale);
+            const int x = static_cast<int>(video.left + (bit * kNumberBlockSize + kNumberBlockSize / 2) * scale);
+            const int y = static_cast<int>(video.top + kNumberBlockSize / 2 * scale);
             const std::uint32_t rgb = shot.Pixel(x, y);
             const int level = static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3;
             number = (number << 1) | (level >= 128 ? 1u : 0u);
@@ -116,7 +117,7 @@ TEST_F(LiveCameraTest, ShowsTheCameraUprightAndLetterboxedUntilItCloses)
     ASSERT_EQ(1u, opened.size());
     EXPECT_EQ(1, opened[0].value);
     // The 4:3 picture in the 16:9 window: 480 wide in the middle, black on both sides.
-    const RECT video = Probe::VideoRect(Canvas());
+    const D2D1_RECT_F video = Probe::VideoRect(Canvas());
     EXPECT_EQ(80, video.left);
     EXPECT_EQ(560, video.right);
 

@@ -1,0 +1,158 @@
+#include "canvas/AnnotationDocument.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "canvas/CanvasSurfaces.h"
+#include "canvas/DrawGeometryOperation.h"
+
+namespace Quillmark {
+
+using namespace CanvasSurfaces;
+
+namespace {
+
+void DrawShape(IImageOperation* operation, ID2D1RenderTarget* target)
+{
+    if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation)) {
+        shape->Draw(target, WholeTarget(target), nullptr);
+    }
+}
+
+} // namespace
+
+AnnotationDocument::AnnotationDocument(Notifier notify) : m_notify(std::move(notify)) {}
+
+ComPtr<IDrawGeometryOperation> AnnotationDocument::CurrentShape() const
+{
+    return ShapeOf(m_currentOperation.Get());
+}
+
+bool AnnotationDocument::AddDone(IImageOperation* operation)
+{
+    // A shape that a tool switch already put on the list is not put there twice.
+    const auto same = [&](const ComPtr<IImageOperation>& done) { return done.Get() == operation; };
+    if (operation == nullptr || std::any_of(m_doneOperations.begin(), m_doneOperations.end(), same)) {
+        return false;
+    }
+    m_doneOperations.emplace_back(operation);
+    return true;
+}
+
+HRESULT AnnotationDocument::Undo()
+{
+    return MoveLast(m_doneOperations, m_undoneOperations);
+}
+
+HRESULT AnnotationDocument::Redo()
+{
+    return MoveLast(m_undoneOperations, m_doneOperations);
+}
+
+HRESULT AnnotationDocument::MoveLast(Shapes& from, Shapes& to)
+{
+    if (from.empty()) {
+        return E_FAIL;
+    }
+    to.push_back(from.back());
+    from.pop_back();
+    // A list that became empty turns its button off, the list that got its first shape turns
+    // its button on; the redo button hears first.
+    const auto report = [&](const Shapes& list, NotifyCode code) {
+        if (list.empty()) {
+            m_notify(code, 0);
+        } else if (&list == &to && list.size() == 1) {
+            m_notify(code, 1);
+        }
+    };
+    report(m_undoneOperations, NotifyRedoAvailable);
+    report(m_doneOperations, NotifyUndoAvailable);
+    return S_OK;
+}
+
+void AnnotationDocument::ReleaseDeviceResources()
+{
+    for (const Shapes* list : {&m_doneOperations, &m_undoneOperations}) {
+        for (const ComPtr<IImageOperation>& operation : *list) {
+            if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation.Get())) {
+                shape->ReleaseDeviceResources();
+            }
+        }
+    }
+    if (const ComPtr<IDrawGeometryOperation> shape = CurrentShape()) {
+        shape->ReleaseDeviceResources();
+    }
+}
+
+void AnnotationDocument::Rescale(ID2D1RenderTarget* layer, float scale, float fx, float fy,
+                                 std::vector<D2D1_POINT_2F>* points)
+{
+    const auto rescale = [&](IImageOperation* operation) {
+        if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation)) {
+            shape->Rescale(layer, scale, fx, fy);
+            shape->GetPoints(points);
+        }
+    };
+    for (const Shapes* list : {&m_doneOperations, &m_undoneOperations}) {
+        for (const ComPtr<IImageOperation>& operation : *list) {
+            rescale(operation.Get());
+        }
+    }
+    rescale(m_currentOperation.Get());
+}
+
+HRESULT AnnotationDocument::BindOperations(ID2D1RenderTarget* target)
+{
+    for (const ComPtr<IImageOperation>& operation : m_doneOperations) {
+        if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation.Get())) {
+            shape->AttachRenderTarget(target);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT AnnotationDocument::RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
+{
+    target->BeginDraw();
+    target->Clear(kTransparent);
+    D2D1_MATRIX_3X2_F previous{};
+    target->GetTransform(&previous);
+    target->SetTransform(*D2D1::Matrix3x2F::ReinterpretBaseType(&previous) *
+                         D2D1::Matrix3x2F::Scale(scale, scale, D2D1::Point2F(0.0f, 0.0f)));
+    for (const ComPtr<IImageOperation>& operation : m_renderList) {
+        DrawShape(operation.Get(), target);
+    }
+    target->SetTransform(previous);
+    HRESULT hr = target->EndDraw();
+    if (SUCCEEDED(hr)) {
+        hr = target->GetBitmap(layer);
+    }
+    return hr;
+}
+
+HRESULT AnnotationDocument::RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
+{
+    m_renderList = m_doneOperations;
+    return RenderOperationList(target, layer, scale);
+}
+
+HRESULT AnnotationDocument::RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer,
+                                                  TextEditor* textBox)
+{
+    target->BeginDraw();
+    target->Clear(kTransparent);
+    for (const ComPtr<IImageOperation>& operation : m_doneOperations) {
+        DrawShape(operation.Get(), target);
+    }
+    DrawShape(m_currentOperation.Get(), target);
+    if (textBox != nullptr) {
+        textBox->Draw();
+    }
+    HRESULT hr = target->EndDraw();
+    if (SUCCEEDED(hr)) {
+        hr = target->GetBitmap(layer);
+    }
+    return hr;
+}
+
+} // namespace Quillmark

@@ -1,0 +1,259 @@
+// The view state of a canvas, the tips it posts and its thread timers: the snapshot's flash
+// and the zoom buttons held down.
+#include "canvas/DrawDevice.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+#include "common/AppDirectory.h"
+#include "common/Localization.h"
+#include "common/SettingsStore.h"
+#include "common/SettingsTable.h"
+#include "framework/PostedPayload.h"
+
+namespace Quillmark {
+
+namespace {
+
+constexpr UINT kTimerPeriod = 30;
+constexpr int kFlashOpaqueTicks = 50;
+constexpr int kFlashLastTick = 75;
+constexpr float kFlashFadeStep = 0.04f;
+constexpr float kZoomStep = 0.025f;
+constexpr float kLeastZoom = 1.0f;
+constexpr float kMostSetZoom = 4.0f;
+// The zoom buttons go further than the zoom slider.
+constexpr float kMostHeldZoom = 8.0f;
+
+// The picture beside a tip: a file of the program folder and the same image as a resource.
+struct TipImage {
+    const wchar_t* file;
+    int id;
+};
+
+constexpr TipImage kFreezeTip{L"Resources\\button_freeze.png", 199};
+constexpr TipImage kFlipHorizontalTip{L"Resources\\button_fliph.png", 196};
+constexpr TipImage kFlipVerticalTip{L"Resources\\button_flipv.png", 197};
+constexpr TipImage kRotateTip{L"Resources\\tip_rotate.png", 233};
+constexpr TipImage kZoomOutTip{L"Resources\\button_zoom_out.png", 240};
+constexpr TipImage kZoomInTip{L"Resources\\button_zoom_in.png", 239};
+
+// The canvas behind each running thread timer. A tick looks its canvas up here, so a tick of a
+// timer whose canvas is gone finds nothing; a canvas takes its timers out when it kills them.
+std::mutex g_timerLock;
+std::map<UINT_PTR, DrawDevice*> g_timerCanvases;
+
+void EnterTimer(UINT_PTR timer, DrawDevice* canvas)
+{
+    const std::lock_guard<std::mutex> lock(g_timerLock);
+    g_timerCanvases[timer] = canvas;
+}
+
+void LeaveTimer(UINT_PTR timer)
+{
+    const std::lock_guard<std::mutex> lock(g_timerLock);
+    g_timerCanvases.erase(timer);
+}
+
+DrawDevice* CanvasOfTimer(UINT_PTR timer)
+{
+    const std::lock_guard<std::mutex> lock(g_timerLock);
+    const auto found = g_timerCanvases.find(timer);
+    return found == g_timerCanvases.end() ? nullptr : found->second;
+}
+
+} // namespace
+
+CanvasLayout::ViewState DrawDevice::CurrentView() const
+{
+    CanvasLayout::ViewState view;
+    view.flipHorizontal = m_flipHorizontal;
+    view.flipVertical = m_flipVertical;
+    view.sourceFlipHorizontal = m_sourceFlipHorizontal;
+    view.sourceFlipVertical = m_sourceFlipVertical;
+    view.rotation = m_rotation;
+    view.zoom = m_zoom;
+    return view;
+}
+
+HRESULT DrawDevice::SetSourceFlip(BOOL horizontal, BOOL vertical)
+{
+    m_sourceFlipHorizontal = horizontal;
+    m_sourceFlipVertical = vertical;
+    return S_OK;
+}
+
+void DrawDevice::StartFlash()
+{
+    m_flashVisible = true;
+    m_flashOpacity = 1.0f;
+    m_flashTicks = 0;
+    StopTimer(&m_flashTimer);
+    m_flashTimer = SetTimer(nullptr, 0, kTimerPeriod, SnapshotFlashTimerProc);
+    if (m_flashTimer != 0) {
+        EnterTimer(m_flashTimer, this);
+    }
+}
+
+void CALLBACK DrawDevice::SnapshotFlashTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    DrawDevice* canvas = CanvasOfTimer(timer);
+    if (canvas == nullptr) {
+        return;
+    }
+    canvas->m_flashTicks += 1;
+    if (canvas->m_flashTicks > kFlashOpaqueTicks) {
+        canvas->m_flashOpacity = canvas->m_flashOpacity - kFlashFadeStep;
+    }
+    if (canvas->m_flashTicks > kFlashLastTick) {
+        canvas->m_flashVisible = false;
+        canvas->m_flashOpacity = 1.0f;
+        canvas->m_flashTicks = 0;
+        canvas->StopTimer(&canvas->m_flashTimer);
+    }
+    canvas->Redraw();
+}
+
+void DrawDevice::PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId)
+{
+    m_tip.m_text = Localize(title) + L"\n" + value;
+    m_tip.m_imagePath = GetAppDirectory() + image;
+    m_tip.m_imageId = imageId;
+    // A copy travels: the next tip overwrites the record before this one arrives.
+    WindowApiHelpers::PostPayload(m_hwnd, WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyTip), m_tip);
+}
+
+void DrawDevice::PostOnOffTip(const wchar_t* title, BOOL on, const wchar_t* image, int imageId)
+{
+    PostTip(title, Localize(on ? L"On" : L"Off"), image, imageId);
+}
+
+HRESULT DrawDevice::SetFreeze(bool freeze)
+{
+    m_frozen = freeze ? TRUE : FALSE;
+    PostOnOffTip(L"Freeze", m_frozen, kFreezeTip.file, kFreezeTip.id);
+    return S_OK;
+}
+
+void DrawDevice::ClearFreeze()
+{
+    m_frozen = FALSE;
+}
+
+HRESULT DrawDevice::SetFlipHorizontal(BOOL on)
+{
+    m_flipHorizontal = on;
+    PostOnOffTip(L"Flip Horizontal", on, kFlipHorizontalTip.file, kFlipHorizontalTip.id);
+    return S_OK;
+}
+
+HRESULT DrawDevice::SetFlipVertical(BOOL on)
+{
+    m_flipVertical = on;
+    PostOnOffTip(L"Flip Vertical", on, kFlipVerticalTip.file, kFlipVerticalTip.id);
+    return S_OK;
+}
+
+HRESULT DrawDevice::SetRotation(float degrees)
+{
+    m_rotation = degrees;
+    // The slider turns the other way round; 0 is shown without a sign.
+    wchar_t value[32];
+    swprintf(value, std::size(value), L"%0.f", degrees == 0.0f ? 0.0 : -static_cast<double>(degrees));
+    PostTip(L"Rotate", value, kRotateTip.file, kRotateTip.id);
+    return S_OK;
+}
+
+HRESULT DrawDevice::SetZoom(float zoom)
+{
+    if (zoom >= kLeastZoom && zoom <= kMostSetZoom) {
+        m_zoom = zoom;
+    }
+    Redraw();
+    return S_OK;
+}
+
+HRESULT DrawDevice::ZoomOutHold(bool pressed)
+{
+    return HoldZoomTimer(&m_zoomOutTimer, ZoomOutTimerProc, pressed);
+}
+
+HRESULT DrawDevice::ZoomInHold(bool pressed)
+{
+    return HoldZoomTimer(&m_zoomInTimer, ZoomInTimerProc, pressed);
+}
+
+HRESULT DrawDevice::HoldZoomTimer(UINT_PTR* timer, TIMERPROC procedure, bool pressed)
+{
+    StopTimer(timer);
+    if (pressed) {
+        *timer = SetTimer(nullptr, 0, kTimerPeriod, procedure);
+        if (*timer != 0) {
+            EnterTimer(*timer, this);
+        }
+    }
+    return S_OK;
+}
+
+void DrawDevice::StopTimer(UINT_PTR* timer)
+{
+    if (*timer != 0) {
+        KillTimer(nullptr, *timer);
+        LeaveTimer(*timer);
+        *timer = 0;
+    }
+}
+
+void CALLBACK DrawDevice::ZoomOutTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (DrawDevice* canvas = CanvasOfTimer(timer)) {
+        canvas->StepZoom(-kZoomStep);
+    }
+}
+
+void CALLBACK DrawDevice::ZoomInTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (DrawDevice* canvas = CanvasOfTimer(timer)) {
+        canvas->StepZoom(kZoomStep);
+    }
+}
+
+void DrawDevice::StepZoom(float step)
+{
+    m_zoom = std::clamp(m_zoom + step, kLeastZoom, kMostHeldZoom);
+    wchar_t value[32];
+    swprintf(value, std::size(value), L"%0.1fx", static_cast<double>(m_zoom));
+    const TipImage& image = step < 0.0f ? kZoomOutTip : kZoomInTip;
+    PostTip(step < 0.0f ? L"Zoom Out" : L"Zoom In", value, image.file, image.id);
+    Redraw();
+}
+
+HRESULT DrawDevice::SetBackgroundColor(float r, float g, float b, float a)
+{
+    CriticalSectionLock lock(m_lock);
+    m_backgroundColor = D2D1::ColorF(r, g, b, a);
+    return S_OK;
+}
+
+HRESULT DrawDevice::SetPageColor(float r, float g, float b, float a)
+{
+    CriticalSectionLock lock(m_lock);
+    m_pageColor = D2D1::ColorF(r, g, b, a);
+    if (m_pPageBrush) {
+        m_pPageBrush->SetColor(m_pageColor);
+    }
+    WriteRegistryColor(Settings::kHorverBorderColor.name, m_pageColor);
+    return Redraw();
+}
+
+HRESULT DrawDevice::SetTextFont(FontFormat font)
+{
+    CriticalSectionLock lock(m_lock);
+    m_fontFormat = font;
+    return m_tools.SetTextFont(Surface());
+}
+
+} // namespace Quillmark
