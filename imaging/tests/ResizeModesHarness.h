@@ -4,6 +4,7 @@
 // points do (geometry check first, a work buffer of exactly the reported size), for the tests
 // of the resize's modes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "imaging/Resize.h"
 #include "imaging/ResizeCore.h"
@@ -249,6 +252,31 @@ Quillmark::Imaging::PrimitiveStatus RunCore(const ModeCase& c, const TestImage<E
         *tailIntact = workMemory.TailIntact();
     }
     return status;
+}
+
+// A digest suite's step: the case's source filled from the generator, resized through the core
+// into a destination filled with 5, and the destination folded into the hash.
+template <class Element>
+std::uint64_t DigestCoreResize(std::uint64_t hash, const ModeCase& c, SuiteGenerator& generator, int workOffset)
+{
+    TestImage<Element> source(c.Planes(), c.source.width, c.source.height, c.Stride(), 0, c.bottomUp);
+    for (auto& plane : source.planes) {
+        for (Element& e : plane) {
+            e = generator.Sample<Element>();
+        }
+    }
+    TestImage<Element> destination(c.Planes(), c.DestinationSize().width, c.DestinationSize().height, c.Stride(), 0,
+                                   false);
+    for (auto& plane : destination.planes) {
+        std::fill(plane.begin(), plane.end(), Element(5));
+    }
+    Quillmark::Imaging::ResizeGeometry geometry{};
+    EXPECT_EQ(Quillmark::Imaging::kStatusOk,
+              RunCore(c, source, destination, workOffset, Quillmark::Imaging::ResizeKernelTable, geometry));
+    for (const auto& plane : destination.planes) {
+        hash = Digest(hash, plane.data(), plane.size() * sizeof(Element));
+    }
+    return hash;
 }
 
 } // namespace QuillmarkTest

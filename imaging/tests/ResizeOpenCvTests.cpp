@@ -153,29 +153,34 @@ cv::Mat Picture(int width, int height, int channels, bool smooth, std::mt19937& 
     return picture;
 }
 
-// The largest difference from OpenCV's INTER_LINEAR, in units for 16-bit elements and relative to
-// the source's largest magnitude for floats.
+// The largest difference between our resize and OpenCV's of the source: units for integers,
+// relative to the source's largest magnitude for floats.
 template <class Element>
-double LargestLinearDifference(const cv::Mat& source, int width, int height)
+double LargestDifferenceFromOpenCv(const cv::Mat& source, const cv::Mat& reference, const cv::Mat& ours)
 {
-    cv::Mat reference;
-    cv::resize(source, reference, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-    const cv::Mat ours = LinearResize<Element>(source, width, height);
-    double range = 0;
-    cv::minMaxIdx(source.reshape(1), nullptr, &range);
     double lowest = 0;
-    cv::minMaxIdx(source.reshape(1), &lowest, nullptr);
-    range = std::max({range, -lowest, 1.0});
+    double highest = 0;
+    cv::minMaxIdx(source.reshape(1), &lowest, &highest);
+    const double range = std::max({highest, -lowest, 1.0});
     double largest = 0;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < reference.rows; ++y) {
         const Element* expected = reference.ptr<Element>(y);
         const Element* actual = ours.ptr<Element>(y);
-        for (int x = 0; x < width * source.channels(); ++x) {
+        for (int x = 0; x < reference.cols * source.channels(); ++x) {
             const double difference = std::fabs(double(expected[x]) - double(actual[x]));
             largest = std::max(largest, std::is_same_v<Element, float> ? difference / range : difference);
         }
     }
     return largest;
+}
+
+// The largest difference from OpenCV's INTER_LINEAR.
+template <class Element>
+double LargestLinearDifference(const cv::Mat& source, int width, int height)
+{
+    cv::Mat reference;
+    cv::resize(source, reference, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    return LargestDifferenceFromOpenCv<Element>(source, reference, LinearResize<Element>(source, width, height));
 }
 
 // Each element type a test of its own, so that the large frames spread over the test runner's
@@ -292,28 +297,13 @@ cv::Mat Noise(int width, int height, int channels, std::mt19937& random)
     return noise;
 }
 
-// The largest difference from OpenCV's INTER_AREA: units for integers, relative to the source's
-// largest magnitude for floats.
+// The largest difference from OpenCV's INTER_AREA.
 template <class Element>
 double LargestAreaDifference(const cv::Mat& source, int width, int height)
 {
     cv::Mat reference;
     cv::resize(source, reference, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-    const cv::Mat ours = AreaResize<Element>(source, width, height);
-    double lowest = 0;
-    double highest = 0;
-    cv::minMaxIdx(source.reshape(1), &lowest, &highest);
-    const double range = std::max({highest, -lowest, 1.0});
-    double largest = 0;
-    for (int y = 0; y < height; ++y) {
-        const Element* expected = reference.ptr<Element>(y);
-        const Element* actual = ours.ptr<Element>(y);
-        for (int x = 0; x < width * source.channels(); ++x) {
-            const double difference = std::fabs(double(expected[x]) - double(actual[x]));
-            largest = std::max(largest, std::is_same_v<Element, float> ? difference / range : difference);
-        }
-    }
-    return largest;
+    return LargestDifferenceFromOpenCv<Element>(source, reference, AreaResize<Element>(source, width, height));
 }
 
 template <class Element>

@@ -752,22 +752,7 @@ TEST(ResizeSuperSample, FixedSuiteGivesTheCommittedDigest)
                      ModeCase{kResizeSuperSample, layout.pixelStride, layout.channels, {40, 33}, {0, 0, 9, 9},
                               1 / 4.5, 1 / 3.0, 0, 0, false},
                  }) {
-                TestImage<Element> source(c.Planes(), c.source.width, c.source.height, c.Stride(), 0, c.bottomUp);
-                for (auto& plane : source.planes) {
-                    for (Element& e : plane) {
-                        e = generator.Sample<Element>();
-                    }
-                }
-                TestImage<Element> destination(c.Planes(), c.DestinationSize().width, c.DestinationSize().height,
-                                               c.Stride(), 0, false);
-                for (auto& plane : destination.planes) {
-                    std::fill(plane.begin(), plane.end(), Element(5));
-                }
-                ResizeGeometry geometry{};
-                ASSERT_EQ(kStatusOk, RunCore(c, source, destination, 7, ResizeKernelTable, geometry));
-                for (const auto& plane : destination.planes) {
-                    hash = Digest(hash, plane.data(), plane.size() * sizeof(Element));
-                }
+                hash = DigestCoreResize<Element>(hash, c, generator, 7);
             }
         });
     }
