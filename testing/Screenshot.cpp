@@ -78,14 +78,14 @@ HRESULT Screenshot::SavePng(const std::wstring& path) const
         return E_FAIL;
     }
     const bool comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-    HRESULT hr = WritePng(path);
+    HRESULT hr = WritePngFile(path, m_width, m_height, m_pixels.data(), false);
     if (comStarted) {
         CoUninitialize();
     }
     return hr;
 }
 
-HRESULT Screenshot::WritePng(const std::wstring& path) const
+HRESULT WritePngFile(const std::wstring& path, int width, int height, const uint32_t* pixels, bool alpha)
 {
     ComPtr<IWICImagingFactory> factory;
     ComPtr<IWICStream> stream;
@@ -111,16 +111,16 @@ HRESULT Screenshot::WritePng(const std::wstring& path) const
         hr = frame->Initialize(nullptr);
     }
     if (SUCCEEDED(hr)) {
-        hr = frame->SetSize(static_cast<UINT>(m_width), static_cast<UINT>(m_height));
+        hr = frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height));
     }
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
+    WICPixelFormatGUID format = alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat32bppBGR;
     if (SUCCEEDED(hr)) {
         hr = frame->SetPixelFormat(&format);
     }
+    const UINT bytes = static_cast<UINT>(width) * static_cast<UINT>(height) * 4;
     if (SUCCEEDED(hr)) {
-        hr = frame->WritePixels(static_cast<UINT>(m_height), static_cast<UINT>(m_width) * 4,
-                                static_cast<UINT>(m_pixels.size() * 4),
-                                reinterpret_cast<BYTE*>(const_cast<uint32_t*>(m_pixels.data())));
+        hr = frame->WritePixels(static_cast<UINT>(height), static_cast<UINT>(width) * 4, bytes,
+                                reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels)));
     }
     if (SUCCEEDED(hr)) {
         hr = frame->Commit();

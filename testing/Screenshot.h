@@ -29,12 +29,14 @@ public:
     HRESULT SavePng(const std::wstring& path) const;
 
 private:
-    HRESULT WritePng(const std::wstring& path) const;
-
     int m_width = 0;
     int m_height = 0;
     std::vector<uint32_t> m_pixels; // top-down rows of 0x00RRGGBB
 };
+
+// Writes top-down rows of 0xAARRGGBB pixels (alpha ignored when alpha is false) as a PNG file.
+// COM must be started on the calling thread.
+HRESULT WritePngFile(const std::wstring& path, int width, int height, const uint32_t* pixels, bool alpha);
 
 // "r, g, b" of 0xRRGGBB, for test messages.
 std::string ColorText(uint32_t rgb);

@@ -21,6 +21,7 @@
 #include "capture/SourceReaderCallback.h"
 #include "capture/tests/CanvasObjectProbe.h"
 #include "framework/ComBase.h"
+#include "testing/Screenshot.h"
 #include "testing/SettingsKeySnapshot.h"
 #include "testing/TemporaryFolder.h"
 
@@ -78,46 +79,7 @@ std::wstring WritePicture(const std::wstring& folder)
     for (UINT i = 0; i < pixels.size(); ++i) {
         pixels[i] = i % kWidth < kWidth / 2 ? 0xFFFF0000u : 0xFF00FF00u;
     }
-    ComPtr<IWICImagingFactory> wic;
-    ComPtr<IWICStream> stream;
-    ComPtr<IWICBitmapEncoder> encoder;
-    ComPtr<IWICBitmapFrameEncode> frame;
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));
-    if (SUCCEEDED(hr)) {
-        hr = wic->CreateStream(&stream);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = encoder->CreateNewFrame(&frame, nullptr);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = frame->Initialize(nullptr);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = frame->SetSize(kWidth, kHeight);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = frame->SetPixelFormat(&format);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = frame->WritePixels(kHeight, kWidth * 4, kWidth * kHeight * 4, reinterpret_cast<BYTE*>(pixels.data()));
-    }
-    if (SUCCEEDED(hr)) {
-        hr = frame->Commit();
-    }
-    if (SUCCEEDED(hr)) {
-        hr = encoder->Commit();
-    }
-    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(S_OK, Testing::WritePngFile(path, kWidth, kHeight, pixels.data(), true));
     return path;
 }
 
