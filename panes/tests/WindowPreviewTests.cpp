@@ -530,7 +530,14 @@ TEST_F(WindowPreviewTest, PointerAndKeyboardMessagesReachTheActiveCanvas)
         SCOPED_TRACE(c.message);
         StartJournal();
         EXPECT_EQ(0, windows.Send(c.message, c.wParam, c.lParam));
-        EXPECT_EQ(c.calls, CanvasCalls(capture.journal, true));
+        Strings calls = CanvasCalls(capture.journal, true);
+        // The first move the pane sees starts its mouse tracking with an enter at the same point;
+        // whether this move is the first depends on where the real pointer was when the windows
+        // were made.
+        if (c.message == WM_MOUSEMOVE && calls.size() == 2 && calls.front() == "live.OnMouseEnter 31,42") {
+            calls.erase(calls.begin());
+        }
+        EXPECT_EQ(c.calls, calls);
         if (c.message == WM_LBUTTONDOWN) {
             EXPECT_EQ(windows.PaneWindow(), GetCapture());
         }
