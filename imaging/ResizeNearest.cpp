@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace Quillmark::Imaging {
 
@@ -27,6 +28,29 @@ void CopyPixels(const Element* src, Element* dst, std::int32_t dstStep, std::int
         } else {
             for (std::int32_t j = 0; j < dstWidth; ++j) {
                 std::memcpy(out + j * pixelStride, row + columnTable[j], Channels * sizeof(Element));
+            }
+        }
+    }
+}
+
+// One element at a time through an integer of its size.
+template <class Element, int Channels>
+void CopyAsIntegers(const Element* src, Element* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                    std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    using Bits = std::conditional_t<sizeof(Element) == 1, std::uint8_t,
+                                    std::conditional_t<sizeof(Element) == 2, std::uint16_t, std::uint32_t>>;
+    static_assert(sizeof(Bits) == sizeof(Element));
+    for (std::int32_t i = 0; i < dstHeight; ++i) {
+        const Element* row = src + rowTable[i];
+        Element* out = dst + static_cast<std::ptrdiff_t>(i) * dstStep;
+        for (std::int32_t j = 0; j < dstWidth; ++j) {
+            const Element* pixel = row + columnTable[j];
+            Element* target = out + static_cast<std::ptrdiff_t>(j) * Channels;
+            for (int c = 0; c < Channels; ++c) {
+                Bits bits = 0;
+                std::memcpy(&bits, pixel + c, sizeof(bits));
+                std::memcpy(target + c, &bits, sizeof(bits));
             }
         }
     }
@@ -143,6 +167,44 @@ void ResizeNearestF64Ch4Plain(const double* src, double* dst, std::int32_t dstSt
                               std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
 {
     CopyDoubles<4>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable, 4);
+}
+
+void ResizeNearestU8Ch1Plain(const std::uint8_t* src, std::uint8_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                             std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyAsIntegers<std::uint8_t, 1>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable);
+}
+
+void ResizeNearestU8Ch4Plain(const std::uint8_t* src, std::uint8_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                             std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyAsIntegers<std::uint8_t, 4>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable);
+}
+
+void ResizeNearest16BitCh1Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t dstStep,
+                                std::int32_t dstWidth, std::int32_t dstHeight, const std::int32_t* rowTable,
+                                const std::int32_t* columnTable)
+{
+    CopyAsIntegers<std::uint16_t, 1>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable);
+}
+
+void ResizeNearest16BitCh4Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t dstStep,
+                                std::int32_t dstWidth, std::int32_t dstHeight, const std::int32_t* rowTable,
+                                const std::int32_t* columnTable)
+{
+    CopyAsIntegers<std::uint16_t, 4>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable);
+}
+
+void ResizeNearestF32Ch1Plain(const float* src, float* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                              std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyAsIntegers<float, 1>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable);
+}
+
+void ResizeNearestF32Ch4Plain(const float* src, float* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                              std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable)
+{
+    CopyAsIntegers<float, 4>(src, dst, dstStep, dstWidth, dstHeight, rowTable, columnTable);
 }
 
 } // namespace Quillmark::Imaging

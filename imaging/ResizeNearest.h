@@ -37,6 +37,23 @@ void ResizeNearestF32Ch3(const float* src, float* dst, std::int32_t dstStep, std
 void ResizeNearestF32Ch4(const float* src, float* dst, std::int32_t dstStep, std::int32_t dstWidth,
                          std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable);
 
+// The kernels of the plain table for one and four channels: one element at a time, loaded and
+// stored as an integer of its size, so floats move as their bit patterns too.
+void ResizeNearestU8Ch1Plain(const std::uint8_t* src, std::uint8_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                             std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable);
+void ResizeNearestU8Ch4Plain(const std::uint8_t* src, std::uint8_t* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                             std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable);
+void ResizeNearest16BitCh1Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t dstStep,
+                                std::int32_t dstWidth, std::int32_t dstHeight, const std::int32_t* rowTable,
+                                const std::int32_t* columnTable);
+void ResizeNearest16BitCh4Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t dstStep,
+                                std::int32_t dstWidth, std::int32_t dstHeight, const std::int32_t* rowTable,
+                                const std::int32_t* columnTable);
+void ResizeNearestF32Ch1Plain(const float* src, float* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                              std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable);
+void ResizeNearestF32Ch4Plain(const float* src, float* dst, std::int32_t dstStep, std::int32_t dstWidth,
+                              std::int32_t dstHeight, const std::int32_t* rowTable, const std::int32_t* columnTable);
+
 // 64-bit floats: the kernels copy the 8 bytes of each element; the Plain ones load and store each
 // element as a double, one at a time, which on SSE2 keeps every bit pattern too.
 void ResizeNearestF64Ch1(const double* src, double* dst, std::int32_t dstStep, std::int32_t dstWidth,

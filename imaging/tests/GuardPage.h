@@ -74,6 +74,7 @@ public:
         std::uint8_t* const guard = m_base + m_usable;
         std::uint8_t* start = guard - size;
         start -= (reinterpret_cast<std::uintptr_t>(start) - startOffset) & 15;
+        m_start = start;
         m_end = start + size;
         QUILLMARK_TEST_POISON(m_end, static_cast<std::size_t>(guard - m_end));
         return start;
@@ -91,6 +92,17 @@ public:
         return intact;
     }
 
+    // Whether every usable byte outside the placed buffer, before it and after it, still holds kFill.
+    bool OutsideIntact() const
+    {
+        for (const std::uint8_t* p = m_base; p < m_start; ++p) {
+            if (*p != kFill) {
+                return false;
+            }
+        }
+        return TailIntact();
+    }
+
 private:
     static std::size_t PageSize()
     {
@@ -106,6 +118,7 @@ private:
     std::size_t m_pageSize = 0;
     std::size_t m_usable = 0;
     std::uint8_t* m_base = nullptr;
+    std::uint8_t* m_start = nullptr;
     std::uint8_t* m_end = nullptr;
 };
 
