@@ -1,0 +1,261 @@
+// The pieces recordings are made of: the frame queue and its list, and the AVI movie writer
+// writing a real file that AVIFile reads back.
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <mfapi.h>
+#include <vfw.h>
+
+#include <gtest/gtest.h>
+
+#include "capture/AviFileWriter.h"
+#include "capture/ComPtrListEx.h"
+#include "capture/ThreadSafeQueue.h"
+#include "capture/tests/CaptureTestSupport.h"
+#include "framework/ComPtr.h"
+#include "testing/TemporaryFolder.h"
+
+namespace Quillmark::CaptureTests {
+namespace {
+
+class MediaEnvironment : public ComEnvironment {
+public:
+    void SetUp() override
+    {
+        ComEnvironment::SetUp();
+        MFStartup(MF_VERSION);
+    }
+};
+
+const auto* const g_media = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
+
+ComPtr<IMFSample> NewSample(LONGLONG time)
+{
+    ComPtr<IMFSample> sample;
+    EXPECT_EQ(S_OK, MFCreateSample(&sample));
+    sample->SetSampleTime(time);
+    return sample;
+}
+
+ULONG References(IUnknown* object)
+{
+    object->AddRef();
+    return object->Release();
+}
+
+TEST(ThreadSafeQueueTest, HandsSamplesOutFirstInFirstOutAndSaysWhenEmpty)
+{
+    ComPtr<IMFSample> first = NewSample(1);
+    ComPtr<IMFSample> second = NewSample(2);
+    const ULONG alone = References(first.Get());
+    {
+        ThreadSafeQueue<IMFSample> queue;
+        ASSERT_EQ(S_OK, queue.Push(first.Get()));
+        ASSERT_EQ(S_OK, queue.Push(second.Get()));
+        EXPECT_EQ(alone + 1, References(first.Get()));
+        EXPECT_EQ(2u, queue.Size());
+        ComPtr<IMFSample> out;
+        ASSERT_EQ(S_OK, queue.Pop(&out));
+        EXPECT_EQ(first.Get(), out.Get());
+        // The queue's reference went to the caller.
+        EXPECT_EQ(alone + 1, References(first.Get()));
+        out = nullptr;
+        EXPECT_EQ(alone, References(first.Get()));
+        EXPECT_EQ(1u, queue.Size());
+        ASSERT_EQ(S_OK, queue.Pop(&out));
+        EXPECT_EQ(second.Get(), out.Get());
+        IMFSample* empty = first.Get();
+        EXPECT_EQ(S_FALSE, queue.Pop(&empty));
+        EXPECT_EQ(nullptr, empty);
+        EXPECT_EQ(0u, queue.Size());
+        EXPECT_EQ(E_POINTER, queue.Pop(nullptr));
+        // Samples still queued are released with the queue.
+        queue.Push(first.Get());
+    }
+    EXPECT_EQ(alone, References(first.Get()));
+}
+
+TEST(ComPtrListExTest, KeepsOneReferencePerNodeAndRefusesTheSentinel)
+{
+    ComPtr<IMFSample> a = NewSample(1);
+    ComPtr<IMFSample> b = NewSample(2);
+    ComPtr<IMFSample> c = NewSample(3);
+    const ULONG alone = References(a.Get());
+    {
+        ComPtrListEx<IMFSample> list;
+        EXPECT_EQ(E_POINTER, list.InsertAfter(nullptr, list.Sentinel()));
+        EXPECT_EQ(E_POINTER, list.InsertAfter(a.Get(), nullptr));
+        // a, then c at the back, then b after a: a b c.
+        ASSERT_EQ(S_OK, list.InsertAfter(a.Get(), list.Sentinel()));
+        ASSERT_EQ(S_OK, list.InsertAfter(c.Get(), list.Back()));
+        ASSERT_EQ(S_OK, list.InsertAfter(b.Get(), list.Front()));
+        EXPECT_EQ(3u, list.Count());
+        EXPECT_EQ(alone + 1, References(a.Get()));
+        std::vector<LONGLONG> times;
+        for (auto* node = list.Front(); node != list.Sentinel(); node = node->next) {
+            ComPtr<IMFSample> item;
+            ASSERT_EQ(S_OK, list.GetItem(node, &item));
+            LONGLONG time = 0;
+            item->GetSampleTime(&time);
+            times.push_back(time);
+        }
+        EXPECT_EQ((std::vector<LONGLONG>{1, 2, 3}), times);
+        EXPECT_EQ(E_POINTER, list.GetItem(list.Front(), nullptr));
+
+        EXPECT_EQ(E_INVALIDARG, list.Remove(list.Sentinel(), nullptr));
+        EXPECT_EQ(3u, list.Count());
+        EXPECT_EQ(alone + 1, References(a.Get()));
+        EXPECT_EQ(list.Sentinel(), list.Front()->previous);
+
+        // Removed with its item handed out, and without.
+        ComPtr<IMFSample> removed;
+        ASSERT_EQ(S_OK, list.Remove(list.Front()->next, &removed));
+        EXPECT_EQ(b.Get(), removed.Get());
+        EXPECT_EQ(alone + 1, References(b.Get()));
+        ASSERT_EQ(S_OK, list.Remove(list.Front(), nullptr));
+        EXPECT_EQ(alone, References(a.Get()));
+        EXPECT_EQ(1u, list.Count());
+        EXPECT_EQ(list.Front(), list.Back());
+    }
+    // The list released what it still held.
+    EXPECT_EQ(alone, References(c.Get()));
+}
+
+// What AVIFile reads back of a file: whether it has a video stream, and its sound stream's
+// type and format.
+struct ReadBack {
+    HRESULT opened = E_FAIL;
+    DWORD type = 0;
+    WAVEFORMATEX format{};
+    bool hasVideo = false;
+};
+
+ReadBack ReadAviStreams(const std::wstring& path)
+{
+    ReadBack result;
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    result.opened = AVIFileOpenW(&file, path.c_str(), OF_READ, nullptr);
+    if (result.opened == AVIERR_OK) {
+        PAVISTREAM video = nullptr;
+        if (AVIFileGetStream(file, &video, streamtypeVIDEO, 0) == AVIERR_OK) {
+            result.hasVideo = true;
+            AVIStreamRelease(video);
+        }
+        PAVISTREAM sound = nullptr;
+        if (AVIFileGetStream(file, &sound, streamtypeAUDIO, 0) == AVIERR_OK) {
+            AVISTREAMINFOW info{};
+            AVIStreamInfoW(sound, &info, sizeof(info));
+            result.type = info.fccType;
+            LONG size = sizeof(result.format);
+            AVIStreamReadFormat(sound, 0, &result.format, &size);
+            AVIStreamRelease(sound);
+        }
+        AVIFileRelease(file);
+    }
+    AVIFileExit();
+    return result;
+}
+
+// The sound data of the file's movie list: every "..wb" chunk, in file order. Wine's AVIFile
+// counts a written sound stream's length in blocks rather than samples, so reading the
+// samples back through it stops after as many samples as there were blocks; the chunks hold
+// what was written.
+std::vector<uint8_t> SoundChunks(const std::wstring& path)
+{
+    const std::string file = Testing::ReadFileBytes(path);
+    std::vector<uint8_t> sound;
+    const size_t movie = file.find("movi");
+    if (movie == std::string::npos) {
+        return sound;
+    }
+    for (size_t at = movie + 4; at + 8 <= file.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (file.compare(at + 2, 2, "wb") == 0 && at + 8 + size <= file.size()) {
+            sound.insert(sound.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                         file.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
+        }
+        if (file.compare(at, 4, "idx1") == 0) {
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return sound;
+}
+
+// Wine has no XVID codec: the video stream cannot be made and a frame is refused, while the
+// sound stream is written and reads back sample for sample.
+TEST(AviFileWriterTest, WritesSoundThatReadsBackAndRefusesFramesWithoutItsCodec)
+{
+    Testing::TemporaryFolder folder;
+    const std::wstring path = folder.Path() + L"\\movie.avi";
+    WAVEFORMATEX pcm{};
+    pcm.wFormatTag = WAVE_FORMAT_PCM;
+    pcm.nChannels = 2;
+    pcm.nSamplesPerSec = 48000;
+    pcm.wBitsPerSample = 16;
+    pcm.nBlockAlign = 4;
+    pcm.nAvgBytesPerSec = 192000;
+    VIDEOINFOHEADER header{};
+    header.AvgTimePerFrame = 0;
+
+    AviFileWriter writer;
+    ASSERT_EQ(S_OK, writer.Setup(path.c_str(), &pcm, &header));
+    EXPECT_STREQ(L"Method Succeeded", writer.StatusText());
+    std::vector<uint32_t> frame(64 * 48, 0xFF336699u);
+    EXPECT_EQ(E_FAIL, writer.AppendFrame(64, 48, frame.data(), 32));
+
+    // Three blocks of 10 ms each, every block one sample of the stream.
+    constexpr DWORD kBlock = 480 * 4;
+    std::vector<uint8_t> written;
+    for (int b = 0; b < 3; ++b) {
+        std::vector<uint8_t> block(kBlock);
+        for (size_t i = 0; i < block.size(); ++i) {
+            block[i] = static_cast<uint8_t>((written.size() + i) * 7 + 3);
+        }
+        ASSERT_EQ(S_OK, writer.AppendAudio(4, block.data(), kBlock)) << b;
+        written.insert(written.end(), block.begin(), block.end());
+    }
+    ASSERT_EQ(S_OK, writer.Close());
+    std::vector<uint8_t> late(16);
+    EXPECT_EQ(E_FAIL, writer.AppendAudio(4, late.data(), 16));
+    EXPECT_EQ(E_FAIL, writer.AppendFrame(64, 48, frame.data(), 32));
+
+    const ReadBack back = ReadAviStreams(path);
+    ASSERT_EQ(AVIERR_OK, back.opened);
+    EXPECT_EQ(streamtypeAUDIO, back.type);
+    EXPECT_EQ(WAVE_FORMAT_PCM, back.format.wFormatTag);
+    EXPECT_EQ(2, back.format.nChannels);
+    EXPECT_EQ(48000u, back.format.nSamplesPerSec);
+    EXPECT_EQ(16, back.format.wBitsPerSample);
+    EXPECT_EQ(written, SoundChunks(path));
+}
+
+// Without a format the sound is 16-bit stereo at 44,100 per second; the writer's destructor
+// ends a file that was never closed.
+TEST(AviFileWriterTest, DefaultsToCdSoundAndEndsTheFileWhenDestroyed)
+{
+    Testing::TemporaryFolder folder;
+    const std::wstring path = folder.Path() + L"\\default.avi";
+    std::vector<uint8_t> block(4 * 441, 0x5A);
+    {
+        AviFileWriter writer;
+        ASSERT_EQ(S_OK, writer.Setup(path.c_str(), nullptr, nullptr));
+        ASSERT_EQ(S_OK, writer.AppendAudio(4, block.data(), static_cast<DWORD>(block.size())));
+    }
+    const ReadBack back = ReadAviStreams(path);
+    ASSERT_EQ(AVIERR_OK, back.opened);
+    EXPECT_EQ(44100u, back.format.nSamplesPerSec);
+    EXPECT_EQ(176400u, back.format.nAvgBytesPerSec);
+    EXPECT_EQ(block, SoundChunks(path));
+    EXPECT_FALSE(back.hasVideo);
+}
+
+} // namespace
+} // namespace Quillmark::CaptureTests
