@@ -63,13 +63,13 @@ double AsDouble(const std::vector<Element>& values, std::ptrdiff_t index)
     return double(values[std::size_t(index)]);
 }
 
-// One linear slot on a random geometry: the plain table's kernel, every buffer at its own element
-// offset before a guard page, writes the model's destination bit for bit; the vector table's kernel
-// on the same inputs writes the same bytes where the arithmetic is exact (Q14 and 64-bit floats),
-// elsewhere floats within the tolerance and 16-bit values one apart at most, and only where the
-// model's value lies within the tolerance of a rounding threshold.
+// One linear slot on a random geometry: the plain table's kernel, every buffer at its element offset
+// of the round before a guard page, writes the model's destination bit for bit; the vector table's
+// kernel on the same inputs writes the same bytes where the arithmetic is exact (Q14 and 64-bit
+// floats), elsewhere floats within the tolerance and 16-bit values one apart at most, and only
+// where the model's value lies within the tolerance of a rounding threshold.
 template <class Element, class Weight, class Work>
-void ExpectLinearSlot(RowRandom& random, std::size_t slot, Family family, SlotLayout layout)
+void ExpectLinearSlot(RowRandom& random, std::size_t round, std::size_t slot, Family family, SlotLayout layout)
 {
     constexpr bool q14 = std::is_integral_v<Weight>;
     const bool oneChannel = layout.values == 1;
@@ -102,16 +102,16 @@ void ExpectLinearSlot(RowRandom& random, std::size_t slot, Family family, SlotLa
 
     std::vector<Element> plain;
     {
-        PlacedBuffers buffers;
+        PlacedBuffers buffers(round);
         std::vector<Work> work(workValues);
         random.Fill(reinterpret_cast<std::uint8_t*>(work.data()), work.size() * sizeof(Work));
-        const Element* src = buffers.Place(source, random.Below(16)) + g.Origin();
-        Element* dst = buffers.Place(destination, random.Below(16));
+        const Element* src = buffers.Place(source) + g.Origin();
+        Element* dst = buffers.Place(destination);
         std::get<ResizeLinearKernel*>(PlainResizeKernelTable[slot])(
             src, dst, std::int32_t(g.Step()), std::int32_t(g.DestinationStep()), g.width, g.height,
-            buffers.Place(rowOffsets, random.Below(16)), buffers.Place(colOffsets, random.Below(16)),
-            buffers.Place(rowWeights, random.Below(16)), buffers.Place(colWeights, random.Below(16)),
-            buffers.Place(work, random.Below(16)), buffers.Place(work, random.Below(16)), stride, channels);
+            buffers.Place(rowOffsets), buffers.Place(colOffsets),
+            buffers.Place(rowWeights), buffers.Place(colWeights),
+            buffers.Place(work), buffers.Place(work), stride, channels);
         plain.assign(dst, dst + destination.size());
         EXPECT_TRUE(buffers.Intact()) << what;
     }
@@ -158,15 +158,16 @@ void ExpectLinearSlot(RowRandom& random, std::size_t slot, Family family, SlotLa
         if (exact) {
             return;
         }
-        const double largest =
-            std::max(std::max(std::fabs(taps.a0), std::fabs(taps.a1)), std::max(std::fabs(taps.b0), std::fabs(taps.b1)));
-        const double bound = kVectorTolerance * (std::fabs(1 - rw) + std::fabs(rw)) * (std::fabs(1 - f) + std::fabs(f)) *
-                             largest;
+        const double largest = std::max(std::max(std::fabs(taps.a0), std::fabs(taps.a1)),
+                                        std::max(std::fabs(taps.b0), std::fabs(taps.b1)));
+        const double rowSum = std::fabs(1 - rw) + std::fabs(rw);
+        const double columnSum = std::fabs(1 - f) + std::fabs(f);
+        const double bound = kVectorTolerance * rowSum * columnSum * largest;
         const double difference = std::fabs(AsDouble(vector, index) - model);
         if (family == Family::FloatU16 || family == Family::FloatS16) {
             const double x = PlainLinearModel::Unrounded(taps, f, rw);
-            const auto round = family == Family::FloatU16 ? PlainLinearModel::RoundU16 : PlainLinearModel::RoundS16;
-            const bool nearThreshold = round(x - bound) != round(x + bound);
+            const auto rounded = family == Family::FloatU16 ? PlainLinearModel::RoundU16 : PlainLinearModel::RoundS16;
+            const bool nearThreshold = rounded(x - bound) != rounded(x + bound);
             EXPECT_TRUE(difference == 0 || (difference == 1 && nearThreshold))
                 << what << ": row " << i << " element " << e << " vector " << AsDouble(vector, index) << " model "
                 << model << " (" << x << ")";
@@ -184,11 +185,12 @@ void ExpectLinearSlot(RowRandom& random, std::size_t slot, Family family, SlotLa
 }
 
 template <class Element, class Weight, class Work>
-void ExpectFamily(RowRandom& random, std::size_t interleavedSlot, std::size_t planeSlot, Family family)
+void ExpectFamily(RowRandom& random, std::size_t round, std::size_t interleavedSlot, std::size_t planeSlot,
+                  Family family)
 {
     for (const SlotLayout layout : kSlotLayouts) {
-        ExpectLinearSlot<Element, Weight, Work>(random, layout.values == 1 ? planeSlot : interleavedSlot, family,
-                                                layout);
+        ExpectLinearSlot<Element, Weight, Work>(random, round, layout.values == 1 ? planeSlot : interleavedSlot,
+                                                family, layout);
     }
 }
 
@@ -198,18 +200,18 @@ TEST(PlainLinear, EverySlotMatchesTheModelAndTheVectorTable)
 {
     StartSlotDigest();
     RowRandom random(0x2611);
-    for (int n = 0; n < 16; ++n) {
-        ExpectFamily<std::uint8_t, std::int16_t, std::int16_t>(random, 15, 19, Family::U8);
-        ExpectFamily<std::uint8_t, std::int16_t, std::int16_t>(random, 23, 27, Family::U8);
-        ExpectFamily<std::uint16_t, std::uint16_t, std::uint16_t>(random, 16, 20, Family::WeightedU16);
-        ExpectFamily<float, float, float>(random, 17, 21, Family::WeightedF32);
-        ExpectFamily<std::int16_t, std::int16_t, std::int16_t>(random, 18, 22, Family::WeightedS16);
-        ExpectFamily<std::uint16_t, float, float>(random, 24, 28, Family::FloatU16);
-        ExpectFamily<float, float, float>(random, 25, 29, Family::F32);
-        ExpectFamily<std::int16_t, float, float>(random, 26, 30, Family::FloatS16);
-        ExpectFamily<double, double, double>(random, 32, 31, Family::F64);
+    for (std::size_t n = 0; n < 16; ++n) {
+        ExpectFamily<std::uint8_t, std::int16_t, std::int16_t>(random, n, 15, 19, Family::U8);
+        ExpectFamily<std::uint8_t, std::int16_t, std::int16_t>(random, n, 23, 27, Family::U8);
+        ExpectFamily<std::uint16_t, std::uint16_t, std::uint16_t>(random, n, 16, 20, Family::WeightedU16);
+        ExpectFamily<float, float, float>(random, n, 17, 21, Family::WeightedF32);
+        ExpectFamily<std::int16_t, std::int16_t, std::int16_t>(random, n, 18, 22, Family::WeightedS16);
+        ExpectFamily<std::uint16_t, float, float>(random, n, 24, 28, Family::FloatU16);
+        ExpectFamily<float, float, float>(random, n, 25, 29, Family::F32);
+        ExpectFamily<std::int16_t, float, float>(random, n, 26, 30, Family::FloatS16);
+        ExpectFamily<double, double, double>(random, n, 32, 31, Family::F64);
     }
-    EXPECT_EQ(0xbfa9ca00688f69efull, SlotDigest()) << std::hex << SlotDigest();
+    EXPECT_EQ(0xb6dc62e451dcd49bull, SlotDigest()) << std::hex << SlotDigest();
 }
 
 namespace {
@@ -264,8 +266,9 @@ TEST(PlainLinear, WorkedValues)
         std::uint8_t out = 0;
         BlendRowsLinearU8Plain(&out, 1, w1, &full, &full);
         EXPECT_EQ(255, out) << w1;
-        EXPECT_EQ(255, (PlainElement<std::uint8_t, std::int16_t>(27, 255, 255, 255, 255, {weights[0], weights[1]}, w1)));
-        EXPECT_EQ(0, (PlainElement<std::uint8_t, std::int16_t>(19, 0, 0, 0, 0, {weights[0], weights[1]}, w1)));
+        const std::vector<std::int16_t> pair = {weights[0], weights[1]};
+        EXPECT_EQ(255, (PlainElement<std::uint8_t, std::int16_t>(27, 255, 255, 255, 255, pair, w1)));
+        EXPECT_EQ(0, (PlainElement<std::uint8_t, std::int16_t>(19, 0, 0, 0, 0, pair, w1)));
     }
     // Q14 halves go up for either sign.
     EXPECT_EQ(3, (PlainElement<std::uint16_t, std::uint16_t>(20, 2, 2, 3, 3, {16384, 0}, 8192)));
