@@ -37,36 +37,47 @@ std::string Holding(int p, int q)
     return "P " + std::to_string(p) + ", Q " + std::to_string(q);
 }
 
+std::string LastFiltered(int row)
+{
+    return "last " + std::to_string(row);
+}
+
 // The rows the work rows hold after each destination row, as the ring of two work rows defines
 // them: the first source row into Q; a row that passes the held offset in the direction of the
-// step exchanges the two and filters the row a step further into the lower one, and itself into
-// the upper one when it passed by more than one row.
-std::vector<std::string> ExpectedHoldings(const RingCall& call)
+// step exchanges the two and filters the row a step further into the lower one, then itself into
+// the upper one when it passed by more than one row. With one buffer for both work rows, the log
+// holds the row filtered last instead.
+std::vector<std::string> ExpectedHoldings(const RingCall& call, bool oneBuffer)
 {
     const std::int64_t step = call.bottomUp ? -1 : 1;
     int held[2] = {-1, call.rows[0]}; // P, Q
     int upper = 0;
     int lower = 1;
-    std::vector<std::string> log{Holding(held[0], held[1])};
+    int last = call.rows[0];
+    const auto entry = [&] { return oneBuffer ? LastFiltered(last) : Holding(held[0], held[1]); };
+    std::vector<std::string> log{entry()};
     std::int64_t k = call.rows[0] * step + (step > 0 ? -1 : 1);
     for (const int row : call.rows) {
         const std::int64_t v = row * step;
         if (step > 0 ? v > k : v < k) {
             std::swap(upper, lower);
             held[lower] = row + 1;
+            last = row + 1;
             if (step > 0 ? v > k + step : v < k + step) {
                 held[upper] = row;
+                last = row;
             }
             k = v;
         }
-        log.push_back(Holding(held[0], held[1]));
+        log.push_back(entry());
     }
     return log;
 }
 
-// The rows the work rows of a table's slot hold after destination rows 0 .. h - 1, for every h.
+// The rows the work rows of a table's slot hold after destination rows 0 .. h - 1, for every h;
+// with one buffer passed as both work rows, the row filtered last.
 template <class Element, class Weight, class Work>
-std::vector<std::string> Holdings(const ResizeKernels& table, const RingCall& call)
+std::vector<std::string> Holdings(const ResizeKernels& table, const RingCall& call, bool oneBuffer)
 {
     constexpr bool q14 = std::is_integral_v<Weight>;
     constexpr int scale = std::is_same_v<Element, std::uint8_t> ? 64 : 1;
@@ -104,11 +115,12 @@ std::vector<std::string> Holdings(const ResizeKernels& table, const RingCall& ca
     for (std::size_t height = 0; height <= call.rows.size(); ++height) {
         std::vector<Work> workP(workValues, Work(0));
         std::vector<Work> workQ(workValues, Work(0));
+        Work* second = oneBuffer ? workP.data() : workQ.data();
         std::get<ResizeLinearKernel*>(table[call.slot])(
             origin, destination.data(), std::int32_t(step), std::int32_t(dstStep), kRingWidth, std::int32_t(height),
-            rowOffsets.data(), colOffsets.data(), rowWeights.data(), colWeights.data(), workP.data(), workQ.data(),
+            rowOffsets.data(), colOffsets.data(), rowWeights.data(), colWeights.data(), workP.data(), second,
             oneChannel ? 0 : call.pixelStride, oneChannel ? 0 : call.values);
-        log.push_back(Holding(row(workP[0]), row(workQ[0])));
+        log.push_back(oneBuffer ? LastFiltered(row(workP[0])) : Holding(row(workP[0]), row(workQ[0])));
     }
     return log;
 }
@@ -127,12 +139,15 @@ void ExpectHoldings(RowRandom& random, std::size_t interleavedSlot, std::size_t 
                     call.rows.push_back(y);
                     y = std::min(sourceHeight - 2, y + int(random.Below(8)));
                 }
-                const std::vector<std::string> expected = ExpectedHoldings(call);
                 const std::string what = "slot " + std::to_string(call.slot) + ", " + std::to_string(values) +
                                          " of " + std::to_string(pixelStride) + ", source height " +
                                          std::to_string(sourceHeight) + (bottomUp ? ", bottom-up" : ", top-down");
-                EXPECT_EQ(expected, (Holdings<Element, Weight, Work>(PlainResizeKernelTable, call))) << what;
-                EXPECT_EQ(expected, (Holdings<Element, Weight, Work>(ResizeKernelTable, call))) << what;
+                for (const bool oneBuffer : {false, true}) {
+                    const std::vector<std::string> expected = ExpectedHoldings(call, oneBuffer);
+                    EXPECT_EQ(expected, (Holdings<Element, Weight, Work>(PlainResizeKernelTable, call, oneBuffer)))
+                        << what;
+                    EXPECT_EQ(expected, (Holdings<Element, Weight, Work>(ResizeKernelTable, call, oneBuffer))) << what;
+                }
             }
         }
     }
@@ -141,7 +156,8 @@ void ExpectHoldings(RowRandom& random, std::size_t interleavedSlot, std::size_t 
 } // namespace
 
 // Every linear driver of both tables keeps the same rows in the same work rows after every
-// destination row: the plain drivers run the vector drivers' ring with plain row kernels.
+// destination row, and filters the same row last: the plain drivers run the vector drivers' ring
+// with plain row kernels.
 TEST(PlainLinearRing, WorkRowsHoldTheVectorDriversRowsAfterEveryDestinationRow)
 {
     RowRandom random(0x2612);
