@@ -1,6 +1,7 @@
 #include "imaging/PlainResizeKernelTable.h"
 
 #include "imaging/ResizeInteriorF64.h"
+#include "imaging/ResizeInteriorLinearPlain.h"
 #include "imaging/ResizeKernelEntries.h"
 #include "imaging/ResizeNearest.h"
 
@@ -13,10 +14,14 @@ namespace {
 using namespace KernelEntries;
 
 // Kernels that sit in two slots: 16-bit signed data shares the nearest-neighbour kernels of
-// 16-bit unsigned data.
+// 16-bit unsigned data, and the Weighted linear set's 8-bit members are the linear group's.
 constexpr ResizeNearestKernel* kNearest16BitCh3 = &NearestEntry<std::uint16_t, &ResizeNearest16BitCh3>;
 constexpr ResizeNearestKernel* kNearest16BitCh1 = &NearestPackedEntry<std::uint16_t, &ResizeNearest16BitCh1Plain>;
 constexpr ResizeNearestKernel* kNearest16BitCh4 = &NearestPackedEntry<std::uint16_t, &ResizeNearest16BitCh4Plain>;
+constexpr ResizeLinearKernel* kLinearU8Interleaved =
+    &LinearEntry<std::uint8_t, std::int16_t, std::int16_t, &ResizeInteriorLinearU8Ch3Or4Plain>;
+constexpr ResizeLinearKernel* kLinearU8Plane =
+    &LinearPlaneEntry<std::uint8_t, std::int16_t, std::int16_t, &ResizeInteriorLinearU8Ch1Plain>;
 
 } // namespace
 
@@ -38,22 +43,22 @@ constinit const ResizeKernels PlainResizeKernelTable = {
     &NearestPackedEntry<double, &ResizeNearestF64Ch1Plain>,                               // 12
     &NearestEntry<double, &ResizeNearestF64Ch3Plain>,                                     // 13
     &NearestPackedEntry<double, &ResizeNearestF64Ch4Plain>,                               // 14
-    {},                                                                                   // 15
-    {},                                                                                   // 16
-    {},                                                                                   // 17
-    {},                                                                                   // 18
-    {},                                                                                   // 19
-    {},                                                                                   // 20
-    {},                                                                                   // 21
-    {},                                                                                   // 22
-    {},                                                                                   // 23
-    {},                                                                                   // 24
-    {},                                                                                   // 25
-    {},                                                                                   // 26
-    {},                                                                                   // 27
-    {},                                                                                   // 28
-    {},                                                                                   // 29
-    {},                                                                                   // 30
+    kLinearU8Interleaved,                                                                 // 15
+    &LinearEntry<std::uint16_t, std::uint16_t, std::uint16_t, &ResizeInteriorLinearWeightedU16Ch3Or4Plain>, // 16
+    &LinearEntry<float, float, float, &ResizeInteriorLinearWeightedF32Ch3Or4Plain>,       // 17
+    &LinearEntry<std::int16_t, std::int16_t, std::int16_t, &ResizeInteriorLinearWeightedS16Ch3Or4Plain>, // 18
+    kLinearU8Plane,                                                                       // 19
+    &LinearPlaneEntry<std::uint16_t, std::uint16_t, std::uint16_t, &ResizeInteriorLinearWeightedU16Ch1Plain>, // 20
+    &LinearPlaneEntry<float, float, float, &ResizeInteriorLinearWeightedF32Ch1Plain>,     // 21
+    &LinearPlaneEntry<std::int16_t, std::int16_t, std::int16_t, &ResizeInteriorLinearWeightedS16Ch1Plain>, // 22
+    kLinearU8Interleaved,                                                                 // 23
+    &LinearEntry<std::uint16_t, float, float, &ResizeInteriorLinearU16Ch3Or4Plain>,       // 24
+    &LinearEntry<float, float, float, &ResizeInteriorLinearF32Ch3Or4Plain>,               // 25
+    &LinearEntry<std::int16_t, float, float, &ResizeInteriorLinearS16Ch3Or4Plain>,        // 26
+    kLinearU8Plane,                                                                       // 27
+    &LinearPlaneEntry<std::uint16_t, float, float, &ResizeInteriorLinearU16Ch1Plain>,     // 28
+    &LinearPlaneEntry<float, float, float, &ResizeInteriorLinearF32Ch1Plain>,             // 29
+    &LinearPlaneEntry<std::int16_t, float, float, &ResizeInteriorLinearS16Ch1Plain>,      // 30
     &LinearPlaneEntry<double, double, double, &ResizeInteriorLinearF64Ch1Plain>,          // 31
     &LinearEntry<double, double, double, &ResizeInteriorLinearF64Ch3Or4Plain>,            // 32
     {},                                                                                   // 33

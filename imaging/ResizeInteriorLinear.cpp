@@ -5,7 +5,7 @@
 
 #include <emmintrin.h>
 
-#include "imaging/ResizeRowRing.h"
+#include "imaging/ResizeLinearRing.h"
 #include "imaging/ResizeVectorConversions.h"
 
 namespace Quillmark::Imaging {
@@ -205,62 +205,6 @@ void BlendThreeOfFour(Element* dstRow, std::int32_t width, float w, const float*
     WriteConvertedThreeOfFour(dstRow, width, LinearBlend{upper, lower, _mm_set1_ps(w)}, NudgedIntegers<Element>);
 }
 
-// The pass: the ring of two work rows, the upper one holding the source row at the destination
-// row's offset, the lower one the next.
-template <class Element, class Filter, class Blend>
-void RunInterior(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t height,
-                 const std::int32_t* rowOffsets, const float* rowFractions, float* workRowA, float* workRowB,
-                 Filter filter, Blend blend)
-{
-    float* const workRows[2] = {workRowA, workRowB};
-    RunRowRing<2, 0>(
-        srcStep, height, rowOffsets, workRows, [&](std::int64_t offset, float* row) { filter(src + offset, row); },
-        [&](std::int32_t i, float* const* window) {
-            blend(dst + static_cast<std::ptrdiff_t>(i) * dstStep, rowFractions[i], window[0], window[1]);
-        });
-}
-
-template <class Element,
-          void (*Three)(const Element*, std::int32_t, std::int32_t, const std::int32_t*, const float*, float*),
-          void (*Four)(const Element*, std::int32_t, const std::int32_t*, const float*, float*),
-          void (*All)(Element*, std::int32_t, float, const float*, const float*),
-          void (*ThreeOfFour)(Element*, std::int32_t, float, const float*, const float*)>
-void InteriorInterleaved(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,
-                         std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
-                         const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
-                         float* workRowA, float* workRowB, std::int32_t pixelStride, std::int32_t channels)
-{
-    const auto filter = [&](const Element* row, float* out) {
-        if (channels == 3) {
-            Three(row, width, pixelStride, colOffsets, colFractions, out);
-        } else {
-            Four(row, width, colOffsets, colFractions, out);
-        }
-    };
-    const auto blend = [&](Element* row, float w, const float* upper, const float* lower) {
-        if (pixelStride == channels) {
-            All(row, width * channels, w, upper, lower);
-        } else {
-            ThreeOfFour(row, width, w, upper, lower);
-        }
-    };
-    RunInterior(src, dst, srcStep, dstStep, height, rowOffsets, rowFractions, workRowA, workRowB, filter, blend);
-}
-
-template <class Element, void (*One)(const Element*, std::int32_t, const std::int32_t*, const float*, float*),
-          void (*All)(Element*, std::int32_t, float, const float*, const float*)>
-void InteriorOneChannel(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,
-                        std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
-                        const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
-                        float* workRowA, float* workRowB)
-{
-    const auto filter = [&](const Element* row, float* out) { One(row, width, colOffsets, colFractions, out); };
-    const auto blend = [&](Element* row, float w, const float* upper, const float* lower) {
-        All(row, width, w, upper, lower);
-    };
-    RunInterior(src, dst, srcStep, dstStep, height, rowOffsets, rowFractions, workRowA, workRowB, filter, blend);
-}
-
 } // namespace
 
 void InterpolateRowLinearU16ToF32Ch1(const std::uint16_t* srcRow, std::int32_t width, const std::int32_t* colOffsets,
@@ -349,16 +293,43 @@ void BlendRowsLinearF32Ch3Of4(float* dstRow, std::int32_t width, float w, const 
     BlendThreeOfFour(dstRow, width, w, upper, lower);
 }
 
+namespace {
+
+// The row kernels of each element type's drivers.
+struct LinearU16 {
+    static constexpr auto One = &InterpolateRowLinearU16ToF32Ch1;
+    static constexpr auto Three = &InterpolateRowLinearU16ToF32Ch3;
+    static constexpr auto Four = &InterpolateRowLinearU16ToF32Ch4;
+    static constexpr auto All = &BlendRowsLinearF32ToU16;
+    static constexpr auto ThreeOfFour = &BlendRowsLinearF32ToU16Ch3Of4;
+};
+
+struct LinearS16 {
+    static constexpr auto One = &InterpolateRowLinearS16ToF32Ch1;
+    static constexpr auto Three = &InterpolateRowLinearS16ToF32Ch3;
+    static constexpr auto Four = &InterpolateRowLinearS16ToF32Ch4;
+    static constexpr auto All = &BlendRowsLinearF32ToS16;
+    static constexpr auto ThreeOfFour = &BlendRowsLinearF32ToS16Ch3Of4;
+};
+
+struct LinearF32 {
+    static constexpr auto One = &InterpolateRowLinearF32Ch1;
+    static constexpr auto Three = &InterpolateRowLinearF32Ch3;
+    static constexpr auto Four = &InterpolateRowLinearF32Ch4;
+    static constexpr auto All = &BlendRowsLinearF32;
+    static constexpr auto ThreeOfFour = &BlendRowsLinearF32Ch3Of4;
+};
+
+} // namespace
+
 void ResizeInteriorLinearU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
                                    std::int32_t dstStep, std::int32_t width, std::int32_t height,
                                    const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
                                    const float* rowFractions, const float* colFractions, float* workRowA,
                                    float* workRowB, std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved<std::uint16_t, InterpolateRowLinearU16ToF32Ch3, InterpolateRowLinearU16ToF32Ch4,
-                        BlendRowsLinearF32ToU16, BlendRowsLinearF32ToU16Ch3Of4>(
-        src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions, colFractions, workRowA,
-        workRowB, pixelStride, channels);
+    RunLinearRing<LinearU16>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions,
+        colFractions, workRowA, workRowB, pixelStride, channels);
 }
 
 void ResizeInteriorLinearS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
@@ -367,10 +338,8 @@ void ResizeInteriorLinearS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, s
                                    const float* rowFractions, const float* colFractions, float* workRowA,
                                    float* workRowB, std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved<std::int16_t, InterpolateRowLinearS16ToF32Ch3, InterpolateRowLinearS16ToF32Ch4,
-                        BlendRowsLinearF32ToS16, BlendRowsLinearF32ToS16Ch3Of4>(
-        src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions, colFractions, workRowA,
-        workRowB, pixelStride, channels);
+    RunLinearRing<LinearS16>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions,
+        colFractions, workRowA, workRowB, pixelStride, channels);
 }
 
 void ResizeInteriorLinearF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -378,10 +347,8 @@ void ResizeInteriorLinearF32Ch3Or4(const float* src, float* dst, std::int32_t sr
                                    const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
                                    float* workRowA, float* workRowB, std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved<float, InterpolateRowLinearF32Ch3, InterpolateRowLinearF32Ch4, BlendRowsLinearF32,
-                        BlendRowsLinearF32Ch3Of4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowFractions, colFractions, workRowA, workRowB, pixelStride,
-                                                  channels);
+    RunLinearRing<LinearF32>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions,
+        colFractions, workRowA, workRowB, pixelStride, channels);
 }
 
 void ResizeInteriorLinearU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -389,9 +356,8 @@ void ResizeInteriorLinearU16Ch1(const std::uint16_t* src, std::uint16_t* dst, st
                                 const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
                                 const float* rowFractions, const float* colFractions, float* workRowA, float* workRowB)
 {
-    InteriorOneChannel<std::uint16_t, InterpolateRowLinearU16ToF32Ch1, BlendRowsLinearF32ToU16>(
-        src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions, colFractions, workRowA,
-        workRowB);
+    RunLinearRing<LinearU16>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions,
+        colFractions, workRowA, workRowB, 0, 0);
 }
 
 void ResizeInteriorLinearS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -399,9 +365,8 @@ void ResizeInteriorLinearS16Ch1(const std::int16_t* src, std::int16_t* dst, std:
                                 const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
                                 float* workRowA, float* workRowB)
 {
-    InteriorOneChannel<std::int16_t, InterpolateRowLinearS16ToF32Ch1, BlendRowsLinearF32ToS16>(
-        src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions, colFractions, workRowA,
-        workRowB);
+    RunLinearRing<LinearS16>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions,
+        colFractions, workRowA, workRowB, 0, 0);
 }
 
 void ResizeInteriorLinearF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -409,9 +374,8 @@ void ResizeInteriorLinearF32Ch1(const float* src, float* dst, std::int32_t srcSt
                                 const std::int32_t* colOffsets, const float* rowFractions, const float* colFractions,
                                 float* workRowA, float* workRowB)
 {
-    InteriorOneChannel<float, InterpolateRowLinearF32Ch1, BlendRowsLinearF32>(src, dst, srcStep, dstStep, width, height,
-                                                                              rowOffsets, colOffsets, rowFractions,
-                                                                              colFractions, workRowA, workRowB);
+    RunLinearRing<LinearF32>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowFractions,
+        colFractions, workRowA, workRowB, 0, 0);
 }
 
 } // namespace Quillmark::Imaging

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 
 #include "imaging/ResizeLinearKernels.h"
-#include "imaging/ResizeRowRing.h"
+#include "imaging/ResizeLinearRing.h"
 #include "imaging/ResizeInteriorLinearU8Ssse3.h"
 
 namespace Quillmark::Imaging {
@@ -83,22 +83,6 @@ __m128i Lanes(int l0, int l1, int l2, int l3, int l4, int l5, int l6, int l7)
 const __m128i* Aligned(const std::int16_t* p)
 {
     return reinterpret_cast<const __m128i*>(p);
-}
-
-// The ring of two work rows: the upper one holds the source row at the destination row's offset,
-// the lower one the next.
-template <class Filter, class Blend>
-void RunRing(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
-             std::int32_t height, const std::int32_t* rowOffsets, const std::int16_t* rowWeights,
-             std::int16_t* workRow1, std::int16_t* workRow2, Filter filter, Blend blend)
-{
-    std::int16_t* const workRows[2] = {workRow1, workRow2};
-    RunRowRing<2, 0>(
-        srcStep, height, rowOffsets, workRows,
-        [&](std::int64_t offset, std::int16_t* row) { filter(src + offset, row); },
-        [&](std::int32_t k, std::int16_t* const* window) {
-            blend(dst + static_cast<std::ptrdiff_t>(k) * dstStep, rowWeights[k], window[0], window[1]);
-        });
 }
 
 } // namespace
@@ -237,6 +221,18 @@ void BlendRowsLinearU8Ch3Of4(std::uint8_t* dstRow, std::int32_t width, std::int3
     }
 }
 
+namespace {
+
+struct LinearU8 {
+    static constexpr auto One = &InterpolateRowLinearU8Ch1;
+    static constexpr auto Three = &InterpolateRowLinearU8Ch3;
+    static constexpr auto Four = &InterpolateRowLinearU8Ch4;
+    static constexpr auto All = &BlendRowsLinearU8;
+    static constexpr auto ThreeOfFour = &BlendRowsLinearU8Ch3Of4;
+};
+
+} // namespace
+
 void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
                                   std::int32_t dstStep, std::int32_t width, std::int32_t height,
                                   const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
@@ -244,21 +240,8 @@ void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, st
                                   std::int16_t* workRow1, std::int16_t* workRow2, std::int32_t pixelStride,
                                   std::int32_t channels)
 {
-    const auto filter = [&](const std::uint8_t* row, std::int16_t* out) {
-        if (channels == 3) {
-            InterpolateRowLinearU8Ch3(row, width, pixelStride, colOffsets, colWeights, out);
-        } else {
-            InterpolateRowLinearU8Ch4(row, width, colOffsets, colWeights, out);
-        }
-    };
-    const auto blend = [&](std::uint8_t* row, std::int32_t w, const std::int16_t* upper, const std::int16_t* lower) {
-        if (pixelStride == channels) {
-            BlendRowsLinearU8(row, width * channels, w, upper, lower);
-        } else {
-            BlendRowsLinearU8Ch3Of4(row, width, w, upper, lower);
-        }
-    };
-    RunRing(src, dst, srcStep, dstStep, height, rowOffsets, rowWeights, workRow1, workRow2, filter, blend);
+    RunLinearRing<LinearU8>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights,
+                            workRow1, workRow2, pixelStride, channels);
 }
 
 void ResizeInteriorLinearU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
@@ -267,16 +250,41 @@ void ResizeInteriorLinearU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::
                                const std::int16_t* rowWeights, const std::int16_t* colWeights,
                                std::int16_t* workRow1, std::int16_t* workRow2)
 {
-    const auto filter = [&](const std::uint8_t* row, std::int16_t* out) {
-        InterpolateRowLinearU8Ch1(row, width, colOffsets, colWeights, out);
-    };
-    const auto blend = [&](std::uint8_t* row, std::int32_t w, const std::int16_t* upper, const std::int16_t* lower) {
-        BlendRowsLinearU8(row, width, w, upper, lower);
-    };
-    RunRing(src, dst, srcStep, dstStep, height, rowOffsets, rowWeights, workRow1, workRow2, filter, blend);
+    RunLinearRing<LinearU8>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights,
+                            workRow1, workRow2, 0, 0);
 }
 
 namespace Ssse3 {
+
+namespace {
+
+// The shuffling passes take whole groups of 8 pixels of three channels of 4-byte pixels, the
+// baseline's the rest of the row and every other layout.
+void InterpolateThree(const std::uint8_t* srcRow, std::int32_t width, std::int32_t pixelStride,
+                      const std::int32_t* colOffsets, const std::int16_t* colWeights, std::int16_t* out)
+{
+    const std::int32_t done =
+        pixelStride == 4 ? InterpolateRowLinearU8Ch3Of4(srcRow, width, colOffsets, colWeights, out) : 0;
+    Imaging::InterpolateRowLinearU8Ch3(srcRow, width - done, pixelStride, colOffsets + done, colWeights + 2 * done,
+                                       out + 3 * done);
+}
+
+void BlendThreeOfFour(std::uint8_t* dstRow, std::int32_t width, std::int32_t w, const std::int16_t* upper,
+                      const std::int16_t* lower)
+{
+    const std::int32_t done = BlendRowsLinearU8Ch3Of4(dstRow, width, w, upper, lower);
+    Imaging::BlendRowsLinearU8Ch3Of4(dstRow + 4 * done, width - done, w, upper + 3 * done, lower + 3 * done);
+}
+
+struct LinearU8 {
+    static constexpr auto One = &InterpolateRowLinearU8Ch1;
+    static constexpr auto Three = &InterpolateThree;
+    static constexpr auto Four = &InterpolateRowLinearU8Ch4;
+    static constexpr auto All = &BlendRowsLinearU8;
+    static constexpr auto ThreeOfFour = &BlendThreeOfFour;
+};
+
+} // namespace
 
 void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
                                   std::int32_t dstStep, std::int32_t width, std::int32_t height,
@@ -285,21 +293,8 @@ void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, st
                                   std::int16_t* workRow1, std::int16_t* workRow2, std::int32_t pixelStride,
                                   std::int32_t channels)
 {
-    if (channels != 3 || pixelStride != 4) {
-        Imaging::ResizeInteriorLinearU8Ch3Or4(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                              rowWeights, colWeights, workRow1, workRow2, pixelStride, channels);
-        return;
-    }
-    // The shuffling passes take whole groups of 8 pixels, the baseline's the rest of the row.
-    const auto filter = [&](const std::uint8_t* row, std::int16_t* out) {
-        const std::int32_t done = InterpolateRowLinearU8Ch3Of4(row, width, colOffsets, colWeights, out);
-        InterpolateRowLinearU8Ch3(row, width - done, 4, colOffsets + done, colWeights + 2 * done, out + 3 * done);
-    };
-    const auto blend = [&](std::uint8_t* row, std::int32_t w, const std::int16_t* upper, const std::int16_t* lower) {
-        const std::int32_t done = BlendRowsLinearU8Ch3Of4(row, width, w, upper, lower);
-        Imaging::BlendRowsLinearU8Ch3Of4(row + 4 * done, width - done, w, upper + 3 * done, lower + 3 * done);
-    };
-    RunRing(src, dst, srcStep, dstStep, height, rowOffsets, rowWeights, workRow1, workRow2, filter, blend);
+    RunLinearRing<LinearU8>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights,
+                            workRow1, workRow2, pixelStride, channels);
 }
 
 } // namespace Ssse3

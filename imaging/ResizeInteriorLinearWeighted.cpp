@@ -6,43 +6,11 @@
 
 #include "imaging/LinearRowKernels16.h"
 #include "imaging/ResizeInteriorLinear.h"
-#include "imaging/ResizeRowRing.h"
+#include "imaging/ResizeLinearRing.h"
 
 namespace Quillmark::Imaging {
 
 namespace {
-
-// The ring of two work rows over the set's row kernels: the upper row at the destination row's
-// offset, the lower one a source step further. Channels 0 marks one channel or a plane.
-template <class Element, class Weight, class Work, class Kernels>
-void RunWeighted(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
-                 std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
-                 const Weight* rowWeights, const Weight* colWeights, Work* workRowP, Work* workRowQ,
-                 std::int32_t pixelStride, std::int32_t channels)
-{
-    Work* const workRows[2] = {workRowP, workRowQ};
-    const auto filter = [&](std::int64_t offset, Work* out) {
-        const Element* row = src + offset;
-        if (channels == 0) {
-            Kernels::One(row, width, colOffsets, colWeights, out);
-        } else if (channels == 3) {
-            Kernels::Three(row, width, pixelStride, colOffsets, colWeights, out);
-        } else {
-            Kernels::Four(row, width, colOffsets, colWeights, out);
-        }
-    };
-    const auto blend = [&](std::int32_t i, Work* const* window) {
-        Element* row = dst + static_cast<std::ptrdiff_t>(i) * dstStep;
-        if (channels == 0) {
-            Kernels::All(row, width, rowWeights[i], window[0], window[1]);
-        } else if (pixelStride == channels) {
-            Kernels::All(row, width * channels, rowWeights[i], window[0], window[1]);
-        } else {
-            Kernels::ThreeOfFour(row, width, rowWeights[i], window[0], window[1]);
-        }
-    };
-    RunRowRing<2, 0>(srcStep, height, rowOffsets, workRows, filter, blend);
-}
 
 struct WeightedU16 {
     static constexpr auto One = &InterpolateRowLinearU16Ch1;
@@ -128,9 +96,8 @@ void ResizeInteriorLinearWeightedU16Ch3Or4(const std::uint16_t* src, std::uint16
                                            std::uint16_t* workRowP, std::uint16_t* workRowQ, std::int32_t pixelStride,
                                            std::int32_t channels)
 {
-    RunWeighted<std::uint16_t, std::uint16_t, std::uint16_t, WeightedU16>(
-        src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRowP, workRowQ,
-        pixelStride, channels);
+    RunLinearRing<WeightedU16>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights,
+        colWeights, workRowP, workRowQ, pixelStride, channels);
 }
 
 void ResizeInteriorLinearWeightedS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
@@ -140,9 +107,8 @@ void ResizeInteriorLinearWeightedS16Ch3Or4(const std::int16_t* src, std::int16_t
                                            std::int16_t* workRowP, std::int16_t* workRowQ, std::int32_t pixelStride,
                                            std::int32_t channels)
 {
-    RunWeighted<std::int16_t, std::int16_t, std::int16_t, WeightedS16>(src, dst, srcStep, dstStep, width, height,
-                                                                       rowOffsets, colOffsets, rowWeights, colWeights,
-                                                                       workRowP, workRowQ, pixelStride, channels);
+    RunLinearRing<WeightedS16>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights,
+        colWeights, workRowP, workRowQ, pixelStride, channels);
 }
 
 void ResizeInteriorLinearWeightedF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -151,8 +117,8 @@ void ResizeInteriorLinearWeightedF32Ch3Or4(const float* src, float* dst, std::in
                                            const float* colWeights, float* workRowP, float* workRowQ,
                                            std::int32_t pixelStride, std::int32_t channels)
 {
-    RunWeighted<float, float, float, WeightedF32>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowWeights, colWeights, workRowP, workRowQ, pixelStride, channels);
+    RunLinearRing<WeightedF32>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights,
+        colWeights, workRowP, workRowQ, pixelStride, channels);
 }
 
 void ResizeInteriorLinearWeightedU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -161,9 +127,8 @@ void ResizeInteriorLinearWeightedU16Ch1(const std::uint16_t* src, std::uint16_t*
                                         const std::uint16_t* rowWeights, const std::uint16_t* colWeights,
                                         std::uint16_t* workRowP, std::uint16_t* workRowQ)
 {
-    RunWeighted<std::uint16_t, std::uint16_t, std::uint16_t, WeightedU16>(src, dst, srcStep, dstStep, width, height,
-                                                                          rowOffsets, colOffsets, rowWeights,
-                                                                          colWeights, workRowP, workRowQ, 0, 0);
+    RunLinearRing<WeightedU16>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights,
+        colWeights, workRowP, workRowQ, 0, 0);
 }
 
 void ResizeInteriorLinearWeightedS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
@@ -172,9 +137,8 @@ void ResizeInteriorLinearWeightedS16Ch1(const std::int16_t* src, std::int16_t* d
                                         const std::int16_t* rowWeights, const std::int16_t* colWeights,
                                         std::int16_t* workRowP, std::int16_t* workRowQ)
 {
-    RunWeighted<std::int16_t, std::int16_t, std::int16_t, WeightedS16>(src, dst, srcStep, dstStep, width, height,
-                                                                       rowOffsets, colOffsets, rowWeights, colWeights,
-                                                                       workRowP, workRowQ, 0, 0);
+    RunLinearRing<WeightedS16>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights,
+        colWeights, workRowP, workRowQ, 0, 0);
 }
 
 void ResizeInteriorLinearWeightedF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -182,8 +146,8 @@ void ResizeInteriorLinearWeightedF32Ch1(const float* src, float* dst, std::int32
                                         const std::int32_t* colOffsets, const float* rowWeights,
                                         const float* colWeights, float* workRowP, float* workRowQ)
 {
-    RunWeighted<float, float, float, WeightedF32>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowWeights, colWeights, workRowP, workRowQ, 0, 0);
+    RunLinearRing<WeightedF32>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights,
+        colWeights, workRowP, workRowQ, 0, 0);
 }
 
 } // namespace Quillmark::Imaging

@@ -1,7 +1,7 @@
 #pragma once
 
 // Places the buffers of a plain kernel's call each right before a page that cannot be touched, at
-// a chosen element offset from a 16-byte boundary, so that a test sees whether the call touched
+// an element offset from a 16-byte boundary, so that a test sees whether the call touched
 // anything outside its elements: a read or write past a buffer's end faults, and the bytes before
 // the buffer and between its end and the guard page are checked after the call (and poisoned for
 // AddressSanitizer). Used by one test thread.
@@ -19,11 +19,19 @@ namespace QuillmarkTest {
 
 class PlacedBuffers {
 public:
-    // A copy of count values starting offset elements (0 to 15) past a 16-byte boundary, modulo 16
-    // bytes, so that each value keeps its type's own alignment and no more.
-    template <class T>
-    T* Place(const T* values, std::size_t count, std::size_t offset)
+    // The buffers of round r: the k-th buffer placed starts (r + 3k) mod 16 elements past a 16-byte
+    // boundary, modulo 16 bytes, so that each keeps its type's own alignment and no more, and over
+    // rounds 0 to 15 every buffer of a call takes every offset.
+    explicit PlacedBuffers(std::size_t round)
+        : m_round(round)
     {
+    }
+
+    // A copy of count values at the next buffer's offset.
+    template <class T>
+    T* Place(const T* values, std::size_t count)
+    {
+        const std::size_t offset = (m_round + 3 * m_buffers.size()) % 16;
         const std::size_t bytes = count * sizeof(T);
         m_buffers.push_back(std::make_unique<GuardPageBuffer>(std::max<std::size_t>(bytes, 1)));
         std::uint8_t* start = m_buffers.back()->Place(bytes, (offset * sizeof(T)) & 15);
@@ -34,9 +42,9 @@ public:
     }
 
     template <class T>
-    T* Place(const std::vector<T>& values, std::size_t offset)
+    T* Place(const std::vector<T>& values)
     {
-        return Place(values.data(), values.size(), offset);
+        return Place(values.data(), values.size());
     }
 
     // Whether every byte around every placed buffer kept its fill.
@@ -47,6 +55,7 @@ public:
     }
 
 private:
+    std::size_t m_round;
     std::vector<std::unique_ptr<GuardPageBuffer>> m_buffers;
 };
 

@@ -28,8 +28,6 @@ namespace {
 
 // Slots whose plain kernels are still to come, each family on its own lines.
 const std::set<std::size_t> kPendingSlots = {
-    // Linear.
-    15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
     // Cubic family, Newton-form cubic, clamped Lanczos-3 and Lanczos-3.
     33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46,
     49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62,
@@ -114,9 +112,10 @@ std::vector<Element> RandomValues(RowRandom& random, std::ptrdiff_t count)
 }
 
 // A nearest-neighbour slot on a random geometry: the plain table's kernel writes what the model
-// and the vector table's kernel write, every buffer at its own offset before a guard page.
+// and the vector table's kernel write, every buffer at its own offset of the round before a guard
+// page.
 template <class Element>
-void ExpectNearestSlot(RowRandom& random, std::size_t slot, SlotLayout layout)
+void ExpectNearestSlot(RowRandom& random, std::size_t round, std::size_t slot, SlotLayout layout)
 {
     const SlotGeometry g = RandomInteriorGeometry(random, layout, 0, 0);
     const std::vector<Element> source = RandomValues<Element>(random, g.SourceElements());
@@ -134,11 +133,11 @@ void ExpectNearestSlot(RowRandom& random, std::size_t slot, SlotLayout layout)
     const std::int32_t eighth = threeChannels ? g.pixelStride : std::int32_t(random.Next());
 
     const auto run = [&](const ResizeKernels& table, std::vector<Element>& out) {
-        PlacedBuffers buffers;
-        const Element* src = buffers.Place(source, random.Below(16)) + g.Origin();
-        Element* dst = buffers.Place(destination, random.Below(16));
-        const std::int32_t* rows = buffers.Place(g.RowOffsets(), random.Below(16));
-        const std::int32_t* columns = buffers.Place(g.ColumnOffsets(), random.Below(16));
+        PlacedBuffers buffers(round);
+        const Element* src = buffers.Place(source) + g.Origin();
+        Element* dst = buffers.Place(destination);
+        const std::int32_t* rows = buffers.Place(g.RowOffsets());
+        const std::int32_t* columns = buffers.Place(g.ColumnOffsets());
         std::get<ResizeNearestKernel*>(table[slot])(src, dst, std::int32_t(g.DestinationStep()), g.width, g.height,
                                                      rows, columns, eighth);
         out.assign(dst, dst + destination.size());
@@ -160,26 +159,26 @@ TEST(PlainNearest, EverySlotCopiesLikeTheModelAndTheVectorTable)
 {
     StartSlotDigest();
     RowRandom random(0x2610);
-    for (int n = 0; n < 12; ++n) {
+    for (std::size_t n = 0; n < 16; ++n) {
         for (const SlotLayout layout : {SlotLayout{3, 3}, SlotLayout{3, 4}}) {
-            ExpectNearestSlot<std::uint8_t>(random, 0, layout);
-            ExpectNearestSlot<std::uint16_t>(random, 1, layout);
-            ExpectNearestSlot<float>(random, 2, layout);
-            ExpectNearestSlot<std::int16_t>(random, 3, layout);
-            ExpectNearestSlot<double>(random, 13, layout);
+            ExpectNearestSlot<std::uint8_t>(random, n, 0, layout);
+            ExpectNearestSlot<std::uint16_t>(random, n, 1, layout);
+            ExpectNearestSlot<float>(random, n, 2, layout);
+            ExpectNearestSlot<std::int16_t>(random, n, 3, layout);
+            ExpectNearestSlot<double>(random, n, 13, layout);
         }
-        ExpectNearestSlot<std::uint8_t>(random, 4, {1, 1});
-        ExpectNearestSlot<std::uint16_t>(random, 5, {1, 1});
-        ExpectNearestSlot<float>(random, 6, {1, 1});
-        ExpectNearestSlot<std::int16_t>(random, 7, {1, 1});
-        ExpectNearestSlot<double>(random, 12, {1, 1});
-        ExpectNearestSlot<std::uint8_t>(random, 8, {4, 4});
-        ExpectNearestSlot<std::uint16_t>(random, 9, {4, 4});
-        ExpectNearestSlot<float>(random, 10, {4, 4});
-        ExpectNearestSlot<std::int16_t>(random, 11, {4, 4});
-        ExpectNearestSlot<double>(random, 14, {4, 4});
+        ExpectNearestSlot<std::uint8_t>(random, n, 4, {1, 1});
+        ExpectNearestSlot<std::uint16_t>(random, n, 5, {1, 1});
+        ExpectNearestSlot<float>(random, n, 6, {1, 1});
+        ExpectNearestSlot<std::int16_t>(random, n, 7, {1, 1});
+        ExpectNearestSlot<double>(random, n, 12, {1, 1});
+        ExpectNearestSlot<std::uint8_t>(random, n, 8, {4, 4});
+        ExpectNearestSlot<std::uint16_t>(random, n, 9, {4, 4});
+        ExpectNearestSlot<float>(random, n, 10, {4, 4});
+        ExpectNearestSlot<std::int16_t>(random, n, 11, {4, 4});
+        ExpectNearestSlot<double>(random, n, 14, {4, 4});
     }
-    EXPECT_EQ(0x441b708a843cbc5full, SlotDigest()) << std::hex << SlotDigest();
+    EXPECT_EQ(0x6dfdd54a23f86cb7ull, SlotDigest()) << std::hex << SlotDigest();
 }
 
 // The conversions of the plain kernels' double results: unsigned types from + 0.5000001, signed
