@@ -264,17 +264,27 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
     // the live camera shows its black page without a camera.
     Sleep(500);
     EXPECT_GT(IconPixels(main, Teal), 20) << "the caption shows no icon of the program";
-    const auto shot = Quillmark::Testing::Screenshot::OfWindow(main);
-    ASSERT_FALSE(shot.Empty());
-    EXPECT_EQ(S_OK, shot.SavePng(L"quillmark-main-window.png"));
     POINT clientOrigin{0, 0};
     ClientToScreen(main, &clientOrigin);
+    const auto cornerOf = [&](const RECT& rect) {
+        return POINT{clientOrigin.x - window.left + rect.left + rect.right - 2,
+                     clientOrigin.y - window.top + rect.top + rect.bottom - 2};
+    };
+    // The live camera is made and drawn on the pane's start-up thread, which takes a while on a
+    // loaded machine.
+    auto shot = Quillmark::Testing::Screenshot::OfWindow(main);
+    for (const DWORD start = GetTickCount();
+         shot.Pixel(cornerOf(expected[5]).x, cornerOf(expected[5]).y) != 0 && GetTickCount() - start < 30000;) {
+        Sleep(200);
+        shot = Quillmark::Testing::Screenshot::OfWindow(main);
+    }
+    ASSERT_FALSE(shot.Empty());
+    EXPECT_EQ(S_OK, shot.SavePng(L"quillmark-main-window.png"));
     for (const RECT& rect : expected) {
-        const int x = clientOrigin.x - window.left + rect.left + rect.right - 2;
-        const int y = clientOrigin.y - window.top + rect.top + rect.bottom - 2;
+        const POINT corner = cornerOf(rect);
         const uint32_t colour = &rect == &expected[5] ? 0x000000u : 0xEBEBEBu;
-        EXPECT_EQ(colour, shot.Pixel(x, y))
-            << "at " << x << ", " << y << ": " << Quillmark::Testing::ColorText(shot.Pixel(x, y));
+        EXPECT_EQ(colour, shot.Pixel(corner.x, corner.y))
+            << "at " << corner.x << ", " << corner.y << ": " << Quillmark::Testing::ColorText(shot.Pixel(corner.x, corner.y));
     }
 
     EXPECT_EQ(std::optional<DWORD>(0), program.Close());
