@@ -412,6 +412,18 @@ HWND ChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
     return nullptr;
 }
 
+// The child at that placement once the layout has placed it: the children are laid out once
+// all six exist.
+HWND WaitForChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
+{
+    HWND child = nullptr;
+    for (int attempt = 0; attempt < 50 && child == nullptr; ++attempt) {
+        Sleep(100);
+        child = ChildAt(parent, x, y, width, height);
+    }
+    return child;
+}
+
 // A left click of the mouse in the middle of the window; the mouse goes back where it was, since
 // later tests find it where this one leaves it.
 void ClickWithTheMouse(HWND window)
@@ -455,12 +467,7 @@ TEST(QuillmarkProgramTest, ModeButtonsSwitchTheBarsControls)
     ASSERT_NE(nullptr, main);
     RECT client{};
     GetClientRect(main, &client);
-    // The children are laid out once all six exist.
-    HWND bottomBar = nullptr;
-    for (int attempt = 0; attempt < 50 && bottomBar == nullptr; ++attempt) {
-        Sleep(100);
-        bottomBar = ChildAt(main, 0, client.bottom - 50, 650, 50);
-    }
+    const HWND bottomBar = WaitForChildAt(main, 0, client.bottom - 50, 650, 50);
     const HWND topBar = ChildAt(main, 0, 0, client.right, 50);
     const HWND leftBar = ChildAt(main, 0, 50, 50, 496);
     ASSERT_NE(nullptr, topBar);
@@ -685,11 +692,7 @@ TEST(QuillmarkProgramTest, ShowsTheCameraLiveInItsPreviewPaneAndClosesWhileItRun
     ASSERT_NE(nullptr, main);
     RECT client{};
     GetClientRect(main, &client);
-    HWND pane = nullptr;
-    for (int attempt = 0; attempt < 50 && pane == nullptr; ++attempt) {
-        Sleep(100);
-        pane = ChildAt(main, 50, 50, client.right - 100, client.bottom - 100);
-    }
+    const HWND pane = WaitForChildAt(main, 50, 50, client.right - 100, client.bottom - 100);
     ASSERT_NE(nullptr, pane);
     RECT paneClient{};
     GetClientRect(pane, &paneClient);
@@ -712,11 +715,16 @@ TEST(QuillmarkProgramTest, ShowsTheCameraLiveInItsPreviewPaneAndClosesWhileItRun
     EXPECT_TRUE(Quillmark::Testing::ColorNear(0x000000, first.Pixel(static_cast<int>(place.left / 2), paneClient.bottom / 2), 8));
     const uint32_t firstNumber = ShownFrameNumber(first, place);
 
-    Sleep(1000);
-    const Quillmark::Testing::Screenshot second = Quillmark::Testing::Screenshot::OfClientArea(pane);
+    // A later frame, at 30 frames a second.
+    Quillmark::Testing::Screenshot second = first;
+    for (const DWORD start = GetTickCount();
+         ShownFrameNumber(second, place) <= firstNumber + 10 && GetTickCount() - start < 20000;) {
+        Sleep(200);
+        second = Quillmark::Testing::Screenshot::OfClientArea(pane);
+    }
     EXPECT_EQ(S_OK, second.SavePng(L"quillmark-live-camera-second.png"));
     EXPECT_EQ("", WrongInPicture(second, place));
-    EXPECT_GT(ShownFrameNumber(second, place), firstNumber);
+    EXPECT_GT(ShownFrameNumber(second, place), firstNumber + 10);
 
     EXPECT_EQ(std::optional<DWORD>(0), program.Close());
 }
