@@ -118,6 +118,11 @@ HRESULT CPreview::Initialize()
     }
     if (SUCCEEDED(hr)) {
         hr = m_drawDevice.CreateDeviceResources(m_canvasWindow);
+        // Under Wine only the window's own thread makes the window's target; an object made on
+        // another thread (the preview pane's start-up thread) gets it at its first repaint there.
+        if (hr == RPC_E_WRONG_THREAD) {
+            hr = S_OK;
+        }
     }
     return hr;
 }

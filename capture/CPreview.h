@@ -86,6 +86,9 @@ public:
     // The camera of the reader path: its focus and brightness ranges are read and the
     // brightness posted.
     HRESULT SetMediaSource(IMFMediaSource* source);
+    // The object's canvas, for what the preview pane sets on it directly: whether video feeds
+    // it, and the freeze cleared without a tip.
+    DrawDevice& GetDrawDevice() { return m_drawDevice; }
 
     // The facade: each passes its arguments to the DrawDevice unchanged.
     HRESULT SetRotation(float degrees);

@@ -445,6 +445,10 @@ HRESULT WindowPreview::HandleMessage(IWindow* window, UINT message, WPARAM wPara
         if (m_modePending) {
             m_modePending = false;
             ApplyMode(m_mode);
+        } else if (ICanvasObject* canvas = ActiveCanvas()) {
+            // Under Wine the start-up thread cannot make the canvas's window target: the canvas
+            // makes it here, on the window's own thread, and shows what it has.
+            canvas->Repaint();
         }
         return S_OK;
 

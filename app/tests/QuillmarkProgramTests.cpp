@@ -17,15 +17,23 @@
 #include <commctrl.h>
 
 #include "app/ChildWindowTable.h"
+#include "capture/tests/CaptureTestSupport.h"
+#include "capture/tests/fixtures/FixtureIds.h"
+#include "capture/tests/fixtures/FixtureRegistration.h"
+#include "capture/tests/fixtures/TestPicture.h"
 #include "common/Localization.h"
 #include "resources/Resource.h"
 #include "testing/Screenshot.h"
+#include "testing/SettingsKeySnapshot.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TextFiles.h"
 
 namespace QuillmarkTest {
 
 namespace fs = std::filesystem;
+
+// The camera fixtures are registered through COM.
+const auto* const g_com = ::testing::AddGlobalTestEnvironment(new Quillmark::CaptureTests::ComEnvironment);
 
 // The tests are built in a folder below the program's.
 fs::path ProgramFile()
@@ -251,20 +259,32 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
                                            << rect.right << " x " << rect.bottom;
     }
 
-    // What a person sees, saved to look at: the frame with the program's icon, and the panes,
-    // which show the framework's window background beside their controls.
+    // What a person sees, saved to look at: the frame with the program's icon, the bars, which
+    // show the framework's window background beside their controls, and the preview pane, where
+    // the live camera shows its black page without a camera.
     Sleep(500);
     EXPECT_GT(IconPixels(main, Teal), 20) << "the caption shows no icon of the program";
-    const auto shot = Quillmark::Testing::Screenshot::OfWindow(main);
-    ASSERT_FALSE(shot.Empty());
-    EXPECT_EQ(S_OK, shot.SavePng(L"quillmark-main-window.png"));
     POINT clientOrigin{0, 0};
     ClientToScreen(main, &clientOrigin);
+    const auto cornerOf = [&](const RECT& rect) {
+        return POINT{clientOrigin.x - window.left + rect.left + rect.right - 2,
+                     clientOrigin.y - window.top + rect.top + rect.bottom - 2};
+    };
+    // The live camera is made and drawn on the pane's start-up thread, which takes a while on a
+    // loaded machine.
+    auto shot = Quillmark::Testing::Screenshot::OfWindow(main);
+    for (const DWORD start = GetTickCount();
+         shot.Pixel(cornerOf(expected[5]).x, cornerOf(expected[5]).y) != 0 && GetTickCount() - start < 30000;) {
+        Sleep(200);
+        shot = Quillmark::Testing::Screenshot::OfWindow(main);
+    }
+    ASSERT_FALSE(shot.Empty());
+    EXPECT_EQ(S_OK, shot.SavePng(L"quillmark-main-window.png"));
     for (const RECT& rect : expected) {
-        const int x = clientOrigin.x - window.left + rect.left + rect.right - 2;
-        const int y = clientOrigin.y - window.top + rect.top + rect.bottom - 2;
-        EXPECT_EQ(0xEBEBEBu, shot.Pixel(x, y))
-            << "at " << x << ", " << y << ": " << Quillmark::Testing::ColorText(shot.Pixel(x, y));
+        const POINT corner = cornerOf(rect);
+        const uint32_t colour = &rect == &expected[5] ? 0x000000u : 0xEBEBEBu;
+        EXPECT_EQ(colour, shot.Pixel(corner.x, corner.y))
+            << "at " << corner.x << ", " << corner.y << ": " << Quillmark::Testing::ColorText(shot.Pixel(corner.x, corner.y));
     }
 
     EXPECT_EQ(std::optional<DWORD>(0), program.Close());
@@ -392,6 +412,18 @@ HWND ChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
     return nullptr;
 }
 
+// The child at that placement once the layout has placed it: the children are laid out once
+// all six exist.
+HWND WaitForChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
+{
+    HWND child = nullptr;
+    for (int attempt = 0; attempt < 50 && child == nullptr; ++attempt) {
+        Sleep(100);
+        child = ChildAt(parent, x, y, width, height);
+    }
+    return child;
+}
+
 // A left click of the mouse in the middle of the window; the mouse goes back where it was, since
 // later tests find it where this one leaves it.
 void ClickWithTheMouse(HWND window)
@@ -435,12 +467,7 @@ TEST(QuillmarkProgramTest, ModeButtonsSwitchTheBarsControls)
     ASSERT_NE(nullptr, main);
     RECT client{};
     GetClientRect(main, &client);
-    // The children are laid out once all six exist.
-    HWND bottomBar = nullptr;
-    for (int attempt = 0; attempt < 50 && bottomBar == nullptr; ++attempt) {
-        Sleep(100);
-        bottomBar = ChildAt(main, 0, client.bottom - 50, 650, 50);
-    }
+    const HWND bottomBar = WaitForChildAt(main, 0, client.bottom - 50, 650, 50);
     const HWND topBar = ChildAt(main, 0, 0, client.right, 50);
     const HWND leftBar = ChildAt(main, 0, 50, 50, 496);
     ASSERT_NE(nullptr, topBar);
@@ -589,6 +616,117 @@ TEST(QuillmarkProgramTest, EveryToolTipSpeaksTheStoredLanguage)
     std::vector<std::wstring> inBoth;
     std::set_intersection(english.begin(), english.end(), german.begin(), german.end(), std::back_inserter(inBoth));
     EXPECT_EQ((std::vector<std::wstring>{L"", L"Ellipse", L"Text"}), inBoth);
+}
+
+// Where a camera picture of width x height shows in a window of the pane's size: as large as
+// fits, centred, in window pixels.
+struct PicturePlace {
+    float left;
+    float top;
+    float scale;
+
+    int X(float pictureX) const { return static_cast<int>(left + pictureX * scale); }
+    int Y(float pictureY) const { return static_cast<int>(top + pictureY * scale); }
+};
+
+PicturePlace FittedPicture(int paneWidth, int paneHeight, int width, int height)
+{
+    const float scale = std::min(static_cast<float>(paneWidth) / width, static_cast<float>(paneHeight) / height);
+    return {(paneWidth - width * scale) / 2.0f, (paneHeight - height * scale) / 2.0f, scale};
+}
+
+// What of the virtual camera's 640 x 480 picture does not show as it should: the eight bars in
+// their order from the left, the number strip at the top (black right of its blocks) and the
+// bars reaching the bottom. Empty when everything shows.
+std::string WrongInPicture(const Quillmark::Testing::Screenshot& shot, const PicturePlace& place)
+{
+    using Quillmark::CaptureFixtures::BarColour;
+    const auto rgb = [](Quillmark::CaptureFixtures::Rgb colour) {
+        return (static_cast<uint32_t>(colour.r) << 16) | (static_cast<uint32_t>(colour.g) << 8) | colour.b;
+    };
+    std::string wrong;
+    const auto expect = [&](const char* what, int x, int y, uint32_t colour) {
+        if (!Quillmark::Testing::ColorNear(colour, shot.Pixel(x, y), 24)) {
+            wrong += std::string(what) + " at " + std::to_string(x) + ", " + std::to_string(y) + " is " +
+                     Quillmark::Testing::ColorText(shot.Pixel(x, y)) + "; ";
+        }
+    };
+    for (int bar = 0; bar < Quillmark::CaptureFixtures::kBarCount; ++bar) {
+        expect("bar", place.X(bar * 80 + 40.0f), place.Y(240.0f), rgb(BarColour(bar)));
+    }
+    expect("strip", place.X(5 * 80 + 40.0f), place.Y(8.0f), 0x000000);
+    expect("bottom bar", place.X(5 * 80 + 40.0f), place.Y(472.0f), rgb(BarColour(5)));
+    return wrong;
+}
+
+// The frame number the number strip shows.
+uint32_t ShownFrameNumber(const Quillmark::Testing::Screenshot& shot, const PicturePlace& place)
+{
+    constexpr int block = Quillmark::CaptureFixtures::kNumberBlockSize;
+    uint32_t number = 0;
+    for (int bit = 0; bit < Quillmark::CaptureFixtures::kNumberBits; ++bit) {
+        const uint32_t pixel = shot.Pixel(place.X(bit * block + block / 2.0f), place.Y(block / 2.0f));
+        const int level = static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF)) / 3;
+        number = (number << 1) | (level >= 128 ? 1u : 0u);
+    }
+    return number;
+}
+
+// The stand-in camera is the only one listed: the program opens it at start and shows it, live,
+// in its preview pane; closing the program with the camera running ends it cleanly.
+TEST(QuillmarkProgramTest, ShowsTheCameraLiveInItsPreviewPaneAndClosesWhileItRuns)
+{
+    Quillmark::Testing::TemporaryFolder temporary;
+    Quillmark::Testing::TemporaryFolderRedirect redirect(temporary.Path());
+    const Quillmark::Testing::SettingsKeySnapshot settings;
+    const Quillmark::CaptureFixtures::ScopedMjpegDecompressor decompressor;
+    ASSERT_EQ(S_OK, decompressor.Result());
+    const Quillmark::CaptureFixtures::ScopedVirtualCamera camera(
+        L"Document Camera", L"\\\\?\\usb#vid_3c4d&pid_f0ca&mi_00#7&2f&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global",
+        {{Quillmark::CaptureFixtures::kCapabilitiesProperty, L"MJPG 640x480 VIH"}});
+    ASSERT_EQ(S_OK, camera.Result());
+
+    RunningProgram program(ProgramFile().parent_path());
+    ASSERT_TRUE(program.Started());
+    const HWND main = program.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+    RECT client{};
+    GetClientRect(main, &client);
+    const HWND pane = WaitForChildAt(main, 50, 50, client.right - 100, client.bottom - 100);
+    ASSERT_NE(nullptr, pane);
+    RECT paneClient{};
+    GetClientRect(pane, &paneClient);
+    const PicturePlace place = FittedPicture(paneClient.right, paneClient.bottom, 640, 480);
+
+    // The camera opens on the pane's start-up thread, and its first frames take a while on a
+    // loaded machine.
+    Quillmark::Testing::Screenshot first = Quillmark::Testing::Screenshot::OfClientArea(pane);
+    std::string wrong = WrongInPicture(first, place);
+    for (const DWORD start = GetTickCount(); !wrong.empty() && GetTickCount() - start < 60000;) {
+        Sleep(200);
+        first = Quillmark::Testing::Screenshot::OfClientArea(pane);
+        wrong = WrongInPicture(first, place);
+    }
+    EXPECT_EQ(S_OK, Quillmark::Testing::Screenshot::OfWindow(main).SavePng(L"quillmark-live-camera.png"));
+    EXPECT_EQ(S_OK, first.SavePng(L"quillmark-live-camera-first.png"));
+    EXPECT_EQ("", wrong);
+    // Black beside the 4:3 picture in the wider pane.
+    ASSERT_GT(place.left, 4.0f);
+    EXPECT_TRUE(Quillmark::Testing::ColorNear(0x000000, first.Pixel(static_cast<int>(place.left / 2), paneClient.bottom / 2), 8));
+    const uint32_t firstNumber = ShownFrameNumber(first, place);
+
+    // A later frame, at 30 frames a second.
+    Quillmark::Testing::Screenshot second = first;
+    for (const DWORD start = GetTickCount();
+         ShownFrameNumber(second, place) <= firstNumber + 10 && GetTickCount() - start < 20000;) {
+        Sleep(200);
+        second = Quillmark::Testing::Screenshot::OfClientArea(pane);
+    }
+    EXPECT_EQ(S_OK, second.SavePng(L"quillmark-live-camera-second.png"));
+    EXPECT_EQ("", WrongInPicture(second, place));
+    EXPECT_GT(ShownFrameNumber(second, place), firstNumber + 10);
+
+    EXPECT_EQ(std::optional<DWORD>(0), program.Close());
 }
 
 } // namespace QuillmarkTest

@@ -42,6 +42,10 @@ public:
     static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
     static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_tools.m_strokeWidth; }
     static D2D1_COLOR_F PageColor(const DrawDevice& canvas) { return canvas.m_pageColor; }
+    static D2D1_COLOR_F BackgroundColor(const DrawDevice& canvas) { return canvas.m_backgroundColor; }
+    static bool Active(const DrawDevice& canvas) { return canvas.m_active.load(); }
+    static bool VideoActive(const DrawDevice& canvas) { return canvas.m_videoActive.load() != FALSE; }
+    static D2D1_SIZE_U SourceSize(const DrawDevice& canvas) { return canvas.m_sourceSize; }
     static ID2D1BitmapRenderTarget* AnnotationTarget(const DrawDevice& canvas) { return canvas.m_pHwndCRT.Get(); }
     static ID2D1RenderTarget* WindowTarget(const DrawDevice& canvas) { return canvas.m_pRenderTarget.Get(); }
 
