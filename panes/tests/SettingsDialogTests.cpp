@@ -3,6 +3,7 @@
 // and what the folder browser returns.
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/AudioEnumerator.h"
 #include "common/CommandId.h"
 #include "common/Localization.h"
 #include "common/SettingsStore.h"
@@ -198,7 +200,7 @@ struct LanguageCase {
     WideStrings languages;
 };
 
-TEST_F(SettingsDialogTest, TheListsShowThePanesChoicesAndTheTextsTheLanguage)
+TEST_F(SettingsDialogTest, TheListsShowThePanesChoicesAndTheTextsOfTheLanguage)
 {
     const WideStrings otherLanguages{L"English", L"Deutsch", L"Fran\u00e7ais", L"Espa\u00f1ol", L"\u65e5\u672c\u8a9e",
                                      L"\u7e41\u9ad4\u4e2d\u6587"};
@@ -553,6 +555,30 @@ TEST_F(SettingsDialogTest, TheFolderBrowserStoresANewFolderOnlyOnce)
     });
     windows.Destroy();
     RemoveDirectoryW(other.c_str());
+}
+
+// The program's audio devices are the capture library's list: under Wine the harness's one
+// endpoint, whose capture source is never made, so it has no format to choose.
+TEST(ProgramCaptureServicesTest, TheAudioDevicesAreTheCaptureLibrarysList)
+{
+    Quillmark::CaptureServices& services = Quillmark::ProgramCaptureServices();
+    Quillmark::AudioEnumerator& list = Quillmark::AudioEnumerator::GetInstance();
+    ASSERT_EQ(1, list.GetDeviceCount());
+    std::shared_ptr<Quillmark::AudioDevice> endpoint;
+    ASSERT_EQ(S_OK, list.GetDevice(0, &endpoint));
+
+    EXPECT_EQ(1, services.GetAudioDeviceCount());
+    Quillmark::AudioDeviceChoices device{L"untouched", {L"untouched"}, 7};
+    ASSERT_EQ(S_OK, services.GetAudioDevice(0, &device));
+    EXPECT_EQ(endpoint->GetFriendlyName(), device.friendlyName);
+    EXPECT_EQ(WideStrings{}, device.formats);
+    EXPECT_EQ(0, device.currentFormat);
+    for (const int index : {-1, 1}) {
+        EXPECT_EQ(E_INVALIDARG, services.GetAudioDevice(index, &device)) << index;
+        EXPECT_EQ(E_INVALIDARG, services.SetAudioFormatIndex(index, 0)) << index;
+    }
+    EXPECT_EQ(E_INVALIDARG, services.SetAudioFormatIndex(0, 0));
+    EXPECT_EQ(0, endpoint->GetCurrentFormatIndex());
 }
 
 } // namespace
