@@ -23,11 +23,7 @@ constexpr int kTextPoints = 9;
 // The power-line frequencies by their index, the same in every language.
 constexpr const wchar_t* kFlickerTitles[] = {L"Disable", L"50Hz", L"60Hz"};
 
-struct Label {
-    int id;
-    const wchar_t* key;
-};
-constexpr Label kLabels[] = {
+constexpr LocalizedLabel kLabels[] = {
     {IDC_VIDEO_GROUP, L"sgh-ux-r7K.title"},        {IDC_FORMAT_LABEL, L"ssg-FQ-RvL.title"},
     {IDC_DEVICE_LABEL, L"7QF-Eh-0OU.title"},       {IDC_QUALITY_LABEL, L"vcV-Ku-baL.title"},
     {IDC_FLICKER_LABEL, L"kVu-yY-Z83.title"},      {IDC_FRAME_RATE_LABEL, L"IAb-VO-SKT.title"},
@@ -57,6 +53,17 @@ void SelectCombo(HWND dialog, int id, int index)
 int ComboSelection(HWND dialog, int id)
 {
     return static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0));
+}
+
+// A choice stored as soon as it is made. Typing into the list's edit field clears its selection,
+// and then nothing is stored.
+void StoreSelection(HWND dialog, int id, const wchar_t* setting, int& index)
+{
+    const int selection = ComboSelection(dialog, id);
+    if (selection != CB_ERR) {
+        index = selection;
+        WriteRegistryDword(setting, static_cast<DWORD>(selection));
+    }
 }
 
 template <class Titles>
@@ -149,9 +156,7 @@ void WindowPreview::FillSettingsDialog(HWND dialog)
 {
     std::lock_guard<std::mutex> lock(m_deviceLock);
     SetWindowTextW(dialog, Localize(L"F0z-JX-Cv5.title").c_str());
-    for (const Label& label : kLabels) {
-        FitTextToControl(GetDlgItem(dialog, label.id), Localize(label.key), kTextPoints);
-    }
+    FitLocalizedLabels(dialog, kLabels, kTextPoints);
 
     ResetCombo(dialog, IDC_VIDEO_DEVICE);
     const int cameras = m_deviceEnumerator ? m_deviceEnumerator->GetDeviceCount(true) : 0;
@@ -216,8 +221,6 @@ HRESULT WindowPreview::OnSettingsSelectionChange(HWND dialog, WPARAM wParam, LPA
         m_deviceEnumerator->GetDevice(camera, true, &device);
     }
     const bool chosen = HIWORD(wParam) == CBN_SELCHANGE;
-    // Typing into a list's edit field clears its selection, and then nothing is stored.
-    int selection = CB_ERR;
     switch (LOWORD(wParam)) {
     case IDC_VIDEO_DEVICE:
         // The formats and rates follow the camera's current format.
@@ -242,24 +245,16 @@ HRESULT WindowPreview::OnSettingsSelectionChange(HWND dialog, WPARAM wParam, LPA
         }
         break;
     case IDC_QUALITY:
-        selection = ComboSelection(dialog, IDC_QUALITY);
-        if (selection != CB_ERR) {
-            m_qualityIndex = selection;
-            WriteRegistryDword(Settings::kVideoQuality.name, static_cast<DWORD>(selection));
-        }
+        StoreSelection(dialog, IDC_QUALITY, Settings::kVideoQuality.name, m_qualityIndex);
         break;
     case IDC_FLICKER:
-        selection = ComboSelection(dialog, IDC_FLICKER);
-        if (selection != CB_ERR) {
-            m_flickerIndex = selection;
-            WriteRegistryDword(Settings::kVideoFlicker.name, static_cast<DWORD>(selection));
-        }
+        StoreSelection(dialog, IDC_FLICKER, Settings::kVideoFlicker.name, m_flickerIndex);
         break;
     case IDC_LANGUAGE:
         // The new language takes effect at the next start, as the dialog says; the running
         // program keeps its own.
-        selection = ComboSelection(dialog, IDC_LANGUAGE);
-        if (selection != CB_ERR && selection < static_cast<int>(m_languages.size())) {
+        if (const int selection = ComboSelection(dialog, IDC_LANGUAGE);
+            selection != CB_ERR && selection < static_cast<int>(m_languages.size())) {
             WriteRegistryDword(Settings::kLanguageId.name, m_languages[static_cast<size_t>(selection)].language);
         }
         break;
