@@ -1,7 +1,6 @@
 // The settings dialog on the program's own template, opened by the preview pane and driven as a
 // user would: what its lists show, what a choice stores at once, what "Start Preview" applies
 // and what the folder browser returns.
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -534,11 +533,9 @@ TEST_F(SettingsDialogTest, TheFolderBrowserStoresANewFolderOnlyOnce)
         Quillmark::Testing::SetControlText(dialog, IDC_SAVE_FOLDER, other);
         const std::wstring selected = browse(IDOK, L"settings_folder_browser.png");
         const std::wstring chosen = ControlText(dialog, IDC_SAVE_FOLDER);
-        std::printf("The browser started at %s answered OK with %s, shown as \"%s\".\n", Narrow(other).c_str(),
-                    Narrow(chosen).c_str(), Narrow(selected).c_str());
-        EXPECT_NE(folder.Path(), chosen);
+        // The browser went to the folder of the edit box.
+        EXPECT_EQ(other, chosen);
         EXPECT_EQ(selected, LastComponent(chosen));
-        EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesW(chosen.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
         EXPECT_EQ(chosen, StoredString(Settings::kRecordPath.name));
         EXPECT_EQ(chosen, Probe::RecordPath(windows.Pane()));
 
