@@ -470,6 +470,27 @@ TEST_F(SettingsDialogTest, ChoicesStoredAtOnceStayAndOthersWaitForACameraThatTak
     }
 }
 
+// The procedure acts only for the pane it was given at WM_INITDIALOG: given none, the dialog
+// keeps its template's texts and empty lists, and neither a refill nor "Start Preview" does
+// anything.
+TEST_F(SettingsDialogTest, WithoutAPaneTheDialogDoesNothing)
+{
+    const HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr,
+                                           Quillmark::SettingsDialogProc, 0);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(FALSE, SendMessageW(dialog, Quillmark::DeviceListChanged, 0, 0));
+    EXPECT_EQ(FALSE, SendMessageW(dialog, WM_COMMAND, IDOK, 0));
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(L"Settings", Quillmark::Testing::WindowText(dialog));
+    EXPECT_EQ(L"Quality", ControlText(dialog, IDC_QUALITY_LABEL));
+    for (const int id : {IDC_VIDEO_DEVICE, IDC_QUALITY, IDC_LANGUAGE, IDC_AUDIO_DEVICE}) {
+        EXPECT_EQ(ComboContents{}, ReadCombo(dialog, id)) << id;
+    }
+    EXPECT_EQ(L"", ControlText(dialog, IDC_SAVE_FOLDER));
+    EXPECT_EQ(folder.Path(), StoredString(Settings::kRecordPath.name));
+    DestroyWindow(dialog);
+}
+
 // The name of the folder selected in the folder browser's tree.
 std::wstring SelectedFolderName(HWND browser)
 {
