@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -114,6 +115,14 @@ struct IFilePlayerObject : public ICanvasObject {
 
 namespace Quillmark {
 
+// One audio capture device as the settings dialog lists it: its friendly name, the media-subtype
+// names of its formats in the device's order, and the format that the next recording uses.
+struct AudioDeviceChoices {
+    std::wstring friendlyName;
+    std::vector<std::wstring> formats;
+    int currentFormat = 0;
+};
+
 // Where the preview pane takes its canvas objects and device lists from: the capture library's
 // in the program, objects of their own in the tests.
 //
@@ -133,6 +142,12 @@ public:
     // The listeners of the process-wide list of audio capture endpoints.
     virtual HRESULT AddAudioChangeListener(IAudioChangeListener* listener) = 0;
     virtual HRESULT RemoveAudioChangeListener(IAudioChangeListener* listener) = 0;
+
+    // The process-wide list of audio capture devices as it is now. Both fail with E_INVALIDARG
+    // for a device outside the list, and the second for a format outside the device's.
+    virtual int GetAudioDeviceCount() = 0;
+    virtual HRESULT GetAudioDevice(int index, AudioDeviceChoices* device) = 0;
+    virtual HRESULT SetAudioFormatIndex(int device, int format) = 0;
 
 protected:
     ~CaptureServices() = default;

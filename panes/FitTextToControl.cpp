@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/Localization.h"
+
 namespace Quillmark {
 
 namespace {
@@ -77,6 +79,13 @@ void FitTextToControl(HWND control, const std::wstring& text, int points)
 void ReleaseFittedFonts(HWND dialog)
 {
     EnumChildWindows(dialog, ReleaseControlFont, 0);
+}
+
+void FitLocalizedLabels(HWND dialog, std::span<const LocalizedLabel> labels, int points)
+{
+    for (const LocalizedLabel& label : labels) {
+        FitTextToControl(GetDlgItem(dialog, label.id), Localize(label.key), points);
+    }
 }
 
 } // namespace Quillmark

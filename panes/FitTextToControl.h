@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include <windows.h>
@@ -14,6 +15,15 @@ namespace Quillmark {
 //
 // Threads: the thread of the control's window.
 void FitTextToControl(HWND control, const std::wstring& text, int points);
+
+// A dialog control whose text is the localised text of the key.
+struct LocalizedLabel {
+    int id;
+    const wchar_t* key;
+};
+
+// Gives each labelled control of the dialog its localised text, fitted at the point size.
+void FitLocalizedLabels(HWND dialog, std::span<const LocalizedLabel> labels, int points);
 
 // Deletes the fonts FitTextToControl gave the dialog's controls; at the dialog's WM_DESTROY.
 void ReleaseFittedFonts(HWND dialog);

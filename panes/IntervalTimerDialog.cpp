@@ -22,11 +22,7 @@ constexpr UINT_PTR kSecondTimer = 0;
 constexpr UINT kMoveOnly = 0x205;
 constexpr int kMaxEditText = 15;
 
-struct Label {
-    int id;
-    const wchar_t* key;
-};
-constexpr Label kLabels[] = {
+constexpr LocalizedLabel kLabels[] = {
     {IDC_INTERVAL_LABEL, L"gUh-Ij-Wa5.title"}, {IDC_HOURS_LABEL, L"jRD-MR-XuB.title"},
     {IDC_MINUTES_LABEL, L"k9W-bp-SKk.title"},  {IDC_SECONDS_LABEL, L"cjg-xj-usJ.title"},
     {IDC_COUNT_LABEL, L"dV1-uc-Wh9.title"},    {IDC_REQUIRED_LABEL, L"pfg-mb-dAq.title"},
@@ -127,9 +123,7 @@ public:
     void Initialize()
     {
         SetWindowTextW(m_dialog, Localize(L"vAh-k0-CfV.title").c_str());
-        for (const Label& label : kLabels) {
-            FitTextToControl(GetDlgItem(m_dialog, label.id), Localize(label.key), kTextPoints);
-        }
+        FitLocalizedLabels(m_dialog, kLabels, kTextPoints);
         const HWND required = GetDlgItem(m_dialog, IDC_REQUIRED_TIME);
         FitTextToControl(required, IntervalTimerDialog::DurationText(0), kTextPoints);
         m_pane.m_timerTicks = 0;

@@ -31,7 +31,41 @@ public:
     {
         return AudioEnumerator::GetInstance().RemoveAudioChangeListener(listener);
     }
+
+    // The capture library's audio endpoint list.
+    int GetAudioDeviceCount() override;
+    HRESULT GetAudioDevice(int index, AudioDeviceChoices* device) override;
+    HRESULT SetAudioFormatIndex(int device, int format) override;
 };
+
+int ProgramCapture::GetAudioDeviceCount()
+{
+    return AudioEnumerator::GetInstance().GetDeviceCount();
+}
+
+HRESULT ProgramCapture::GetAudioDevice(int index, AudioDeviceChoices* choices)
+{
+    std::shared_ptr<AudioDevice> device;
+    const HRESULT hr = AudioEnumerator::GetInstance().GetDevice(index, &device);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    choices->friendlyName = device->GetFriendlyName();
+    choices->formats.clear();
+    const AudioFormat* format = nullptr;
+    for (int i = 0; SUCCEEDED(device->GetFormat(i, &format)); ++i) {
+        choices->formats.push_back(format->name);
+    }
+    choices->currentFormat = device->GetCurrentFormatIndex();
+    return S_OK;
+}
+
+HRESULT ProgramCapture::SetAudioFormatIndex(int index, int format)
+{
+    std::shared_ptr<AudioDevice> device;
+    const HRESULT hr = AudioEnumerator::GetInstance().GetDevice(index, &device);
+    return FAILED(hr) ? hr : device->SetCurrentFormatIndex(format);
+}
 
 } // namespace
 

@@ -71,7 +71,8 @@ WindowPreview::WindowPreview(CaptureServices* capture)
           {0x000A, Localize(L"xqE-KB-oM8.title")},
           {0x0411, Localize(L"RZG-ki-knz.title")},
           {0x0C04, Localize(L"VmA-eJ-C2q.title")},
-      }}
+      }},
+      m_qualityTitles{Localize(L"CUd-dd-bVb.title"), Localize(L"PCv-Vg-Nw7.title"), Localize(L"sJO-CK-I5M.title")}
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include <windows.h>
@@ -20,6 +21,8 @@
 #include "panes/IWindowPreview.h"
 
 namespace Quillmark {
+
+INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The private message that tells an open settings dialog to fill its lists again.
 inline constexpr UINT DeviceListChanged = 0x8002;
@@ -53,7 +56,10 @@ enum IntervalTimerState : int {
 //   m_audioDeviceIndex (an atomic shared with every camera opening), tells the live camera once
 //   the objects are started, and sends DeviceListChanged to m_settingsDialog (an atomic) while
 //   holding no lock, since the dialog fills itself on the user-interface thread.
-// - Everything else runs on the user-interface thread. The pane takes no lock of its own.
+// - Everything else runs on the user-interface thread. The pane's one lock, m_deviceLock, is
+//   held while the settings dialog fills its lists, always on the user-interface thread (the
+//   audio thread's refills arrive as sent messages); inside it the camera list and the audio
+//   list take their own locks, never the other way round.
 class WindowPreview : public IWindowLayoutChild,
                       public IInitializable,
                       public IWindowPreview,
@@ -118,6 +124,13 @@ public:
     HRESULT ChooseTextFont();
     HRESULT CreateFontFromLogFont(const LOGFONTW& logFont, IDWriteFont** font);
     HRESULT GetFontFamilyName(IDWriteFont* font, wchar_t* buffer, UINT32 capacity);
+
+    // The settings dialog's handling: its lists filled from the pane's choices, a choice of a
+    // list, "Start Preview" and "Choose". User-interface thread, inside the dialog.
+    void FillSettingsDialog(HWND dialog);
+    HRESULT OnSettingsSelectionChange(HWND dialog, WPARAM wParam, LPARAM lParam);
+    HRESULT ApplySettings(HWND dialog, WPARAM wParam);
+    HRESULT ChooseRecordFolder(HWND dialog, WPARAM wParam, LPARAM lParam);
 
     // Clears the pane's own render target; nothing in the program calls it. User-interface
     // thread, once the start-up thread has ended.
@@ -189,6 +202,8 @@ private:
     HDEVNOTIFY m_audioDeviceNotify = nullptr;
 
     std::array<LanguageEntry, 7> m_languages;
+    // The recording qualities, high, medium and low, in the language of the program's start.
+    std::array<std::wstring, 3> m_qualityTitles;
     int m_qualityIndex = 0;
     int m_flickerIndex = 0;
     int m_languageIndex = 0;
@@ -200,6 +215,7 @@ private:
     std::wstring m_recordPath;
     std::wstring m_importExportPath;
     std::atomic<HWND> m_settingsDialog{nullptr};
+    std::mutex m_deviceLock;
 
     UiMode m_mode = UiModeLive;
     // A mode given before the start-up thread was done, to be applied when it is.
@@ -229,6 +245,7 @@ private:
     friend class WindowPreviewProbe;
     friend class IntervalTimerDialog;
     friend class IntervalTimerDialogHandler;
+    friend INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 } // namespace Quillmark

@@ -29,12 +29,6 @@ HRESULT ForEachCanvasObject(ICanvasObject* live, ICanvasObject* player, ICanvasO
 
 } // namespace
 
-// The settings dialog comes with the interval timer.
-HRESULT WindowPreview::ShowSettingsDialog()
-{
-    return E_NOTIMPL;
-}
-
 HRESULT WindowPreview::StartRecording()
 {
     if (!EnsureDirectory(m_recordPath)) {

@@ -149,14 +149,30 @@ public:
         *out = nullptr;
         return S_OK;
     }
-    HRESULT GetFrameRate(int, int*) override { return E_INVALIDARG; }
-    int GetCurrentFrameRateIndex() override { return 0; }
-    HRESULT SetFrameRateIndex(int) override { return E_INVALIDARG; }
+    HRESULT GetFrameRate(int index, int* framesPerSecond) override
+    {
+        if (index < 0 || index >= static_cast<int>(m_camera.frameRates.size())) {
+            return E_INVALIDARG;
+        }
+        *framesPerSecond = m_camera.frameRates[static_cast<size_t>(index)];
+        return S_OK;
+    }
+    int GetCurrentFrameRateIndex() override { return m_camera.currentFrameRate; }
+    HRESULT SetFrameRateIndex(int index) override
+    {
+        m_journal->Add("camera " + Narrow(m_camera.name) + ".SetFrameRateIndex " + std::to_string(index));
+        return index >= 0 && index < static_cast<int>(m_camera.frameRates.size()) ? S_OK : E_INVALIDARG;
+    }
 
 protected:
-    explicit FakeFormat(std::wstring description) : m_description(std::move(description)) {}
+    FakeFormat(Journal* journal, const FakeCamera& camera, std::wstring description)
+        : m_journal(journal), m_camera(camera), m_description(std::move(description))
+    {
+    }
 
 private:
+    Journal* m_journal;
+    FakeCamera m_camera;
     std::wstring m_description;
 };
 
@@ -178,7 +194,7 @@ public:
     HRESULT SetCurrentFormatIndex(int index) override
     {
         m_journal->Add("camera " + Narrow(m_camera.name) + ".SetCurrentFormatIndex " + std::to_string(index));
-        if (index < 0 || index >= GetFormatCount()) {
+        if (m_camera.refusesFormats || index < 0 || index >= GetFormatCount()) {
             return E_INVALIDARG;
         }
         m_camera.currentFormat = index;
@@ -189,10 +205,11 @@ public:
         if (index < 0 || index >= GetFormatCount()) {
             return E_INVALIDARG;
         }
-        return SharedObject<FakeFormat>::Create(out, m_camera.formats[static_cast<size_t>(index)]);
+        return SharedObject<FakeFormat>::Create(out, m_journal, m_camera, m_camera.formats[static_cast<size_t>(index)]);
     }
     HRESULT SetUserData(int value) override
     {
+        m_journal->Add("camera " + Narrow(m_camera.name) + ".SetUserData " + std::to_string(value));
         m_userData = value;
         return S_OK;
     }
@@ -365,6 +382,49 @@ HRESULT FakeCapture::RemoveAudioChangeListener(IAudioChangeListener* listener)
     if (audioListener.Get() == listener) {
         audioListener = nullptr;
     }
+    return S_OK;
+}
+
+void FakeCapture::SetAudioDevices(const std::vector<Quillmark::AudioDeviceChoices>& devices)
+{
+    std::lock_guard<std::mutex> lock(m_audioLock);
+    m_audioDevices = devices;
+}
+
+int FakeCapture::CurrentAudioFormat(int device) const
+{
+    std::lock_guard<std::mutex> lock(m_audioLock);
+    return m_audioDevices.at(static_cast<size_t>(device)).currentFormat;
+}
+
+int FakeCapture::GetAudioDeviceCount()
+{
+    std::lock_guard<std::mutex> lock(m_audioLock);
+    return static_cast<int>(m_audioDevices.size());
+}
+
+HRESULT FakeCapture::GetAudioDevice(int index, Quillmark::AudioDeviceChoices* device)
+{
+    std::lock_guard<std::mutex> lock(m_audioLock);
+    if (index < 0 || index >= static_cast<int>(m_audioDevices.size())) {
+        return E_INVALIDARG;
+    }
+    *device = m_audioDevices[static_cast<size_t>(index)];
+    return S_OK;
+}
+
+HRESULT FakeCapture::SetAudioFormatIndex(int device, int format)
+{
+    journal.Add("audio.SetCurrentFormatIndex " + std::to_string(device) + " " + std::to_string(format));
+    std::lock_guard<std::mutex> lock(m_audioLock);
+    if (device < 0 || device >= static_cast<int>(m_audioDevices.size())) {
+        return E_INVALIDARG;
+    }
+    Quillmark::AudioDeviceChoices& chosen = m_audioDevices[static_cast<size_t>(device)];
+    if (format < 0 || format >= static_cast<int>(chosen.formats.size())) {
+        return E_INVALIDARG;
+    }
+    chosen.currentFormat = format;
     return S_OK;
 }
 

@@ -226,12 +226,16 @@ private:
     bool m_recordingRunning = false;
 };
 
-// One camera of the list.
+// One camera of the list. Every format has the same frame rates and current rate.
 struct FakeCamera {
     std::wstring name;
     std::wstring path;
     std::vector<std::wstring> formats;
     int currentFormat = 0;
+    std::vector<int> frameRates{};
+    int currentFrameRate = 0;
+    // A camera that takes no format the pane chooses.
+    bool refusesFormats = false;
 };
 
 // The camera list: the test lays out the cameras, and the next WM_DEVICECHANGE makes a new
@@ -278,17 +282,28 @@ public:
     // The audio listener the pane registered, to be called from a thread of the test's own.
     Quillmark::ComPtr<IAudioChangeListener> audioListener;
 
+    // The audio capture devices; the test may change them while its listener thread runs.
+    void SetAudioDevices(const std::vector<Quillmark::AudioDeviceChoices>& devices);
+    int CurrentAudioFormat(int device) const;
+
     HRESULT CreateDrawingBoard(HWND window, HWND owner, ICanvasObject** object) override;
     HRESULT CreatePlayer(HWND window, HWND owner, IFilePlayerObject** object) override;
     HRESULT CreateLiveCamera(HWND window, HWND owner, ILiveCameraObject** object) override;
     IDeviceEnumerator* GetDeviceEnumerator() override { return enumerator; }
     HRESULT AddAudioChangeListener(IAudioChangeListener* listener) override;
     HRESULT RemoveAudioChangeListener(IAudioChangeListener* listener) override;
+    int GetAudioDeviceCount() override;
+    HRESULT GetAudioDevice(int index, Quillmark::AudioDeviceChoices* device) override;
+    HRESULT SetAudioFormatIndex(int device, int format) override;
 
     // The objects made, null where none was.
     Quillmark::ComPtr<ICanvasObject> board;
     Quillmark::ComPtr<IFilePlayerObject> player;
     Quillmark::ComPtr<ILiveCameraObject> live;
+
+private:
+    mutable std::mutex m_audioLock;
+    std::vector<Quillmark::AudioDeviceChoices> m_audioDevices;
 };
 
 } // namespace QuillmarkTest

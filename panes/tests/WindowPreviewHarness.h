@@ -37,6 +37,7 @@ public:
     static long long TimerTicks(WindowPreview& pane) { return pane.m_timerTicks; }
     static IntervalTimerState TimerState(WindowPreview& pane) { return pane.m_timerState; }
     static void SetSettingsDialog(WindowPreview& pane, HWND dialog) { pane.m_settingsDialog.store(dialog); }
+    static HWND SettingsDialog(WindowPreview& pane) { return pane.m_settingsDialog.load(); }
     static HANDLE StartupThread(WindowPreview& pane) { return pane.m_startupThread.Get(); }
     static bool Started(WindowPreview& pane) { return pane.Started(); }
     static bool HasRenderTarget(WindowPreview& pane) { return pane.m_renderTarget.Get() != nullptr; }
