@@ -86,6 +86,10 @@ public:
     HRESULT SetFrameSize(UINT32 width, UINT32 height);
     void SetVideoActive(BOOL active);
     HRESULT SetRecordingSize(UINT32 width, UINT32 height);
+    // The annotation layer's size after the last layout, and the size the next recording asks
+    // for (the drawing size, as every layout sets it, unless SetRecordingSize changed it since).
+    D2D1_SIZE_U GetDrawingSize() const;
+    D2D1_SIZE_U GetRecordingSize() const;
     void SetActive(bool active, const D2D1_COLOR_F* pageColor, bool dropFrames);
     // Posts NotifyCommand with the code to the canvas window.
     void Notify(NotifyCode code, LPARAM value);

@@ -17,6 +17,18 @@ D2D1_SIZE_U DrawDevice::RecordingFrameSize() const
     return m_compositor.RecordingSurfaceSize(m_recordingSize);
 }
 
+D2D1_SIZE_U DrawDevice::GetDrawingSize() const
+{
+    CriticalSectionLock lock(m_lock);
+    return m_drawingSize;
+}
+
+D2D1_SIZE_U DrawDevice::GetRecordingSize() const
+{
+    CriticalSectionLock lock(m_lock);
+    return m_recordingSize;
+}
+
 BYTE* DrawDevice::ComposeRecordingFrame(int* width, int* height)
 {
     if (width == nullptr || height == nullptr) {

@@ -40,7 +40,11 @@ HRESULT CPreview::CreateInstance(HWND canvasWindow, HWND ownerWindow, CPreview**
 }
 
 CPreview::CPreview(HWND canvasWindow, HWND ownerWindow)
-    : m_canvasWindow(canvasWindow), m_ownerWindow(ownerWindow), m_readerEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    : m_platform(&SystemMediaPlatform()),
+      m_canvasWindow(canvasWindow),
+      m_ownerWindow(ownerWindow),
+      m_readerEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_noSoundRequest(CreateEventW(nullptr, TRUE, TRUE, nullptr))
 {
 }
 

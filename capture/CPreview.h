@@ -14,8 +14,10 @@
 #include "canvas/DrawDevice.h"
 #include "canvas/FontFormat.h"
 #include "capture/IReaderCallBack.h"
+#include "capture/MediaPlatform.h"
 #include "common/CommandId.h"
 #include "common/TipInfo.h"
+#include "common/UniqueHandle.h"
 #include "framework/ComPtr.h"
 
 namespace Quillmark {
@@ -72,6 +74,11 @@ public:
 
     HRESULT Initialize();
     HRESULT ReleaseCallbacks();
+    // Tests put stand-ins for the system's sink writer, audio endpoints and message boxes in
+    // place; the platform outlives the object.
+    void SetMediaPlatform(MediaPlatform& platform) { m_platform = &platform; }
+    // A source reader on the source, asynchronous through the callback, with no converters.
+    HRESULT OpenMediaSource(IMFMediaSource* source, IMFSourceReader** reader, IMFSourceReaderCallback* callback);
     HRESULT SetActive(bool active, const D2D1_COLOR_F* pageColour, bool dropFrames);
     HRESULT SetFrameSize(int width, int height);
     HRESULT Repaint();
@@ -157,6 +164,36 @@ protected:
         *out = created.Detach();
         return hr;
     }
+    // What a recording's video stream holds: its subtype and average bit rate.
+    struct VideoOutput {
+        GUID subtype;
+        UINT32 bitRate;
+    };
+    // The file's video stream for the input type (its size, rate and interlacing copied), the
+    // colour converter registered for this process, then the input type.
+    HRESULT AddVideoStream(const VideoOutput& output, IMFMediaType* input, DWORD* streamIndex);
+    // One rung of the writer's size ladder: a new writer for path, the recording size one step
+    // smaller (see StepRecordingSizeDown) into the input type, and the video stream again.
+    // Called only while the size can step down; m_pWriter stays null when no writer could be
+    // made.
+    HRESULT CreateSinkWriter(const VideoOutput& output, IMFMediaType* input, const std::wstring& path,
+                             DWORD* streamIndex);
+    // A writer for path into m_pWriter: with the recording attributes, else without.
+    HRESULT NewSinkWriter(const std::wstring& path);
+    // The next smaller recording size: widths above 640 down the list 1280, 1024, 960, 720, 640
+    // with the height in proportion, else both halved. False, the size untouched, when a side
+    // would drop below 2.
+    static bool StepRecordingSizeDown(UINT32* width, UINT32* height);
+    // The writer and the sound reader taken out under the recording lock, so no callback uses
+    // them after; the writer finalised (when it began) and both released outside the lock, as
+    // a reader's release may wait for its callback.
+    void ReleaseRecordingObjects(bool finalize);
+    // The sound reader's one outstanding request: asked for (under the recording lock) and
+    // answered (its callback came). A reader is released only with no request outstanding:
+    // Wine's media source, shut down by the release while a request waits, never returns.
+    HRESULT RequestSound();
+    void SoundAnswered();
+
     // Brightness or focus as a camera reports them: its range and its value.
     struct PropertyRange {
         LONG minimum = 0;
@@ -176,6 +213,10 @@ protected:
     DrawDevice m_drawDevice;
     LONG m_referenceCount = 1;
     CriticalSection m_objectLock;
+    // Taken by the recording's start, stop, writer thread and sound callback: it guards the
+    // writer and the sound reader; always before the canvas lock.
+    CriticalSection m_recordingLock;
+    MediaPlatform* m_platform;
     HWND m_canvasWindow;
     HWND m_ownerWindow;
     HANDLE m_readerEvent = nullptr;
@@ -190,6 +231,22 @@ protected:
     ComPtr<IMFSourceReaderCallback> m_audioCallback;
     int m_videoContext = 0;
     ComPtr<IMFSinkWriter> m_pWriter;
+    // Sound requests asked for and not yet answered, and an event set while there are none
+    // (manual reset); both under the recording lock.
+    int m_soundRequests = 0;
+    KernelHandle m_noSoundRequest;
+    DWORD m_videoStreamIndex = 0;
+    DWORD m_audioStreamIndex = 0;
+    BYTE m_audioFirstSample = 1;
+    LONGLONG m_audioBaseTime = 0;
+    // The recording size the start and the ladder work on.
+    UINT32 m_recordingWidth = 0;
+    UINT32 m_recordingHeight = 0;
+    // The text of the last start tip; the stop tip takes the file name from it.
+    std::wstring m_recordingTip;
+    int m_lastRecordingSecond = 0;
+    // "hh:mm:ss" of the recording's time; its address goes out with NotifyRecordingTime.
+    wchar_t m_timeText[256] = {};
     wchar_t* m_symbolicLink = nullptr;
     UINT32 m_symbolicLinkLength = 0;
     ComPtr<IMFTransform> m_pColorConverter;

@@ -48,6 +48,20 @@ HRESULT DShowPreview::CreateInstance(HWND canvasWindow, HWND ownerWindow, DShowP
     return HandOut(new (std::nothrow) DShowPreview(canvasWindow, ownerWindow), out);
 }
 
+DShowPreview::DShowPreview(HWND canvasWindow, HWND ownerWindow)
+    : CPreview(canvasWindow, ownerWindow), m_sampleEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+{
+}
+
+DShowPreview::~DShowPreview()
+{
+    // The writer thread works on this object: it ends before the object does.
+    EndRecording();
+    if (m_aviWriter) {
+        m_aviWriter->Close();
+    }
+}
+
 HRESULT STDMETHODCALLTYPE DShowPreview::QueryInterface(REFIID iid, void** object)
 {
     if (object == nullptr) {
@@ -84,6 +98,9 @@ HRESULT DShowPreview::CloseCamera()
 {
     Notify(NotifyDeviceOpened, 0);
     m_drawDevice.SetVideoActive(FALSE);
+    if (m_recording) {
+        StopRecord();
+    }
     const int closed = CloseCaptureDevice();
     WriteLog("CloseCamera:ret = %d", closed);
     return S_OK;
@@ -133,6 +150,9 @@ HRESULT STDMETHODCALLTYPE DShowPreview::OnAudioFormat(const WAVEFORMATEX* format
 
 HRESULT STDMETHODCALLTYPE DShowPreview::OnSample(BYTE* buffer, long length, GUID majorType, GUID subtype, double)
 {
+    if (m_recording) {
+        KeepRecordingClock(majorType == MEDIATYPE_Video);
+    }
     if (majorType != MEDIATYPE_Video || m_active == 0 || !m_videoFormat || buffer == nullptr) {
         return S_OK;
     }

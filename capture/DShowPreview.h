@@ -1,23 +1,33 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 #include <windows.h>
 
+#include "capture/AviFileWriter.h"
 #include "capture/CPreview.h"
 #include "capture/IVantrixCamCallback.h"
+#include "common/UniqueHandle.h"
 
 namespace Quillmark {
 
 // The canvas object of live mode: opens the chosen camera through the capture device with
 // itself as the frame callback, draws the camera's frames on its DrawDevice, and sets the
-// camera's brightness, focus, power-line frequency and extension-unit properties.
+// camera's brightness, focus, power-line frequency and extension-unit properties, and records
+// what the canvas shows, with the sound of an audio capture endpoint, into a WMV file.
 //
 // Threads: OnVideoFormat runs on the thread that opens the camera, inside the capture device's
 // lock, before frames flow; OnSample on the capture graph's streaming thread, without a lock of
 // its own (the DrawDevice takes the canvas lock), reading the kept format, which changes only
 // while no graph runs; everything else on the user-interface thread (the first open on the
 // preview pane's start-up thread).
+// A recording adds two threads: the writer thread, which composes and writes one frame each
+// time OnSample wakes it, and the sound reader's thread (OnReadSample). The recording lock
+// guards the writer and the sound reader; the start and the stop write the recording flags
+// under it, the streaming thread makes the writer thread under it, and the stop joins that
+// thread outside it. Lock order: the recording lock, then the canvas lock.
 class DShowPreview final : public IVantrixCamCallback, public CPreview {
 public:
     static HRESULT CreateInstance(HWND canvasWindow, HWND ownerWindow, DShowPreview** out);
@@ -32,6 +42,18 @@ public:
     // Draws 32-bit RGB frames that fill the kept format's size while the object is active.
     HRESULT STDMETHODCALLTYPE OnSample(BYTE* buffer, long length, GUID majorType, GUID subtype,
                                        double sampleTime) override;
+
+    // Records the canvas's frames at the quality's size ("VideoQuality": 0 high, 1 medium,
+    // 2 low) with the chosen sound device into a new "<date>-<time>.wmv" of the folder ("-1",
+    // "-2", ... when that name is taken). On success the start tip is sent and
+    // NotifyRecordingStarted (1) posted; a failed start leaves no file and stays idle.
+    HRESULT StartRecord(const std::wstring& folder, int quality);
+    // Ends the writer thread and finalises the file; posts NotifyRecordingStopped (1) and, after
+    // a start, the stop tip; S_OK, also with no recording.
+    HRESULT StopRecord();
+    // The recording's sound: each sample written at its time from the first, the next asked for.
+    HRESULT STDMETHODCALLTYPE OnReadSample(HRESULT status, DWORD streamIndex, DWORD streamFlags, LONGLONG timestamp,
+                                           IMFSample* sample, void* context) override;
 
     // Opens camera videoIndex of the camera list; posts NotifyDeviceOpened (1) on success. The
     // camera list's failure (E_INVALIDARG past its end) or E_FAIL, with nothing posted.
@@ -51,12 +73,55 @@ public:
     int AudioDeviceIndex() const { return m_audioDeviceIndex; }
 
 private:
-    DShowPreview(HWND canvasWindow, HWND ownerWindow) : CPreview(canvasWindow, ownerWindow) {}
-    ~DShowPreview() override = default;
+    friend class DShowPreviewProbe;
 
+    DShowPreview(HWND canvasWindow, HWND ownerWindow);
+    ~DShowPreview() override;
+
+    static DWORD WINAPI RecordWriterThread(void* parameter);
+    // The writer thread's loop: one composed frame per wake-up while the recording runs.
+    void WriteFrames();
+    // One frame of the canvas to the writer; S_OK without writing for a frame of another size.
+    HRESULT WriteFrame();
+    // The writer, its streams and the sound reader, begun; the recording flags set on success.
+    HRESULT BeginRecording(const std::wstring& path, int quality);
+    HRESULT AddSoundStream();
+    // On the streaming thread: the recording's time (posted each new second), the writer
+    // thread, the latest sample time, and a wake-up of the writer thread for a video sample.
+    void KeepRecordingClock(bool video);
+    // On the streaming thread: the writer thread for the running recording, made once.
+    void StartWriterThread();
+    // The recording's end without its notifications: flags cleared, writer thread joined, file
+    // finalised.
+    void EndRecording();
+    // A writer thread that ended by itself (a failed write) is joined.
+    void JoinWriterThread();
+    // A failed frame write ends the recording as a stop does, from the writer thread, which
+    // must not wait for itself: its handle is joined by the next start or stop.
+    void EndRecordingAfterFailedWrite();
+    // "Stop Recording" with the file name of the last start.
+    std::wstring StopTipText() const;
+
+    std::atomic<bool> m_recording{false};
+    std::atomic<bool> m_firstFrame{true};
+    std::atomic<LONGLONG> m_recordingStart{0};
+    // Nothing of the program makes one; one given is closed with the object.
+    std::unique_ptr<AviFileWriter> m_aviWriter;
     std::unique_ptr<VIDEOINFOHEADER> m_videoFormat;
     std::unique_ptr<WAVEFORMATEX> m_audioFormat;
+    KernelHandle m_writerThread;
+    DWORD m_writerThreadId = 0;
+    std::atomic<bool> m_writerThreadMade{false};
+    // Wakes the writer thread once per video sample; bursts merge (auto-reset).
+    KernelHandle m_sampleEvent;
     int m_audioDeviceIndex = 0;
+    // 100-ns units since the recording's first frame.
+    std::atomic<LONGLONG> m_latestSampleTime{0};
+    // The size of the writer's input type: only frames of it are written.
+    UINT32 m_inputWidth = 0;
+    UINT32 m_inputHeight = 0;
+    // The stop tip of a recording that a failed write ended; posted from the writer thread.
+    TipInfo m_endedTip;
 };
 
 } // namespace Quillmark

@@ -238,6 +238,7 @@ inline D2D1_COLOR_F Rgb(uint32_t rgb)
 }
 
 // A NotifyCommand that reached the canvas window, with the tip's text when it carried one.
+// The tip's text, or the time text of NotifyRecordingTime, as it was when handled.
 struct Notification {
     NotifyCode code;
     LPARAM value;
@@ -297,6 +298,10 @@ private:
             std::wstring tip;
             if (code == NotifyTip && lParam != 0) {
                 tip = reinterpret_cast<const TipInfo*>(lParam)->m_text;
+            }
+            // The time's text is one buffer the sender writes again each second.
+            if (code == NotifyRecordingTime && lParam != 0) {
+                tip = reinterpret_cast<const wchar_t*>(lParam);
             }
             self->m_notifications.push_back(Notification{code, lParam, tip});
             return 0;

@@ -1,0 +1,30 @@
+#include "capture/MediaPlatform.h"
+
+#include <mfapi.h>
+
+namespace Quillmark {
+
+namespace {
+
+class SystemPlatform final : public MediaPlatform {
+public:
+    HRESULT CreateSinkWriter(const std::wstring& path, IMFAttributes* attributes, IMFSinkWriter** writer) override
+    {
+        return MFCreateSinkWriterFromURL(path.c_str(), nullptr, attributes, writer);
+    }
+    AudioEnumerator& AudioDevices() override { return AudioEnumerator::GetInstance(); }
+    void ShowMessage(HWND owner, const std::wstring& text, const wchar_t* caption) override
+    {
+        MessageBoxW(owner, text.c_str(), caption, MB_OK);
+    }
+};
+
+} // namespace
+
+MediaPlatform& SystemMediaPlatform()
+{
+    static SystemPlatform platform;
+    return platform;
+}
+
+} // namespace Quillmark

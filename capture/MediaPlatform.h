@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+
+#include <mfidl.h>
+#include <mfreadwrite.h>
+
+#include "capture/AudioEnumerator.h"
+
+namespace Quillmark {
+
+// What the canvas objects' recordings and reader paths take from the system, so tests can put
+// stand-ins in its place: the sink writer of a file, the audio capture endpoints, and the
+// message boxes the reader paths show.
+//
+// Threads: CreateSinkWriter and AudioDevices on the user-interface thread; ShowMessage on the
+// thread that met the error (a reader thread too).
+class MediaPlatform {
+public:
+    virtual ~MediaPlatform() = default;
+
+    // A sink writer for the file at path, with the attribute store or without (null).
+    virtual HRESULT CreateSinkWriter(const std::wstring& path, IMFAttributes* attributes, IMFSinkWriter** writer) = 0;
+    virtual AudioEnumerator& AudioDevices() = 0;
+    virtual void ShowMessage(HWND owner, const std::wstring& text, const wchar_t* caption) = 0;
+};
+
+// The system's: MFCreateSinkWriterFromURL, the process's audio endpoint list and MessageBoxW.
+MediaPlatform& SystemMediaPlatform();
+
+} // namespace Quillmark
