@@ -186,49 +186,13 @@ struct PlainCall {
                                                  g.values == 1));
         }
         if (family == Family::Clamped) {
-            return float(ClampedHorizontal(p, w, x));
+            return float(Model::ClampedHorizontal(p, w, x, leftMargin, g.sourceWidth));
         }
         double terms[6];
         for (int k = 0; k < taps; ++k) {
             terms[k] = p(x + k - (taps == 4 ? 1 : 2)) * double(w[k]);
         }
         return float(Model::Sum(terms, taps));
-    }
-
-    // The clamped horizontal value by the case of pixel x: replaced taps' weights summed first.
-    template <class Sample>
-    double ClampedHorizontal(const Sample& p, const float* wf, int x) const
-    {
-        const auto w = [wf](int k) { return double(wf[k]); };
-        const int e = g.sourceWidth - 1;
-        const int left = leftMargin == 0 ? 0 : (leftMargin == 1 ? 1 : 2);
-        if (left == 0 && x == 0) {
-            return p(0) * ((w(0) + w(1)) + w(2)) + ((p(1) * w(3) + p(2) * w(4)) + p(3) * w(5));
-        }
-        if (left == 0 && x == 1) {
-            return p(0) * (w(0) + w(1)) + (((p(1) * w(2) + p(2) * w(3)) + p(3) * w(4)) + p(4) * w(5));
-        }
-        if (left == 1 && x == 0) {
-            return p(-1) * (w(0) + w(1)) + (((p(0) * w(2) + p(1) * w(3)) + p(2) * w(4)) + p(3) * w(5));
-        }
-        if (x == e - 2) {
-            const double outside = p(e) * (w(4) + w(5));
-            return left == 0 ? outside + (((p(e - 1) * w(3) + p(e - 4) * w(0)) + p(e - 3) * w(1)) + p(e - 2) * w(2))
-                             : outside + (((p(e - 4) * w(0) + p(e - 3) * w(1)) + p(e - 2) * w(2)) + p(e - 1) * w(3));
-        }
-        if (x == e - 1) {
-            const double outside = p(e) * ((w(3) + w(4)) + w(5));
-            return left == 0 ? outside + ((p(e - 1) * w(2) + p(e - 3) * w(0)) + p(e - 2) * w(1))
-                             : outside + ((p(e - 3) * w(0) + p(e - 2) * w(1)) + p(e - 1) * w(2));
-        }
-        if (x == e) {
-            return p(e) * (((w(2) + w(3)) + w(4)) + w(5)) + (p(e - 2) * w(0) + p(e - 1) * w(1));
-        }
-        double terms[6];
-        for (int k = 0; k < 6; ++k) {
-            terms[k] = p(x + k - 2) * w(k);
-        }
-        return Model::Sum(terms, 6);
     }
 
     Element Destination(const Element* src, int i, int j, int c) const

@@ -103,4 +103,42 @@ inline double NewtonVertical(double p0, double p1, double p2, double p3, const N
     return ((p0 + c.a * d1) + c.h * d2) + c.g * d3;
 }
 
+// The clamped horizontal value of pixel x by its case, pixels -left .. sourceWidth - 1 existing
+// (left 0 or 1 for those margins, none replaced for any other): the weights of the replaced taps
+// summed first in tap order, times the edge pixel, plus the other products.
+template <class Sample>
+double ClampedHorizontal(const Sample& p, const float* wf, int x, int leftMargin, int sourceWidth)
+{
+    const auto w = [wf](int k) { return double(wf[k]); };
+    const int e = sourceWidth - 1;
+    const int left = leftMargin == 0 ? 0 : (leftMargin == 1 ? 1 : 2);
+    if (left == 0 && x == 0) {
+        return p(0) * ((w(0) + w(1)) + w(2)) + ((p(1) * w(3) + p(2) * w(4)) + p(3) * w(5));
+    }
+    if (left == 0 && x == 1) {
+        return p(0) * (w(0) + w(1)) + (((p(1) * w(2) + p(2) * w(3)) + p(3) * w(4)) + p(4) * w(5));
+    }
+    if (left == 1 && x == 0) {
+        return p(-1) * (w(0) + w(1)) + (((p(0) * w(2) + p(1) * w(3)) + p(2) * w(4)) + p(3) * w(5));
+    }
+    if (x == e - 2) {
+        const double outside = p(e) * (w(4) + w(5));
+        return left == 0 ? outside + (((p(e - 1) * w(3) + p(e - 4) * w(0)) + p(e - 3) * w(1)) + p(e - 2) * w(2))
+                         : outside + (((p(e - 4) * w(0) + p(e - 3) * w(1)) + p(e - 2) * w(2)) + p(e - 1) * w(3));
+    }
+    if (x == e - 1) {
+        const double outside = p(e) * ((w(3) + w(4)) + w(5));
+        return left == 0 ? outside + ((p(e - 1) * w(2) + p(e - 3) * w(0)) + p(e - 2) * w(1))
+                         : outside + ((p(e - 3) * w(0) + p(e - 2) * w(1)) + p(e - 1) * w(2));
+    }
+    if (x == e) {
+        return p(e) * (((w(2) + w(3)) + w(4)) + w(5)) + (p(e - 2) * w(0) + p(e - 1) * w(1));
+    }
+    double terms[6];
+    for (int k = 0; k < 6; ++k) {
+        terms[k] = p(x + k - 2) * w(k);
+    }
+    return Sum(terms, 6);
+}
+
 } // namespace QuillmarkTest::PlainFilterModel
