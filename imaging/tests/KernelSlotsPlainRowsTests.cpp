@@ -228,7 +228,7 @@ RowRoutine HorizontalRoutine(const std::string& name, HorizontalShape shape, Cal
                 } else if (shape.set == Set::Clamped) {
                     value = Model::ClampedHorizontal(p, weights, x, shape.leftMargin, shape.SourceWidth(length));
                 } else {
-                    double terms[6];
+                    double terms[6] = {};
                     for (int k = 0; k < taps; ++k) {
                         terms[k] = p(x + k - before) * double(weights[k]);
                     }
@@ -277,7 +277,7 @@ RowRoutine VerticalRoutine(const std::string& name, Set set, bool threeOfFour, C
                 const bool rounded = !std::is_same_v<Element, float> || threeOfFour;
                 v = Model::NewtonVertical(r(0), r(1), r(2), r(3), Model::NewtonOf(Read<float>(a[1]), rounded), threeOfFour);
             } else {
-                double terms[6];
+                double terms[6] = {};
                 for (int m = 0; m < rows; ++m) {
                     terms[m] = double(Read<float>(a[1], std::size_t(m))) * r(m);
                 }

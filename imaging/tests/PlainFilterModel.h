@@ -134,7 +134,7 @@ double ClampedHorizontal(const Sample& p, const float* wf, int x, int leftMargin
     if (x == e) {
         return p(e) * (((w(2) + w(3)) + w(4)) + w(5)) + (p(e - 2) * w(0) + p(e - 1) * w(1));
     }
-    double terms[6];
+    double terms[6] = {};
     for (int k = 0; k < 6; ++k) {
         terms[k] = p(x + k - 2) * w(k);
     }

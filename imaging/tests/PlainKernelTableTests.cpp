@@ -30,9 +30,6 @@ namespace {
 const std::set<std::size_t> kPendingSlots = {
     // Linear.
     15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
-    // Cubic family, Newton-form cubic, clamped Lanczos-3 and Lanczos-3.
-    33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46,
-    49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62,
 };
 
 bool HoldsGroupKernel(std::size_t slot, const ResizeKernel& kernel)
