@@ -5,6 +5,11 @@
 #include "imaging/ResizeKernelEntries.h"
 #include "imaging/ResizeNearest.h"
 
+#include "imaging/ResizeInteriorCubicNewtonPlain.h"
+#include "imaging/ResizeInteriorCubicPlain.h"
+#include "imaging/ResizeInteriorLanczosClampedPlain.h"
+#include "imaging/ResizeInteriorLanczosPlain.h"
+
 #include <cstdint>
 
 namespace Quillmark::Imaging {
@@ -61,36 +66,36 @@ constinit const ResizeKernels PlainResizeKernelTable = {
     &LinearPlaneEntry<std::int16_t, float, float, &ResizeInteriorLinearS16Ch1Plain>,      // 30
     &LinearPlaneEntry<double, double, double, &ResizeInteriorLinearF64Ch1Plain>,          // 31
     &LinearEntry<double, double, double, &ResizeInteriorLinearF64Ch3Or4Plain>,            // 32
-    {},                                                                                   // 33
-    {},                                                                                   // 34
-    {},                                                                                   // 35
-    {},                                                                                   // 36
-    {},                                                                                   // 37
-    {},                                                                                   // 38
-    {},                                                                                   // 39
-    {},                                                                                   // 40
-    {},                                                                                   // 41
-    {},                                                                                   // 42
-    {},                                                                                   // 43
-    {},                                                                                   // 44
-    {},                                                                                   // 45
-    {},                                                                                   // 46
+    &CubicEntry<std::uint8_t, float, &ResizeInteriorCubicNewtonU8Ch3Or4Plain>,            // 33
+    &CubicEntry<std::uint16_t, float, &ResizeInteriorCubicNewtonU16Ch3Or4Plain>,          // 34
+    &CubicEntry<float, float, &ResizeInteriorCubicNewtonF32Ch3Or4Plain>,                  // 35
+    &CubicPlaneEntry<std::uint8_t, float, &ResizeInteriorCubicNewtonU8Ch1Plain>,          // 36
+    &CubicPlaneEntry<std::uint16_t, float, &ResizeInteriorCubicNewtonU16Ch1Plain>,        // 37
+    &CubicPlaneEntry<float, float, &ResizeInteriorCubicNewtonF32Ch1Plain>,                // 38
+    &CubicEntry<std::uint8_t, float, &ResizeInteriorCubicU8Ch3Or4Plain>,                  // 39
+    &CubicEntry<std::uint16_t, float, &ResizeInteriorCubicU16Ch3Or4Plain>,                // 40
+    &CubicEntry<float, float, &ResizeInteriorCubicF32Ch3Or4Plain>,                        // 41
+    &CubicEntry<std::int16_t, float, &ResizeInteriorCubicS16Ch3Or4Plain>,                 // 42
+    &CubicPlaneEntry<std::uint8_t, float, &ResizeInteriorCubicU8Ch1Plain>,                // 43
+    &CubicPlaneEntry<std::uint16_t, float, &ResizeInteriorCubicU16Ch1Plain>,              // 44
+    &CubicPlaneEntry<float, float, &ResizeInteriorCubicF32Ch1Plain>,                      // 45
+    &CubicPlaneEntry<std::int16_t, float, &ResizeInteriorCubicS16Ch1Plain>,               // 46
     &CubicPlaneEntry<double, double, &ResizeInteriorCubicF64Ch1Plain>,                    // 47
     &CubicEntry<double, double, &ResizeInteriorCubicF64Ch3Or4Plain>,                      // 48
-    {},                                                                                   // 49
-    {},                                                                                   // 50
-    {},                                                                                   // 51
-    {},                                                                                   // 52
-    {},                                                                                   // 53
-    {},                                                                                   // 54
-    {},                                                                                   // 55
-    {},                                                                                   // 56
-    {},                                                                                   // 57
-    {},                                                                                   // 58
-    {},                                                                                   // 59
-    {},                                                                                   // 60
-    {},                                                                                   // 61
-    {},                                                                                   // 62
+    &ClampedLanczosEntry<std::uint8_t, &ResizeInteriorLanczosClampedU8Ch3Or4Plain>,       // 49
+    &ClampedLanczosEntry<std::uint16_t, &ResizeInteriorLanczosClampedU16Ch3Or4Plain>,     // 50
+    &ClampedLanczosEntry<float, &ResizeInteriorLanczosClampedF32Ch3Or4Plain>,             // 51
+    &ClampedLanczosPlaneEntry<std::uint8_t, &ResizeInteriorLanczosClampedU8Ch1Plain>,     // 52
+    &ClampedLanczosPlaneEntry<std::uint16_t, &ResizeInteriorLanczosClampedU16Ch1Plain>,   // 53
+    &ClampedLanczosPlaneEntry<float, &ResizeInteriorLanczosClampedF32Ch1Plain>,           // 54
+    &LanczosEntry<std::uint8_t, float, &ResizeInteriorLanczosU8Ch3Or4Plain>,              // 55
+    &LanczosEntry<std::uint16_t, float, &ResizeInteriorLanczosU16Ch3Or4Plain>,            // 56
+    &LanczosEntry<float, float, &ResizeInteriorLanczosF32Ch3Or4Plain>,                    // 57
+    &LanczosEntry<std::int16_t, float, &ResizeInteriorLanczosS16Ch3Or4Plain>,             // 58
+    &LanczosPlaneEntry<std::uint8_t, float, &ResizeInteriorLanczosU8Ch1Plain>,            // 59
+    &LanczosPlaneEntry<std::uint16_t, float, &ResizeInteriorLanczosU16Ch1Plain>,          // 60
+    &LanczosPlaneEntry<float, float, &ResizeInteriorLanczosF32Ch1Plain>,                  // 61
+    &LanczosPlaneEntry<std::int16_t, float, &ResizeInteriorLanczosS16Ch1Plain>,           // 62
     &LanczosPlaneEntry<double, double, &ResizeInteriorLanczosF64Ch1Plain>,                // 63
     &LanczosEntry<double, double, &ResizeInteriorLanczosF64Ch3Or4Plain>,                  // 64
 };

@@ -4,7 +4,7 @@
 
 #include <emmintrin.h>
 
-#include "imaging/ResizeRowRing.h"
+#include "imaging/ResizeInteriorDrivers.h"
 #include "imaging/ResizeVectorConversions.h"
 
 namespace Quillmark::Imaging {
@@ -132,59 +132,15 @@ void BlendThreeOfFour(Element* dstRow, std::int32_t count, const float* taps, co
     WriteConvertedThreeOfFour(dstRow, count, CubicBlend(taps, a, b, c, d), NearestEvenIntegers<Element>);
 }
 
-// The ring of four work rows: the source rows at the destination row's offset - 1, + 0, + 1 and
-// + 2 source steps, weighted by row taps 0 .. 3.
-template <class Element, class Filter, class Blend>
-void RunInterior(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t height,
-                 const std::int32_t* rowOffsets, const float* rowTaps, float* workRow0, float* workRow1,
-                 float* workRow2, float* workRow3, Filter filter, Blend blend)
-{
-    float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunRowRing<4, 1>(
-        srcStep, height, rowOffsets, workRows, [&](std::int64_t offset, float* row) { filter(src + offset, row); },
-        [&](std::int32_t i, float* const* window) {
-            blend(dst + static_cast<std::ptrdiff_t>(i) * dstStep, rowTaps + 4 * static_cast<std::ptrdiff_t>(i), window);
-        });
-}
-
+// The row kernels of one element type, for the shared driver steps.
 template <class Element>
-void InteriorInterleaved(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,
-                         std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
-                         const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, float* workRow0,
-                         float* workRow1, float* workRow2, float* workRow3, std::int32_t pixelStride,
-                         std::int32_t channels)
-{
-    const auto filter = [&](const Element* row, float* out) {
-        if (channels == 3) {
-            InterpolateThree(row, width, pixelStride, colOffsets, colTaps, out);
-        } else {
-            InterpolateFour(row, width, colOffsets, colTaps, out);
-        }
-    };
-    const auto blend = [&](Element* row, const float* taps, float* const* window) {
-        if (pixelStride == channels) {
-            BlendAll(row, width * channels, taps, window[0], window[1], window[2], window[3]);
-        } else {
-            BlendThreeOfFour(row, width, taps, window[0], window[1], window[2], window[3]);
-        }
-    };
-    RunInterior(src, dst, srcStep, dstStep, height, rowOffsets, rowTaps, workRow0, workRow1, workRow2, workRow3, filter,
-                blend);
-}
-
-template <class Element>
-void InteriorOneChannel(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep,
-                        std::int32_t width, std::int32_t height, const std::int32_t* rowOffsets,
-                        const std::int32_t* colOffsets, const float* rowTaps, const float* colTaps, float* workRow0,
-                        float* workRow1, float* workRow2, float* workRow3)
-{
-    const auto filter = [&](const Element* row, float* out) { InterpolateOne(row, width, colOffsets, colTaps, out); };
-    const auto blend = [&](Element* row, const float* taps, float* const* window) {
-        BlendAll(row, width, taps, window[0], window[1], window[2], window[3]);
-    };
-    RunInterior(src, dst, srcStep, dstStep, height, rowOffsets, rowTaps, workRow0, workRow1, workRow2, workRow3, filter,
-                blend);
-}
+struct CubicTapKernels {
+    static constexpr auto One = &InterpolateOne<Element>;
+    static constexpr auto Three = &InterpolateThree<Element>;
+    static constexpr auto Four = &InterpolateFour<Element>;
+    static constexpr auto All = &BlendAll<Element>;
+    static constexpr auto ThreeOfFour = &BlendThreeOfFour<Element>;
+};
 
 } // namespace
 
@@ -314,8 +270,9 @@ void ResizeInteriorCubicU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std
                                  float* workRow0, float* workRow1, float* workRow2, float* workRow3,
                                  std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
-                        workRow1, workRow2, workRow3, pixelStride, channels);
+    float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
+    RunFourRowDriver<CubicTapKernels<std::uint8_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                  rowTaps, colTaps, workRows, pixelStride, channels);
 }
 
 void ResizeInteriorCubicU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -324,8 +281,9 @@ void ResizeInteriorCubicU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, 
                                   const float* colTaps, float* workRow0, float* workRow1, float* workRow2,
                                   float* workRow3, std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
-                        workRow1, workRow2, workRow3, pixelStride, channels);
+    float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
+    RunFourRowDriver<CubicTapKernels<std::uint16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                  rowTaps, colTaps, workRows, pixelStride, channels);
 }
 
 void ResizeInteriorCubicF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -334,8 +292,9 @@ void ResizeInteriorCubicF32Ch3Or4(const float* src, float* dst, std::int32_t src
                                   float* workRow0, float* workRow1, float* workRow2, float* workRow3,
                                   std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
-                        workRow1, workRow2, workRow3, pixelStride, channels);
+    float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
+    RunFourRowDriver<CubicTapKernels<float>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                  rowTaps, colTaps, workRows, pixelStride, channels);
 }
 
 void ResizeInteriorCubicS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
@@ -344,8 +303,9 @@ void ResizeInteriorCubicS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, st
                                   const float* colTaps, float* workRow0, float* workRow1, float* workRow2,
                                   float* workRow3, std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorInterleaved(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
-                        workRow1, workRow2, workRow3, pixelStride, channels);
+    float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
+    RunFourRowDriver<CubicTapKernels<std::int16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                  rowTaps, colTaps, workRows, pixelStride, channels);
 }
 
 void ResizeInteriorCubicU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -354,8 +314,9 @@ void ResizeInteriorCubicU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::i
                               float* workRow0, float* workRow1, float* workRow2, float* workRow3,
                               std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
-                       workRow1, workRow2, workRow3);
+    float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
+    RunFourRowDriver<CubicTapKernels<std::uint8_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                  rowTaps, colTaps, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -364,8 +325,9 @@ void ResizeInteriorCubicU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std
                                float* workRow0, float* workRow1, float* workRow2, float* workRow3,
                                std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
-                       workRow1, workRow2, workRow3);
+    float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
+    RunFourRowDriver<CubicTapKernels<std::uint16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                  rowTaps, colTaps, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -374,8 +336,9 @@ void ResizeInteriorCubicF32Ch1(const float* src, float* dst, std::int32_t srcSte
                                float* workRow0, float* workRow1, float* workRow2, float* workRow3,
                                std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
-                       workRow1, workRow2, workRow3);
+    float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
+    RunFourRowDriver<CubicTapKernels<float>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                  rowTaps, colTaps, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -384,8 +347,9 @@ void ResizeInteriorCubicS16Ch1(const std::int16_t* src, std::int16_t* dst, std::
                                float* workRow0, float* workRow1, float* workRow2, float* workRow3,
                                std::int32_t pixelStride, std::int32_t channels)
 {
-    InteriorOneChannel(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowTaps, colTaps, workRow0,
-                       workRow1, workRow2, workRow3);
+    float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
+    RunFourRowDriver<CubicTapKernels<std::int16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                  rowTaps, colTaps, workRows, 0, 0);
 }
 
 } // namespace Quillmark::Imaging

@@ -8,7 +8,7 @@
 
 #include "imaging/CubicRowKernels.h"
 #include "imaging/ResizeElementRounding.h"
-#include "imaging/ResizeRowRing.h"
+#include "imaging/ResizeInteriorDrivers.h"
 
 namespace Quillmark::Imaging {
 
@@ -147,29 +147,9 @@ void RunNewton(const Element* src, Element* dst, std::int32_t srcStep, std::int3
                const float* rowFractions, const float* colFractions, float* workRow0, float* workRow1, float* workRow2,
                float* workRow3, std::int32_t pixelStride, std::int32_t channels)
 {
-    using Kernels = NewtonKernels<Element>;
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    const auto filter = [&](std::int64_t offset, float* out) {
-        const Element* row = src + offset;
-        if (channels == 0) {
-            Kernels::One(row, width, colOffsets, colFractions, out);
-        } else if (channels == 3) {
-            Kernels::Three(row, width, pixelStride, colOffsets, colFractions, out);
-        } else {
-            Kernels::Four(row, width, colOffsets, colFractions, out);
-        }
-    };
-    const auto blend = [&](std::int32_t i, float* const* r) {
-        Element* row = dst + static_cast<std::ptrdiff_t>(i) * dstStep;
-        if (channels == 0) {
-            Kernels::All(row, width, rowFractions[i], r[0], r[1], r[2], r[3]);
-        } else if (pixelStride == channels) {
-            Kernels::All(row, width * channels, rowFractions[i], r[0], r[1], r[2], r[3]);
-        } else {
-            Kernels::ThreeOfFour(row, width, rowFractions[i], r[0], r[1], r[2], r[3]);
-        }
-    };
-    RunRowRing<4, 1>(srcStep, height, rowOffsets, workRows, filter, blend);
+    RunFourRowDriver<NewtonKernels<Element>, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                rowFractions, colFractions, workRows, pixelStride, channels);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "imaging/ResizeLanczosKernels.h"
-#include "imaging/ResizeRowRing.h"
+#include "imaging/ResizeInteriorDrivers.h"
 
 namespace Quillmark::Imaging {
 
@@ -58,29 +58,8 @@ void RunInterior(const Element* src, Element* dst, std::int32_t srcStep, std::in
                  const float* rowWeights, const float* colWeights, float* const* workRows, std::int32_t pixelStride,
                  std::int32_t channels)
 {
-    using Kernels = LanczosKernels<Element>;
-    const auto filter = [&](std::int64_t offset, float* out) {
-        const Element* row = src + offset;
-        if (channels == 0) {
-            Kernels::One(row, colOffsets, colWeights, out, width);
-        } else if (channels == 3) {
-            Kernels::Three(row, pixelStride, colOffsets, colWeights, out, width);
-        } else {
-            Kernels::Four(row, colOffsets, colWeights, out, width);
-        }
-    };
-    const auto blend = [&](std::int32_t i, float* const* w) {
-        Element* row = dst + static_cast<std::ptrdiff_t>(i) * dstStep;
-        const float* weights = rowWeights + 6 * static_cast<std::ptrdiff_t>(i);
-        if (channels == 0) {
-            Kernels::All(row, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        } else if (pixelStride == channels) {
-            Kernels::All(row, width * channels, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        } else {
-            Kernels::ThreeOfFour(row, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        }
-    };
-    RunRowRing<6, 2>(srcStep, height, rowOffsets, workRows, filter, blend);
+    RunSixRowDriver<LanczosKernels<Element>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                             rowWeights, colWeights, workRows, pixelStride, channels);
 }
 
 } // namespace

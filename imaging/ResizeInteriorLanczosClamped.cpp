@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "imaging/CacheSize.h"
-#include "imaging/ResizeClampedRowRing.h"
+#include "imaging/ResizeInteriorDrivers.h"
 #include "imaging/ResizeLanczosKernels.h"
 
 namespace Quillmark::Imaging {
@@ -152,6 +152,7 @@ struct ClampedKernels<std::uint8_t> {
     static constexpr auto Four = &InterpolateRowLanczosClampedU8Ch4;
     static constexpr auto All = &BlendRowsLanczosU8;
     static constexpr auto ThreeOfFour = &BlendRowsLanczosU8Ch3Of4;
+    static constexpr auto Copy = &CopyInt32;
 };
 
 template <>
@@ -161,6 +162,7 @@ struct ClampedKernels<std::uint16_t> {
     static constexpr auto Four = &InterpolateRowLanczosClampedU16Ch4;
     static constexpr auto All = &BlendRowsLanczosU16;
     static constexpr auto ThreeOfFour = &BlendRowsLanczosU16Ch3Of4;
+    static constexpr auto Copy = &CopyInt32;
 };
 
 template <>
@@ -170,6 +172,7 @@ struct ClampedKernels<float> {
     static constexpr auto Four = &InterpolateRowLanczosClampedF32Ch4;
     static constexpr auto All = &BlendRowsLanczosF32;
     static constexpr auto ThreeOfFour = &BlendRowsLanczosF32Ch3Of4;
+    static constexpr auto Copy = &CopyInt32;
 };
 
 // Channels 0 marks one channel or a plane.
@@ -180,30 +183,9 @@ void RunClamped(const Element* src, Element* dst, std::int32_t srcStep, std::int
                 std::int32_t topMargin, std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t oneRowStep,
                 std::int32_t pixelStride, std::int32_t channels)
 {
-    using Kernels = ClampedKernels<Element>;
-    const std::int32_t values = channels == 0 ? width : width * channels;
-    const auto filter = [&](std::int64_t sourceRow, float* out) {
-        const Element* row = src + sourceRow * srcStep;
-        if (channels == 0) {
-            Kernels::One(row, colOffsets, colWeights, out, width, leftMargin, sourceWidth);
-        } else if (channels == 3) {
-            Kernels::Three(row, pixelStride, colOffsets, colWeights, out, width, leftMargin, sourceWidth);
-        } else {
-            Kernels::Four(row, colOffsets, colWeights, out, width, leftMargin, sourceWidth);
-        }
-    };
-    const auto copy = [values](const float* from, float* to) { CopyInt32(from, to, values); };
-    const auto blend = [&](std::int32_t i, float* const* r) {
-        Element* row = dst + static_cast<std::ptrdiff_t>(i) * dstStep;
-        const float* weights = rowWeights + 6 * static_cast<std::ptrdiff_t>(i);
-        if (channels == 0 || pixelStride == channels) {
-            Kernels::All(row, values, weights, r[0], r[1], r[2], r[3], r[4], r[5]);
-        } else {
-            Kernels::ThreeOfFour(row, width, weights, r[0], r[1], r[2], r[3], r[4], r[5]);
-        }
-    };
-    RunClampedRowRing(srcStep, height, rowOffsets, topMargin, sourceHeight, oneRowStep != 0, workRows, filter, copy,
-                      blend);
+    RunClampedDriver<ClampedKernels<Element>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                              rowWeights, colWeights, workRows, leftMargin, topMargin, sourceWidth,
+                                              sourceHeight, oneRowStep, pixelStride, channels);
 }
 
 } // namespace

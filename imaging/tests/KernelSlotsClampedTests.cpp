@@ -58,32 +58,6 @@ float ClampedHorizontal(const SlotGeometry& g, const Element* src, const float* 
     return ((t[0] + t[1]) + (t[2] + t[3])) + (t[4] + t[5]);
 }
 
-// A random geometry of the clamped set: margins 0, 1, 2 or 5, sources as narrow as the margin
-// allows, rows from 0 advancing by 0 .. 7 (0 or 1 with the one-row step).
-SlotGeometry RandomClampedGeometry(RowRandom& random, SlotLayout layout, int leftMargin, int topMargin, bool oneRowStep)
-{
-    SlotGeometry g;
-    g.values = layout.values;
-    g.pixelStride = layout.pixelStride;
-    g.left = std::min(leftMargin, 2);
-    g.top = std::min(topMargin, 2);
-    const int least = leftMargin == 0 ? 5 : (leftMargin == 1 ? 4 : 1);
-    g.sourceWidth = least + int(random.Below(std::uint32_t(random.Below(4) == 0 ? 4 : 65 - least)));
-    g.sourceHeight = 1 + int(random.Below(random.Below(3) == 0 ? 8u : 64u));
-    g.width = 1 + int(random.Below(40));
-    g.height = 1 + int(random.Below(16));
-    g.bottomUp = random.Below(2) == 1;
-    g.padding = int(random.Below(3));
-    g.rows.push_back(0);
-    for (int i = 1; i < g.height; ++i) {
-        const int advance = int(random.Below(oneRowStep ? 2u : 8u));
-        g.rows.push_back(std::min(g.sourceHeight - 1, g.rows.back() + advance));
-    }
-    g.columns = RandomPositions(random, g.width, 0, g.sourceWidth - 1, 3);
-    g.columns[0] = int(random.Below(2)) == 0 ? 0 : g.columns[0];
-    return g;
-}
-
 template <class Element>
 void ExpectClampedSlotMatchesModel(RowRandom& random, SlotLayout layout, int leftMargin, int topMargin, bool oneRowStep)
 {

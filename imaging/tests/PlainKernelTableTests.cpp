@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -25,13 +24,6 @@ namespace QuillmarkTest {
 using namespace Quillmark::Imaging;
 
 namespace {
-
-// Slots whose plain kernels are still to come, each family on its own lines.
-const std::set<std::size_t> kPendingSlots = {
-    // Cubic family, Newton-form cubic, clamped Lanczos-3 and Lanczos-3.
-    33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46,
-    49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62,
-};
 
 bool HoldsGroupKernel(std::size_t slot, const ResizeKernel& kernel)
 {
@@ -59,9 +51,6 @@ TEST(PlainKernelTable, EverySlotHoldsItsGroupsKernel)
 {
     for (std::size_t slot = 0; slot < kResizeKernelSlots; ++slot) {
         const ResizeKernel& kernel = PlainResizeKernelTable[slot];
-        if (kPendingSlots.count(slot) != 0) {
-            continue;
-        }
         EXPECT_TRUE(HoldsGroupKernel(slot, kernel)) << "slot " << slot << " holds alternative " << kernel.index();
         if (slot <= 3) {
             EXPECT_EQ(ResizeKernelTable[slot], kernel) << "slot " << slot;
