@@ -271,8 +271,9 @@ void ResizeInteriorCubicU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std
                                  std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicTapKernels<std::uint8_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowTaps, colTaps, workRows, pixelStride, channels);
+    RunRingDriver<CubicTapKernels<std::uint8_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                          colOffsets, rowTaps, colTaps, workRows, pixelStride,
+                                                          channels);
 }
 
 void ResizeInteriorCubicU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -282,8 +283,9 @@ void ResizeInteriorCubicU16Ch3Or4(const std::uint16_t* src, std::uint16_t* dst, 
                                   float* workRow3, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicTapKernels<std::uint16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowTaps, colTaps, workRows, pixelStride, channels);
+    RunRingDriver<CubicTapKernels<std::uint16_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                           colOffsets, rowTaps, colTaps, workRows, pixelStride,
+                                                           channels);
 }
 
 void ResizeInteriorCubicF32Ch3Or4(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -293,8 +295,8 @@ void ResizeInteriorCubicF32Ch3Or4(const float* src, float* dst, std::int32_t src
                                   std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicTapKernels<float>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowTaps, colTaps, workRows, pixelStride, channels);
+    RunRingDriver<CubicTapKernels<float>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                   rowTaps, colTaps, workRows, pixelStride, channels);
 }
 
 void ResizeInteriorCubicS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
@@ -304,8 +306,9 @@ void ResizeInteriorCubicS16Ch3Or4(const std::int16_t* src, std::int16_t* dst, st
                                   float* workRow3, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicTapKernels<std::int16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowTaps, colTaps, workRows, pixelStride, channels);
+    RunRingDriver<CubicTapKernels<std::int16_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                          colOffsets, rowTaps, colTaps, workRows, pixelStride,
+                                                          channels);
 }
 
 void ResizeInteriorCubicU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -315,8 +318,8 @@ void ResizeInteriorCubicU8Ch1(const std::uint8_t* src, std::uint8_t* dst, std::i
                               std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicTapKernels<std::uint8_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowTaps, colTaps, workRows, 0, 0);
+    RunRingDriver<CubicTapKernels<std::uint8_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                          colOffsets, rowTaps, colTaps, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -326,8 +329,8 @@ void ResizeInteriorCubicU16Ch1(const std::uint16_t* src, std::uint16_t* dst, std
                                std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicTapKernels<std::uint16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowTaps, colTaps, workRows, 0, 0);
+    RunRingDriver<CubicTapKernels<std::uint16_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                           colOffsets, rowTaps, colTaps, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicF32Ch1(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -337,8 +340,8 @@ void ResizeInteriorCubicF32Ch1(const float* src, float* dst, std::int32_t srcSte
                                std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicTapKernels<float>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowTaps, colTaps, workRows, 0, 0);
+    RunRingDriver<CubicTapKernels<float>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                   rowTaps, colTaps, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicS16Ch1(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -348,8 +351,8 @@ void ResizeInteriorCubicS16Ch1(const std::int16_t* src, std::int16_t* dst, std::
                                std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicTapKernels<std::int16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                  rowTaps, colTaps, workRows, 0, 0);
+    RunRingDriver<CubicTapKernels<std::int16_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                          colOffsets, rowTaps, colTaps, workRows, 0, 0);
 }
 
 } // namespace Quillmark::Imaging

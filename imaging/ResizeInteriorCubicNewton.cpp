@@ -148,8 +148,8 @@ void RunNewton(const Element* src, Element* dst, std::int32_t srcStep, std::int3
                float* workRow3, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<NewtonKernels<Element>, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                                rowFractions, colFractions, workRows, pixelStride, channels);
+    RunRingDriver<NewtonKernels<Element>, 4, 1, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                   rowFractions, colFractions, workRows, pixelStride, channels);
 }
 
 } // namespace

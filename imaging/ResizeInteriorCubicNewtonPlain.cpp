@@ -231,8 +231,9 @@ void ResizeInteriorCubicNewtonU8Ch3Or4Plain(const std::uint8_t* src, std::uint8_
                                             std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<NewtonPlainKernels<std::uint8_t>, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                               rowFractions, colFractions, workRows, pixelStride, channels);
+    RunRingDriver<NewtonPlainKernels<std::uint8_t>, 4, 1, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                             colOffsets, rowFractions, colFractions, workRows,
+                                                             pixelStride, channels);
 }
 
 void ResizeInteriorCubicNewtonU16Ch3Or4Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -243,8 +244,9 @@ void ResizeInteriorCubicNewtonU16Ch3Or4Plain(const std::uint16_t* src, std::uint
                                              std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<NewtonPlainKernels<std::uint16_t>, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                               rowFractions, colFractions, workRows, pixelStride, channels);
+    RunRingDriver<NewtonPlainKernels<std::uint16_t>, 4, 1, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                              colOffsets, rowFractions, colFractions, workRows,
+                                                              pixelStride, channels);
 }
 
 void ResizeInteriorCubicNewtonF32Ch3Or4Plain(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -255,8 +257,8 @@ void ResizeInteriorCubicNewtonF32Ch3Or4Plain(const float* src, float* dst, std::
                                              std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<NewtonPlainKernels<float>, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                               rowFractions, colFractions, workRows, pixelStride, channels);
+    RunRingDriver<NewtonPlainKernels<float>, 4, 1, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                      rowFractions, colFractions, workRows, pixelStride, channels);
 }
 
 void ResizeInteriorCubicNewtonU8Ch1Plain(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
@@ -266,8 +268,8 @@ void ResizeInteriorCubicNewtonU8Ch1Plain(const std::uint8_t* src, std::uint8_t* 
                                          float* workRow1, float* workRow2, float* workRow3)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<NewtonPlainKernels<std::uint8_t>, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                               rowFractions, colFractions, workRows, 0, 0);
+    RunRingDriver<NewtonPlainKernels<std::uint8_t>, 4, 1, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                             colOffsets, rowFractions, colFractions, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicNewtonU16Ch1Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -277,8 +279,8 @@ void ResizeInteriorCubicNewtonU16Ch1Plain(const std::uint16_t* src, std::uint16_
                                           float* workRow1, float* workRow2, float* workRow3)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<NewtonPlainKernels<std::uint16_t>, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                               rowFractions, colFractions, workRows, 0, 0);
+    RunRingDriver<NewtonPlainKernels<std::uint16_t>, 4, 1, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                              colOffsets, rowFractions, colFractions, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicNewtonF32Ch1Plain(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -288,7 +290,7 @@ void ResizeInteriorCubicNewtonF32Ch1Plain(const float* src, float* dst, std::int
                                           float* workRow3)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<NewtonPlainKernels<float>, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                               rowFractions, colFractions, workRows, 0, 0);
+    RunRingDriver<NewtonPlainKernels<float>, 4, 1, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                      rowFractions, colFractions, workRows, 0, 0);
 }
 } // namespace Quillmark::Imaging

@@ -186,8 +186,9 @@ void ResizeInteriorCubicU8Ch3Or4Plain(const std::uint8_t* src, std::uint8_t* dst
                                       std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicPlainKernels<std::uint8_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                              rowWeights, colWeights, workRows, pixelStride, channels);
+    RunRingDriver<CubicPlainKernels<std::uint8_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                            colOffsets, rowWeights, colWeights, workRows, pixelStride,
+                                                            channels);
 }
 
 void ResizeInteriorCubicU16Ch3Or4Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -198,8 +199,9 @@ void ResizeInteriorCubicU16Ch3Or4Plain(const std::uint16_t* src, std::uint16_t* 
                                        std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicPlainKernels<std::uint16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                              rowWeights, colWeights, workRows, pixelStride, channels);
+    RunRingDriver<CubicPlainKernels<std::uint16_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                             colOffsets, rowWeights, colWeights, workRows, pixelStride,
+                                                             channels);
 }
 
 void ResizeInteriorCubicF32Ch3Or4Plain(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -209,8 +211,8 @@ void ResizeInteriorCubicF32Ch3Or4Plain(const float* src, float* dst, std::int32_
                                        std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicPlainKernels<float>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                              rowWeights, colWeights, workRows, pixelStride, channels);
+    RunRingDriver<CubicPlainKernels<float>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                     rowWeights, colWeights, workRows, pixelStride, channels);
 }
 
 void ResizeInteriorCubicS16Ch3Or4Plain(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
@@ -221,8 +223,9 @@ void ResizeInteriorCubicS16Ch3Or4Plain(const std::int16_t* src, std::int16_t* ds
                                        std::int32_t channels)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicPlainKernels<std::int16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                              rowWeights, colWeights, workRows, pixelStride, channels);
+    RunRingDriver<CubicPlainKernels<std::int16_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                            colOffsets, rowWeights, colWeights, workRows, pixelStride,
+                                                            channels);
 }
 
 void ResizeInteriorCubicU8Ch1Plain(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
@@ -232,8 +235,8 @@ void ResizeInteriorCubicU8Ch1Plain(const std::uint8_t* src, std::uint8_t* dst, s
                                    float* workRow2, float* workRow3)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicPlainKernels<std::uint8_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                              rowWeights, colWeights, workRows, 0, 0);
+    RunRingDriver<CubicPlainKernels<std::uint8_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                            colOffsets, rowWeights, colWeights, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicU16Ch1Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -243,8 +246,8 @@ void ResizeInteriorCubicU16Ch1Plain(const std::uint16_t* src, std::uint16_t* dst
                                     float* workRow2, float* workRow3)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicPlainKernels<std::uint16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                              rowWeights, colWeights, workRows, 0, 0);
+    RunRingDriver<CubicPlainKernels<std::uint16_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                             colOffsets, rowWeights, colWeights, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicF32Ch1Plain(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -253,8 +256,8 @@ void ResizeInteriorCubicF32Ch1Plain(const float* src, float* dst, std::int32_t s
                                     float* workRow0, float* workRow1, float* workRow2, float* workRow3)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicPlainKernels<float>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                              rowWeights, colWeights, workRows, 0, 0);
+    RunRingDriver<CubicPlainKernels<float>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
+                                                     rowWeights, colWeights, workRows, 0, 0);
 }
 
 void ResizeInteriorCubicS16Ch1Plain(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
@@ -264,7 +267,7 @@ void ResizeInteriorCubicS16Ch1Plain(const std::int16_t* src, std::int16_t* dst, 
                                     float* workRow2, float* workRow3)
 {
     float* const workRows[4] = {workRow0, workRow1, workRow2, workRow3};
-    RunFourRowDriver<CubicPlainKernels<std::int16_t>, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                              rowWeights, colWeights, workRows, 0, 0);
+    RunRingDriver<CubicPlainKernels<std::int16_t>, 4, 1, 4>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                            colOffsets, rowWeights, colWeights, workRows, 0, 0);
 }
 } // namespace Quillmark::Imaging

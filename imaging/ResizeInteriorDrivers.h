@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "imaging/ResizeClampedRowRing.h"
 #include "imaging/ResizeRowRing.h"
@@ -20,15 +21,16 @@ namespace Quillmark::Imaging {
 // marks one channel or a plane.
 namespace {
 
-// Four work rows, source rows y - 1 .. y + 2. RowWeights per destination row: 4 (the blends take
-// a pointer to the row's four weights) or 1 (the Newton-form blends take the row's fraction).
-template <class Kernels, int RowWeights, class Element, class Weight>
-void RunFourRowDriver(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
-                      std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
-                      const Weight* rowWeights, const Weight* colWeights, float* const* workRows,
-                      std::int32_t pixelStride, std::int32_t channels)
+// Rows work rows, source rows y - Above .. y + Rows - 1 - Above; the horizontal kernels take the
+// width second. RowWeights per destination row: 1 (the blends take the row's weight or fraction
+// by value) or Rows (a pointer to the row's weights).
+template <class Kernels, int Rows, int Above, int RowWeights, class Element, class Weight, class Work>
+void RunRingDriver(const Element* src, Element* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
+                   std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                   const Weight* rowWeights, const Weight* colWeights, Work* const* workRows, std::int32_t pixelStride,
+                   std::int32_t channels)
 {
-    const auto filter = [&](std::int64_t offset, float* out) {
+    const auto filter = [&](std::int64_t offset, Work* out) {
         const Element* row = src + offset;
         if (channels == 0) {
             Kernels::One(row, width, colOffsets, colWeights, out);
@@ -38,7 +40,7 @@ void RunFourRowDriver(const Element* src, Element* dst, std::int32_t srcStep, st
             Kernels::Four(row, width, colOffsets, colWeights, out);
         }
     };
-    const auto blend = [&](std::int32_t i, float* const* r) {
+    const auto blend = [&](std::int32_t i, Work* const* r) {
         Element* row = dst + static_cast<std::ptrdiff_t>(i) * dstStep;
         const auto weights = [&] {
             if constexpr (RowWeights == 1) {
@@ -47,15 +49,20 @@ void RunFourRowDriver(const Element* src, Element* dst, std::int32_t srcStep, st
                 return rowWeights + RowWeights * static_cast<std::ptrdiff_t>(i);
             }
         }();
+        const auto call = [&](auto kernel, std::int32_t count) {
+            [&]<std::size_t... k>(std::index_sequence<k...>) {
+                kernel(row, count, weights, r[k]...);
+            }(std::make_index_sequence<Rows>{});
+        };
         if (channels == 0) {
-            Kernels::All(row, width, weights, r[0], r[1], r[2], r[3]);
+            call(Kernels::All, width);
         } else if (pixelStride == channels) {
-            Kernels::All(row, width * channels, weights, r[0], r[1], r[2], r[3]);
+            call(Kernels::All, width * channels);
         } else {
-            Kernels::ThreeOfFour(row, width, weights, r[0], r[1], r[2], r[3]);
+            call(Kernels::ThreeOfFour, width);
         }
     };
-    RunRowRing<4, 1>(srcStep, height, rowOffsets, workRows, filter, blend);
+    RunRowRing<Rows, Above>(srcStep, height, rowOffsets, workRows, filter, blend);
 }
 
 // Six work rows, source rows y - 2 .. y + 3; the horizontal kernels take the width last.

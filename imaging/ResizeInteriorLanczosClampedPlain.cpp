@@ -72,7 +72,8 @@ void ClampedRowPlain(const Element* srcRow, std::ptrdiff_t stride, const std::in
     phase(on(e - 2), [e, marginZero](const ClampedTaps<Element>& t, std::int64_t) {
         const double outside = t.x(e) * (t.w(4) + t.w(5));
         if (marginZero) {
-            return outside + (((t.x(e - 1) * t.w(3) + t.x(e - 4) * t.w(0)) + t.x(e - 3) * t.w(1)) + t.x(e - 2) * t.w(2));
+            return outside +
+                   (((t.x(e - 1) * t.w(3) + t.x(e - 4) * t.w(0)) + t.x(e - 3) * t.w(1)) + t.x(e - 2) * t.w(2));
         }
         return outside + (((t.x(e - 4) * t.w(0) + t.x(e - 3) * t.w(1)) + t.x(e - 2) * t.w(2)) + t.x(e - 1) * t.w(3));
     });
@@ -243,9 +244,9 @@ void ResizeInteriorLanczosClampedU8Ch3Or4Plain(const std::uint8_t* src, std::uin
                                                std::int32_t oneRowStep, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
-    RunClampedDriver<ClampedPlainKernels<std::uint8_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                             rowWeights, colWeights, workRows, leftMargin, topMargin, sourceWidth,
-                                             sourceHeight, oneRowStep, pixelStride, channels);
+    RunClampedDriver<ClampedPlainKernels<std::uint8_t>>(
+        src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, leftMargin,
+        topMargin, sourceWidth, sourceHeight, oneRowStep, pixelStride, channels);
 }
 
 void ResizeInteriorLanczosClampedU16Ch3Or4Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -259,9 +260,9 @@ void ResizeInteriorLanczosClampedU16Ch3Or4Plain(const std::uint16_t* src, std::u
                                                 std::int32_t channels)
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
-    RunClampedDriver<ClampedPlainKernels<std::uint16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                             rowWeights, colWeights, workRows, leftMargin, topMargin, sourceWidth,
-                                             sourceHeight, oneRowStep, pixelStride, channels);
+    RunClampedDriver<ClampedPlainKernels<std::uint16_t>>(
+        src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights, workRows, leftMargin,
+        topMargin, sourceWidth, sourceHeight, oneRowStep, pixelStride, channels);
 }
 
 void ResizeInteriorLanczosClampedF32Ch3Or4Plain(const float* src, float* dst, std::int32_t srcStep,
@@ -276,8 +277,8 @@ void ResizeInteriorLanczosClampedF32Ch3Or4Plain(const float* src, float* dst, st
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
     RunClampedDriver<ClampedPlainKernels<float>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                             rowWeights, colWeights, workRows, leftMargin, topMargin, sourceWidth,
-                                             sourceHeight, oneRowStep, pixelStride, channels);
+                                                 rowWeights, colWeights, workRows, leftMargin, topMargin, sourceWidth,
+                                                 sourceHeight, oneRowStep, pixelStride, channels);
 }
 
 void ResizeInteriorLanczosClampedU8Ch1Plain(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
@@ -290,9 +291,9 @@ void ResizeInteriorLanczosClampedU8Ch1Plain(const std::uint8_t* src, std::uint8_
                                             std::int32_t oneRowStep)
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
-    RunClampedDriver<ClampedPlainKernels<std::uint8_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                             rowWeights, colWeights, workRows, leftMargin, topMargin, sourceWidth,
-                                             sourceHeight, oneRowStep, 0, 0);
+    RunClampedDriver<ClampedPlainKernels<std::uint8_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                        colOffsets, rowWeights, colWeights, workRows, leftMargin,
+                                                        topMargin, sourceWidth, sourceHeight, oneRowStep, 0, 0);
 }
 
 void ResizeInteriorLanczosClampedU16Ch1Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -305,9 +306,9 @@ void ResizeInteriorLanczosClampedU16Ch1Plain(const std::uint16_t* src, std::uint
                                              std::int32_t oneRowStep)
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
-    RunClampedDriver<ClampedPlainKernels<std::uint16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                             rowWeights, colWeights, workRows, leftMargin, topMargin, sourceWidth,
-                                             sourceHeight, oneRowStep, 0, 0);
+    RunClampedDriver<ClampedPlainKernels<std::uint16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                         colOffsets, rowWeights, colWeights, workRows, leftMargin,
+                                                         topMargin, sourceWidth, sourceHeight, oneRowStep, 0, 0);
 }
 
 void ResizeInteriorLanczosClampedF32Ch1Plain(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -320,7 +321,7 @@ void ResizeInteriorLanczosClampedF32Ch1Plain(const float* src, float* dst, std::
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
     RunClampedDriver<ClampedPlainKernels<float>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                             rowWeights, colWeights, workRows, leftMargin, topMargin, sourceWidth,
-                                             sourceHeight, oneRowStep, 0, 0);
+                                                 rowWeights, colWeights, workRows, leftMargin, topMargin, sourceWidth,
+                                                 sourceHeight, oneRowStep, 0, 0);
 }
 } // namespace Quillmark::Imaging

@@ -75,23 +75,18 @@ void InterpolateRowLanczosClampedF32Ch4Plain(const float* srcRow, const std::int
                                              const float* colWeights, float* work, std::int32_t width,
                                              std::int32_t leftMargin, std::int32_t sourceWidth);
 
-void ResizeInteriorLanczosClampedU8Ch3Or4Plain(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
-                                               std::int32_t dstStep, std::int32_t width, std::int32_t height,
-                                               const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
-                                               const float* rowWeights, const float* colWeights, float* workRow0,
-                                               float* workRow1, float* workRow2, float* workRow3, float* workRow4,
-                                               float* workRow5, std::int32_t leftMargin, std::int32_t topMargin,
-                                               std::int32_t sourceWidth, std::int32_t sourceHeight,
-                                               std::int32_t oneRowStep, std::int32_t pixelStride, std::int32_t channels);
-void ResizeInteriorLanczosClampedU16Ch3Or4Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
-                                                std::int32_t dstStep, std::int32_t width, std::int32_t height,
-                                                const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
-                                                const float* rowWeights, const float* colWeights, float* workRow0,
-                                                float* workRow1, float* workRow2, float* workRow3, float* workRow4,
-                                                float* workRow5, std::int32_t leftMargin, std::int32_t topMargin,
-                                                std::int32_t sourceWidth, std::int32_t sourceHeight,
-                                                std::int32_t oneRowStep, std::int32_t pixelStride,
-                                                std::int32_t channels);
+void ResizeInteriorLanczosClampedU8Ch3Or4Plain(
+    const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
+    std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights,
+    const float* colWeights, float* workRow0, float* workRow1, float* workRow2, float* workRow3, float* workRow4,
+    float* workRow5, std::int32_t leftMargin, std::int32_t topMargin, std::int32_t sourceWidth,
+    std::int32_t sourceHeight, std::int32_t oneRowStep, std::int32_t pixelStride, std::int32_t channels);
+void ResizeInteriorLanczosClampedU16Ch3Or4Plain(
+    const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep, std::int32_t dstStep, std::int32_t width,
+    std::int32_t height, const std::int32_t* rowOffsets, const std::int32_t* colOffsets, const float* rowWeights,
+    const float* colWeights, float* workRow0, float* workRow1, float* workRow2, float* workRow3, float* workRow4,
+    float* workRow5, std::int32_t leftMargin, std::int32_t topMargin, std::int32_t sourceWidth,
+    std::int32_t sourceHeight, std::int32_t oneRowStep, std::int32_t pixelStride, std::int32_t channels);
 void ResizeInteriorLanczosClampedF32Ch3Or4Plain(const float* src, float* dst, std::int32_t srcStep,
                                                 std::int32_t dstStep, std::int32_t width, std::int32_t height,
                                                 const std::int32_t* rowOffsets, const std::int32_t* colOffsets,

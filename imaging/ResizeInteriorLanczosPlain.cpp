@@ -189,8 +189,9 @@ void ResizeInteriorLanczosU8Ch3Or4Plain(const std::uint8_t* src, std::uint8_t* d
                                         float* workRow5, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
-    RunSixRowDriver<LanczosPlainKernels<std::uint8_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                            rowWeights, colWeights, workRows, pixelStride, channels);
+    RunSixRowDriver<LanczosPlainKernels<std::uint8_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                       colOffsets, rowWeights, colWeights, workRows, pixelStride,
+                                                       channels);
 }
 
 void ResizeInteriorLanczosU16Ch3Or4Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -201,8 +202,9 @@ void ResizeInteriorLanczosU16Ch3Or4Plain(const std::uint16_t* src, std::uint16_t
                                          float* workRow5, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
-    RunSixRowDriver<LanczosPlainKernels<std::uint16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                            rowWeights, colWeights, workRows, pixelStride, channels);
+    RunSixRowDriver<LanczosPlainKernels<std::uint16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                        colOffsets, rowWeights, colWeights, workRows, pixelStride,
+                                                        channels);
 }
 
 void ResizeInteriorLanczosF32Ch3Or4Plain(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -214,7 +216,7 @@ void ResizeInteriorLanczosF32Ch3Or4Plain(const float* src, float* dst, std::int3
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
     RunSixRowDriver<LanczosPlainKernels<float>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                            rowWeights, colWeights, workRows, pixelStride, channels);
+                                                rowWeights, colWeights, workRows, pixelStride, channels);
 }
 
 void ResizeInteriorLanczosS16Ch3Or4Plain(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
@@ -225,8 +227,9 @@ void ResizeInteriorLanczosS16Ch3Or4Plain(const std::int16_t* src, std::int16_t* 
                                          float* workRow5, std::int32_t pixelStride, std::int32_t channels)
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
-    RunSixRowDriver<LanczosPlainKernels<std::int16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                            rowWeights, colWeights, workRows, pixelStride, channels);
+    RunSixRowDriver<LanczosPlainKernels<std::int16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                       colOffsets, rowWeights, colWeights, workRows, pixelStride,
+                                                       channels);
 }
 
 void ResizeInteriorLanczosU8Ch1Plain(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
@@ -236,8 +239,8 @@ void ResizeInteriorLanczosU8Ch1Plain(const std::uint8_t* src, std::uint8_t* dst,
                                      float* workRow2, float* workRow3, float* workRow4, float* workRow5)
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
-    RunSixRowDriver<LanczosPlainKernels<std::uint8_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                            rowWeights, colWeights, workRows, 0, 0);
+    RunSixRowDriver<LanczosPlainKernels<std::uint8_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                       colOffsets, rowWeights, colWeights, workRows, 0, 0);
 }
 
 void ResizeInteriorLanczosU16Ch1Plain(const std::uint16_t* src, std::uint16_t* dst, std::int32_t srcStep,
@@ -248,8 +251,8 @@ void ResizeInteriorLanczosU16Ch1Plain(const std::uint16_t* src, std::uint16_t* d
                                       float* workRow5)
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
-    RunSixRowDriver<LanczosPlainKernels<std::uint16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                            rowWeights, colWeights, workRows, 0, 0);
+    RunSixRowDriver<LanczosPlainKernels<std::uint16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                        colOffsets, rowWeights, colWeights, workRows, 0, 0);
 }
 
 void ResizeInteriorLanczosF32Ch1Plain(const float* src, float* dst, std::int32_t srcStep, std::int32_t dstStep,
@@ -260,7 +263,7 @@ void ResizeInteriorLanczosF32Ch1Plain(const float* src, float* dst, std::int32_t
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
     RunSixRowDriver<LanczosPlainKernels<float>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                            rowWeights, colWeights, workRows, 0, 0);
+                                                rowWeights, colWeights, workRows, 0, 0);
 }
 
 void ResizeInteriorLanczosS16Ch1Plain(const std::int16_t* src, std::int16_t* dst, std::int32_t srcStep,
@@ -271,7 +274,7 @@ void ResizeInteriorLanczosS16Ch1Plain(const std::int16_t* src, std::int16_t* dst
                                       float* workRow5)
 {
     float* const workRows[6] = {workRow0, workRow1, workRow2, workRow3, workRow4, workRow5};
-    RunSixRowDriver<LanczosPlainKernels<std::int16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets,
-                                            rowWeights, colWeights, workRows, 0, 0);
+    RunSixRowDriver<LanczosPlainKernels<std::int16_t>>(src, dst, srcStep, dstStep, width, height, rowOffsets,
+                                                       colOffsets, rowWeights, colWeights, workRows, 0, 0);
 }
 } // namespace Quillmark::Imaging

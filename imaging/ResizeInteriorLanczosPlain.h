@@ -48,7 +48,8 @@ void InterpolateRowLanczosU16Ch1Plain(const std::uint16_t* srcRow, const std::in
 void BlendRowsLanczosU16Plain(std::uint16_t* dstRow, std::int32_t count, const float* rowWeights, const float* r0,
                               const float* r1, const float* r2, const float* r3, const float* r4, const float* r5);
 void BlendRowsLanczosU16Ch3Of4Plain(std::uint16_t* dstRow, std::int32_t width, const float* rowWeights, const float* r0,
-                                    const float* r1, const float* r2, const float* r3, const float* r4, const float* r5);
+                                    const float* r1, const float* r2, const float* r3, const float* r4,
+                                    const float* r5);
 void InterpolateRowLanczosF32Ch4Plain(const float* srcRow, const std::int32_t* colOffsets, const float* colWeights,
                                       float* out, std::int32_t width);
 void InterpolateRowLanczosF32Ch3Plain(const float* srcRow, std::int32_t pixelStride, const std::int32_t* colOffsets,
@@ -58,7 +59,8 @@ void InterpolateRowLanczosF32Ch1Plain(const float* srcRow, const std::int32_t* c
 void BlendRowsLanczosF32Plain(float* dstRow, std::int32_t count, const float* rowWeights, const float* r0,
                               const float* r1, const float* r2, const float* r3, const float* r4, const float* r5);
 void BlendRowsLanczosF32Ch3Of4Plain(float* dstRow, std::int32_t width, const float* rowWeights, const float* r0,
-                                    const float* r1, const float* r2, const float* r3, const float* r4, const float* r5);
+                                    const float* r1, const float* r2, const float* r3, const float* r4,
+                                    const float* r5);
 void InterpolateRowLanczosS16Ch4Plain(const std::int16_t* srcRow, const std::int32_t* colOffsets,
                                       const float* colWeights, float* out, std::int32_t width);
 void InterpolateRowLanczosS16Ch3Plain(const std::int16_t* srcRow, std::int32_t pixelStride,
@@ -69,7 +71,8 @@ void InterpolateRowLanczosS16Ch1Plain(const std::int16_t* srcRow, const std::int
 void BlendRowsLanczosS16Plain(std::int16_t* dstRow, std::int32_t count, const float* rowWeights, const float* r0,
                               const float* r1, const float* r2, const float* r3, const float* r4, const float* r5);
 void BlendRowsLanczosS16Ch3Of4Plain(std::int16_t* dstRow, std::int32_t width, const float* rowWeights, const float* r0,
-                                    const float* r1, const float* r2, const float* r3, const float* r4, const float* r5);
+                                    const float* r1, const float* r2, const float* r3, const float* r4,
+                                    const float* r5);
 
 void ResizeInteriorLanczosU8Ch3Or4Plain(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
                                         std::int32_t dstStep, std::int32_t width, std::int32_t height,

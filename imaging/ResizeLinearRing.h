@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/ResizeRowRing.h"
+#include "imaging/ResizeInteriorDrivers.h"
 
 namespace Quillmark::Imaging {
 
@@ -28,27 +28,8 @@ void RunLinearRing(const Element* src, Element* dst, std::int32_t srcStep, std::
                    std::int32_t pixelStride, std::int32_t channels)
 {
     Work* const workRows[2] = {workRowP, workRowQ};
-    const auto filter = [&](std::int64_t offset, Work* out) {
-        const Element* row = src + offset;
-        if (channels == 0) {
-            Kernels::One(row, width, colOffsets, colWeights, out);
-        } else if (channels == 3) {
-            Kernels::Three(row, width, pixelStride, colOffsets, colWeights, out);
-        } else {
-            Kernels::Four(row, width, colOffsets, colWeights, out);
-        }
-    };
-    const auto blend = [&](std::int32_t i, Work* const* window) {
-        Element* row = dst + static_cast<std::ptrdiff_t>(i) * dstStep;
-        if (channels == 0) {
-            Kernels::All(row, width, rowWeights[i], window[0], window[1]);
-        } else if (pixelStride == channels) {
-            Kernels::All(row, width * channels, rowWeights[i], window[0], window[1]);
-        } else {
-            Kernels::ThreeOfFour(row, width, rowWeights[i], window[0], window[1]);
-        }
-    };
-    RunRowRing<2, 0>(srcStep, height, rowOffsets, workRows, filter, blend);
+    RunRingDriver<Kernels, 2, 0, 1>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights,
+                                    colWeights, workRows, pixelStride, channels);
 }
 
 } // namespace

@@ -37,7 +37,8 @@ void TapRowPlain(const Element* srcRow, std::int32_t width, std::ptrdiff_t strid
         const Element* p = srcRow + colOffsets[i];
         const float* w = colWeights + Taps * static_cast<std::ptrdiff_t>(i);
         for (int ch = 0; ch < Values; ++ch) {
-            out[Values * static_cast<std::ptrdiff_t>(i) + ch] = static_cast<float>(TapSumPlain<Taps, Before>(p + ch, stride, w));
+            out[Values * static_cast<std::ptrdiff_t>(i) + ch] =
+                static_cast<float>(TapSumPlain<Taps, Before>(p + ch, stride, w));
         }
     }
 }

@@ -133,7 +133,8 @@ inline SlotGeometry RandomInteriorGeometry(RowRandom& random, SlotLayout layout,
 
 // A random geometry of the clamped set: margins 0, 1, 2 or 5, sources as narrow as the margin
 // allows, rows from 0 advancing by 0 .. 7 (0 or 1 with the one-row step).
-inline SlotGeometry RandomClampedGeometry(RowRandom& random, SlotLayout layout, int leftMargin, int topMargin, bool oneRowStep)
+inline SlotGeometry RandomClampedGeometry(RowRandom& random, SlotLayout layout, int leftMargin, int topMargin,
+                                          bool oneRowStep)
 {
     SlotGeometry g;
     g.values = layout.values;

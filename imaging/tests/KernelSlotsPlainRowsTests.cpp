@@ -182,21 +182,22 @@ RowRoutine HorizontalRoutine(const std::string& name, HorizontalShape shape, Cal
     routine.arguments.back().bytes = [shape](int length) { return sizeof(Element) * shape.SourceElements(length); };
     routine.arguments.back().alignment = sizeof(Element);
     // Clamped offsets never decrease and reach every pixel; the others lie where every tap exists.
-    routine.arguments.push_back(Elements(4, 1, 0, [shape, before, taps](std::uint8_t* data, std::size_t size, int length,
-                                                                          RowRandom& random) {
-        const int width = shape.SourceWidth(length);
-        std::vector<std::int32_t> pixels;
-        for (std::size_t j = 0; j < size / 4; ++j) {
-            pixels.push_back(shape.set == Set::Clamped ? std::int32_t(random.Below(std::uint32_t(width)))
-                                                       : std::int32_t(before + random.Below(std::uint32_t(width - taps + 1))));
-        }
-        if (shape.set == Set::Clamped) {
-            std::sort(pixels.begin(), pixels.end());
-        }
-        for (std::size_t j = 0; j < pixels.size(); ++j) {
-            Write(data, j, pixels[j] * shape.stride);
-        }
-    }));
+    routine.arguments.push_back(
+        Elements(4, 1, 0, [shape, before, taps](std::uint8_t* data, std::size_t size, int length, RowRandom& random) {
+            const int width = shape.SourceWidth(length);
+            std::vector<std::int32_t> pixels;
+            for (std::size_t j = 0; j < size / 4; ++j) {
+                pixels.push_back(shape.set == Set::Clamped
+                                     ? std::int32_t(random.Below(std::uint32_t(width)))
+                                     : std::int32_t(before + random.Below(std::uint32_t(width - taps + 1))));
+            }
+            if (shape.set == Set::Clamped) {
+                std::sort(pixels.begin(), pixels.end());
+            }
+            for (std::size_t j = 0; j < pixels.size(); ++j) {
+                Write(data, j, pixels[j] * shape.stride);
+            }
+        }));
     routine.arguments.back().alignment = 4;
     routine.arguments.push_back(Elements(4, std::size_t(WeightsPerEntry(shape.set)), 0,
                                          [shape](std::uint8_t* data, std::size_t size, int, RowRandom& random) {
@@ -223,8 +224,8 @@ RowRoutine HorizontalRoutine(const std::string& name, HorizontalShape shape, Cal
                 };
                 double value = 0;
                 if (shape.set == Set::Newton) {
-                    value = Model::NewtonHorizontal(p(x - 1), p(x), p(x + 1), p(x + 2), Model::NewtonOf(weights[0], false),
-                                                    shape.values == 1);
+                    value = Model::NewtonHorizontal(p(x - 1), p(x), p(x + 1), p(x + 2),
+                                                    Model::NewtonOf(weights[0], false), shape.values == 1);
                 } else if (shape.set == Set::Clamped) {
                     value = Model::ClampedHorizontal(p, weights, x, shape.leftMargin, shape.SourceWidth(length));
                 } else {
@@ -252,9 +253,9 @@ RowRoutine VerticalRoutine(const std::string& name, Set set, bool threeOfFour, C
     routine.lengths = RowLengths();
     routine.arguments.push_back(Elements(sizeof(Element), threeOfFour ? 4 : 1));
     routine.arguments.back().alignment = sizeof(Element);
-    routine.arguments.push_back(
-        Fixed(std::size_t(4 * WeightsPerEntry(set)),
-              [set](std::uint8_t* data, std::size_t size, int, RowRandom& random) { FillWeights(set, data, size, random); }));
+    routine.arguments.push_back(Fixed(
+        std::size_t(4 * WeightsPerEntry(set)),
+        [set](std::uint8_t* data, std::size_t size, int, RowRandom& random) { FillWeights(set, data, size, random); }));
     routine.arguments.back().alignment = 4;
     for (int r = 0; r < rows; ++r) {
         routine.arguments.push_back(Elements(4, threeOfFour ? 3 : 1, 0, FillWorkValues));
@@ -275,7 +276,8 @@ RowRoutine VerticalRoutine(const std::string& name, Set set, bool threeOfFour, C
             double v = 0;
             if (set == Set::Newton) {
                 const bool rounded = !std::is_same_v<Element, float> || threeOfFour;
-                v = Model::NewtonVertical(r(0), r(1), r(2), r(3), Model::NewtonOf(Read<float>(a[1]), rounded), threeOfFour);
+                v = Model::NewtonVertical(r(0), r(1), r(2), r(3), Model::NewtonOf(Read<float>(a[1]), rounded),
+                                          threeOfFour);
             } else {
                 double terms[6] = {};
                 for (int m = 0; m < rows; ++m) {
@@ -318,7 +320,8 @@ void AddRoutines(const std::string& type, std::vector<RowRoutine>& routines)
         };
     };
     const auto blend4 = [](auto kernel) {
-        return [kernel](Element* d, int n, Weights w, const float* const* r) { kernel(d, n, w, r[0], r[1], r[2], r[3]); };
+        return
+            [kernel](Element* d, int n, Weights w, const float* const* r) { kernel(d, n, w, r[0], r[1], r[2], r[3]); };
     };
     const auto blend6 = [](auto kernel) {
         return [kernel](Element* d, int n, Weights w, const float* const* r) {
@@ -353,7 +356,9 @@ void AddRoutines(const std::string& type, std::vector<RowRoutine>& routines)
                                                           {Set::Newton, 3, stride}, three(Rows::NewtonThree, stride)));
         }
         const auto newton = [](auto kernel) {
-            return [kernel](Element* d, int n, Weights t, const float* const* r) { kernel(d, n, *t, r[0], r[1], r[2], r[3]); };
+            return [kernel](Element* d, int n, Weights t, const float* const* r) {
+                kernel(d, n, *t, r[0], r[1], r[2], r[3]);
+            };
         };
         routines.push_back(VerticalRoutine<Element>(name("Newton all "), Set::Newton, false, newton(Rows::NewtonAll)));
         routines.push_back(VerticalRoutine<Element>(name("Newton three of four "), Set::Newton, true,

@@ -133,7 +133,8 @@ void MakeExact(PlainCall<Element>& call)
     const int taps = TapsOf(call.family);
     for (std::vector<float>* table : {&call.rowTaps, &call.colTaps}) {
         for (std::size_t k = 0; k < table->size(); ++k) {
-            (*table)[k] = call.family == Family::Newton ? 0.0f : (int(k % std::size_t(taps)) == taps / 2 - 1 ? 1.0f : 0.0f);
+            (*table)[k] =
+                call.family == Family::Newton ? 0.0f : (int(k % std::size_t(taps)) == taps / 2 - 1 ? 1.0f : 0.0f);
         }
     }
 }
