@@ -286,6 +286,7 @@ TEST_F(CanvasObjectAdapterTest, TheLiveCamerasOwnOperationsReachTheCamera)
     EXPECT_EQ(S_OK, adapted->QueryInterface(IID_PPV_ARGS(&asCanvas)));
     EXPECT_EQ(static_cast<ICanvasObject*>(adapted.Get()), asCanvas.Get());
 
+    const Testing::TemporaryFolder folder;
     CanvasWindow& window = *m_window;
     const auto opened = [&]() {
         const std::vector<Notification> received = window.Received(NotifyDeviceOpened);
@@ -323,9 +324,14 @@ TEST_F(CanvasObjectAdapterTest, TheLiveCamerasOwnOperationsReachTheCamera)
          [&](DShowPreview&) { logged({unit + L"19 0x10000002 node 2 data A2000001"}); }},
         {"SetAudioDevice", [](ILiveCameraObject& a) { return a.SetAudioDevice(3); }, S_OK,
          [](DShowPreview& o) { EXPECT_EQ(3, o.AudioDeviceIndex()); }},
-        {"StartRecord", [](ILiveCameraObject& a) { return a.StartRecord(L"C:\\", 1); }, E_NOTIMPL,
-         [&](DShowPreview&) { EXPECT_TRUE(window.Received(NotifyRecordingStarted).empty()); }},
-        {"StopRecord", [](ILiveCameraObject& a) { return a.StopRecord(); }, E_NOTIMPL, [](DShowPreview&) {}},
+        // Wine's sink writer refuses every container, so the start fails; it leaves no file.
+        {"StartRecord", [&](ILiveCameraObject& a) { return a.StartRecord(folder.Path(), 1); }, E_INVALIDARG,
+         [&](DShowPreview&) {
+             EXPECT_TRUE(window.Received(NotifyRecordingStarted).empty());
+             EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+         }},
+        {"StopRecord", [](ILiveCameraObject& a) { return a.StopRecord(); }, S_OK,
+         [&](DShowPreview&) { EXPECT_EQ(1u, window.Received(NotifyRecordingStopped).size()); }},
         // The live camera's own close: the camera goes, the video flag with it.
         {"CloseCamera", [](ILiveCameraObject& a) { return a.CloseCamera(); }, S_OK,
          [&](DShowPreview& o) {
