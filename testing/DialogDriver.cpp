@@ -156,6 +156,29 @@ void SetControlText(HWND dialog, int id, const std::wstring& text)
     SendMessageW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+void PrintTo(const ComboContents& combo, std::ostream* out)
+{
+    *out << "{";
+    for (const std::wstring& entry : combo.entries) {
+        *out << "\"" << Narrow(entry) << "\" ";
+    }
+    *out << "@" << combo.selection << "}";
+}
+
+ComboContents ReadCombo(HWND dialog, int id)
+{
+    ComboContents combo;
+    const HWND control = GetDlgItem(dialog, id);
+    const int count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring text(static_cast<size_t>(SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)), L'\0');
+        SendMessageW(control, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        combo.entries.push_back(text);
+    }
+    combo.selection = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
+    return combo;
+}
+
 void SelectComboEntry(HWND dialog, int id, int index)
 {
     HWND combo = GetDlgItem(dialog, id);

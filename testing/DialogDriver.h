@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -74,6 +75,19 @@ DialogReport ReportDialog(HWND dialog);
 std::wstring WindowText(HWND window);
 std::wstring ControlText(HWND dialog, int id);
 void SetControlText(HWND dialog, int id, const std::wstring& text);
+// What a combo box holds and which entry is selected (-1 for none).
+struct ComboContents {
+    std::vector<std::wstring> entries;
+    int selection = -1;
+
+    bool operator==(const ComboContents& other) const
+    {
+        return entries == other.entries && selection == other.selection;
+    }
+};
+void PrintTo(const ComboContents& combo, std::ostream* out);
+// Read through messages, so also a combo box of another thread or process.
+ComboContents ReadCombo(HWND dialog, int id);
 // Selects a combo box entry and tells the dialog, as a choice from the list does.
 void SelectComboEntry(HWND dialog, int id, int index);
 // Presses a button (BM_CLICK).

@@ -21,8 +21,12 @@
 #include "capture/tests/fixtures/FixtureIds.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "capture/tests/fixtures/TestPicture.h"
+#include "common/CommandId.h"
 #include "common/Localization.h"
+#include "common/SettingsStore.h"
+#include "common/SettingsTable.h"
 #include "resources/Resource.h"
+#include "testing/DialogDriver.h"
 #include "testing/Screenshot.h"
 #include "testing/SettingsKeySnapshot.h"
 #include "testing/TemporaryFolder.h"
@@ -674,16 +678,25 @@ uint32_t ShownFrameNumber(const Quillmark::Testing::Screenshot& shot, const Pict
 
 // The stand-in camera is the only one listed: the program opens it at start and shows it, live,
 // in its preview pane; closing the program with the camera running ends it cleanly.
+// A registered stand-in camera of 640 x 480 motion-JPEG frames with its decompressor, for one
+// test: the temporary files and the settings the program writes are the test's own.
+class DocumentCamera {
+public:
+    HRESULT Result() const { return FAILED(m_decompressor.Result()) ? m_decompressor.Result() : m_camera.Result(); }
+
+private:
+    Quillmark::Testing::TemporaryFolder m_temporary;
+    Quillmark::Testing::TemporaryFolderRedirect m_redirect{m_temporary.Path()};
+    const Quillmark::Testing::SettingsKeySnapshot m_settings;
+    const Quillmark::CaptureFixtures::ScopedMjpegDecompressor m_decompressor;
+    const Quillmark::CaptureFixtures::ScopedVirtualCamera m_camera{
+        L"Document Camera", L"\\\\?\\usb#vid_3c4d&pid_f0ca&mi_00#7&2f&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global",
+        {{Quillmark::CaptureFixtures::kCapabilitiesProperty, L"MJPG 640x480 VIH"}}};
+};
+
 TEST(QuillmarkProgramTest, ShowsTheCameraLiveInItsPreviewPaneAndClosesWhileItRuns)
 {
-    Quillmark::Testing::TemporaryFolder temporary;
-    Quillmark::Testing::TemporaryFolderRedirect redirect(temporary.Path());
-    const Quillmark::Testing::SettingsKeySnapshot settings;
-    const Quillmark::CaptureFixtures::ScopedMjpegDecompressor decompressor;
-    ASSERT_EQ(S_OK, decompressor.Result());
-    const Quillmark::CaptureFixtures::ScopedVirtualCamera camera(
-        L"Document Camera", L"\\\\?\\usb#vid_3c4d&pid_f0ca&mi_00#7&2f&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global",
-        {{Quillmark::CaptureFixtures::kCapabilitiesProperty, L"MJPG 640x480 VIH"}});
+    const DocumentCamera camera;
     ASSERT_EQ(S_OK, camera.Result());
 
     RunningProgram program(ProgramFile().parent_path());
@@ -726,6 +739,81 @@ TEST(QuillmarkProgramTest, ShowsTheCameraLiveInItsPreviewPaneAndClosesWhileItRun
     EXPECT_EQ("", WrongInPicture(second, place));
     EXPECT_GT(ShownFrameNumber(second, place), firstNumber + 10);
 
+    EXPECT_EQ(std::optional<DWORD>(0), program.Close());
+}
+
+// The settings button's command opens the settings dialog over the running program: it lists
+// the registered camera with its format and Wine's one audio endpoint (which has no format), and
+// "Start Preview" stores the camera's choice and opens it again.
+TEST(QuillmarkProgramTest, TheSettingsDialogListsTheCameraAndStoresItsChoice)
+{
+    using Quillmark::Testing::ComboContents;
+    using Quillmark::Testing::ReadCombo;
+    const DocumentCamera camera;
+    ASSERT_EQ(S_OK, camera.Result());
+
+    RunningProgram program(ProgramFile().parent_path());
+    ASSERT_TRUE(program.Started());
+    const HWND main = program.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(Quillmark::CmdSettings, 0), 0);
+    HWND dialog = nullptr;
+    for (int attempt = 0; attempt < 300 && dialog == nullptr; ++attempt) {
+        dialog = FindWindowW(L"#32770", L"Setting");
+        if (dialog == nullptr) {
+            Sleep(100);
+        }
+    }
+    ASSERT_NE(nullptr, dialog);
+
+    EXPECT_EQ((ComboContents{{L"Document Camera"}, 0}), ReadCombo(dialog, IDC_VIDEO_DEVICE));
+    EXPECT_EQ((ComboContents{{L"MJPG,640 x 480"}, 0}), ReadCombo(dialog, IDC_VIDEO_FORMAT));
+    // The stand-in's frame intervals 333333 and 666667, in whole frames a second as the camera
+    // list gives them, the first current.
+    EXPECT_EQ((ComboContents{{L"30", L"14"}, 0}), ReadCombo(dialog, IDC_FRAME_RATE));
+    const ComboContents audio = ReadCombo(dialog, IDC_AUDIO_DEVICE);
+    EXPECT_EQ(1u, audio.entries.size());
+    EXPECT_EQ(0, audio.selection);
+    EXPECT_EQ(ComboContents{}, ReadCombo(dialog, IDC_AUDIO_FORMAT));
+    EXPECT_EQ(7u, ReadCombo(dialog, IDC_LANGUAGE).entries.size());
+    // The dialog paints on the program's thread: the screenshot waits until its face shows in
+    // the corner, where the camera's picture was, and two pictures in a row are the same.
+    Quillmark::Testing::PaintNow(dialog);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    auto pixels = [](const Quillmark::Testing::Screenshot& shot) {
+        std::vector<uint32_t> all;
+        for (int y = 0; y < shot.Height(); ++y) {
+            for (int x = 0; x < shot.Width(); ++x) {
+                all.push_back(shot.Pixel(x, y));
+            }
+        }
+        return all;
+    };
+    std::vector<uint32_t> last;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Sleep(100);
+        const auto shot = Quillmark::Testing::Screenshot::OfWindow(dialog);
+        std::vector<uint32_t> now = pixels(shot);
+        if (now == last && Quillmark::Testing::ColorNear(faceRgb, shot.Pixel(6, shot.Height() - 6), 8)) {
+            break;
+        }
+        last = std::move(now);
+    }
+    EXPECT_EQ(S_OK, Quillmark::Testing::Screenshot::OfWindow(dialog).SavePng(L"quillmark-settings-dialog.png"));
+    EXPECT_EQ(S_OK, Quillmark::Testing::Screenshot::OfWindow(main).SavePng(L"quillmark-settings-main.png"));
+
+    Quillmark::Testing::PostCommand(dialog, IDOK);
+    for (int attempt = 0; attempt < 300 && IsWindow(dialog); ++attempt) {
+        Sleep(100);
+    }
+    EXPECT_FALSE(IsWindow(dialog));
+    std::wstring name;
+    std::wstring resolution;
+    EXPECT_EQ(ERROR_SUCCESS, Quillmark::ReadRegistryString(Quillmark::Settings::kPreviewDeviceName.name, name));
+    EXPECT_EQ(ERROR_SUCCESS, Quillmark::ReadRegistryString(Quillmark::Settings::kPreviewResolution.name, resolution));
+    EXPECT_EQ(L"Document Camera", name);
+    EXPECT_EQ(L"MJPG,640 x 480", resolution);
     EXPECT_EQ(std::optional<DWORD>(0), program.Close());
 }
 

@@ -34,9 +34,11 @@ namespace {
 
 using Probe = Quillmark::WindowPreviewProbe;
 using Quillmark::Testing::ClickButton;
+using Quillmark::Testing::ComboContents;
 using Quillmark::Testing::ControlText;
 using Quillmark::Testing::DescribeDialogs;
 using Quillmark::Testing::DialogDriver;
+using Quillmark::Testing::ReadCombo;
 using Quillmark::Testing::SelectComboEntry;
 using Strings = std::vector<std::string>;
 using WideStrings = std::vector<std::wstring>;
@@ -48,41 +50,6 @@ constexpr LANGID kGerman = 0x0407;
 
 // Acts on the open settings dialog from the driver's thread, and ends it.
 using Script = std::function<void(HWND dialog, DialogDriver& driver)>;
-
-// What a combo box holds and which entry is selected (-1 for none).
-struct ComboContents {
-    WideStrings entries;
-    int selection = -1;
-
-    bool operator==(const ComboContents& other) const
-    {
-        return entries == other.entries && selection == other.selection;
-    }
-};
-
-void PrintTo(const ComboContents& combo, std::ostream* out)
-{
-    *out << "{";
-    for (const std::wstring& entry : combo.entries) {
-        *out << "\"" << Narrow(entry) << "\" ";
-    }
-    *out << "@" << combo.selection << "}";
-}
-
-// Read from the driver's thread while the dialog's thread runs its modal loop.
-ComboContents ReadCombo(HWND dialog, int id)
-{
-    ComboContents combo;
-    const HWND control = GetDlgItem(dialog, id);
-    const int count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        std::wstring text(static_cast<size_t>(SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)), L'\0');
-        SendMessageW(control, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-        combo.entries.push_back(text);
-    }
-    combo.selection = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
-    return combo;
-}
 
 // The lists of the dialog, in the order of the template's rows.
 struct DialogLists {
