@@ -21,6 +21,12 @@ public:
     static const TipInfo& Tip(const CPreview& object) { return object.m_tip; }
     static bool HardwareZoom(const CPreview& object) { return object.m_hardwareZoom != 0; }
     static DWORD QueuedFrames(CPreview& object) { return object.m_sampleQueue.Size(); }
+    // Sound requests asked of the recording's sound reader and not yet answered.
+    static int SoundRequests(CPreview& object)
+    {
+        CriticalSectionLock hold(object.m_recordingLock);
+        return object.m_soundRequests;
+    }
     // The symbolic link of an open reader camera, as the open keeps it.
     static void SetSymbolicLink(CPreview& object, const wchar_t* link)
     {

@@ -438,6 +438,44 @@ TEST_F(RecordingTest, SoundDevicesAndNamesOfTheStart)
     ADD_FAILURE() << "no two starts within one second";
 }
 
+// A sound device that ended or failed is asked for nothing more: the tone's end leaves no
+// request outstanding, and a failed status or an error flag asks for no further sample.
+TEST_F(RecordingTest, SoundThatEndedOrFailedIsAskedForNothingMore)
+{
+    SetCameraFormat(320, 240, 333333);
+    UseEndpoints({{L"{tone}", L"Microphone"}});
+    ASSERT_EQ(S_OK, m_camera->StartRecord(Folder(), 2));
+    FakeSinkWriter& writer = *m_media->Writers()[0].Get();
+    // The tone is read as fast as the reader goes; its end comes after 60 s of sound.
+    for (int wait = 0; wait < 300 && CPreviewProbe::SoundRequests(*m_camera.Get()) != 0; ++wait) {
+        Testing::PumpMessagesFor(50);
+    }
+    EXPECT_EQ(0, CPreviewProbe::SoundRequests(*m_camera.Get()));
+    const std::vector<FakeSinkWriter::Sample> samples = writer.Samples();
+    ASSERT_FALSE(samples.empty());
+    EXPECT_GE(samples.back().time, 590000000);
+    Testing::PumpMessagesFor(200);
+    EXPECT_EQ(samples.size(), writer.Samples().size());
+    EXPECT_EQ(0, CPreviewProbe::SoundRequests(*m_camera.Get()));
+
+    struct Case {
+        HRESULT status;
+        DWORD flags;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {MF_E_HW_MFT_FAILED_START_STREAMING, 0, MF_E_HW_MFT_FAILED_START_STREAMING},
+        {S_OK, MF_SOURCE_READERF_ERROR, S_OK},
+        {S_OK, MF_SOURCE_READERF_ENDOFSTREAM, S_OK},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result, m_camera->OnReadSample(c.status, 0, c.flags, 0, nullptr, nullptr));
+        EXPECT_EQ(0, CPreviewProbe::SoundRequests(*m_camera.Get()));
+    }
+    m_camera->StopRecord();
+    EXPECT_EQ(1, writer.Count("Finalize"));
+}
+
 // Wine has no sink writer: the start fails with its answer and leaves nothing; a stop after it
 // still reports a stopped recording, without a tip.
 TEST_F(RecordingTest, WinesWriterFailsTheStartCleanly)
@@ -466,10 +504,19 @@ TEST_F(RecordingTest, StartsAndStopsUnderFramesSoundAndRelayouts)
     constexpr LONG kWidth = 320;
     constexpr LONG kHeight = 240;
     SetCameraFormat(kWidth, kHeight, 333333);
-    std::atomic<bool> running{true};
-    std::thread frames([&] {
+    // The frames end with the test, whatever stops it.
+    struct FrameSource {
+        std::atomic<bool> running{true};
+        std::thread thread;
+        ~FrameSource()
+        {
+            running = false;
+            thread.join();
+        }
+    } frames;
+    frames.thread = std::thread([&] {
         std::vector<BYTE> frame(kWidth * kHeight * 4, 0x80);
-        while (running) {
+        while (frames.running) {
             m_camera->OnSample(frame.data(), static_cast<long>(frame.size()), MEDIATYPE_Video, MEDIASUBTYPE_RGB32, 0.0);
             Sleep(33);
         }
@@ -493,11 +540,14 @@ TEST_F(RecordingTest, StartsAndStopsUnderFramesSoundAndRelayouts)
             m_camera->SetFrameSize(kWidth * 2, kHeight * 2);
         }
         if (cycle == kFailingCycle) {
-            // The failed write ends the recording by itself.
-            for (int wait = 0; wait < 100 && m_window->Received(NotifyRecordingStopped).empty(); ++wait) {
+            // The failed write ends the recording by itself: stopped, then the stop tip.
+            for (int wait = 0; wait < 100 && m_window->Received(NotifyTip).size() < 2; ++wait) {
                 Testing::PumpMessagesFor(20);
             }
             EXPECT_EQ(1u, m_window->Received(NotifyRecordingStopped).size());
+            const std::vector<Notification> tips = m_window->Received(NotifyTip);
+            EXPECT_EQ(2u, tips.size());
+            EXPECT_EQ(0u, tips.back().tip.find(L"Stop Recording\n"));
             EXPECT_FALSE(DShowPreviewProbe::Recording(*m_camera.Get()));
         } else {
             Testing::PumpMessagesFor(60 + cycle % 5 * 20);
@@ -507,8 +557,6 @@ TEST_F(RecordingTest, StartsAndStopsUnderFramesSoundAndRelayouts)
         ASSERT_EQ(static_cast<size_t>(cycle + 1), m_media->Writers().size());
     }
     const std::vector<ComPtr<FakeSinkWriter>> writers = m_media->Writers();
-    running = false;
-    frames.join();
     int withFrames = 0;
     for (size_t i = 0; i < writers.size(); ++i) {
         SCOPED_TRACE(i);
