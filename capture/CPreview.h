@@ -221,6 +221,9 @@ protected:
     // made.
     HRESULT CreateSinkWriter(const VideoOutput& output, IMFMediaType* input, const std::wstring& path,
                              DWORD* streamIndex);
+    // The video stream into the video stream index, and when the writer refuses it, the
+    // ladder's rungs until one takes it, no writer can be made, or the size cannot step down.
+    HRESULT AddVideoStreamOrSmaller(const VideoOutput& output, IMFMediaType* input, const std::wstring& path);
     // A writer for path into m_pWriter: with the recording attributes, else without.
     HRESULT NewSinkWriter(const std::wstring& path);
     // The next smaller recording size: widths above 640 down the list 1280, 1024, 960, 720, 640

@@ -69,6 +69,19 @@ std::wstring InterfaceName(const wchar_t* path)
     return name.substr(0, name.find(L'{'));
 }
 
+// One output of the transform into a sample of the caller's.
+HRESULT ProcessOutputInto(IMFTransform* transform, IMFSample* sample)
+{
+    MFT_OUTPUT_DATA_BUFFER data{};
+    data.pSample = sample;
+    DWORD status = 0;
+    const HRESULT hr = transform->ProcessOutput(0, 1, &data, &status);
+    if (data.pEvents != nullptr) {
+        data.pEvents->Release();
+    }
+    return hr;
+}
+
 } // namespace
 
 // --- Cameras ---------------------------------------------------------------------------------
@@ -588,13 +601,7 @@ HRESULT CPreview::ConvertFrame(IMFSample* input, IMFSample** output)
         hr = converted->AddBuffer(buffer.Get());
     }
     if (SUCCEEDED(hr)) {
-        MFT_OUTPUT_DATA_BUFFER data{};
-        data.pSample = converted.Get();
-        DWORD status = 0;
-        hr = m_pColorConverter->ProcessOutput(0, 1, &data, &status);
-        if (data.pEvents != nullptr) {
-            data.pEvents->Release();
-        }
+        hr = ProcessOutputInto(m_pColorConverter.Get(), converted.Get());
     }
     m_pColorConverter->ProcessMessage(MFT_MESSAGE_COMMAND_FLUSH, 0);
     m_pColorConverter->ProcessMessage(MFT_MESSAGE_NOTIFY_END_OF_STREAM, 0);
@@ -637,13 +644,7 @@ HRESULT CPreview::PlayFileSound(IMFSample* sample)
         if (FAILED(hr)) {
             break;
         }
-        MFT_OUTPUT_DATA_BUFFER data{};
-        data.pSample = out.Get();
-        DWORD status = 0;
-        hr = m_pAudioTransform->ProcessOutput(0, 1, &data, &status);
-        if (data.pEvents != nullptr) {
-            data.pEvents->Release();
-        }
+        hr = ProcessOutputInto(m_pAudioTransform.Get(), out.Get());
         if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) {
             return S_OK;
         }
@@ -753,17 +754,7 @@ HRESULT CPreview::StartReaderRecording(IMFMediaSource* audioSource, const std::w
         MFSetAttributeRatio(input.Get(), MF_MT_FRAME_RATE, kRate, 1);
         input->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
         input->SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, TRUE);
-        hr = AddVideoStream(output, input.Get(), &m_videoStreamIndex);
-        UINT32 width = m_recordingWidth;
-        UINT32 height = m_recordingHeight;
-        while (FAILED(hr) && StepRecordingSizeDown(&width, &height)) {
-            hr = CreateSinkWriter(output, input.Get(), path, &m_videoStreamIndex);
-            if (!m_pWriter) {
-                break;
-            }
-            width = m_recordingWidth;
-            height = m_recordingHeight;
-        }
+        hr = AddVideoStreamOrSmaller(output, input.Get(), path);
     }
     ComPtr<IMFMediaType> soundType;
     if (SUCCEEDED(hr)) {

@@ -38,16 +38,7 @@ using Quillmark::CaptureTests::FakeMediaPlatform;
 using Quillmark::CaptureTests::FakePlatform;
 using Quillmark::CaptureTests::FakeSinkWriter;
 
-class MediaEnvironment : public Quillmark::CaptureTests::ComEnvironment {
-public:
-    void SetUp() override
-    {
-        ComEnvironment::SetUp();
-        MFStartup(MF_VERSION);
-    }
-};
-
-const auto* const g_media = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
+const auto* const g_media = ::testing::AddGlobalTestEnvironment(new Quillmark::CaptureTests::MediaEnvironment);
 
 std::wstring Media(const wchar_t* name)
 {

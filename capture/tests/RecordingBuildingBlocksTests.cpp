@@ -23,15 +23,6 @@
 namespace Quillmark::CaptureTests {
 namespace {
 
-class MediaEnvironment : public ComEnvironment {
-public:
-    void SetUp() override
-    {
-        ComEnvironment::SetUp();
-        MFStartup(MF_VERSION);
-    }
-};
-
 const auto* const g_media = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
 
 ComPtr<IMFSample> NewSample(LONGLONG time)

@@ -47,17 +47,7 @@ using Quillmark::CaptureTests::FakeSinkWriter;
 using Quillmark::CaptureTests::SinkWriterRules;
 using namespace Quillmark::CaptureFixtures;
 
-// COM for the process (the camera list keeps its monikers to the end) and Media Foundation.
-class MediaEnvironment : public Quillmark::CaptureTests::ComEnvironment {
-public:
-    void SetUp() override
-    {
-        ComEnvironment::SetUp();
-        MFStartup(MF_VERSION);
-    }
-};
-
-const auto* const g_media = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
+const auto* const g_media = ::testing::AddGlobalTestEnvironment(new Quillmark::CaptureTests::MediaEnvironment);
 
 std::vector<std::wstring> FilesIn(const std::wstring& folder)
 {
@@ -302,10 +292,24 @@ TEST_F(RecordingTest, RecordsTheCameraWithItsAnnotationAndSound)
     EXPECT_EQ(L"Start Recording\n" + name, tips[0].tip);
     EXPECT_EQ(211, CPreviewProbe::Tip(*m_camera.Get()).m_imageId);
     EXPECT_EQ(1u, m_window->Received(NotifyRecordingStarted).size());
-    Testing::PumpMessagesFor(3300);
+    // Three seconds of recording, and on a loaded machine until ten frames were written (up to
+    // fifteen seconds).
     std::vector<std::wstring> times;
-    for (const Notification& time : m_window->Received(NotifyRecordingTime)) {
-        times.push_back(time.tip);
+    const auto videoFrames = [&] {
+        const std::vector<FakeSinkWriter::Sample> samples = writers[0]->Samples();
+        return std::count_if(samples.begin(), samples.end(), [](const FakeSinkWriter::Sample& s) { return s.stream == 0; });
+    };
+    for (int wait = 0; wait < 150; ++wait) {
+        Testing::PumpMessagesFor(100);
+        for (const Notification& time : m_window->Received(NotifyRecordingTime)) {
+            if (times.empty() || times.back() != time.tip) {
+                times.push_back(time.tip);
+            }
+        }
+        m_window->Notifications().clear();
+        if (wait >= 32 && videoFrames() >= 10) {
+            break;
+        }
     }
     const DWORD threadId = DShowPreviewProbe::WriterThreadId(*m_camera.Get());
     m_window->Forget();
