@@ -124,9 +124,11 @@ public:
         return this->m_object->OpenCamera(videoIndex, audioIndex);
     }
     HRESULT SetPowerLineFrequency(int index) override { return this->m_object->SetPowerLineFrequency(index); }
-    // The live camera cannot record yet.
-    HRESULT StartRecord(const std::wstring&, int) override { return E_NOTIMPL; }
-    HRESULT StopRecord() override { return E_NOTIMPL; }
+    HRESULT StartRecord(const std::wstring& folder, int quality) override
+    {
+        return this->m_object->StartRecord(folder, quality);
+    }
+    HRESULT StopRecord() override { return this->m_object->StopRecord(); }
     HRESULT SetAudioDevice(int index) override { return this->m_object->SetAudioDevice(index); }
 
 protected:

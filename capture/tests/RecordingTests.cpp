@@ -558,6 +558,10 @@ TEST_F(RecordingTest, StartsAndStopsUnderFramesSoundAndRelayouts)
         }
         ASSERT_EQ(S_OK, m_camera->StopRecord());
         m_camera->SetFrameSize(kWidth, kHeight);
+        // Wine 8 releases a reader's work queue on a pool thread while holding the queues'
+        // lock, which the next start's new source needs: a source made during that teardown
+        // deadlocks inside Wine (seen twice in a dozen runs). The next start waits a moment.
+        Testing::PumpMessagesFor(50);
         ASSERT_EQ(static_cast<size_t>(cycle + 1), m_media->Writers().size());
     }
     const std::vector<ComPtr<FakeSinkWriter>> writers = m_media->Writers();

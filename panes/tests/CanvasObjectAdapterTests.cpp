@@ -285,6 +285,7 @@ TEST_F(CanvasObjectAdapterTest, TheLiveCamerasOwnOperationsReachTheCamera)
     ComPtr<ICanvasObject> asCanvas;
     EXPECT_EQ(S_OK, adapted->QueryInterface(IID_PPV_ARGS(&asCanvas)));
     EXPECT_EQ(static_cast<ICanvasObject*>(adapted.Get()), asCanvas.Get());
+    const Testing::TemporaryFolder records;
 
     CanvasWindow& window = *m_window;
     const auto opened = [&]() {
@@ -323,9 +324,19 @@ TEST_F(CanvasObjectAdapterTest, TheLiveCamerasOwnOperationsReachTheCamera)
          [&](DShowPreview&) { logged({unit + L"19 0x10000002 node 2 data A2000001"}); }},
         {"SetAudioDevice", [](ILiveCameraObject& a) { return a.SetAudioDevice(3); }, S_OK,
          [](DShowPreview& o) { EXPECT_EQ(3, o.AudioDeviceIndex()); }},
-        {"StartRecord", [](ILiveCameraObject& a) { return a.StartRecord(L"C:\\", 1); }, E_NOTIMPL,
-         [&](DShowPreview&) { EXPECT_TRUE(window.Received(NotifyRecordingStarted).empty()); }},
-        {"StopRecord", [](ILiveCameraObject& a) { return a.StopRecord(); }, E_NOTIMPL, [](DShowPreview&) {}},
+        // Wine has no sink writer: the start reaches the camera's recording, which fails with
+        // Wine's answer and leaves nothing in the folder; the stop reports a stopped recording.
+        {"StartRecord", [&](ILiveCameraObject& a) { return a.StartRecord(records.Path(), 1); }, E_INVALIDARG,
+         [&](DShowPreview&) {
+             EXPECT_TRUE(window.Received(NotifyRecordingStarted).empty());
+             EXPECT_TRUE(std::filesystem::is_empty(records.Path()));
+         }},
+        {"StopRecord", [](ILiveCameraObject& a) { return a.StopRecord(); }, S_OK,
+         [&](DShowPreview&) {
+             const std::vector<Notification> stopped = window.Received(NotifyRecordingStopped);
+             ASSERT_EQ(1u, stopped.size());
+             EXPECT_EQ(1, stopped[0].value);
+         }},
         // The live camera's own close: the camera goes, the video flag with it.
         {"CloseCamera", [](ILiveCameraObject& a) { return a.CloseCamera(); }, S_OK,
          [&](DShowPreview& o) {
