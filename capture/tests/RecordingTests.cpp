@@ -394,6 +394,10 @@ TEST_F(RecordingTest, SoundDevicesAndNamesOfTheStart)
     // The list reads every endpoint's formats through a source of its own first.
     EXPECT_EQ(L"{first}", m_audioPlatform->SourceIds().back());
     EXPECT_EQ(2u, m_media->Writers()[0]->Streams().size());
+    // A start while recording leaves the running recording's writer alone.
+    EXPECT_EQ(MF_E_INVALIDREQUEST, m_camera->StartRecord(Folder(), 2));
+    EXPECT_EQ(1u, m_media->Writers().size());
+    EXPECT_TRUE(DShowPreviewProbe::Recording(*m_camera.Get()));
     m_camera->StopRecord();
 
     m_camera->SetAudioDevice(1);
