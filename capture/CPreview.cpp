@@ -44,6 +44,7 @@ CPreview::CPreview(HWND canvasWindow, HWND ownerWindow)
       m_canvasWindow(canvasWindow),
       m_ownerWindow(ownerWindow),
       m_readerEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_sampleQueueEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_noSoundRequest(CreateEventW(nullptr, TRUE, TRUE, nullptr))
 {
 }
@@ -85,12 +86,6 @@ ULONG STDMETHODCALLTYPE CPreview::Release()
     return static_cast<ULONG>(count);
 }
 
-HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD, DWORD, LONGLONG, IMFSample*, void*)
-{
-    // Nothing reads through a source reader here: a late sample after a close has no target.
-    return FAILED(status) ? status : S_OK;
-}
-
 HRESULT STDMETHODCALLTYPE CPreview::OnFlush(DWORD, void*)
 {
     return S_OK;
@@ -105,12 +100,6 @@ HRESULT STDMETHODCALLTYPE CPreview::OnEvent(DWORD, IMFMediaEvent*, void*)
 HRESULT STDMETHODCALLTYPE CPreview::GetParameters(DWORD*, DWORD*)
 {
     return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE CPreview::Invoke(IMFAsyncResult*)
-{
-    // Stream-sink events come only from an audio renderer of a reader playback.
-    return S_OK;
 }
 
 HRESULT CPreview::Initialize()
@@ -189,6 +178,12 @@ HRESULT CPreview::CloseCamera()
     {
         CriticalSectionLock hold(m_objectLock);
         m_readerRecording = 0;
+        if (m_workerThread) {
+            // The reader recording's worker ends with the flag; it takes no object lock.
+            SetEvent(m_sampleQueueEvent.Get());
+            WaitForSingleObject(m_workerThread.Get(), INFINITE);
+            m_workerThread.Reset();
+        }
         if (m_pWriter) {
             m_pWriter->Finalize();
         }
@@ -199,6 +194,7 @@ HRESULT CPreview::CloseCamera()
         CoTaskMemFree(m_symbolicLink);
         m_symbolicLink = nullptr;
         m_symbolicLinkLength = 0;
+        m_pAudioStreamSink = nullptr;
         if (m_pAudioRenderer) {
             m_pAudioRenderer->Shutdown();
             m_pAudioRenderer = nullptr;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <d2d1.h>
+#include <dbt.h>
 #include <dshow.h>
 #include <mfidl.h>
 #include <mfreadwrite.h>
@@ -15,6 +16,7 @@
 #include "canvas/FontFormat.h"
 #include "capture/IReaderCallBack.h"
 #include "capture/MediaPlatform.h"
+#include "capture/ThreadSafeQueue.h"
 #include "common/CommandId.h"
 #include "common/TipInfo.h"
 #include "common/UniqueHandle.h"
@@ -97,6 +99,47 @@ public:
     // it, and the freeze cleared without a tip.
     DrawDevice& GetDrawDevice() { return m_drawDevice; }
 
+    // The Media Foundation reader paths, which the program's own paths do not take: a camera
+    // as a media source, a media file with its sound through the audio renderer, seeking, and
+    // recording the reader's frames and sound into an MP4 file. Their failures go to the owner
+    // as PreviewErrorMessage or through the platform's message box.
+    //
+    // The index-th video capture source of Media Foundation's list.
+    HRESULT OpenCameraAt(int index);
+    // Under the object lock: the device's source read through the video callback in the first
+    // native type the canvas can take, with the colour converter to RGB32.
+    HRESULT OpenCameraFromActivate(IMFActivate* device);
+    // As above for one given type, after the supported-camera check; posts NotifyDeviceOpened
+    // (1 on success, 0 without a type).
+    HRESULT OpenCameraDevice(IMFActivate* device, IMFMediaType* type);
+    // The native type, or the first frame format of the canvas's table it takes, as the
+    // reader's current video type; the canvas follows it.
+    HRESULT SelectVideoType(IMFMediaType* nativeType);
+    // Under the object lock: the file read through the video callback, its sound through the
+    // streaming audio renderer (with the resampler when the renderer needs another type), the
+    // duration and the video height posted, and the first sample asked for.
+    HRESULT OpenMediaFile(const std::wstring& path);
+    HRESULT GetDuration(LONGLONG* duration);
+    bool CanSeek();
+    HRESULT SetPosition(LONGLONG position);
+    // phase 0 a press (reading pauses), 1 the release; perMille of the duration.
+    HRESULT Seek(int phase, int perMille);
+    HRESULT PauseReading();
+    HRESULT ResumeReading();
+    // Under the object lock: the reader's frames at the recording size in H.264 and the
+    // source's sound in AAC into a new "<date>-<time>.mp4" of the folder.
+    HRESULT StartReaderRecording(IMFMediaSource* audioSource, const std::wstring& folder, int quality);
+    HRESULT StopReaderRecording();
+    HRESULT ResizeCanvas(int width, int height);
+    // The device-change code of a broadcast: an audio interface arriving 2, a video interface
+    // 5 (6 while a camera is open); any other event of an audio interface 1, of the open
+    // camera 4, of another video interface 6; 0 for other broadcasts.
+    HRESULT CheckDeviceEvent(WPARAM event, const DEV_BROADCAST_HDR* header, int* code);
+    // PreviewErrorMessage with the failure to the owner window.
+    void PostError(HRESULT error);
+    // A frame for the reader recording's worker, dropped when eight already wait.
+    HRESULT QueueRecordingFrame(IMFSample* frame);
+
     // The facade: each passes its arguments to the DrawDevice unchanged.
     HRESULT SetRotation(float degrees);
     HRESULT SetZoom(float factor);
@@ -178,6 +221,9 @@ protected:
     // made.
     HRESULT CreateSinkWriter(const VideoOutput& output, IMFMediaType* input, const std::wstring& path,
                              DWORD* streamIndex);
+    // The video stream into the video stream index, and when the writer refuses it, the
+    // ladder's rungs until one takes it, no writer can be made, or the size cannot step down.
+    HRESULT AddVideoStreamOrSmaller(const VideoOutput& output, IMFMediaType* input, const std::wstring& path);
     // A writer for path into m_pWriter: with the recording attributes, else without.
     HRESULT NewSinkWriter(const std::wstring& path);
     // The next smaller recording size: widths above 640 down the list 1280, 1024, 960, 720, 640
@@ -188,6 +234,19 @@ protected:
     // them after; the writer finalised (when it began) and both released outside the lock, as
     // a reader's release may wait for its callback.
     void ReleaseRecordingObjects(bool finalize);
+    // The reader path's pieces: its video sample (under the object lock), its file sound,
+    // the colour converter's one frame, the worker thread and what ends reading.
+    HRESULT ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample);
+    HRESULT ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample);
+    HRESULT PlayFileSound(IMFSample* sample);
+    HRESULT ConvertFrame(IMFSample* input, IMFSample** output);
+    HRESULT OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyType);
+    HRESULT OpenFileSound(IMFMediaType* nativeType);
+    HRESULT ReadNextSample();
+    void ShowMessage(const std::wstring& text, const wchar_t* caption);
+    static DWORD WINAPI ReaderRecordingThread(void* parameter);
+    void WriteQueuedFrames();
+    void PostPlaybackTime(LONGLONG time);
     // The sound reader's one outstanding request: asked for (under the recording lock) and
     // answered (its callback came). A reader is released only with no request outstanding:
     // Wine's media source, shut down by the release while a request waits, never returns.
@@ -231,6 +290,28 @@ protected:
     ComPtr<IMFSourceReaderCallback> m_audioCallback;
     int m_videoContext = 0;
     ComPtr<IMFSinkWriter> m_pWriter;
+    ThreadSafeQueue<IMFSample> m_sampleQueue;
+    KernelHandle m_sampleQueueEvent;
+    BYTE m_fileSource = 0;
+    BYTE m_readingEnabled = 1;
+    DWORD m_fileAudioStream = 0;
+    bool m_hasFileAudio = false;
+    BYTE m_playbackFirstSample = 1;
+    BYTE m_recordingFirstSample = 1;
+    LONGLONG m_playbackBaseTime = 0;
+    LONGLONG m_recordingBaseTime = 0;
+    LONGLONG m_playbackStartCounter = 0;
+    LONGLONG m_duration = 0;
+    UINT32 m_readerFrameWidth = 0;
+    UINT32 m_readerFrameHeight = 0;
+    int m_lastPlaybackSecond = -1;
+    BYTE m_seekPaused = 0;
+    LONGLONG m_positionPerMille = 0;
+    wchar_t m_durationText[256] = {};
+    wchar_t m_heightText[256] = {};
+    ComPtr<IMFStreamSink> m_pAudioStreamSink;
+    KernelHandle m_workerThread;
+    DWORD m_workerThreadId = 0;
     // Sound requests asked for and not yet answered, and an event set while there are none
     // (manual reset); both under the recording lock.
     int m_soundRequests = 0;

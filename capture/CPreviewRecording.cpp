@@ -141,6 +141,22 @@ HRESULT CPreview::CreateSinkWriter(const VideoOutput& output, IMFMediaType* inpu
     return hr;
 }
 
+HRESULT CPreview::AddVideoStreamOrSmaller(const VideoOutput& output, IMFMediaType* input, const std::wstring& path)
+{
+    HRESULT hr = AddVideoStream(output, input, &m_videoStreamIndex);
+    UINT32 width = m_recordingWidth;
+    UINT32 height = m_recordingHeight;
+    while (FAILED(hr) && StepRecordingSizeDown(&width, &height)) {
+        hr = CreateSinkWriter(output, input, path, &m_videoStreamIndex);
+        if (!m_pWriter) {
+            break;
+        }
+        width = m_recordingWidth;
+        height = m_recordingHeight;
+    }
+    return hr;
+}
+
 void CPreview::ReleaseRecordingObjects(bool finalize)
 {
     ComPtr<IMFSinkWriter> writer;

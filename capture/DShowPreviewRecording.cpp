@@ -135,17 +135,7 @@ HRESULT DShowPreview::BeginRecording(const std::wstring& path, int quality)
     }
 
     if (SUCCEEDED(hr)) {
-        hr = AddVideoStream(output, input.Get(), &m_videoStreamIndex);
-        UINT32 width = m_recordingWidth;
-        UINT32 height = m_recordingHeight;
-        while (FAILED(hr) && StepRecordingSizeDown(&width, &height)) {
-            hr = CreateSinkWriter(output, input.Get(), path, &m_videoStreamIndex);
-            if (!m_pWriter) {
-                break;
-            }
-            width = m_recordingWidth;
-            height = m_recordingHeight;
-        }
+        hr = AddVideoStreamOrSmaller(output, input.Get(), path);
     }
     if (SUCCEEDED(hr)) {
         hr = m_drawDevice.SetRecordingSize(m_recordingWidth, m_recordingHeight);

@@ -13,6 +13,13 @@ public:
         return MFCreateSinkWriterFromURL(path.c_str(), nullptr, attributes, writer);
     }
     AudioEnumerator& AudioDevices() override { return AudioEnumerator::GetInstance(); }
+    HRESULT AudioOutputTypes(REFGUID subtype, IMFCollection** types) override
+    {
+        if (RunningUnderWine()) {
+            return kNoAudioSourceUnderWine;
+        }
+        return MFTranscodeGetAudioOutputAvailableTypes(subtype, MFT_ENUM_FLAG_ALL, nullptr, types);
+    }
     void ShowMessage(HWND owner, const std::wstring& text, const wchar_t* caption) override
     {
         MessageBoxW(owner, text.c_str(), caption, MB_OK);

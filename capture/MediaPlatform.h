@@ -24,10 +24,14 @@ public:
     // A sink writer for the file at path, with the attribute store or without (null).
     virtual HRESULT CreateSinkWriter(const std::wstring& path, IMFAttributes* attributes, IMFSinkWriter** writer) = 0;
     virtual AudioEnumerator& AudioDevices() = 0;
+    // The encoder's output types of an audio subtype (MFTranscodeGetAudioOutputAvailableTypes).
+    virtual HRESULT AudioOutputTypes(REFGUID subtype, IMFCollection** types) = 0;
     virtual void ShowMessage(HWND owner, const std::wstring& text, const wchar_t* caption) = 0;
 };
 
-// The system's: MFCreateSinkWriterFromURL, the process's audio endpoint list and MessageBoxW.
+// The system's: MFCreateSinkWriterFromURL, the process's audio endpoint list, the transcoder's
+// audio types and MessageBoxW. Wine's transcoder function is an unimplemented stub that stops
+// the process: under Wine the types fail with kNoAudioSourceUnderWine instead.
 MediaPlatform& SystemMediaPlatform();
 
 } // namespace Quillmark

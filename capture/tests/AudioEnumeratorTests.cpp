@@ -31,16 +31,6 @@
 namespace Quillmark::CaptureTests {
 namespace {
 
-// COM and Media Foundation for the process.
-class MediaEnvironment : public ComEnvironment {
-public:
-    void SetUp() override
-    {
-        ComEnvironment::SetUp();
-        MFStartup(MF_VERSION);
-    }
-};
-
 const auto* const g_media = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
 
 std::vector<std::wstring> Names(AudioEnumerator& list)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstring>
+#include <cwchar>
+
 #include "capture/CPreview.h"
 #include "capture/DShowPreview.h"
 
 namespace Quillmark {
 
-// The canvas object's insides as the tests read them: its canvas, its reference count, its tip
-// and its hardware-zoom flag.
+// The canvas object's insides as the tests read them: its canvas, its reference count, its tip,
+// its hardware-zoom flag, the reader recording's waiting frames and the reader camera's link.
 class CPreviewProbe {
 public:
     static DrawDevice& Canvas(CPreview& object) { return object.m_drawDevice; }
@@ -17,6 +20,24 @@ public:
     }
     static const TipInfo& Tip(const CPreview& object) { return object.m_tip; }
     static bool HardwareZoom(const CPreview& object) { return object.m_hardwareZoom != 0; }
+    static DWORD QueuedFrames(CPreview& object) { return object.m_sampleQueue.Size(); }
+    // Sound requests asked of the recording's sound reader and not yet answered.
+    static int SoundRequests(CPreview& object)
+    {
+        CriticalSectionLock hold(object.m_recordingLock);
+        return object.m_soundRequests;
+    }
+    // The symbolic link of an open reader camera, as the open keeps it.
+    static void SetSymbolicLink(CPreview& object, const wchar_t* link)
+    {
+        CoTaskMemFree(object.m_symbolicLink);
+        object.m_symbolicLink = nullptr;
+        if (link != nullptr) {
+            const size_t bytes = (wcslen(link) + 1) * sizeof(wchar_t);
+            object.m_symbolicLink = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
+            memcpy(object.m_symbolicLink, link, bytes);
+        }
+    }
 };
 
 // The live camera object's recording state: whether it records, and its writer thread's id

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <dshow.h>
+#include <mfapi.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,16 @@ namespace Quillmark::CaptureTests {
 class ComEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+};
+
+// COM as above and Media Foundation, for the tests of readers and writers.
+class MediaEnvironment : public ComEnvironment {
+public:
+    void SetUp() override
+    {
+        ComEnvironment::SetUp();
+        MFStartup(MF_VERSION);
+    }
 };
 
 // Records what reaches IVantrixCamCallback, with a real reference count.

@@ -241,6 +241,32 @@ HRESULT FakeMediaPlatform::CreateSinkWriter(const std::wstring& path, IMFAttribu
     return S_OK;
 }
 
+HRESULT FakeMediaPlatform::AudioOutputTypes(REFGUID subtype, IMFCollection** types)
+{
+    ComPtr<IMFCollection> collection;
+    HRESULT hr = MFCreateCollection(&collection);
+    for (const UINT32 channels : {1u, 2u}) {
+        for (const UINT32 rate : {44100u, 48000u}) {
+            ComPtr<IMFMediaType> type;
+            if (SUCCEEDED(hr)) {
+                hr = MFCreateMediaType(&type);
+            }
+            if (SUCCEEDED(hr)) {
+                type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+                type->SetGUID(MF_MT_SUBTYPE, subtype);
+                type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, channels);
+                type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, rate);
+                type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
+                hr = collection->AddElement(type.Get());
+            }
+        }
+    }
+    if (SUCCEEDED(hr)) {
+        *types = collection.Detach();
+    }
+    return hr;
+}
+
 void FakeMediaPlatform::ShowMessage(HWND, const std::wstring& text, const wchar_t*)
 {
     std::lock_guard<std::mutex> hold(m_lock);

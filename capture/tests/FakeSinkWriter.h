@@ -107,6 +107,8 @@ public:
 
     HRESULT CreateSinkWriter(const std::wstring& path, IMFAttributes* attributes, IMFSinkWriter** writer) override;
     AudioEnumerator& AudioDevices() override { return m_audio; }
+    // AAC at 1 and 2 channels, 44,100 and 48,000 samples per second.
+    HRESULT AudioOutputTypes(REFGUID subtype, IMFCollection** types) override;
     void ShowMessage(HWND owner, const std::wstring& text, const wchar_t* caption) override;
 
     // Rules for the writers made from now on.

@@ -23,15 +23,6 @@
 namespace Quillmark::CaptureTests {
 namespace {
 
-class MediaEnvironment : public ComEnvironment {
-public:
-    void SetUp() override
-    {
-        ComEnvironment::SetUp();
-        MFStartup(MF_VERSION);
-    }
-};
-
 const auto* const g_media = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
 
 ComPtr<IMFSample> NewSample(LONGLONG time)
@@ -133,6 +124,7 @@ struct ReadBack {
     DWORD type = 0;
     WAVEFORMATEX format{};
     bool hasVideo = false;
+    DWORD videoRate = 0;
 };
 
 ReadBack ReadAviStreams(const std::wstring& path)
@@ -145,6 +137,9 @@ ReadBack ReadAviStreams(const std::wstring& path)
         PAVISTREAM video = nullptr;
         if (AVIFileGetStream(file, &video, streamtypeVIDEO, 0) == AVIERR_OK) {
             result.hasVideo = true;
+            AVISTREAMINFOW info{};
+            AVIStreamInfoW(video, &info, sizeof(info));
+            result.videoRate = info.dwScale != 0 ? info.dwRate / info.dwScale : 0;
             AVIStreamRelease(video);
         }
         PAVISTREAM sound = nullptr;
@@ -235,6 +230,38 @@ TEST(AviFileWriterTest, WritesSoundThatReadsBackAndRefusesFramesWithoutItsCodec)
     EXPECT_EQ(48000u, back.format.nSamplesPerSec);
     EXPECT_EQ(16, back.format.wBitsPerSample);
     EXPECT_EQ(written, SoundChunks(path));
+    // The video stream's header was made before its compressor was refused: a header without
+    // a frame period gives 30 frames a second.
+    EXPECT_TRUE(back.hasVideo);
+    EXPECT_EQ(30u, back.videoRate);
+}
+
+// The video stream's rate comes from the header's frame period; without a header or a period,
+// 30 a second. (The stream's header is written although Wine's missing codec refuses the frame.)
+TEST(AviFileWriterTest, TheFrameRateFollowsTheHeadersFramePeriod)
+{
+    struct Case {
+        bool header;
+        REFERENCE_TIME period;
+        DWORD rate;
+    };
+    const Case cases[] = {{true, 400000, 25}, {true, 333333, 30}, {true, 0, 30}, {false, 0, 30}};
+    Testing::TemporaryFolder folder;
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index);
+        const std::wstring path = folder.Path() + L"\\rate-" + std::to_wstring(index++) + L".avi";
+        VIDEOINFOHEADER header{};
+        header.AvgTimePerFrame = c.period;
+        AviFileWriter writer;
+        ASSERT_EQ(S_OK, writer.Setup(path.c_str(), nullptr, c.header ? &header : nullptr));
+        std::vector<uint32_t> frame(32 * 16, 0xFF000000u);
+        EXPECT_EQ(E_FAIL, writer.AppendFrame(32, 16, frame.data(), 32));
+        writer.Close();
+        const ReadBack back = ReadAviStreams(path);
+        ASSERT_EQ(AVIERR_OK, back.opened);
+        EXPECT_EQ(c.rate, back.videoRate);
+    }
 }
 
 // Without a format the sound is 16-bit stereo at 44,100 per second; the writer's destructor

@@ -47,17 +47,7 @@ using Quillmark::CaptureTests::FakeSinkWriter;
 using Quillmark::CaptureTests::SinkWriterRules;
 using namespace Quillmark::CaptureFixtures;
 
-// COM for the process (the camera list keeps its monikers to the end) and Media Foundation.
-class MediaEnvironment : public Quillmark::CaptureTests::ComEnvironment {
-public:
-    void SetUp() override
-    {
-        ComEnvironment::SetUp();
-        MFStartup(MF_VERSION);
-    }
-};
-
-const auto* const g_media = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
+const auto* const g_media = ::testing::AddGlobalTestEnvironment(new Quillmark::CaptureTests::MediaEnvironment);
 
 std::vector<std::wstring> FilesIn(const std::wstring& folder)
 {
@@ -302,10 +292,24 @@ TEST_F(RecordingTest, RecordsTheCameraWithItsAnnotationAndSound)
     EXPECT_EQ(L"Start Recording\n" + name, tips[0].tip);
     EXPECT_EQ(211, CPreviewProbe::Tip(*m_camera.Get()).m_imageId);
     EXPECT_EQ(1u, m_window->Received(NotifyRecordingStarted).size());
-    Testing::PumpMessagesFor(3300);
+    // Three seconds of recording, and on a loaded machine until ten frames were written (up to
+    // fifteen seconds).
     std::vector<std::wstring> times;
-    for (const Notification& time : m_window->Received(NotifyRecordingTime)) {
-        times.push_back(time.tip);
+    const auto videoFrames = [&] {
+        const std::vector<FakeSinkWriter::Sample> samples = writers[0]->Samples();
+        return std::count_if(samples.begin(), samples.end(), [](const FakeSinkWriter::Sample& s) { return s.stream == 0; });
+    };
+    for (int wait = 0; wait < 150; ++wait) {
+        Testing::PumpMessagesFor(100);
+        for (const Notification& time : m_window->Received(NotifyRecordingTime)) {
+            if (times.empty() || times.back() != time.tip) {
+                times.push_back(time.tip);
+            }
+        }
+        m_window->Notifications().clear();
+        if (wait >= 32 && videoFrames() >= 10) {
+            break;
+        }
     }
     const DWORD threadId = DShowPreviewProbe::WriterThreadId(*m_camera.Get());
     m_window->Forget();
@@ -390,6 +394,10 @@ TEST_F(RecordingTest, SoundDevicesAndNamesOfTheStart)
     // The list reads every endpoint's formats through a source of its own first.
     EXPECT_EQ(L"{first}", m_audioPlatform->SourceIds().back());
     EXPECT_EQ(2u, m_media->Writers()[0]->Streams().size());
+    // A start while recording leaves the running recording's writer alone.
+    EXPECT_EQ(MF_E_INVALIDREQUEST, m_camera->StartRecord(Folder(), 2));
+    EXPECT_EQ(1u, m_media->Writers().size());
+    EXPECT_TRUE(DShowPreviewProbe::Recording(*m_camera.Get()));
     m_camera->StopRecord();
 
     m_camera->SetAudioDevice(1);
@@ -438,6 +446,44 @@ TEST_F(RecordingTest, SoundDevicesAndNamesOfTheStart)
     ADD_FAILURE() << "no two starts within one second";
 }
 
+// A sound device that ended or failed is asked for nothing more: the tone's end leaves no
+// request outstanding, and a failed status or an error flag asks for no further sample.
+TEST_F(RecordingTest, SoundThatEndedOrFailedIsAskedForNothingMore)
+{
+    SetCameraFormat(320, 240, 333333);
+    UseEndpoints({{L"{tone}", L"Microphone"}});
+    ASSERT_EQ(S_OK, m_camera->StartRecord(Folder(), 2));
+    FakeSinkWriter& writer = *m_media->Writers()[0].Get();
+    // The tone is read as fast as the reader goes; its end comes after 60 s of sound.
+    for (int wait = 0; wait < 300 && CPreviewProbe::SoundRequests(*m_camera.Get()) != 0; ++wait) {
+        Testing::PumpMessagesFor(50);
+    }
+    EXPECT_EQ(0, CPreviewProbe::SoundRequests(*m_camera.Get()));
+    const std::vector<FakeSinkWriter::Sample> samples = writer.Samples();
+    ASSERT_FALSE(samples.empty());
+    EXPECT_GE(samples.back().time, 590000000);
+    Testing::PumpMessagesFor(200);
+    EXPECT_EQ(samples.size(), writer.Samples().size());
+    EXPECT_EQ(0, CPreviewProbe::SoundRequests(*m_camera.Get()));
+
+    struct Case {
+        HRESULT status;
+        DWORD flags;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {MF_E_HW_MFT_FAILED_START_STREAMING, 0, MF_E_HW_MFT_FAILED_START_STREAMING},
+        {S_OK, MF_SOURCE_READERF_ERROR, S_OK},
+        {S_OK, MF_SOURCE_READERF_ENDOFSTREAM, S_OK},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result, m_camera->OnReadSample(c.status, 0, c.flags, 0, nullptr, nullptr));
+        EXPECT_EQ(0, CPreviewProbe::SoundRequests(*m_camera.Get()));
+    }
+    m_camera->StopRecord();
+    EXPECT_EQ(1, writer.Count("Finalize"));
+}
+
 // Wine has no sink writer: the start fails with its answer and leaves nothing; a stop after it
 // still reports a stopped recording, without a tip.
 TEST_F(RecordingTest, WinesWriterFailsTheStartCleanly)
@@ -466,10 +512,19 @@ TEST_F(RecordingTest, StartsAndStopsUnderFramesSoundAndRelayouts)
     constexpr LONG kWidth = 320;
     constexpr LONG kHeight = 240;
     SetCameraFormat(kWidth, kHeight, 333333);
-    std::atomic<bool> running{true};
-    std::thread frames([&] {
+    // The frames end with the test, whatever stops it.
+    struct FrameSource {
+        std::atomic<bool> running{true};
+        std::thread thread;
+        ~FrameSource()
+        {
+            running = false;
+            thread.join();
+        }
+    } frames;
+    frames.thread = std::thread([&] {
         std::vector<BYTE> frame(kWidth * kHeight * 4, 0x80);
-        while (running) {
+        while (frames.running) {
             m_camera->OnSample(frame.data(), static_cast<long>(frame.size()), MEDIATYPE_Video, MEDIASUBTYPE_RGB32, 0.0);
             Sleep(33);
         }
@@ -493,22 +548,27 @@ TEST_F(RecordingTest, StartsAndStopsUnderFramesSoundAndRelayouts)
             m_camera->SetFrameSize(kWidth * 2, kHeight * 2);
         }
         if (cycle == kFailingCycle) {
-            // The failed write ends the recording by itself.
-            for (int wait = 0; wait < 100 && m_window->Received(NotifyRecordingStopped).empty(); ++wait) {
+            // The failed write ends the recording by itself: stopped, then the stop tip.
+            for (int wait = 0; wait < 100 && m_window->Received(NotifyTip).size() < 2; ++wait) {
                 Testing::PumpMessagesFor(20);
             }
             EXPECT_EQ(1u, m_window->Received(NotifyRecordingStopped).size());
+            const std::vector<Notification> tips = m_window->Received(NotifyTip);
+            EXPECT_EQ(2u, tips.size());
+            EXPECT_EQ(0u, tips.back().tip.find(L"Stop Recording\n"));
             EXPECT_FALSE(DShowPreviewProbe::Recording(*m_camera.Get()));
         } else {
             Testing::PumpMessagesFor(60 + cycle % 5 * 20);
         }
         ASSERT_EQ(S_OK, m_camera->StopRecord());
         m_camera->SetFrameSize(kWidth, kHeight);
+        // Wine 8 releases a reader's work queue on a pool thread while holding the queues'
+        // lock, which the next start's new source needs: a source made during that teardown
+        // deadlocks inside Wine (seen twice in a dozen runs). The next start waits a moment.
+        Testing::PumpMessagesFor(50);
         ASSERT_EQ(static_cast<size_t>(cycle + 1), m_media->Writers().size());
     }
     const std::vector<ComPtr<FakeSinkWriter>> writers = m_media->Writers();
-    running = false;
-    frames.join();
     int withFrames = 0;
     for (size_t i = 0; i < writers.size(); ++i) {
         SCOPED_TRACE(i);

@@ -285,8 +285,8 @@ TEST_F(CanvasObjectAdapterTest, TheLiveCamerasOwnOperationsReachTheCamera)
     ComPtr<ICanvasObject> asCanvas;
     EXPECT_EQ(S_OK, adapted->QueryInterface(IID_PPV_ARGS(&asCanvas)));
     EXPECT_EQ(static_cast<ICanvasObject*>(adapted.Get()), asCanvas.Get());
+    const Testing::TemporaryFolder records;
 
-    const Testing::TemporaryFolder folder;
     CanvasWindow& window = *m_window;
     const auto opened = [&]() {
         const std::vector<Notification> received = window.Received(NotifyDeviceOpened);
@@ -324,14 +324,19 @@ TEST_F(CanvasObjectAdapterTest, TheLiveCamerasOwnOperationsReachTheCamera)
          [&](DShowPreview&) { logged({unit + L"19 0x10000002 node 2 data A2000001"}); }},
         {"SetAudioDevice", [](ILiveCameraObject& a) { return a.SetAudioDevice(3); }, S_OK,
          [](DShowPreview& o) { EXPECT_EQ(3, o.AudioDeviceIndex()); }},
-        // Wine's sink writer refuses every container, so the start fails; it leaves no file.
-        {"StartRecord", [&](ILiveCameraObject& a) { return a.StartRecord(folder.Path(), 1); }, E_INVALIDARG,
+        // Wine has no sink writer: the start reaches the camera's recording, which fails with
+        // Wine's answer and leaves nothing in the folder; the stop reports a stopped recording.
+        {"StartRecord", [&](ILiveCameraObject& a) { return a.StartRecord(records.Path(), 1); }, E_INVALIDARG,
          [&](DShowPreview&) {
              EXPECT_TRUE(window.Received(NotifyRecordingStarted).empty());
-             EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+             EXPECT_TRUE(std::filesystem::is_empty(records.Path()));
          }},
         {"StopRecord", [](ILiveCameraObject& a) { return a.StopRecord(); }, S_OK,
-         [&](DShowPreview&) { EXPECT_EQ(1u, window.Received(NotifyRecordingStopped).size()); }},
+         [&](DShowPreview&) {
+             const std::vector<Notification> stopped = window.Received(NotifyRecordingStopped);
+             ASSERT_EQ(1u, stopped.size());
+             EXPECT_EQ(1, stopped[0].value);
+         }},
         // The live camera's own close: the camera goes, the video flag with it.
         {"CloseCamera", [](ILiveCameraObject& a) { return a.CloseCamera(); }, S_OK,
          [&](DShowPreview& o) {
