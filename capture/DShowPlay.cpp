@@ -225,12 +225,14 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
     LARGE_INTEGER counter = {};
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&counter);
+    // The first frame of a file counts as time 0, as the pacing reference too: a file whose
+    // first sample time is seconds in would otherwise be a whole second late from its start.
+    if (m_resetTime.exchange(false)) {
+        sampleTime = 0;
+    }
     if (m_resync.exchange(0) != 0) {
         m_referenceCounter = counter.QuadPart;
         m_referenceTime = sampleTime;
-    }
-    if (m_resetTime.exchange(false)) {
-        sampleTime = 0;
     }
     m_frameWidth = width;
     m_frameHeight = height;

@@ -302,7 +302,21 @@ int PlaybackGraph::Seek(LONGLONG position)
     LONGLONG current = 0;
     LONGLONG stop = 0;
     m_seeking->GetPositions(&current, &stop);
+    // The graph moves while stopped and goes back to its state after: Wine's demultiplexers
+    // hang at the next stop once a playing or paused graph with sound has been moved.
+    OAFilterState state = State_Stopped;
+    if (m_control) {
+        m_control->GetState(0, &state);
+        if (state != State_Stopped) {
+            m_control->Stop();
+        }
+    }
     m_seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
+    if (state == State_Running) {
+        m_control->Run();
+    } else if (state == State_Paused) {
+        m_control->Pause();
+    }
     return 1;
 }
 
