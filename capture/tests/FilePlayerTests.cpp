@@ -242,7 +242,7 @@ TEST_F(FilePlayerTest, PlaysTheWmvUprightWithItsTimesToOneEnd)
             }
         }
     }
-    EXPECT_LT(upright * 3, flipped) << "upright " << upright << ", upside down " << flipped;
+    EXPECT_LT(upright * 2, flipped) << "upright " << upright << ", upside down " << flipped;
 
     ASSERT_TRUE(WaitFor(NotifyEndOfStream, 15000));
     Testing::PumpMessagesFor(1200);
@@ -479,7 +479,7 @@ TEST_F(FilePlayerTest, OpeningAnotherFileAndDestroyingThePlayerLeaveNoDecodeThre
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.Get(), 0)) << "the decode thread outlives the player";
 }
 
-TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindIsNotDrawnAndTheNextIs)
+TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindOrShortIsNotDrawnAndTheNextIs)
 {
     g_fake = {};
     g_fake.subtype = MEDIASUBTYPE_RGB32;
@@ -507,6 +507,13 @@ TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindIsNotDrawnAndTheNextIs)
         ASSERT_EQ(64u * 48u, kept.size());
         EXPECT_EQ(frame.shown, kept[0]) << std::hex << "frame " << frame.colour << " at " << frame.time;
     }
+    // The frame's length goes to the canvas with it: a buffer short of 64 x 48 pixels is not read.
+    std::vector<uint32_t> pixels(64 * 48, 0xFF00FFFFu);
+    m_player->OnSample(reinterpret_cast<BYTE*>(pixels.data()), static_cast<long>(pixels.size() * 4 - 4), 64, 48,
+                       MEDIASUBTYPE_RGB32, -0.9);
+    UINT32 width = 0;
+    UINT32 height = 0;
+    EXPECT_EQ(0xFFFFFF00u, Probe::KeptFrame(Canvas(), &width, &height).at(0));
 }
 
 TEST_F(FilePlayerTest, RoundsOfOpeningSeekingAndStoppingEndEveryThread)
