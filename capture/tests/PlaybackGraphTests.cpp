@@ -10,12 +10,14 @@
 #include <windows.h>
 
 #include <dshow.h>
+#include <mfapi.h>
 #include <uuids.h>
 
 #include <gtest/gtest.h>
 
 #include "capture/CPalySampleGrabberCB.h"
 #include "capture/PlaybackVolumeTable.h"
+#include "capture/VideoMediaTypeAttributes.h"
 #include "capture/tests/CaptureMediaSupport.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "capture/tests/PlaybackTestSupport.h"
@@ -262,6 +264,37 @@ TEST(CPalySampleGrabberCBTest, DataMapHoldsAZeroHeaderAndAFrameOfTheScreensDepth
     EXPECT_EQ(16 * 16 * bits / 8, callback.DataMapFrameSize());
     EXPECT_EQ(E_FAIL, callback.CreateDataMap(-65536, 65536));
     EXPECT_EQ(nullptr, callback.DataMapFrame());
+}
+
+TEST(VideoMediaTypeAttributesTest, FillsEveryAttributeOfAVideoType)
+{
+    ASSERT_EQ(S_OK, MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET));
+    {
+        ComPtr<IMFMediaType> type;
+        ASSERT_EQ(S_OK, MFCreateMediaType(&type));
+        ASSERT_EQ(S_OK, SetVideoMediaTypeAttributes(type.Get(), MFVideoFormat_RGB32, 320, 240, 30000, 1001, 4, 3));
+        GUID guid = GUID_NULL;
+        EXPECT_EQ(S_OK, type->GetGUID(MF_MT_MAJOR_TYPE, &guid));
+        EXPECT_EQ(MFMediaType_Video, guid);
+        EXPECT_EQ(S_OK, type->GetGUID(MF_MT_SUBTYPE, &guid));
+        EXPECT_EQ(MFVideoFormat_RGB32, guid);
+        UINT32 first = 0;
+        UINT32 second = 0;
+        EXPECT_EQ(S_OK, MFGetAttributeSize(type.Get(), MF_MT_FRAME_SIZE, &first, &second));
+        EXPECT_EQ(320u, first);
+        EXPECT_EQ(240u, second);
+        EXPECT_EQ(S_OK, MFGetAttributeRatio(type.Get(), MF_MT_FRAME_RATE, &first, &second));
+        EXPECT_EQ(30000u, first);
+        EXPECT_EQ(1001u, second);
+        EXPECT_EQ(S_OK, MFGetAttributeRatio(type.Get(), MF_MT_PIXEL_ASPECT_RATIO, &first, &second));
+        EXPECT_EQ(4u, first);
+        EXPECT_EQ(3u, second);
+        EXPECT_EQ(2u, MFGetAttributeUINT32(type.Get(), MF_MT_INTERLACE_MODE, 0));
+        EXPECT_EQ(1u, MFGetAttributeUINT32(type.Get(), MF_MT_ALL_SAMPLES_INDEPENDENT, 0));
+        EXPECT_EQ(1u, MFGetAttributeUINT32(type.Get(), MF_MT_FIXED_SIZE_SAMPLES, 0));
+        EXPECT_EQ(E_POINTER, SetVideoMediaTypeAttributes(nullptr, MFVideoFormat_RGB32, 1, 1, 1, 1, 1, 1));
+    }
+    MFShutdown();
 }
 
 } // namespace
