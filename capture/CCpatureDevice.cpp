@@ -12,6 +12,7 @@
 #include "capture/DirectShowDefinitions.h"
 #include "capture/PropertyBagValues.h"
 #include "capture/ExtensionUnit.h"
+#include "capture/FilterGraphEdits.h"
 
 namespace Quillmark {
 
@@ -496,33 +497,7 @@ void CCpatureDevice::TearDownGraph()
 
 void CCpatureDevice::NukeDownstream(IBaseFilter* filter)
 {
-    if (filter == nullptr || !m_graph) {
-        return;
-    }
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(&pins))) {
-        return;
-    }
-    pins->Reset();
-    ComPtr<IPin> pin;
-    while (pins->Next(1, &pin, nullptr) == S_OK) {
-        ComPtr<IPin> connected;
-        if (FAILED(pin->ConnectedTo(&connected))) {
-            continue;
-        }
-        PIN_INFO info = {};
-        if (FAILED(connected->QueryPinInfo(&info))) {
-            return;
-        }
-        ComPtr<IBaseFilter> downstream;
-        downstream.Attach(info.pFilter);
-        if (info.dir == PINDIR_INPUT) {
-            NukeDownstream(downstream.Get());
-            m_graph->Disconnect(connected.Get());
-            m_graph->Disconnect(pin.Get());
-            m_graph->RemoveFilter(downstream.Get());
-        }
-    }
+    RemoveFiltersDownstream(m_graph.Get(), filter);
 }
 
 void CCpatureDevice::FreeCapFilters()

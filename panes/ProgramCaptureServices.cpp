@@ -1,5 +1,6 @@
 #include "capture/AudioEnumerator.h"
 #include "capture/CPreview.h"
+#include "capture/DShowPlay.h"
 #include "capture/DShowPreview.h"
 #include "capture/DeviceEnumeratorImpl.h"
 #include "panes/CanvasObjectAdapter.h"
@@ -9,15 +10,17 @@ namespace Quillmark {
 
 namespace {
 
-// The program's capture library. The file player is not part of the program yet: the pane runs
-// without it.
+// The program's capture library: the drawing board, the file player and the live camera.
 class ProgramCapture final : public CaptureServices {
 public:
     HRESULT CreateDrawingBoard(HWND window, HWND owner, ICanvasObject** object) override
     {
         return CreateCanvasObject<CPreview>(window, owner, object);
     }
-    HRESULT CreatePlayer(HWND, HWND, IFilePlayerObject**) override { return E_NOTIMPL; }
+    HRESULT CreatePlayer(HWND window, HWND owner, IFilePlayerObject** object) override
+    {
+        return CreateCanvasObject<DShowPlay>(window, owner, object);
+    }
     HRESULT CreateLiveCamera(HWND window, HWND owner, ILiveCameraObject** object) override
     {
         return CreateCanvasObject<DShowPreview>(window, owner, object);

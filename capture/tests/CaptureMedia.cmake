@@ -9,17 +9,23 @@
 # The .mpg starts its streams at its first clock reference (no mux delay): Wine's MPEG-1
 # splitter cuts off the last half second of video and more of the sound of a program stream
 # whose streams start later (measured with ffmpeg's default delay of 0.5 s).
+#
+# ffprobe writes what it reads of each played clip's video (frames counted by decoding, stream
+# duration, frame rate) beside it, as "<clip>.probe", for the playback tests to compare with.
 find_program(QUILLMARK_FFMPEG ffmpeg REQUIRED)
+find_program(QUILLMARK_FFPROBE ffprobe REQUIRED)
 
 set(QUILLMARK_CAPTURE_MEDIA_DIR "${CMAKE_CURRENT_BINARY_DIR}/media")
 set(media "${QUILLMARK_CAPTURE_MEDIA_DIR}")
 set(ffmpeg "${QUILLMARK_FFMPEG}" -nostdin -loglevel error -y)
 set(picture -f lavfi -i testsrc=size=320x240:rate=25:duration=3)
+set(probe "${QUILLMARK_FFPROBE}" -v error -count_frames -select_streams v:0
+          -show_entries stream=nb_read_frames,duration,r_frame_rate -of default=noprint_wrappers=1)
 set(sound -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3)
 
 add_custom_command(
   OUTPUT "${media}/clip.avi" "${media}/clip.wmv" "${media}/clip.mpg" "${media}/tone.wav"
-         "${media}/frames/frames.stamp"
+         "${media}/clip.wmv.probe" "${media}/clip.mpg.probe" "${media}/frames/frames.stamp"
   COMMAND "${CMAKE_COMMAND}" -E rm -rf "${media}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${media}/frames"
   COMMAND ${ffmpeg} ${picture} ${sound} -c:v mjpeg -huffman default -q:v 3 -pix_fmt yuvj420p
@@ -27,6 +33,8 @@ add_custom_command(
   COMMAND ${ffmpeg} ${picture} ${sound} -c:v wmv2 -b:v 800k -c:a wmav2 -b:a 128k -ac 2 "${media}/clip.wmv"
   COMMAND ${ffmpeg} ${picture} ${sound} -c:v mpeg1video -b:v 800k -r 25 -c:a mp2 -b:a 192k -ac 2
           -f mpeg -muxdelay 0 "${media}/clip.mpg"
+  COMMAND ${probe} -o "${media}/clip.wmv.probe" "${media}/clip.wmv"
+  COMMAND ${probe} -o "${media}/clip.mpg.probe" "${media}/clip.mpg"
   COMMAND ${ffmpeg} -f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 -ac 2 -c:a pcm_s16le
           "${media}/tone.wav"
   COMMAND ${ffmpeg} -i "${media}/clip.avi" -map 0:v -c:v copy -f image2 "${media}/frames/frame-%03d.jpg"
@@ -39,4 +47,4 @@ add_custom_command(
   VERBATIM)
 add_custom_target(capture_test_media
   DEPENDS "${media}/clip.avi" "${media}/clip.wmv" "${media}/clip.mpg" "${media}/tone.wav"
-          "${media}/frames/frames.stamp")
+          "${media}/clip.wmv.probe" "${media}/clip.mpg.probe" "${media}/frames/frames.stamp")

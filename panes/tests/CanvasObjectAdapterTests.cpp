@@ -24,6 +24,7 @@
 #include "capture/CPreview.h"
 #include "capture/DShowPreview.h"
 #include "capture/tests/CanvasObjectProbe.h"
+#include "capture/tests/PlaybackTestSupport.h"
 #include "capture/tests/fixtures/FixtureIds.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "framework/SharedObject.h"
@@ -424,8 +425,8 @@ TEST_F(CanvasObjectAdapterTest, TheObjectGoesWithItsAdapter)
 }
 
 // The program's services: each object drawing on the window and notifying the owner, as the
-// capture library's own; the player is not made.
-TEST_F(CanvasObjectAdapterTest, TheProgramMakesTheDrawingBoardAndTheLiveCamera)
+// capture library's own.
+TEST_F(CanvasObjectAdapterTest, TheProgramMakesTheDrawingBoardTheLiveCameraAndThePlayer)
 {
     Quillmark::CaptureServices& services = Quillmark::ProgramCaptureServices();
     ComPtr<ICanvasObject> board;
@@ -433,8 +434,21 @@ TEST_F(CanvasObjectAdapterTest, TheProgramMakesTheDrawingBoardAndTheLiveCamera)
     ComPtr<ILiveCameraObject> live;
     ASSERT_EQ(S_OK, services.CreateLiveCamera(m_window->Handle(), m_window->Handle(), &live));
     ComPtr<IFilePlayerObject> player;
-    EXPECT_EQ(E_NOTIMPL, services.CreatePlayer(m_window->Handle(), m_window->Handle(), &player));
-    EXPECT_FALSE(player);
+    ASSERT_EQ(S_OK, services.CreatePlayer(m_window->Handle(), m_window->Handle(), &player));
+
+    // The player plays a clip through the process's playback graph and tells the owner.
+    m_window->Forget();
+    const std::wstring clip =
+        (std::filesystem::path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / L"clip.wmv").wstring();
+    ASSERT_EQ(S_OK, player->OpenMedia(clip));
+    const std::vector<Notification> duration = m_window->Received(NotifyDuration);
+    ASSERT_EQ(1u, duration.size());
+    EXPECT_STREQ(L"00:00:03", reinterpret_cast<const wchar_t*>(duration[0].value));
+    EXPECT_EQ(1u, m_window->Received(NotifyVideoHeight).size());
+    EXPECT_EQ(S_OK, player->Stop());
+    // The process's graph holds the player it plays for until another takes its place.
+    Quillmark::CaptureTests::ReleaseProcessPlayback();
+    player = nullptr;
 
     // The base close reports a stopped recording; the live camera's reports the camera closed.
     m_window->Forget();

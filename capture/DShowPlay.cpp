@@ -1,0 +1,347 @@
+#include "capture/DShowPlay.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
+#include <new>
+
+#include <mfapi.h>
+#include <uuids.h>
+
+#include "capture/FramePixelRoutines.h"
+#include "capture/PlaybackTiming.h"
+#include "common/SettingsStore.h"
+#include "jpeg/JpegDecoder.h"
+
+namespace Quillmark {
+
+namespace {
+
+constexpr wchar_t kVolumeSetting[] = L"VolumeValue";
+
+// The slider's phases.
+constexpr int kSliderPressed = 0;
+constexpr int kSliderReleased = 1;
+
+// The whole second of a sample time; a time no file could hold counts as 0.
+std::int64_t WholeSecond(double time)
+{
+    return std::fabs(time) < 1e12 ? static_cast<std::int64_t>(time) : 0;
+}
+
+bool IsBottomUpRgb(const GUID& subtype)
+{
+    return subtype == MEDIASUBTYPE_RGB24 || subtype == MEDIASUBTYPE_RGB32 || subtype == MEDIASUBTYPE_RGB555 ||
+           subtype == MEDIASUBTYPE_RGB565;
+}
+
+} // namespace
+
+HRESULT DShowPlay::CreateInstance(HWND canvasWindow, HWND ownerWindow, DShowPlay** out)
+{
+    return CreateInstance(canvasWindow, ownerWindow, SystemPlaybackFunctions(), out);
+}
+
+HRESULT DShowPlay::CreateInstance(HWND canvasWindow, HWND ownerWindow, const PlaybackFunctions& graph,
+                                  DShowPlay** out)
+{
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    return HandOut(new (std::nothrow) DShowPlay(canvasWindow, ownerWindow, graph), out);
+}
+
+DShowPlay::DShowPlay(HWND canvasWindow, HWND ownerWindow, const PlaybackFunctions& graph)
+    : CPreview(canvasWindow, ownerWindow), m_graph(graph), m_wake(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+{
+    DWORD stored = 0;
+    if (ReadRegistryDword(kVolumeSetting, stored) == ERROR_SUCCESS) {
+        m_volume = static_cast<int>(stored);
+    }
+}
+
+DShowPlay::~DShowPlay()
+{
+    EndDecodeThread();
+}
+
+HRESULT STDMETHODCALLTYPE DShowPlay::QueryInterface(REFIID iid, void** object)
+{
+    if (object == nullptr) {
+        return E_POINTER;
+    }
+    if (iid == __uuidof(IVantrixPlayCallback)) {
+        *object = static_cast<IVantrixPlayCallback*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CPreview::QueryInterface(iid, object);
+}
+
+HRESULT DShowPlay::OpenMedia(std::wstring path)
+{
+    // The next file's first frame counts as time 0; the old file's decode thread ends here, and
+    // no frame of the old file starts another.
+    m_resetTime = true;
+    EndDecodeThread();
+    m_path = std::move(path);
+    m_avi = PlaybackPathIsAvi(m_path);
+    Pause();
+    // Closes the old file's state; the pause has cleared the playing flag, so nothing is posted.
+    OnEndOfStream();
+
+    CriticalSectionLock decode(m_decodeLock);
+    HRESULT hr = S_OK;
+    if (m_graph.setPlayCallback(this) != 0) {
+        hr = E_FAIL;
+    }
+    if (m_graph.openPlaybackFile(m_path.c_str()) != 0) {
+        return E_FAIL;
+    }
+    m_stopDecoding = false;
+    m_accepting = 1;
+    if (m_graph.setPlaybackVolume(m_volume) != 0) {
+        hr = E_FAIL;
+    }
+    m_playing = 1;
+    m_resync = 1;
+    LONGLONG duration = 0;
+    m_graph.getPlaybackDuration(&duration);
+    m_duration = duration;
+    const std::wstring durationText = PlaybackTimeText(duration / kPlaybackUnitsPerSecond);
+    wcsncpy(m_durationText, durationText.c_str(), 255);
+    Notify(NotifyDuration, reinterpret_cast<LPARAM>(m_durationText));
+    std::swprintf(m_heightText, 256, L"%dp", m_videoHeight);
+    Notify(NotifyVideoHeight, reinterpret_cast<LPARAM>(m_heightText));
+    Notify(NotifyPlaying, 0);
+    return hr;
+}
+
+HRESULT DShowPlay::Play()
+{
+    if (m_ended != 0) {
+        m_graph.seekPlayback(m_resumePosition);
+        m_ended = 0;
+        m_accepting = 1;
+    }
+    m_graph.runPlayback();
+    m_playing = 1;
+    return S_OK;
+}
+
+HRESULT DShowPlay::Pause()
+{
+    m_graph.pausePlayback();
+    m_playing = 0;
+    return S_OK;
+}
+
+HRESULT DShowPlay::Stop()
+{
+    m_graph.stopPlayback();
+    return S_OK;
+}
+
+HRESULT DShowPlay::Seek(int phase, int permille)
+{
+    const LONGLONG position = PlaybackSeekPosition(permille, m_duration);
+    m_resumePosition = position;
+    m_graph.seekPlayback(position);
+    PostTime(position / kPlaybackUnitsPerSecond);
+    if (phase == kSliderPressed) {
+        m_sliderHeld = 1;
+    } else if (phase == kSliderReleased) {
+        m_sliderHeld = 0;
+    }
+    m_resync = 1;
+    if (m_ended != 0) {
+        m_graph.pausePlayback();
+        m_ended = 0;
+    }
+    if (phase == kSliderPressed && m_playing != 0) {
+        m_graph.pausePlayback();
+        m_wasPlaying = true;
+    } else if (phase == kSliderReleased && m_wasPlaying) {
+        m_graph.runPlayback();
+        m_wasPlaying = false;
+    } else {
+        m_graph.pausePlayback();
+    }
+    return S_OK;
+}
+
+HRESULT DShowPlay::SetVolume(int level)
+{
+    m_volume = level;
+    const LSTATUS status = WriteRegistryDword(kVolumeSetting, static_cast<DWORD>(level));
+    m_graph.setPlaybackVolume(level);
+    return HRESULT_FROM_WIN32(status);
+}
+
+HRESULT STDMETHODCALLTYPE DShowPlay::OnMediaType(GUID subtype, int width, int height)
+{
+    // RGB subtypes store their rows bottom-up. Every other subtype (and a decoded motion-JPEG
+    // frame) is top-down, whatever the file played before.
+    m_drawDevice.SetSourceFlip(FALSE, IsBottomUpRgb(subtype) ? TRUE : FALSE);
+    GUID format = subtype;
+    if (subtype == MEDIASUBTYPE_RGB32) {
+        format = MFVideoFormat_RGB32;
+    } else if (subtype == MEDIASUBTYPE_RGB24) {
+        format = MFVideoFormat_RGB24;
+    }
+    HRESULT hr = m_drawDevice.SetFrameFormat(format);
+    if (SUCCEEDED(hr)) {
+        hr = SetFrameSize(width, std::abs(height));
+    }
+    m_videoWidth = width;
+    m_videoHeight = height;
+    if (m_avi) {
+        m_frames.Allocate(width, std::abs(height));
+    } else {
+        m_frames.Clear();
+    }
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE DShowPlay::OnEndOfStream()
+{
+    if (m_playing != 0) {
+        Notify(NotifyEndOfStream, 0);
+    }
+    m_ended = 1;
+    m_playing = 0;
+    m_resumePosition = 0;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int width, int height, GUID subtype,
+                                              double sampleTime)
+{
+    if (m_accepting == 0) {
+        return S_OK;
+    }
+    LARGE_INTEGER frequency = {};
+    LARGE_INTEGER counter = {};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    // The first frame of a file counts as time 0, as the pacing reference too: a file whose
+    // first sample time is seconds in would otherwise be a whole second late from its start.
+    if (m_resetTime.exchange(false)) {
+        sampleTime = 0;
+    }
+    if (m_resync.exchange(0) != 0) {
+        m_referenceCounter = counter.QuadPart;
+        m_referenceTime = sampleTime;
+    }
+    m_frameWidth = width;
+    m_frameHeight = height;
+
+    const std::int64_t second = WholeSecond(sampleTime);
+    if (second != m_lastSecond && m_sliderHeld == 0) {
+        m_lastSecond = second;
+        m_position = PlaybackPermille(second, m_duration);
+        Notify(NotifyPlaybackPosition, m_position);
+        PostTime(second);
+        m_ended = 0;
+    }
+
+    if (m_avi) {
+        {
+            CriticalSectionLock hold(m_threadLock);
+            if (m_accepting == 0) {
+                return S_OK;
+            }
+            if (length > 0) {
+                m_frames.Deliver(buffer, static_cast<std::size_t>(length));
+            }
+            if (!m_decodeThread) {
+                m_decodeThread.Reset(CreateThread(nullptr, 0, &DShowPlay::DecodeThread, this, 0, nullptr));
+            }
+        }
+        SetEvent(m_wake.Get());
+        return S_OK;
+    }
+
+    if (PlaybackFrameIsLate(counter.QuadPart, frequency.QuadPart, m_referenceCounter, sampleTime, m_referenceTime)) {
+        m_resync = 1;
+        return S_OK;
+    }
+    if (buffer == nullptr || length <= 0 || width <= 0) {
+        return S_OK;
+    }
+    return m_drawDevice.DrawFrame(buffer, static_cast<size_t>(length), static_cast<UINT32>(width) * 4);
+}
+
+void DShowPlay::EndDecodeThread()
+{
+    KernelHandle thread;
+    {
+        CriticalSectionLock hold(m_threadLock);
+        m_accepting = 0;
+        m_stopDecoding = true;
+        thread = std::move(m_decodeThread);
+    }
+    SetEvent(m_wake.Get());
+    if (thread) {
+        WaitForSingleObject(thread.Get(), INFINITE);
+    }
+}
+
+DWORD WINAPI DShowPlay::DecodeThread(void* self)
+{
+    static_cast<DShowPlay*>(self)->DecodeFrames();
+    return 0;
+}
+
+void DShowPlay::DecodeFrames()
+{
+    const int width = m_frameWidth;
+    const int height = std::abs(static_cast<int>(m_frameHeight));
+    const std::uint64_t pixels = width > 0 ? static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) : 0;
+    // The decoder takes its output size as an int.
+    const bool drawable = pixels > 0 && pixels * 4 <= 0x7FFFFFFF;
+    auto state = std::make_unique<Jpeg::JpegDecoderState>();
+    for (;;) {
+        WaitForSingleObject(m_wake.Get(), INFINITE);
+        if (m_stopDecoding) {
+            return;
+        }
+        CriticalSectionLock decode(m_decodeLock);
+        if (drawable && (!m_rgb24 || m_rgb24Size != pixels * 3)) {
+            m_rgb24.reset(new (std::nothrow) std::uint8_t[pixels * 3]);
+            m_rgb24Size = m_rgb24 ? static_cast<std::size_t>(pixels * 3) : 0;
+        }
+        if (drawable && (!m_rgb32 || m_rgb32Size != pixels * 4)) {
+            m_rgb32.reset(new (std::nothrow) std::uint8_t[pixels * 4]);
+            m_rgb32Size = m_rgb32 ? static_cast<std::size_t>(pixels * 4) : 0;
+        }
+        while (!m_stopDecoding) {
+            PlayFrameQueue::Buffer* frame = m_frames.Take();
+            if (frame == nullptr) {
+                break;
+            }
+            // A fresh state per frame: nothing of one frame's tables leaks into the next.
+            *state = Jpeg::JpegDecoderState{};
+            int decodedWidth = 0;
+            int decodedHeight = 0;
+            if (drawable && m_rgb24 && m_rgb32 &&
+                Jpeg::JpegDecode(static_cast<int>(frame->length), frame->data.get(), m_rgb24.get(),
+                                 static_cast<int>(m_rgb24Size), &decodedWidth, &decodedHeight, Jpeg::kJpegFormatBgr,
+                                 state.get()) == 0 &&
+                ConvertRgb24ToRgb32(m_rgb24.get(), m_rgb32.get(), decodedWidth * decodedHeight)) {
+                m_drawDevice.DrawFrame(m_rgb32.get(), m_rgb32Size, static_cast<UINT32>(decodedWidth) * 4);
+            }
+            m_frames.Return(frame);
+        }
+    }
+}
+
+void DShowPlay::PostTime(std::int64_t seconds)
+{
+    const std::wstring text = PlaybackTimeText(seconds);
+    wcsncpy(m_timeText, text.c_str(), 255);
+    Notify(NotifyPlaybackTime, reinterpret_cast<LPARAM>(m_timeText));
+}
+
+} // namespace Quillmark

@@ -1,0 +1,464 @@
+#include "capture/PlaybackGraph.h"
+
+#include <cwchar>
+
+#include <amvideo.h>
+#include <uuids.h>
+
+#include "capture/FilterGraphEdits.h"
+#include "capture/MediaTypes.h"
+#include "capture/PlaybackFunctions.h"
+#include "capture/PlaybackTiming.h"
+#include "capture/PlaybackVolumeTable.h"
+
+namespace Quillmark {
+
+namespace {
+
+// A source filter outside the system, tried first for files other than ".avi"; the graph's own
+// source for the file takes over when it is not installed or cannot read the file.
+constexpr CLSID kOutsideSourceFilter = {0xB98D13E7, 0x55DB, 0x4385, {0xA3, 0x3D, 0x09, 0xFD, 0x1B, 0xA2, 0x63, 0x38}};
+
+// How long one wait of the event thread lasts: a pause or a teardown ends it within one.
+constexpr long kEventWaitMilliseconds = 1000;
+
+template <class Interface>
+HRESULT CreateFilterObject(const CLSID& classId, DWORD context, Interface** object)
+{
+    return CoCreateInstance(classId, nullptr, context, __uuidof(Interface), reinterpret_cast<void**>(object));
+}
+
+// Makes the graph findable by graph-inspection tools. Every opened file adds an entry that keeps
+// its (emptied) graph manager alive until the process ends; the cookie is not kept.
+HRESULT RegisterGraphInRot(IUnknown* graph, DWORD* cookie)
+{
+    if (graph == nullptr || cookie == nullptr) {
+        return E_POINTER;
+    }
+    ComPtr<IRunningObjectTable> table;
+    HRESULT hr = GetRunningObjectTable(0, &table);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    wchar_t name[128];
+    std::swprintf(name, 128, L"FilterGraph %08x pid %08x", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(graph)),
+                  static_cast<unsigned>(GetCurrentProcessId()));
+    ComPtr<IMoniker> moniker;
+    hr = CreateItemMoniker(L"!", name, &moniker);
+    if (SUCCEEDED(hr)) {
+        hr = table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, graph, moniker.Get(), cookie);
+    }
+    return hr;
+}
+
+// Whether the pin offers sound first.
+bool OffersSound(IPin* pin)
+{
+    ComPtr<IEnumMediaTypes> types;
+    AM_MEDIA_TYPE* type = nullptr;
+    if (FAILED(pin->EnumMediaTypes(&types)) || types->Next(1, &type, nullptr) != S_OK) {
+        return false;
+    }
+    const UniqueMediaType held(type);
+    return held->majortype == MEDIATYPE_Audio;
+}
+
+// Whether the filter belongs to a graph.
+bool InGraph(IBaseFilter* filter)
+{
+    FILTER_INFO info = {};
+    if (filter == nullptr || FAILED(filter->QueryFilterInfo(&info))) {
+        return false;
+    }
+    const bool joined = info.pGraph != nullptr;
+    if (joined) {
+        info.pGraph->Release();
+    }
+    return joined;
+}
+
+} // namespace
+
+PlaybackGraph::~PlaybackGraph()
+{
+    Teardown();
+}
+
+HRESULT PlaybackGraph::Open(const wchar_t* path)
+{
+    const bool avi = PlaybackPathIsAvi(path);
+    HRESULT hr = Teardown();
+    if (SUCCEEDED(hr)) {
+        hr = CreateFilters();
+        if (SUCCEEDED(hr)) {
+            AddFilters(avi);
+        }
+    }
+    if (SUCCEEDED(hr)) {
+        hr = AddSource(path, avi);
+    }
+    // The video chain decides whether the file plays; the sound is connected when it can be.
+    if (SUCCEEDED(hr)) {
+        hr = ConnectFilters(m_source.Get(), m_grabberFilter.Get());
+    }
+    if (SUCCEEDED(hr)) {
+        hr = ConnectFilters(m_grabberFilter.Get(), m_nullRenderer.Get());
+    }
+    if (SUCCEEDED(hr) && FAILED(ConnectFilters(avi ? m_aviSplitter.Get() : m_source.Get(), m_audioRenderer.Get()))) {
+        ConnectFreeSoundPin();
+    }
+    ReportMediaType();
+    if (SUCCEEDED(hr)) {
+        m_graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_basicAudio));
+        hr = m_graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_seeking));
+    }
+    if (SUCCEEDED(hr) && m_control) {
+        hr = m_control->Run();
+        m_stop = 0;
+    }
+    if (SUCCEEDED(hr)) {
+        StartEventThreadIfNone();
+    } else {
+        // A graph that cannot play must not be run later by Play either.
+        m_control = nullptr;
+    }
+    DWORD cookie = 0;
+    RegisterGraphInRot(m_graph.Get(), &cookie);
+    return hr;
+}
+
+HRESULT PlaybackGraph::CreateFilters()
+{
+    HRESULT hr = CreateFilterObject(CLSID_FilterGraph, CLSCTX_INPROC_SERVER, &m_graph);
+    if (SUCCEEDED(hr)) {
+        hr = CreateFilterObject(CLSID_NullRenderer, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, &m_nullRenderer);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = CreateFilterObject(CLSID_AudioRender, CLSCTX_INPROC_SERVER, &m_audioRenderer);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = CreateFilterObject(CLSID_AviSplitter, CLSCTX_INPROC_SERVER, &m_aviSplitter);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_control));
+    }
+    if (SUCCEEDED(hr)) {
+        hr = m_graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_seeking));
+    }
+    if (SUCCEEDED(hr)) {
+        hr = m_graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_events));
+    }
+    return hr;
+}
+
+void PlaybackGraph::AddFilters(bool avi)
+{
+    if (FAILED(CreateFilterObject(CLSID_SampleGrabber, CLSCTX_INPROC_SERVER, &m_grabberFilter)) ||
+        FAILED(m_graph->AddFilter(m_grabberFilter.Get(), L"Sample Grabber"))) {
+        return;
+    }
+    m_graph->AddFilter(m_audioRenderer.Get(), L"Sound Render");
+    m_graph->AddFilter(m_nullRenderer.Get(), L"Null Render Filter");
+    if (FAILED(m_grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&m_grabber)))) {
+        return;
+    }
+    AM_MEDIA_TYPE type = {};
+    type.majortype = MEDIATYPE_Video;
+    type.formattype = FORMAT_VideoInfo;
+    type.subtype = MEDIASUBTYPE_RGB32;
+    if (avi) {
+        type.subtype = MEDIASUBTYPE_MJPG;
+        m_graph->AddFilter(m_aviSplitter.Get(), L"AVI Splitter");
+    }
+    m_grabber->SetMediaType(&type);
+    m_grabber->SetCallback(&m_grabberCallback, 1);
+}
+
+HRESULT PlaybackGraph::AddSource(const wchar_t* path, bool avi)
+{
+    if (!avi) {
+        ComPtr<IBaseFilter> outside;
+        ComPtr<IFileSourceFilter> file;
+        HRESULT hr = CreateFilterObject(kOutsideSourceFilter, CLSCTX_INPROC_SERVER, &outside);
+        if (SUCCEEDED(hr)) {
+            hr = outside->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file));
+        }
+        if (SUCCEEDED(hr)) {
+            hr = file->Load(path, nullptr);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = m_graph->AddFilter(outside.Get(), L"SOURCE");
+        }
+        if (SUCCEEDED(hr)) {
+            m_source = outside;
+            return hr;
+        }
+    }
+    return m_graph->AddSourceFilter(path, L"SOURCE", &m_source);
+}
+
+HRESULT PlaybackGraph::ConnectFilters(IBaseFilter* from, IBaseFilter* to)
+{
+    if (from == nullptr || to == nullptr || !m_graph) {
+        return E_POINTER;
+    }
+    const ComPtr<IPin> output = FirstFreePin(from, PINDIR_OUTPUT);
+    const ComPtr<IPin> input = FirstFreePin(to, PINDIR_INPUT);
+    if (!output || !input) {
+        return E_FAIL;
+    }
+    return m_graph->Connect(output.Get(), input.Get());
+}
+
+HRESULT PlaybackGraph::ConnectFreeSoundPin()
+{
+    const ComPtr<IPin> input = FirstFreePin(m_audioRenderer.Get(), PINDIR_INPUT);
+    ComPtr<IEnumFilters> filters;
+    if (!input || FAILED(m_graph->EnumFilters(&filters))) {
+        return E_FAIL;
+    }
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        ComPtr<IEnumPins> pins;
+        if (FAILED(filter->EnumPins(&pins))) {
+            continue;
+        }
+        ComPtr<IPin> pin;
+        while (pins->Next(1, &pin, nullptr) == S_OK) {
+            PIN_DIRECTION direction = PINDIR_INPUT;
+            ComPtr<IPin> peer;
+            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT &&
+                FAILED(pin->ConnectedTo(&peer)) && OffersSound(pin.Get())) {
+                return m_graph->Connect(pin.Get(), input.Get());
+            }
+        }
+    }
+    return E_FAIL;
+}
+
+int PlaybackGraph::Run()
+{
+    if (!m_control) {
+        return 0;
+    }
+    if (SUCCEEDED(m_control->Run())) {
+        m_stop = 0;
+        StartEventThreadIfNone();
+    }
+    return 1;
+}
+
+int PlaybackGraph::Pause()
+{
+    if (!m_control) {
+        return 0;
+    }
+    m_control->Pause();
+    m_stop = 1;
+    return 1;
+}
+
+int PlaybackGraph::Stop()
+{
+    if (!m_control) {
+        return 0;
+    }
+    m_control->Stop();
+    if (m_seeking) {
+        LONGLONG start = 0;
+        m_seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    }
+    m_control = nullptr;
+    return 1;
+}
+
+int PlaybackGraph::SetVolume(int level)
+{
+    if (!m_basicAudio) {
+        return 0;
+    }
+    m_basicAudio->put_Volume(PlaybackVolume(level));
+    return 1;
+}
+
+int PlaybackGraph::GetDuration(LONGLONG* duration)
+{
+    if (!m_seeking) {
+        return 0;
+    }
+    m_seeking->GetDuration(duration);
+    return 1;
+}
+
+int PlaybackGraph::Seek(LONGLONG position)
+{
+    CriticalSectionLock hold(m_graphLock);
+    if (position == 0) {
+        StartEventThreadIfNone();
+    }
+    if (!m_seeking) {
+        return 0;
+    }
+    LONGLONG current = 0;
+    LONGLONG stop = 0;
+    m_seeking->GetPositions(&current, &stop);
+    // The graph moves while stopped and goes back to its state after: Wine's demultiplexers
+    // hang at the next stop once a playing or paused graph with sound has been moved.
+    OAFilterState state = State_Stopped;
+    if (m_control) {
+        m_control->GetState(0, &state);
+        if (state != State_Stopped) {
+            m_control->Stop();
+        }
+    }
+    m_seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
+    if (state == State_Running) {
+        m_control->Run();
+    } else if (state == State_Paused) {
+        m_control->Pause();
+    }
+    return 1;
+}
+
+LONGLONG PlaybackGraph::GetPosition()
+{
+    LONGLONG current = 0;
+    LONGLONG stop = 0;
+    if (m_seeking) {
+        m_seeking->GetPositions(&current, &stop);
+    }
+    return current;
+}
+
+int PlaybackGraph::SetRate(double rate)
+{
+    if (!m_seeking) {
+        return 0;
+    }
+    m_seeking->SetRate(rate);
+    return 1;
+}
+
+HRESULT PlaybackGraph::GetConnectedVideoInfo(GUID* subtype, int* width, int* height)
+{
+    if (!m_grabber) {
+        return S_OK;
+    }
+    AM_MEDIA_TYPE type = {};
+    const HRESULT hr = m_grabber->GetConnectedMediaType(&type);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    *subtype = type.subtype;
+    if (type.pbFormat != nullptr && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+        *width = info->bmiHeader.biWidth;
+        *height = info->bmiHeader.biHeight;
+    }
+    FreeMediaType(type);
+    return hr;
+}
+
+HRESULT PlaybackGraph::Teardown()
+{
+    Stop();
+    // The event thread may be inside a wait on the graph's events: it ends before they go.
+    EndEventThread();
+    HRESULT hr = S_OK;
+    if (m_graph) {
+        RemoveFiltersDownstream(m_graph.Get(), m_source.Get());
+        for (IBaseFilter* filter : {m_audioRenderer.Get(), m_grabberFilter.Get(), m_source.Get(), m_aviSplitter.Get(),
+                                    m_nullRenderer.Get()}) {
+            // The AVI splitter is made for every file but joins only an ".avi" graph: removing a
+            // filter the graph never held would fail the next open.
+            if (InGraph(filter)) {
+                hr = m_graph->RemoveFilter(filter);
+            }
+        }
+    }
+    if (m_grabber) {
+        m_grabber->SetCallback(nullptr, 1);
+    }
+    m_graph = nullptr;
+    m_nullRenderer = nullptr;
+    m_audioRenderer = nullptr;
+    m_control = nullptr;
+    m_seeking = nullptr;
+    m_events = nullptr;
+    m_grabberFilter = nullptr;
+    m_grabber = nullptr;
+    m_basicAudio = nullptr;
+    m_source = nullptr;
+    m_aviSplitter = nullptr;
+    return hr;
+}
+
+void PlaybackGraph::StartEventThreadIfNone()
+{
+    CriticalSectionLock hold(m_threadLock);
+    if (m_eventThreadRunning) {
+        return;
+    }
+    // A thread that decided to end may still be reporting: it is waited for before the next.
+    if (m_eventThread) {
+        WaitForSingleObject(m_eventThread.Get(), INFINITE);
+        m_eventThread.Reset();
+    }
+    m_eventThreadRunning = true;
+    ++m_eventThreadsStarted;
+    m_eventThread.Reset(CreateThread(nullptr, 0, &PlaybackGraph::EventThread, this, 0, nullptr));
+    if (!m_eventThread) {
+        m_eventThreadRunning = false;
+        ++m_eventThreadsEnded;
+    }
+}
+
+void PlaybackGraph::EndEventThread()
+{
+    m_stop = 1;
+    KernelHandle thread;
+    {
+        CriticalSectionLock hold(m_threadLock);
+        thread = std::move(m_eventThread);
+    }
+    if (thread) {
+        WaitForSingleObject(thread.Get(), INFINITE);
+    }
+}
+
+DWORD WINAPI PlaybackGraph::EventThread(void* self)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    static_cast<PlaybackGraph*>(self)->RunEventLoop();
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+    return 0;
+}
+
+void PlaybackGraph::RunEventLoop()
+{
+    LONG code = 0;
+    for (;;) {
+        ComPtr<IMediaEvent> events;
+        {
+            // Ending is decided under the thread lock, so Run either sees this thread still
+            // running (and the cleared stop flag keeps it waiting) or starts another.
+            CriticalSectionLock hold(m_threadLock);
+            if (code == EC_COMPLETE || !m_events || m_stop != 0) {
+                m_eventThreadRunning = false;
+                break;
+            }
+            events = m_events;
+        }
+        if (FAILED(events->WaitForCompletion(kEventWaitMilliseconds, &code))) {
+            code = 0;
+        }
+    }
+    if (code == EC_COMPLETE) {
+        ReportEndOfStream();
+    }
+    ++m_eventThreadsEnded;
+}
+
+} // namespace Quillmark

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <atomic>
+
+#include <windows.h>
+
+#include <dshow.h>
+
+#include "canvas/CriticalSection.h"
+#include "capture/CPalySampleGrabberCB.h"
+#include "capture/DirectShowDefinitions.h"
+#include "common/UniqueHandle.h"
+#include "framework/ComPtr.h"
+
+namespace Quillmark {
+
+// Plays one video file through a DirectShow graph built anew for every file: the file's source,
+// a sample grabber asking for motion-JPEG (".avi") or 32-bit RGB frames with a null renderer
+// behind it, and the audio renderer for the sound. A file whose video cannot reach the grabber
+// and its renderer does not run. Frames go to the process's play callback through the embedded
+// grabber callback; an event thread notices the end of the file and reports it once.
+//
+// Threads: every operation on the user-interface thread; GetConnectedVideoInfo also on the
+// graph's streaming thread (the grabber is released only after the graph has stopped); the
+// event thread waits on the graph's events. The thread lock guards the event thread's handle
+// and its decision to end against Run and Seek starting one; the graph lock serializes Seek.
+// Lock order: graph lock, then thread lock. Teardown ends the event thread and waits for it
+// before the graph's interfaces go.
+class PlaybackGraph {
+public:
+    PlaybackGraph() = default;
+    ~PlaybackGraph();
+    PlaybackGraph(const PlaybackGraph&) = delete;
+    PlaybackGraph& operator=(const PlaybackGraph&) = delete;
+
+    // Builds the graph for the file and runs it; the failure of the video chain, of the run or
+    // of a filter's creation. The player hears the connected type before it returns.
+    HRESULT Open(const wchar_t* path);
+    // 1 when a graph can run or pause, else 0 (nothing done).
+    int Run();
+    int Pause();
+    // Stops, rewinds to 0 and lets the control go: until the next Open, Run and Pause do
+    // nothing. 1 when there was a control, else 0.
+    int Stop();
+    // The volume table's entry for the level (clamped to the table); 1 with an audio
+    // renderer, else 0.
+    int SetVolume(int level);
+    int GetDuration(LONGLONG* duration);
+    int Seek(LONGLONG position);
+    LONGLONG GetPosition();
+    int SetRate(double rate);
+    // The grabber's connected subtype, and the width and height of its VIDEOINFOHEADER (the
+    // height keeps its sign); S_OK with nothing written when there is no grabber.
+    HRESULT GetConnectedVideoInfo(GUID* subtype, int* width, int* height);
+    // Stops, removes and releases every filter; the result of the last removal.
+    HRESULT Teardown();
+
+    CPalySampleGrabberCB& GrabberCallback() { return m_grabberCallback; }
+
+private:
+    friend class PlaybackGraphProbe;
+
+    HRESULT CreateFilters();
+    void AddFilters(bool avi);
+    HRESULT AddSource(const wchar_t* path, bool avi);
+    HRESULT ConnectFilters(IBaseFilter* from, IBaseFilter* to);
+    // Connects the first unconnected output pin offering sound, of any filter in the graph, to
+    // the audio renderer: the graph's own source hands its single pin to the splitter it
+    // inserts, whose sound pin stays free.
+    HRESULT ConnectFreeSoundPin();
+    void RemoveDownstream(IBaseFilter* filter);
+    void StartEventThreadIfNone();
+    void EndEventThread();
+    static DWORD WINAPI EventThread(void* self);
+    void RunEventLoop();
+
+    ComPtr<IGraphBuilder> m_graph;
+    ComPtr<IMediaControl> m_control;
+    ComPtr<IMediaSeeking> m_seeking;
+    ComPtr<IMediaEvent> m_events;
+    ComPtr<IBaseFilter> m_nullRenderer;
+    ComPtr<IBasicAudio> m_basicAudio;
+    ComPtr<IBaseFilter> m_audioRenderer;
+    ComPtr<IBaseFilter> m_aviSplitter;
+    ComPtr<IBaseFilter> m_grabberFilter;
+    ComPtr<ISampleGrabber> m_grabber;
+    ComPtr<IBaseFilter> m_source;
+    CPalySampleGrabberCB m_grabberCallback;
+    KernelHandle m_eventThread;
+    bool m_eventThreadRunning = false;
+    std::atomic<LONG> m_stop{0};
+    std::atomic<LONG> m_eventThreadsStarted{0};
+    std::atomic<LONG> m_eventThreadsEnded{0};
+    CriticalSection m_graphLock;
+    CriticalSection m_threadLock;
+};
+
+// The process's playback graph.
+PlaybackGraph& ProcessPlaybackGraph();
+
+} // namespace Quillmark

@@ -1,0 +1,544 @@
+// The file player on a real window: the .wmv and .mpg clips through Wine's DirectShow (times,
+// height, positions, the end, the picture upright, the slider's phases, replays, files that
+// cannot play, stored volumes, many rounds of opening and stopping), and the motion-JPEG .avi
+// path driven through a table of graph functions of the test's own with the file's own frames.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+#include <dshow.h>
+#include <uuids.h>
+
+#include <gtest/gtest.h>
+
+#include "canvas/tests/DrawDeviceTestSupport.h"
+#include "capture/DShowPlay.h"
+#include "capture/PlaybackVolumeTable.h"
+#include "capture/tests/CanvasObjectProbe.h"
+#include "capture/tests/CaptureMediaSupport.h"
+#include "capture/tests/CaptureTestSupport.h"
+#include "capture/tests/PlaybackTestSupport.h"
+#include "capture/tests/fixtures/FixtureRegistration.h"
+#include "common/SettingsStore.h"
+#include "jpeg/tests/JpegTestSupport.h"
+#include "testing/SettingsKeySnapshot.h"
+#include "testing/TemporaryFolder.h"
+
+namespace QuillmarkTest {
+namespace {
+
+using Quillmark::CPreviewProbe;
+using Quillmark::DShowPlay;
+using Quillmark::DShowPlayProbe;
+using Quillmark::PlaybackGraphProbe;
+using Quillmark::PlaybackFunctions;
+using Quillmark::CaptureTests::fs::path;
+namespace Capture = Quillmark::CaptureTests;
+
+path Clip(const wchar_t* name)
+{
+    return path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / name;
+}
+
+std::wstring Text(const Notification& notification)
+{
+    return reinterpret_cast<const wchar_t*>(notification.value);
+}
+
+// The graph functions of the test: opens answer the media type the test chose, and the test (or
+// a thread of its own) delivers the frames to the player it holds.
+struct FakeGraph {
+    ComPtr<IVantrixPlayCallback> player;
+    GUID subtype = MEDIASUBTYPE_MJPG;
+    int width = 320;
+    int height = 240;
+    bool opens = true;
+};
+FakeGraph g_fake;
+
+const PlaybackFunctions kFakeFunctions = {
+    [](IVantrixPlayCallback* player) {
+        g_fake.player = player;
+        return 0;
+    },
+    [](const wchar_t*) {
+        if (!g_fake.opens) {
+            g_fake.player->OnMediaType(GUID_NULL, 0, 0);
+            return -1;
+        }
+        g_fake.player->OnMediaType(g_fake.subtype, g_fake.width, g_fake.height);
+        return 0;
+    },
+    [](LONGLONG* duration) {
+        *duration = 3 * 10'000'000LL;
+        return 0;
+    },
+    [] { return 0; },
+    [] { return 0; },
+    [] { return 0; },
+    [](int) { return 0; },
+    [](LONGLONG) { return 0; },
+};
+
+// The .avi's frames as its file holds them, every other one without its Huffman tables (as
+// cameras send them), and ffmpeg's decodes.
+struct AviFrames {
+    std::vector<std::vector<std::uint8_t>> jpegs;
+    std::vector<Capture::Picture> decodes;
+};
+
+const AviFrames& Frames()
+{
+    static const AviFrames frames = [] {
+        AviFrames loaded;
+        const path folder = Clip(L"frames");
+        for (int number = 1;; ++number) {
+            wchar_t name[32];
+            swprintf(name, 32, L"frame-%03d", number);
+            const path jpeg = folder / (std::wstring(name) + L".jpg");
+            if (!std::filesystem::exists(jpeg)) {
+                break;
+            }
+            std::vector<std::uint8_t> file = Capture::ReadFile(jpeg);
+            loaded.jpegs.push_back(number % 2 == 0 ? WithoutSegments(file, 0xC4) : file);
+            loaded.decodes.push_back(Capture::ReadBmp(folder / (std::wstring(name) + L".bmp")));
+        }
+        return loaded;
+    }();
+    return frames;
+}
+
+// The kept frame's pixels as B, G, R bytes.
+std::vector<std::uint8_t> KeptBgr(DrawDevice& canvas, UINT32* width, UINT32* height)
+{
+    const std::vector<uint32_t> words = Probe::KeptFrame(canvas, width, height);
+    std::vector<std::uint8_t> bgr;
+    bgr.reserve(words.size() * 3);
+    for (const uint32_t word : words) {
+        bgr.push_back(static_cast<std::uint8_t>(word));
+        bgr.push_back(static_cast<std::uint8_t>(word >> 8));
+        bgr.push_back(static_cast<std::uint8_t>(word >> 16));
+    }
+    return bgr;
+}
+
+class FilePlayerTest : public ComFixture {
+protected:
+    void SetUp() override
+    {
+        ComFixture::SetUp();
+        LoadLocalization(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+        m_window = std::make_unique<CanvasWindow>(640, 480);
+        Testing::PumpMessagesFor(100);
+    }
+
+    void TearDown() override
+    {
+        Close();
+        m_window.reset();
+        ComFixture::TearDown();
+    }
+
+    void Create(const PlaybackFunctions* functions = nullptr)
+    {
+        ASSERT_EQ(S_OK, functions != nullptr
+                            ? DShowPlay::CreateInstance(m_window->Handle(), m_window->Handle(), *functions, &m_player)
+                            : DShowPlay::CreateInstance(m_window->Handle(), m_window->Handle(), &m_player));
+        const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+        m_player->SetActive(true, &black, false);
+    }
+
+    void Close()
+    {
+        if (m_player) {
+            m_player->Stop();
+            m_player->ReleaseCallbacks();
+            m_player = nullptr;
+        }
+        Capture::ReleaseProcessPlayback();
+        g_fake.player = nullptr;
+    }
+
+    DrawDevice& Canvas() { return CPreviewProbe::Canvas(*m_player.Get()); }
+
+    // Pumps until a notification of that code arrived, at most the time given.
+    bool WaitFor(NotifyCode code, DWORD milliseconds)
+    {
+        const ULONGLONG end = GetTickCount64() + milliseconds;
+        while (m_window->Received(code).empty()) {
+            if (GetTickCount64() > end) {
+                return false;
+            }
+            Testing::PumpMessagesFor(20);
+        }
+        return true;
+    }
+
+    // The graph's state as its control reports it.
+    OAFilterState GraphState()
+    {
+        ComPtr<IMediaControl> control;
+        OAFilterState state = -1;
+        IGraphBuilder* graph = PlaybackGraphProbe::Graph(Quillmark::ProcessPlaybackGraph());
+        if (graph != nullptr && SUCCEEDED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)))) {
+            control->GetState(2000, &state);
+        }
+        return state;
+    }
+
+    std::unique_ptr<CanvasWindow> m_window;
+    ComPtr<DShowPlay> m_player;
+};
+
+TEST_F(FilePlayerTest, CreateInstanceRefusesANullOut)
+{
+    EXPECT_EQ(E_POINTER, DShowPlay::CreateInstance(m_window->Handle(), m_window->Handle(), nullptr));
+}
+
+TEST_F(FilePlayerTest, PlaysTheWmvUprightWithItsTimesToOneEnd)
+{
+    Create();
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
+    const std::vector<Notification> duration = m_window->Received(NotifyDuration);
+    ASSERT_EQ(1u, duration.size());
+    EXPECT_EQ(L"00:00:03", Text(duration[0]));
+    const std::vector<Notification> height = m_window->Received(NotifyVideoHeight);
+    ASSERT_EQ(1u, height.size());
+    EXPECT_EQ(L"240p", Text(height[0]));
+    const std::vector<Notification> playing = m_window->Received(NotifyPlaying);
+    ASSERT_EQ(1u, playing.size());
+    EXPECT_EQ(0, playing[0].value);
+
+    Testing::PumpMessagesFor(1200);
+    const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
+    shot.SavePng(L"file-player-wmv.png");
+    // The clip's picture against ffmpeg's decode of the same source as it stands and upside
+    // down, on a grid over the video rectangle (away from the moving parts, the grid's sum
+    // tells): upright is much nearer.
+    const Capture::Picture& reference = Frames().decodes.front();
+    const D2D1_RECT_F video = Probe::VideoRect(Canvas());
+    ASSERT_EQ(640, video.right - video.left);
+    long long upright = 0;
+    long long flipped = 0;
+    for (int y = 4; y < 240; y += 8) {
+        for (int x = 4; x < 320; x += 8) {
+            const uint32_t shown = shot.Pixel(static_cast<int>(video.left) + x * 2, static_cast<int>(video.top) + y * 2);
+            for (const bool flip : {false, true}) {
+                const std::uint8_t* bgr = &reference.bgr[((flip ? 239 - y : y) * 320 + x) * 3];
+                const long long difference = std::abs(static_cast<int>(shown & 0xFF) - bgr[0]) +
+                                             std::abs(static_cast<int>((shown >> 8) & 0xFF) - bgr[1]) +
+                                             std::abs(static_cast<int>((shown >> 16) & 0xFF) - bgr[2]);
+                (flip ? flipped : upright) += difference;
+            }
+        }
+    }
+    EXPECT_LT(upright * 2, flipped) << "upright " << upright << ", upside down " << flipped;
+
+    ASSERT_TRUE(WaitFor(NotifyEndOfStream, 15000));
+    Testing::PumpMessagesFor(1200);
+    EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
+    // One position and one time for every whole second of the clip (3.04 s: its last frames
+    // may reach the fourth).
+    std::vector<LPARAM> positions;
+    for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
+        positions.push_back(position.value);
+    }
+    ASSERT_GE(positions.size(), 3u);
+    EXPECT_EQ((std::vector<LPARAM>{0, 333, 666}), std::vector<LPARAM>(positions.begin(), positions.begin() + 3));
+    EXPECT_LE(positions.size(), 4u);
+    const std::vector<Notification> times = m_window->Received(NotifyPlaybackTime);
+    ASSERT_EQ(positions.size(), times.size());
+    EXPECT_EQ(positions.size() == 3 ? L"00:00:02" : L"00:00:03", Text(times.back()));
+}
+
+TEST_F(FilePlayerTest, PressPausesAndReleaseRunsOnlyWhatWasPlaying)
+{
+    Create();
+    ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.mpg").wstring()));
+    EXPECT_EQ(State_Running, GraphState());
+    m_window->Forget();
+    m_player->Seek(0, 300);
+    EXPECT_EQ(State_Paused, GraphState());
+    m_player->Seek(2, 400);
+    EXPECT_EQ(State_Paused, GraphState());
+    // While the slider is held, frames post no times: the last is the drag's.
+    const std::vector<Notification> times = m_window->Received(NotifyPlaybackTime);
+    ASSERT_EQ(2u, times.size());
+    EXPECT_EQ(L"00:00:01", Text(times.back()));
+    m_player->Seek(1, 500);
+    EXPECT_EQ(State_Running, GraphState());
+    EXPECT_NEAR(1.5, Quillmark::GetPlaybackPosition() / 1e7, 0.5);
+
+    m_player->Pause();
+    m_player->Seek(0, 200);
+    m_player->Seek(1, 200);
+    EXPECT_EQ(State_Paused, GraphState());
+}
+
+TEST_F(FilePlayerTest, AfterTheEndPlayStartsAtTheStartOrWhereTheSliderWent)
+{
+    Create();
+    ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
+    ASSERT_TRUE(WaitFor(NotifyEndOfStream, 15000));
+    LONGLONG duration = 0;
+    Quillmark::GetPlaybackDuration(&duration);
+
+    m_window->Forget();
+    m_player->Play();
+    EXPECT_LT(Quillmark::GetPlaybackPosition(), duration / 5) << "the replay does not start at 0";
+    // After the end, a seek and a run, Wine's graph reports its old completion once more at
+    // once; frames from the start tell the replay from it.
+    Testing::PumpMessagesFor(1500);
+    std::vector<Notification> positions = m_window->Received(NotifyPlaybackPosition);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(0, positions.front().value);
+    Testing::PumpMessagesFor(2500);
+
+    m_player->Seek(1, 400);
+    EXPECT_EQ(State_Paused, GraphState());
+    m_player->Play();
+    const LONGLONG resumed = Quillmark::GetPlaybackPosition();
+    EXPECT_GE(resumed, duration * 4 / 10 - 2'000'000);
+    EXPECT_LT(resumed, duration * 4 / 10 + 5'000'000);
+}
+
+TEST_F(FilePlayerTest, FilesThatCannotPlayPostNothingAndIgnoreLaterFrames)
+{
+    Create();
+    Testing::TemporaryFolder folder;
+    const path text = path(folder.Path()) / L"notes.wmv";
+    std::ofstream(text) << "Not a video, only text named like one.\n";
+    // Wine gives the .avi no motion-JPEG output; on Windows it plays.
+    for (const path& file : {text, Clip(L"clip.avi")}) {
+        SCOPED_TRACE(file.string());
+        m_window->Forget();
+        EXPECT_EQ(E_FAIL, m_player->OpenMedia(file.wstring()));
+        std::vector<uint32_t> frame(64 * 48, 0xFF00FF00u);
+        m_player->OnSample(reinterpret_cast<BYTE*>(frame.data()), static_cast<long>(frame.size() * 4), 64, 48,
+                           MEDIASUBTYPE_RGB32, 1.0);
+        Testing::PumpMessagesFor(200);
+        EXPECT_TRUE(m_window->Received(NotifyCode{}).empty());
+        m_window->TakePosted();
+        EXPECT_TRUE(m_window->Notifications().empty()) << "first code " << m_window->Notifications().front().code;
+        UINT32 width = 0;
+        UINT32 height = 0;
+        const std::vector<uint32_t> kept = Probe::KeptFrame(Canvas(), &width, &height);
+        EXPECT_TRUE(std::find(kept.begin(), kept.end(), 0xFF00FF00u) == kept.end());
+    }
+}
+
+TEST_F(FilePlayerTest, AStoredVolumeOutsideTheSlidersRangeIsClamped)
+{
+    const Testing::SettingsKeySnapshot settings;
+    for (const int stored : {1000, -5, 66}) {
+        SCOPED_TRACE(stored);
+        ASSERT_EQ(ERROR_SUCCESS, Quillmark::WriteRegistryDword(L"VolumeValue", static_cast<DWORD>(stored)));
+        Create();
+        ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.mpg").wstring()));
+        long volume = 1;
+        ASSERT_TRUE(PlaybackGraphProbe::GetVolume(Quillmark::ProcessPlaybackGraph(), &volume));
+        EXPECT_EQ(Quillmark::PlaybackVolume(stored), volume);
+        EXPECT_EQ(S_OK, m_player->SetVolume(7));
+        ASSERT_TRUE(PlaybackGraphProbe::GetVolume(Quillmark::ProcessPlaybackGraph(), &volume));
+        EXPECT_EQ(-9017, volume);
+        DWORD kept = 0;
+        ASSERT_EQ(ERROR_SUCCESS, Quillmark::ReadRegistryDword(L"VolumeValue", kept));
+        EXPECT_EQ(7u, kept);
+        Close();
+    }
+}
+
+TEST_F(FilePlayerTest, AviFramesThroughTheSeamAreDrawnLikeFfmpegDecodesThem)
+{
+    g_fake = {};
+    Create(&kFakeFunctions);
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_player->OpenMedia(L"C:\\media\\clip.AVI"));
+    EXPECT_EQ(L"240p", Text(m_window->Received(NotifyVideoHeight).at(0)));
+    EXPECT_EQ(2u, DShowPlayProbe::FreeFrameBuffers(*m_player.Get()));
+    const AviFrames& frames = Frames();
+    ASSERT_EQ(75u, frames.jpegs.size());
+
+    // One at a time, with and without their tables: each is drawn as ffmpeg decodes it.
+    UINT32 width = 0;
+    UINT32 height = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+        std::vector<std::uint8_t> jpeg = frames.jpegs[i];
+        ASSERT_EQ(S_OK, m_player->OnSample(jpeg.data(), static_cast<long>(jpeg.size()), 320, 240, MEDIASUBTYPE_MJPG,
+                                           i / 25.0));
+        int difference = 1000;
+        for (int wait = 0; wait < 250 && difference > 3; ++wait) {
+            Testing::PumpMessagesFor(20);
+            const std::vector<std::uint8_t> kept = KeptBgr(Canvas(), &width, &height);
+            if (width == 320 && height == 240) {
+                difference = Capture::LargestDifference(kept, frames.decodes[i].bgr, 320);
+            }
+        }
+        EXPECT_LE(difference, 3);
+    }
+
+    // A frame longer than a buffer (320 x 240 x 2 bytes) is dropped, not copied past it.
+    for (int wait = 0; wait < 250 && DShowPlayProbe::FreeFrameBuffers(*m_player.Get()) < 2; ++wait) {
+        Testing::PumpMessagesFor(20);
+    }
+    ASSERT_EQ(2u, DShowPlayProbe::FreeFrameBuffers(*m_player.Get()));
+    std::vector<std::uint8_t> oversized = frames.jpegs[40];
+    oversized.resize(320 * 240 * 2 + 1, 0);
+    const std::vector<std::uint8_t> before = KeptBgr(Canvas(), &width, &height);
+    ASSERT_EQ(S_OK, m_player->OnSample(oversized.data(), static_cast<long>(oversized.size()), 320, 240,
+                                       MEDIASUBTYPE_MJPG, 0.5));
+    EXPECT_EQ(2u, DShowPlayProbe::FreeFrameBuffers(*m_player.Get()));
+    EXPECT_EQ(0u, DShowPlayProbe::QueuedFrames(*m_player.Get()));
+    Testing::PumpMessagesFor(200);
+    EXPECT_EQ(before, KeptBgr(Canvas(), &width, &height));
+
+    // The whole file at its rate from a thread of the test, as a graph delivers it.
+    m_window->Forget();
+    std::thread graph([&] {
+        for (std::size_t i = 0; i < frames.jpegs.size(); ++i) {
+            std::vector<std::uint8_t> jpeg = frames.jpegs[i];
+            g_fake.player->OnSample(jpeg.data(), static_cast<long>(jpeg.size()), 320, 240, MEDIASUBTYPE_MJPG,
+                                    i / 25.0);
+            Sleep(40);
+        }
+    });
+    graph.join();
+    // Frames that found both buffers waiting were dropped; what is shown at the end is one of the
+    // last frames, as ffmpeg decodes it.
+    for (int wait = 0; wait < 250 && DShowPlayProbe::FreeFrameBuffers(*m_player.Get()) < 2; ++wait) {
+        Testing::PumpMessagesFor(20);
+    }
+    const std::vector<std::uint8_t> shown = KeptBgr(Canvas(), &width, &height);
+    int nearest = 1000;
+    std::size_t nearestFrame = 0;
+    for (std::size_t i = 0; i < frames.decodes.size(); ++i) {
+        const int difference = Capture::LargestDifference(shown, frames.decodes[i].bgr, 320);
+        if (difference < nearest) {
+            nearest = difference;
+            nearestFrame = i;
+        }
+    }
+    EXPECT_LE(nearest, 3);
+    EXPECT_GE(nearestFrame + 5, frames.decodes.size()) << "frame " << nearestFrame + 1 << " is shown";
+    // The first second was posted before; the others once each.
+    std::vector<LPARAM> positions;
+    for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
+        positions.push_back(position.value);
+    }
+    EXPECT_EQ((std::vector<LPARAM>{333, 666}), positions);
+}
+
+TEST_F(FilePlayerTest, OpeningAnotherFileAndDestroyingThePlayerLeaveNoDecodeThread)
+{
+    g_fake = {};
+    Create(&kFakeFunctions);
+    ASSERT_EQ(S_OK, m_player->OpenMedia(L"first.avi"));
+    std::atomic<bool> stop{false};
+    const AviFrames& frames = Frames();
+    std::thread graph([&] {
+        for (std::size_t i = 0; !stop; i = (i + 1) % frames.jpegs.size()) {
+            std::vector<std::uint8_t> jpeg = frames.jpegs[i];
+            g_fake.player->OnSample(jpeg.data(), static_cast<long>(jpeg.size()), 320, 240, MEDIASUBTYPE_MJPG,
+                                    i / 25.0);
+            Sleep(5);
+        }
+    });
+    const auto decodeThread = [&] {
+        for (int wait = 0; wait < 250; ++wait) {
+            if (Quillmark::KernelHandle thread = DShowPlayProbe::DecodeThread(*m_player.Get())) {
+                return thread;
+            }
+            Testing::PumpMessagesFor(20);
+        }
+        return Quillmark::KernelHandle();
+    };
+    const Quillmark::KernelHandle first = decodeThread();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(S_OK, m_player->OpenMedia(L"second.avi"));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.Get(), 0)) << "the first file's decode thread lives on";
+    const Quillmark::KernelHandle second = decodeThread();
+    ASSERT_TRUE(second);
+
+    // The graph's holder keeps the player while frames flow; the last reference goes with it.
+    m_player->ReleaseCallbacks();
+    m_player = nullptr;
+    stop = true;
+    graph.join();
+    g_fake.player = nullptr;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.Get(), 0)) << "the decode thread outlives the player";
+}
+
+TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindOrShortIsNotDrawnAndTheNextIs)
+{
+    g_fake = {};
+    g_fake.subtype = MEDIASUBTYPE_RGB32;
+    g_fake.width = 64;
+    g_fake.height = 48;
+    Create(&kFakeFunctions);
+    ASSERT_EQ(S_OK, m_player->OpenMedia(L"paced.wmv"));
+    const struct {
+        uint32_t colour;
+        double time;
+        uint32_t shown;
+    } frames[] = {
+        {0xFFFF0000u, 5.0, 0xFFFF0000u},  // the file's first frame: time 0 and the reference
+        {0xFF00FF00u, 0.5, 0xFF00FF00u},
+        {0xFF0000FFu, -1.0, 0xFF00FF00u}, // a second behind the wall clock: dropped
+        {0xFFFFFF00u, -1.0, 0xFFFFFF00u}, // the new reference
+    };
+    for (const auto& frame : frames) {
+        std::vector<uint32_t> pixels(64 * 48, frame.colour);
+        m_player->OnSample(reinterpret_cast<BYTE*>(pixels.data()), static_cast<long>(pixels.size() * 4), 64, 48,
+                           MEDIASUBTYPE_RGB32, frame.time);
+        UINT32 width = 0;
+        UINT32 height = 0;
+        const std::vector<uint32_t> kept = Probe::KeptFrame(Canvas(), &width, &height);
+        ASSERT_EQ(64u * 48u, kept.size());
+        EXPECT_EQ(frame.shown, kept[0]) << std::hex << "frame " << frame.colour << " at " << frame.time;
+    }
+    // The frame's length goes to the canvas with it: a buffer short of 64 x 48 pixels is not read.
+    std::vector<uint32_t> pixels(64 * 48, 0xFF00FFFFu);
+    m_player->OnSample(reinterpret_cast<BYTE*>(pixels.data()), static_cast<long>(pixels.size() * 4 - 4), 64, 48,
+                       MEDIASUBTYPE_RGB32, -0.9);
+    UINT32 width = 0;
+    UINT32 height = 0;
+    EXPECT_EQ(0xFFFFFF00u, Probe::KeptFrame(Canvas(), &width, &height).at(0));
+}
+
+TEST_F(FilePlayerTest, RoundsOfOpeningSeekingAndStoppingEndEveryThread)
+{
+    const Testing::SettingsKeySnapshot settings;
+    const int rounds = std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr ? 50 : 3;
+    Create();
+    Quillmark::PlaybackGraph& graph = Quillmark::ProcessPlaybackGraph();
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
+        Testing::PumpMessagesFor(round % 3 * 50);
+        m_player->Seek(0, round * 19 % 1000);
+        m_player->Seek(1, round * 19 % 1000);
+        m_player->Pause();
+        m_player->SetVolume(round % 101);
+        ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.mpg").wstring()));
+        m_player->Play();
+        Testing::PumpMessagesFor(round % 4 * 40);
+        m_player->Stop();
+    }
+    graph.Teardown();
+    EXPECT_FALSE(PlaybackGraphProbe::HoldsEventThread(graph));
+    EXPECT_EQ(PlaybackGraphProbe::EventThreadsStarted(graph), PlaybackGraphProbe::EventThreadsEnded(graph));
+}
+
+} // namespace
+} // namespace QuillmarkTest

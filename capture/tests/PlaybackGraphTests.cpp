@@ -1,0 +1,301 @@
+// The process's playback graph through its flat functions, on the generated clips played by
+// Wine's DirectShow with its GStreamer decoders: frames, sound, volume, the end of the file, the
+// event thread, files that cannot play, the running-object table, and the grabber callback.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <dshow.h>
+#include <mfapi.h>
+#include <uuids.h>
+
+#include <gtest/gtest.h>
+
+#include "capture/CPalySampleGrabberCB.h"
+#include "capture/PlaybackVolumeTable.h"
+#include "capture/VideoMediaTypeAttributes.h"
+#include "capture/tests/CaptureMediaSupport.h"
+#include "capture/tests/CaptureTestSupport.h"
+#include "capture/tests/PlaybackTestSupport.h"
+#include "capture/tests/fixtures/FixtureRegistration.h"
+#include "testing/MessagePump.h"
+#include "testing/TemporaryFolder.h"
+
+namespace Quillmark::CaptureTests {
+namespace {
+
+const auto* const g_com = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+
+fs::path Clip(const wchar_t* name)
+{
+    return fs::path(CaptureFixtures::CaptureMediaFolder()) / name;
+}
+
+class PlaybackGraphTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(0, SetPlayCallback(&m_player)); }
+    void TearDown() override
+    {
+        ReleaseProcessPlayback();
+        EXPECT_EQ(1, m_player.References()) << "the holder let the player go";
+        PlaybackGraph& graph = ProcessPlaybackGraph();
+        EXPECT_FALSE(PlaybackGraphProbe::HoldsEventThread(graph));
+        EXPECT_EQ(PlaybackGraphProbe::EventThreadsStarted(graph), PlaybackGraphProbe::EventThreadsEnded(graph));
+    }
+
+    RecordingPlayCallback m_player;
+};
+
+TEST_F(PlaybackGraphTest, ClipsPlayEveryFrameWithTheirSoundToOneEnd)
+{
+    for (const wchar_t* name : {L"clip.wmv", L"clip.mpg"}) {
+        SCOPED_TRACE(testing::Message() << "clip " << fs::path(name).string());
+        const ProbedVideo probed = ReadProbe(Clip(name));
+        ASSERT_GT(probed.frames, 0);
+        ASSERT_GT(probed.frameRate, 0);
+        m_player.Forget();
+
+        ASSERT_EQ(0, OpenPlaybackFile(Clip(name).wstring().c_str()));
+        const std::vector<RecordingPlayCallback::MediaType> types = m_player.Types();
+        ASSERT_EQ(1u, types.size());
+        EXPECT_EQ(MEDIASUBTYPE_RGB32, types[0].subtype);
+        EXPECT_EQ(320, types[0].width);
+        EXPECT_EQ(240, types[0].height);
+        PlaybackGraph& graph = ProcessPlaybackGraph();
+        EXPECT_TRUE(PlaybackGraphProbe::SoundConnected(graph)) << "the audio renderer's input is not connected";
+        for (const int level : {66, 0, 7, 100}) {
+            ASSERT_EQ(0, SetPlaybackVolume(level));
+            long volume = 1;
+            ASSERT_TRUE(PlaybackGraphProbe::GetVolume(graph, &volume));
+            EXPECT_EQ(PlaybackVolume(level), volume) << "level " << level;
+        }
+        LONGLONG duration = 0;
+        ASSERT_EQ(0, GetPlaybackDuration(&duration));
+        EXPECT_NEAR(probed.duration, duration / 1e7, 1.0 / probed.frameRate);
+
+        ASSERT_TRUE(m_player.WaitForEnd(30000));
+        const std::vector<RecordingPlayCallback::Frame> frames = m_player.Frames();
+        EXPECT_NEAR(probed.frames, static_cast<double>(frames.size()), 1.0);
+        for (const RecordingPlayCallback::Frame& frame : frames) {
+            ASSERT_EQ(320 * 240 * 4, frame.length);
+            ASSERT_EQ(320, frame.width);
+            ASSERT_EQ(240, frame.height);
+            ASSERT_EQ(MEDIASUBTYPE_RGB32, frame.subtype);
+        }
+        // The event thread reports once and ends.
+        for (int wait = 0; wait < 100 && PlaybackGraphProbe::EventThreadRunning(graph); ++wait) {
+            Sleep(20);
+        }
+        EXPECT_FALSE(PlaybackGraphProbe::EventThreadRunning(graph));
+        EXPECT_EQ(1, m_player.Ends());
+    }
+}
+
+TEST_F(PlaybackGraphTest, FilesThatCannotPlayAreToldNoTypeAndDoNotRun)
+{
+    Testing::TemporaryFolder folder;
+    const fs::path text = fs::path(folder.Path()) / L"notes.wmv";
+    std::ofstream(text) << "Not a video, only text named like one.\n";
+    // Wine's splitters give the .avi no motion-JPEG output, so its grabber cannot connect.
+    for (const fs::path& path : {text, Clip(L"clip.avi"), fs::path(folder.Path()) / L"missing.mpg"}) {
+        SCOPED_TRACE(path.string());
+        m_player.Forget();
+        EXPECT_EQ(-1, OpenPlaybackFile(path.wstring().c_str()));
+        const std::vector<RecordingPlayCallback::MediaType> types = m_player.Types();
+        ASSERT_EQ(1u, types.size());
+        EXPECT_EQ(GUID_NULL, types[0].subtype);
+        EXPECT_EQ(0, types[0].width);
+        EXPECT_EQ(0, types[0].height);
+        EXPECT_EQ(0, ProcessPlaybackGraph().Run()) << "a graph that failed its build runs later";
+        Sleep(300);
+        EXPECT_TRUE(m_player.Frames().empty());
+        EXPECT_EQ(0, m_player.Ends());
+    }
+}
+
+TEST_F(PlaybackGraphTest, AStoppedGraphNeitherRunsNorPausesUntilTheNextOpen)
+{
+    ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.wmv").wstring().c_str()));
+    PlaybackGraph& graph = ProcessPlaybackGraph();
+    EXPECT_EQ(1, graph.Pause());
+    ASSERT_EQ(0, StopPlayback());
+    EXPECT_EQ(0, GetPlaybackPosition());
+    EXPECT_EQ(0, graph.Run());
+    EXPECT_EQ(0, graph.Pause());
+    EXPECT_EQ(0, graph.Stop());
+    m_player.Forget();
+    Sleep(300);
+    EXPECT_TRUE(m_player.Frames().empty());
+    EXPECT_EQ(0, GetPlaybackPosition());
+
+    ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.wmv").wstring().c_str()));
+    EXPECT_EQ(1, graph.Pause());
+    EXPECT_EQ(1, graph.Run());
+}
+
+TEST_F(PlaybackGraphTest, AShortPauseKeepsTheEventThreadAndALongerOneEndsIt)
+{
+    PlaybackGraph& graph = ProcessPlaybackGraph();
+    ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.mpg").wstring().c_str()));
+    const LONG started = PlaybackGraphProbe::EventThreadsStarted(graph);
+    ASSERT_TRUE(PlaybackGraphProbe::EventThreadRunning(graph));
+    ASSERT_EQ(0, PausePlayback());
+    ASSERT_EQ(0, RunPlayback());
+    EXPECT_EQ(started, PlaybackGraphProbe::EventThreadsStarted(graph));
+
+    ASSERT_EQ(0, PausePlayback());
+    for (int wait = 0; wait < 150 && PlaybackGraphProbe::EventThreadRunning(graph); ++wait) {
+        Sleep(20);
+    }
+    ASSERT_FALSE(PlaybackGraphProbe::EventThreadRunning(graph)) << "a paused graph's event thread keeps waiting";
+    EXPECT_EQ(0, m_player.Ends());
+    ASSERT_EQ(0, RunPlayback());
+    EXPECT_EQ(started + 1, PlaybackGraphProbe::EventThreadsStarted(graph));
+    EXPECT_TRUE(m_player.WaitForEnd(30000));
+    EXPECT_EQ(1, m_player.Ends());
+}
+
+// The running-object table's entries of this process's graphs.
+int GraphsInRunningObjectTable()
+{
+    ComPtr<IRunningObjectTable> table;
+    ComPtr<IEnumMoniker> monikers;
+    ComPtr<IBindCtx> context;
+    if (FAILED(GetRunningObjectTable(0, &table)) || FAILED(table->EnumRunning(&monikers)) ||
+        FAILED(CreateBindCtx(0, &context))) {
+        return -1;
+    }
+    wchar_t ours[32];
+    swprintf(ours, 32, L"pid %08x", static_cast<unsigned>(GetCurrentProcessId()));
+    int count = 0;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, &moniker, nullptr) == S_OK) {
+        LPOLESTR name = nullptr;
+        if (SUCCEEDED(moniker->GetDisplayName(context.Get(), nullptr, &name))) {
+            const std::wstring text = name;
+            CoTaskMemFree(name);
+            if (text.find(L"FilterGraph ") != std::wstring::npos && text.find(ours) != std::wstring::npos) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+TEST_F(PlaybackGraphTest, EveryOpenedFileAddsARunningObjectTableEntry)
+{
+    const int before = GraphsInRunningObjectTable();
+    ASSERT_GE(before, 0);
+    ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.mpg").wstring().c_str()));
+    ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.mpg").wstring().c_str()));
+    EXPECT_EQ(before + 2, GraphsInRunningObjectTable());
+}
+
+TEST_F(PlaybackGraphTest, TheHolderKeepsOneReferenceOnThePlayer)
+{
+    EXPECT_EQ(2, m_player.References());
+    RecordingPlayCallback other;
+    ASSERT_EQ(0, SetPlayCallback(&other));
+    EXPECT_EQ(1, m_player.References());
+    EXPECT_EQ(2, other.References());
+    ASSERT_EQ(0, SetPlayCallback(&m_player));
+    EXPECT_EQ(1, other.References());
+    EXPECT_EQ(2, m_player.References());
+}
+
+TEST(CPalySampleGrabberCBTest, AnswersItselfAndHandsBuffersToThePlayer)
+{
+    CPalySampleGrabberCB callback;
+    void* object = nullptr;
+    EXPECT_EQ(S_OK, callback.QueryInterface(IID_IUnknown, &object));
+    EXPECT_EQ(static_cast<ISampleGrabberCB*>(&callback), object);
+    EXPECT_EQ(S_OK, callback.QueryInterface(IID_ISampleGrabberCB, &object));
+    EXPECT_EQ(static_cast<ISampleGrabberCB*>(&callback), object);
+    EXPECT_EQ(E_NOINTERFACE, callback.QueryInterface(IID_IBaseFilter, &object));
+    EXPECT_EQ(nullptr, object);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(2u, callback.AddRef());
+        EXPECT_EQ(1u, callback.Release());
+    }
+    EXPECT_EQ(S_OK, callback.SampleCB(0.0, nullptr));
+
+    RecordingPlayCallback player;
+    ASSERT_EQ(0, SetPlayCallback(&player));
+    EXPECT_EQ(E_POINTER, callback.BufferCB(1.0, nullptr, 4));
+    BYTE frame[8] = {};
+    // Without a graph there is no connected type: the frame goes on with none.
+    EXPECT_EQ(S_OK, callback.BufferCB(2.5, frame, 8));
+    SetPlayCallback(nullptr);
+    const std::vector<RecordingPlayCallback::Frame> frames = player.Frames();
+    ASSERT_EQ(1u, frames.size());
+    EXPECT_EQ(8, frames[0].length);
+    EXPECT_EQ(2.5, frames[0].time);
+    EXPECT_EQ(GUID_NULL, frames[0].subtype);
+    EXPECT_EQ(0, frames[0].width);
+}
+
+TEST(CPalySampleGrabberCBTest, DataMapHoldsAZeroHeaderAndAFrameOfTheScreensDepth)
+{
+    CPalySampleGrabberCB callback;
+    EXPECT_EQ(nullptr, callback.DataMapFrame());
+    ASSERT_EQ(S_OK, callback.CreateDataMap(64, 48));
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(64 * 48 * bits / 8, callback.DataMapFrameSize());
+    ASSERT_NE(nullptr, callback.DataMapFrame());
+
+    // Another process's view of the same mapping.
+    KernelHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, L"DataMap"));
+    ASSERT_TRUE(mapping);
+    const auto* view = static_cast<const DWORD*>(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 8));
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(0u, view[0]);
+    EXPECT_EQ(0u, view[1]);
+    callback.DataMapFrame()[0] = 0x5A;
+    EXPECT_EQ(0x5Au, reinterpret_cast<const BYTE*>(view)[8]);
+    UnmapViewOfFile(view);
+
+    ASSERT_EQ(S_OK, callback.CreateDataMap(16, 16));
+    EXPECT_EQ(16 * 16 * bits / 8, callback.DataMapFrameSize());
+    EXPECT_EQ(E_FAIL, callback.CreateDataMap(-65536, 65536));
+    EXPECT_EQ(nullptr, callback.DataMapFrame());
+}
+
+TEST(VideoMediaTypeAttributesTest, FillsEveryAttributeOfAVideoType)
+{
+    ASSERT_EQ(S_OK, MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET));
+    {
+        ComPtr<IMFMediaType> type;
+        ASSERT_EQ(S_OK, MFCreateMediaType(&type));
+        ASSERT_EQ(S_OK, SetVideoMediaTypeAttributes(type.Get(), MFVideoFormat_RGB32, 320, 240, 30000, 1001, 4, 3));
+        GUID guid = GUID_NULL;
+        EXPECT_EQ(S_OK, type->GetGUID(MF_MT_MAJOR_TYPE, &guid));
+        EXPECT_EQ(MFMediaType_Video, guid);
+        EXPECT_EQ(S_OK, type->GetGUID(MF_MT_SUBTYPE, &guid));
+        EXPECT_EQ(MFVideoFormat_RGB32, guid);
+        UINT32 first = 0;
+        UINT32 second = 0;
+        EXPECT_EQ(S_OK, MFGetAttributeSize(type.Get(), MF_MT_FRAME_SIZE, &first, &second));
+        EXPECT_EQ(320u, first);
+        EXPECT_EQ(240u, second);
+        EXPECT_EQ(S_OK, MFGetAttributeRatio(type.Get(), MF_MT_FRAME_RATE, &first, &second));
+        EXPECT_EQ(30000u, first);
+        EXPECT_EQ(1001u, second);
+        EXPECT_EQ(S_OK, MFGetAttributeRatio(type.Get(), MF_MT_PIXEL_ASPECT_RATIO, &first, &second));
+        EXPECT_EQ(4u, first);
+        EXPECT_EQ(3u, second);
+        EXPECT_EQ(2u, MFGetAttributeUINT32(type.Get(), MF_MT_INTERLACE_MODE, 0));
+        EXPECT_EQ(1u, MFGetAttributeUINT32(type.Get(), MF_MT_ALL_SAMPLES_INDEPENDENT, 0));
+        EXPECT_EQ(1u, MFGetAttributeUINT32(type.Get(), MF_MT_FIXED_SIZE_SAMPLES, 0));
+        EXPECT_EQ(E_POINTER, SetVideoMediaTypeAttributes(nullptr, MFVideoFormat_RGB32, 1, 1, 1, 1, 1, 1));
+    }
+    MFShutdown();
+}
+
+} // namespace
+} // namespace Quillmark::CaptureTests

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <dshow.h>
+
+#include <gtest/gtest.h>
+
+#include "capture/DShowPlay.h"
+#include "capture/FilterGraphEdits.h"
+#include "capture/IVantrixPlayCallback.h"
+#include "capture/PlaybackFunctions.h"
+#include "capture/PlaybackGraph.h"
+#include "common/UniqueHandle.h"
+#include "framework/ComPtr.h"
+
+namespace Quillmark {
+
+// The playback graph's insides as the tests read them.
+class PlaybackGraphProbe {
+public:
+    static IGraphBuilder* Graph(PlaybackGraph& graph) { return graph.m_graph.Get(); }
+    // Whether the audio renderer's input pin is connected.
+    static bool SoundConnected(PlaybackGraph& graph)
+    {
+        return graph.m_audioRenderer && !FirstFreePin(graph.m_audioRenderer.Get(), PINDIR_INPUT);
+    }
+    static bool GetVolume(PlaybackGraph& graph, long* volume)
+    {
+        return graph.m_basicAudio && SUCCEEDED(graph.m_basicAudio->get_Volume(volume));
+    }
+    static bool HoldsEventThread(PlaybackGraph& graph)
+    {
+        CriticalSectionLock hold(graph.m_threadLock);
+        return static_cast<bool>(graph.m_eventThread);
+    }
+    static bool EventThreadRunning(PlaybackGraph& graph)
+    {
+        CriticalSectionLock hold(graph.m_threadLock);
+        return graph.m_eventThreadRunning;
+    }
+    static LONG EventThreadsStarted(PlaybackGraph& graph) { return graph.m_eventThreadsStarted; }
+    static LONG EventThreadsEnded(PlaybackGraph& graph) { return graph.m_eventThreadsEnded; }
+};
+
+// The player's insides as the tests read them.
+class DShowPlayProbe {
+public:
+    static std::size_t QueuedFrames(DShowPlay& player) { return player.m_frames.QueuedCount(); }
+    static std::size_t FreeFrameBuffers(DShowPlay& player) { return player.m_frames.FreeCount(); }
+    // A handle of its own on the decode thread, empty when there is none.
+    static KernelHandle DecodeThread(DShowPlay& player)
+    {
+        CriticalSectionLock hold(player.m_threadLock);
+        KernelHandle copy;
+        if (player.m_decodeThread) {
+            DuplicateHandle(GetCurrentProcess(), player.m_decodeThread.Get(), GetCurrentProcess(), copy.Put(),
+                            SYNCHRONIZE, FALSE, 0);
+        }
+        return copy;
+    }
+    static int VolumeLevel(const DShowPlay& player) { return player.m_volume; }
+};
+
+} // namespace Quillmark
+
+namespace Quillmark::CaptureTests {
+
+// Records what the playback graph tells its player, with a real reference count.
+//
+// Threads: OnMediaType on the opening thread, OnSample on the streaming thread, OnEndOfStream
+// on the event thread; reads on the test's. One lock; the end sets an event.
+class RecordingPlayCallback final : public IVantrixPlayCallback {
+public:
+    struct MediaType {
+        GUID subtype;
+        int width;
+        int height;
+    };
+    struct Frame {
+        long length;
+        int width;
+        int height;
+        GUID subtype;
+        double time;
+    };
+
+    RecordingPlayCallback() : m_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr)) { InitializeCriticalSection(&m_lock); }
+    ~RecordingPlayCallback() { DeleteCriticalSection(&m_lock); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == __uuidof(IVantrixPlayCallback)) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_references)); }
+    HRESULT STDMETHODCALLTYPE OnMediaType(GUID subtype, int width, int height) override
+    {
+        EnterCriticalSection(&m_lock);
+        m_types.push_back({subtype, width, height});
+        LeaveCriticalSection(&m_lock);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnEndOfStream() override
+    {
+        InterlockedIncrement(&m_ends);
+        SetEvent(m_ended.Get());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnSample(BYTE* buffer, long length, int width, int height, GUID subtype,
+                                       double time) override
+    {
+        EnterCriticalSection(&m_lock);
+        m_frames.push_back({buffer != nullptr ? length : -1, width, height, subtype, time});
+        LeaveCriticalSection(&m_lock);
+        return S_OK;
+    }
+
+    LONG References() const { return m_references; }
+    LONG Ends() const { return m_ends; }
+    bool WaitForEnd(DWORD milliseconds) { return WaitForSingleObject(m_ended.Get(), milliseconds) == WAIT_OBJECT_0; }
+    std::vector<MediaType> Types()
+    {
+        EnterCriticalSection(&m_lock);
+        std::vector<MediaType> types = m_types;
+        LeaveCriticalSection(&m_lock);
+        return types;
+    }
+    std::vector<Frame> Frames()
+    {
+        EnterCriticalSection(&m_lock);
+        std::vector<Frame> frames = m_frames;
+        LeaveCriticalSection(&m_lock);
+        return frames;
+    }
+    void Forget()
+    {
+        EnterCriticalSection(&m_lock);
+        m_types.clear();
+        m_frames.clear();
+        LeaveCriticalSection(&m_lock);
+        m_ends = 0;
+        ResetEvent(m_ended.Get());
+    }
+
+private:
+    LONG m_references = 1;
+    LONG m_ends = 0;
+    KernelHandle m_ended;
+    CRITICAL_SECTION m_lock;
+    std::vector<MediaType> m_types;
+    std::vector<Frame> m_frames;
+};
+
+// Lets the process's graph go at the end of a test: stopped, torn down, no player held.
+inline void ReleaseProcessPlayback()
+{
+    StopPlayback();
+    ProcessPlaybackGraph().Teardown();
+    SetPlayCallback(nullptr);
+}
+
+} // namespace Quillmark::CaptureTests
