@@ -147,6 +147,21 @@ HRESULT AviFileWriter::CreateAudioStream(DWORD sampleSize)
     return S_OK;
 }
 
+// The first frame makes the video stream in its own size; a closed stream takes no more.
+HRESULT AviFileWriter::PrepareVideoStream(int width, int height, int bitsPerPixel)
+{
+    if (m_videoState == kClosed) {
+        return E_FAIL;
+    }
+    if (m_videoState == kReady) {
+        if (FAILED(CreateVideoStream(width, height, bitsPerPixel))) {
+            return E_FAIL;
+        }
+        m_videoState = kStreaming;
+    }
+    return S_OK;
+}
+
 HRESULT AviFileWriter::AppendFrame(HBITMAP bitmap)
 {
     BITMAP info{};
@@ -154,17 +169,8 @@ HRESULT AviFileWriter::AppendFrame(HBITMAP bitmap)
         return E_FAIL;
     }
     CriticalSectionLock hold(m_lock);
-    switch (m_videoState) {
-    case kClosed:
+    if (FAILED(PrepareVideoStream(info.bmWidth, info.bmHeight, info.bmBitsPixel))) {
         return E_FAIL;
-    case kReady:
-        if (FAILED(CreateVideoStream(info.bmWidth, info.bmHeight, info.bmBitsPixel))) {
-            return E_FAIL;
-        }
-        m_videoState = kStreaming;
-        [[fallthrough]];
-    case kStreaming:
-        break;
     }
     BITMAPINFO header{};
     header.bmiHeader.biSize = sizeof(header.bmiHeader);
@@ -188,17 +194,8 @@ HRESULT AviFileWriter::AppendFrame(int width, int height, const void* pixels, in
         return E_FAIL;
     }
     CriticalSectionLock hold(m_lock);
-    switch (m_videoState) {
-    case kClosed:
+    if (FAILED(PrepareVideoStream(width, height, bitsPerPixel))) {
         return E_FAIL;
-    case kReady:
-        if (FAILED(CreateVideoStream(width, height, bitsPerPixel))) {
-            return E_FAIL;
-        }
-        m_videoState = kStreaming;
-        [[fallthrough]];
-    case kStreaming:
-        break;
     }
     return WriteVideo(pixels, static_cast<LONG>(static_cast<long long>(width) * height * bitsPerPixel / 8));
 }

@@ -49,6 +49,8 @@ private:
     enum StreamState { kClosed = 0, kReady = 1, kStreaming = 2 };
 
     HRESULT CreateVideoStream(int width, int height, int bitsPerPixel);
+    // Under m_lock.
+    HRESULT PrepareVideoStream(int width, int height, int bitsPerPixel);
     HRESULT CreateAudioStream(DWORD sampleSize);
     HRESULT OpenFile();
     HRESULT WriteVideo(const void* bits, LONG length);
