@@ -109,6 +109,7 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
 {
     CriticalSectionLock lock(m_lock);
     m_hwnd = window;
+    m_windowThread = window != nullptr ? GetWindowThreadProcessId(window, nullptr) : 0;
     HRESULT hr = GraphicsApiHelpers::GetD2DFactory(&m_pD2DFactory);
     if (FAILED(hr)) {
         return hr;
@@ -162,6 +163,19 @@ HRESULT DrawDevice::DiscardDeviceResources()
 void DrawDevice::UpdateLayout(bool force)
 {
     CriticalSectionLock lock(m_lock);
+    if (m_hwnd != nullptr && !OnWindowThread()) {
+        D2D1_SIZE_U pixels{};
+        D2D1_SIZE_F window{};
+        LayOutSizes(&pixels, &window);
+        // What a recording started before the window's paint would ask for.
+        if (force || !SameSize(m_drawingSize, m_lastDrawingSize) || !SameSize(m_sourceSize, m_lastSourceSize)) {
+            m_recordingSize = m_drawingSize;
+        }
+        m_layoutDeferred = true;
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+        return;
+    }
+    m_layoutDeferred = false;
     // Holding the lock, only this thread can be inside a layout: this call comes from a
     // redraw of that layout which lost its target. It runs, forced, when that layout is done.
     if (m_layoutRunning) {
@@ -200,12 +214,15 @@ D2D1_POINT_2F DrawDevice::PixelToWindowUnits(POINT pixel) const
                          static_cast<float>(pixel.y) * kWindowUnitsPerInch / dpi.y);
 }
 
-void DrawDevice::LayOut(bool force)
+bool DrawDevice::OnWindowThread() const
+{
+    return m_hwnd != nullptr && m_windowThread == GetCurrentThreadId();
+}
+
+bool DrawDevice::LayOutSizes(D2D1_SIZE_U* pixels, D2D1_SIZE_F* window)
 {
     // The window's size in pixels for its target, and in window units, the units of mouse
     // positions, for everything the pointer is compared with.
-    D2D1_SIZE_U pixels{};
-    D2D1_SIZE_F window{};
     RECT client{};
     if (m_hwnd != nullptr && GetClientRect(m_hwnd, &client)) {
         const RECT source{0, 0, static_cast<LONG>(m_sourceSize.width), static_cast<LONG>(m_sourceSize.height)};
@@ -213,19 +230,27 @@ void DrawDevice::LayOut(bool force)
         const D2D1_POINT_2F topLeft = PixelToWindowUnits(POINT{band.left, band.top});
         const D2D1_POINT_2F bottomRight = PixelToWindowUnits(POINT{band.right, band.bottom});
         m_videoRect = D2D1::RectF(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
-        pixels = D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
-                             static_cast<UINT32>(client.bottom - client.top));
+        *pixels = D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
+                              static_cast<UINT32>(client.bottom - client.top));
         const D2D1_POINT_2F size = PixelToWindowUnits(POINT{client.right - client.left, client.bottom - client.top});
-        window = D2D1::SizeF(size.x, size.y);
+        *window = D2D1::SizeF(size.x, size.y);
     }
     // A minimised window keeps the scale it had, so shapes are never scaled against nothing.
-    const bool hasArea = pixels.width != 0 && pixels.height != 0;
+    const bool hasArea = pixels->width != 0 && pixels->height != 0;
 
     m_drawingSize = CanvasLayout::DrawingSizeFor(m_sourceSize, m_maxDrawingSize);
     if (hasArea) {
-        m_scale = CanvasLayout::DrawingScale(m_drawingSize, window.width, window.height);
+        m_scale = CanvasLayout::DrawingScale(m_drawingSize, window->width, window->height);
     }
     m_sourceRatio = CanvasLayout::SourceRatio(m_sourceSize, m_drawingSize);
+    return hasArea;
+}
+
+void DrawDevice::LayOut(bool force)
+{
+    D2D1_SIZE_U pixels{};
+    D2D1_SIZE_F window{};
+    const bool hasArea = LayOutSizes(&pixels, &window);
     if (m_pRenderTarget && hasArea && FAILED(m_pRenderTarget.ResizeToWindow(pixels))) {
         ReduceDrawingSize(pixels, window);
     }
@@ -367,7 +392,10 @@ void DrawDevice::Notify(NotifyCode code, LPARAM value)
 HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
 {
     CriticalSectionLock lock(m_lock);
-    if (!m_active || !m_pRenderTarget) {
+    const bool windowThread = OnWindowThread();
+    // A frame of another thread waits for the window's paint, which also makes a target that
+    // could not be made elsewhere.
+    if (!m_active || (windowThread ? !m_pRenderTarget : m_hwnd == nullptr)) {
         return S_OK;
     }
     const UINT32 width = m_sourceSize.width;
@@ -381,19 +409,40 @@ HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
     if (FAILED(hr)) {
         return hr;
     }
-
-    m_pFrameBitmap = nullptr;
-    hr = m_services.createFrameBitmap(m_pRenderTarget.Get(), D2D1::SizeU(width, height), frame, stride,
-                                      DesktopBitmapProperties(), &m_pFrameBitmap);
-    if (hr == E_OUTOFMEMORY) {
-        // The frame is skipped when even the scaled copy cannot be made.
-        hr = m_intake.ScaledFrameBitmap(m_services, m_pRenderTarget.Get(), DesktopBitmapProperties(), frame,
-                                        m_sourceSize, stride, m_drawingSize, &m_pFrameBitmap);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    if (!windowThread) {
+        // Frames that come faster than the window paints replace one another.
+        m_framePending = true;
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+        return S_OK;
     }
 
+    hr = TakeFrame(frame, D2D1::SizeU(width, height), stride);
+    if (FAILED(hr) || m_frozen) {
+        return hr;
+    }
+    const D2D1_RECT_F videoRect = BeginWindowDraw();
+    D2D1_MATRIX_3X2_F previous{};
+    m_pRenderTarget->GetTransform(&previous);
+    const D2D1_SIZE_F size = m_pRenderTarget->GetSize();
+    m_viewTransform = CanvasLayout::ViewTransform(previous, m_shownView, D2D1::Point2F(size.width / 2, size.height / 2));
+    DrawFrameBitmap(m_pShownFrameBitmap.Get(), m_viewTransform, videoRect);
+    DrawOverlays(videoRect);
+    return EndWindowDraw(__LINE__);
+}
+
+HRESULT DrawDevice::TakeFrame(const BYTE* rows, D2D1_SIZE_U size, UINT32 stride)
+{
+    m_framePending = false;
+    m_pFrameBitmap = nullptr;
+    HRESULT hr = m_services.createFrameBitmap(m_pRenderTarget.Get(), size, rows, stride, DesktopBitmapProperties(),
+                                              &m_pFrameBitmap);
+    if (hr == E_OUTOFMEMORY) {
+        hr = m_intake.ScaledFrameBitmap(m_services, m_pRenderTarget.Get(), DesktopBitmapProperties(), rows, size,
+                                        stride, m_drawingSize, &m_pFrameBitmap);
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
     if (m_frozen) {
         if (m_pShownFrameBitmap) {
             m_pFrozenBitmap = m_pShownFrameBitmap;
@@ -402,26 +451,37 @@ HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
     }
     // A later freeze keeps the frame shown then, not one of an earlier freeze.
     m_pFrozenBitmap = nullptr;
-
-    const D2D1_RECT_F videoRect = BeginWindowDraw();
-    D2D1_MATRIX_3X2_F previous{};
-    m_pRenderTarget->GetTransform(&previous);
-    const D2D1_SIZE_F size = m_pRenderTarget->GetSize();
     m_shownView = CurrentView();
-    m_viewTransform = CanvasLayout::ViewTransform(previous, m_shownView, D2D1::Point2F(size.width / 2, size.height / 2));
-    DrawFrameBitmap(m_pFrameBitmap.Get(), m_viewTransform, videoRect);
     m_pShownFrameBitmap = m_pFrameBitmap;
-    DrawOverlays(videoRect);
-    const HRESULT drawn = EndWindowDraw(__LINE__);
-    return FAILED(hr) ? hr : drawn;
+    return hr;
 }
 
 HRESULT DrawDevice::Redraw()
 {
     CriticalSectionLock lock(m_lock);
+    if (!OnWindowThread()) {
+        if (m_hwnd != nullptr) {
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+        }
+        return S_OK;
+    }
     EnsureWindowTarget();
+    if (m_layoutDeferred) {
+        // The layout draws again when it changed anything.
+        UpdateLayout(false);
+    }
     if (!m_active || !m_pRenderTarget) {
         return S_OK;
+    }
+    if (m_framePending) {
+        D2D1_SIZE_U size{};
+        UINT32 stride = 0;
+        const BYTE* rows = m_intake.KeptRows(&size, &stride);
+        m_framePending = false;
+        // A frame kept before the source changed its size is not shown.
+        if (rows != nullptr && SameSize(size, m_sourceSize)) {
+            TakeFrame(rows, size, stride);
+        }
     }
     if (m_frozen && m_pFrozenBitmap) {
         m_pShownFrameBitmap = m_pFrozenBitmap;
@@ -539,9 +599,9 @@ HRESULT DrawDevice::EndWindowDraw(int line)
 
 void DrawDevice::EnsureWindowTarget()
 {
-    // Under Wine only the window's own thread makes its target: a canvas set up, or recovering
-    // from a lost target, on another thread gets it here, at the next repaint.
-    if (!m_pRenderTarget && m_hwnd != nullptr && GetWindowThreadProcessId(m_hwnd, nullptr) == GetCurrentThreadId()) {
+    // Under Wine only the window's own thread makes its target: a canvas set up on another
+    // thread gets it here, at the next repaint.
+    if (!m_pRenderTarget && OnWindowThread()) {
         RecoverDeviceResources();
     }
 }

@@ -51,9 +51,14 @@ namespace Quillmark {
 // Threads: frames arrive on a streaming or decode thread (DrawFrame, DrawSample) and recording
 // frames are composed on the recorder's writer thread (ComposeRecordingFrame); everything else
 // runs on the user-interface thread, except SetFrameSize, SetVideoType and GetDefaultStride
-// (the thread that opens a camera or a file), the recording and converted flags (the
-// recorder's and the player's threads; atomics) and layouts after a lost render target (the
-// drawing thread). m_lock, a critical section that its owner may enter again, guards the
+// (the thread that opens a camera or a file) and the recording and converted flags (the
+// recorder's and the player's threads; atomics). Only the window's own thread draws on the
+// window's target or makes and lets go of what is made of it: a frame, a redraw or a layout
+// asked for on another thread is kept (the frame, the sizes) and the window invalidated, and
+// its next paint draws the latest frame and finishes the layout. Under Wine all targets of the
+// factory draw through one Direct3D device that does not keep threads apart, and a present
+// from a thread that does not own the window waits on that window's thread.
+// m_lock, a critical section that its owner may enter again, guards the
 // layout, the window's target and bitmaps and all four collaborators: every operation that
 // reaches a collaborator holds it throughout, and so does every drawing path. The context menu
 // is tracked outside it, so frames go on while the menu is open. The view values (flips,
@@ -97,7 +102,10 @@ public:
     // Frames. A frame is height rows of width 4-byte pixels (B, G, R and premultiplied alpha),
     // top-down, stride bytes apart, in a buffer of length bytes; width and height are those of
     // the last SetFrameSize. A frame that does not fill its size is refused with E_INVALIDARG.
+    // On the window's thread the frame is drawn at once; from another thread it is kept and
+    // shown by the window's next paint (S_OK once kept).
     HRESULT DrawFrame(const BYTE* frame, size_t length, UINT32 stride);
+    // On another thread than the window's, only invalidates the window.
     HRESULT Redraw();
     HRESULT SetSourceFlip(BOOL horizontal, BOOL vertical);
 
@@ -201,6 +209,13 @@ private:
 
     void ReadSettings();
     void LayOut(bool force);
+    // The sizes, scales and band of a layout, which any thread may work out; false while the
+    // window has no area.
+    bool LayOutSizes(D2D1_SIZE_U* pixels, D2D1_SIZE_F* window);
+    bool OnWindowThread() const;
+    // Makes the bitmap of a frame for the window's target and, unless the view is frozen,
+    // shows it from now on. A frame whose bitmap cannot be had, not even scaled, is skipped.
+    HRESULT TakeFrame(const BYTE* rows, D2D1_SIZE_U size, UINT32 stride);
     void ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window);
     D2D1_POINT_2F DesktopDpi() const;
     // 32-bit premultiplied bitmaps at the desktop's DPI.
@@ -260,11 +275,17 @@ private:
     float m_recordingScale = 0.0f;
     bool m_layoutRunning = false;
     bool m_layoutPending = false;
+    // A layout asked for on another thread, whose sizes are worked out and whose window's part
+    // the window's thread finishes.
+    bool m_layoutDeferred = false;
+    // The kept frame came from another thread and waits for the window's next paint.
+    bool m_framePending = false;
 
     std::atomic<bool> m_recording{false};
     std::atomic<BOOL> m_frameConverted{0};
 
     HWND m_hwnd = nullptr;
+    DWORD m_windowThread = 0;
     std::atomic<bool> m_active{false};
     std::atomic<BOOL> m_frozen{0};
     std::atomic<BOOL> m_videoActive{0};

@@ -62,6 +62,13 @@ void FrameIntake::Forget()
     m_frameCache.pitch = 0;
 }
 
+const BYTE* FrameIntake::KeptRows(D2D1_SIZE_U* size, UINT32* stride) const
+{
+    *size = D2D1::SizeU(m_frameCache.width, m_frameCache.height);
+    *stride = m_frameCache.pitch;
+    return m_frameCache.pixels.Empty() ? nullptr : m_frameCache.pixels.Data();
+}
+
 HRESULT FrameIntake::KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const
 {
     if (m_frameCache.pixels.Empty()) {

@@ -19,8 +19,9 @@ namespace Quillmark {
 // video subtype of the frames; and the conversion of Media Foundation samples into 32-bit rows.
 //
 // Threads: frames and samples come on a streaming or decode thread, the format and the media
-// type on the thread that opens the camera or the file; snapshots read the kept frame on the
-// user-interface thread and recording frames on the recorder's writer thread. The canvas calls
+// type on the thread that opens the camera or the file; snapshots and the window's paint read
+// the kept frame on the user-interface thread and recording frames on the recorder's writer
+// thread. The canvas calls
 // every operation under its lock.
 class FrameIntake {
 public:
@@ -32,6 +33,8 @@ public:
     HRESULT Keep(const BYTE* frame, UINT32 width, UINT32 height, UINT32 stride);
     // Lets go of the kept frame: snapshots then show the still picture.
     void Forget();
+    // The rows of the kept frame, packed, and its size; null without a kept frame.
+    const BYTE* KeptRows(D2D1_SIZE_U* size, UINT32* stride) const;
     // The kept frame, at its own size, as a bitmap of an off-screen target; nothing without a
     // kept frame.
     HRESULT KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const;

@@ -378,6 +378,55 @@ TEST_F(DrawDeviceChildWindowTest, FramesFromAnotherThreadShowInTheChildWindow)
     }
 }
 
+// The threads on which the canvas made the bitmaps of frames, one entry a bitmap.
+struct FrameBitmapThreads {
+    static inline std::vector<DWORD> threads;
+
+    static HRESULT CreateBitmap(ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* pixels, UINT32 pitch,
+                                const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** bitmap)
+    {
+        threads.push_back(GetCurrentThreadId());
+        return target->CreateBitmap(size, pixels, pitch, properties, bitmap);
+    }
+};
+
+// Under Wine two threads drawing on targets of one factory corrupt each other's drawing, so a
+// streaming thread only hands its frames and layouts over to the window's thread.
+TEST_F(DrawDeviceChildWindowTest, AStreamingThreadsLayoutAndFramesAreDrawnByTheWindowsThread)
+{
+    ASSERT_EQ(S_OK, m_canvas.CreateDeviceResources(m_child));
+    const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+    m_canvas.SetActive(true, &black, false);
+    ASSERT_EQ(S_OK, m_canvas.SetFrameSize(320, 180));
+    ASSERT_EQ(S_OK, m_canvas.Redraw());
+    CanvasServices services = SystemCanvasServices();
+    services.createFrameBitmap = FrameBitmapThreads::CreateBitmap;
+    Probe::SetServices(m_canvas, services);
+    FrameBitmapThreads::threads.clear();
+
+    // A camera that changed its format: a layout, then frames of the new size, the last green.
+    std::vector<HRESULT> results;
+    std::thread([&] {
+        m_canvas.SetFrameSize(640, 360);
+        for (int i = 0; i < 10; ++i) {
+            results.push_back(Draw(m_canvas, SolidFrame(640, 360, i == 9 ? 0x00FF00 : 0xFF0000), 640));
+        }
+    }).join();
+    EXPECT_EQ(std::vector<HRESULT>(10, S_OK), results);
+    // The sizes are there at once for whoever asks; nothing was drawn yet.
+    EXPECT_EQ(640u, Probe::DrawingSize(m_canvas).width);
+    EXPECT_EQ(360u, Probe::DrawingSize(m_canvas).height);
+    EXPECT_TRUE(FrameBitmapThreads::threads.empty());
+
+    Testing::PumpMessagesFor(250);
+    // One paint shows the latest frame; the ones it replaced were never made into bitmaps.
+    EXPECT_EQ(std::vector<DWORD>{GetCurrentThreadId()}, FrameBitmapThreads::threads);
+    const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_child);
+    shot.SavePng(L"canvas_streamed_frames.png");
+    ExpectColor(shot, 160, 90, 0x00FF00);
+    ExpectColor(shot, 20, 20, 0x00FF00);
+}
+
 // Direct2D that cannot hold a bitmap of the frame's own size, and a resize that takes the
 // nearest source pixel and, like the real one, writes three bytes of each pixel.
 struct InjectedMemoryShortage {

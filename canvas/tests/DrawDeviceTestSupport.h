@@ -257,6 +257,9 @@ public:
 
     HWND Handle() const { return m_window.Handle(); }
     std::vector<Notification>& Notifications() { return m_notifications; }
+    // The window's paints redraw the canvas, as the program's preview pane does; frames of a
+    // streaming thread show only so. Null stops it, before the canvas goes.
+    void PaintThrough(DrawDevice* canvas) { m_canvas = canvas; }
 
     // Handles everything the canvas posted so far. A pump for a while alone may end, on a
     // busy machine, before the queue was read; the posted commands are then taken one by one.
@@ -307,8 +310,10 @@ private:
             return 0;
         }
         if (message == WM_PAINT) {
-            // The canvas paints; the window only takes the paint request off the queue.
             ValidateRect(window, nullptr);
+            if (self != nullptr && self->m_canvas != nullptr) {
+                self->m_canvas->Redraw();
+            }
             return 0;
         }
         return DefWindowProcW(window, message, wParam, lParam);
@@ -316,6 +321,7 @@ private:
 
     TestWindow m_window;
     std::vector<Notification> m_notifications;
+    DrawDevice* m_canvas = nullptr;
 };
 
 // A canvas on its own window, active, over a black page and a dark blue background.

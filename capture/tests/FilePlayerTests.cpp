@@ -153,12 +153,14 @@ protected:
         ASSERT_EQ(S_OK, functions != nullptr
                             ? DShowPlay::CreateInstance(m_window->Handle(), m_window->Handle(), *functions, &m_player)
                             : DShowPlay::CreateInstance(m_window->Handle(), m_window->Handle(), &m_player));
+        m_window->PaintThrough(&Canvas());
         const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
         m_player->SetActive(true, &black, false);
     }
 
     void Close()
     {
+        m_window->PaintThrough(nullptr);
         if (m_player) {
             m_player->Stop();
             m_player->ReleaseCallbacks();

@@ -65,6 +65,7 @@ protected:
         m_window = std::make_unique<CanvasWindow>(640, 360);
         Testing::PumpMessagesFor(200);
         ASSERT_EQ(S_OK, DShowPreview::CreateInstance(m_window->Handle(), m_window->Handle(), &m_camera));
+        m_window->PaintThrough(&Canvas());
         const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
         m_camera->SetActive(true, &black, false);
         ClearVirtualCameraLog();
@@ -72,6 +73,7 @@ protected:
 
     void TearDown() override
     {
+        m_window->PaintThrough(nullptr);
         if (m_camera) {
             m_camera->CloseCamera();
             m_camera->ReleaseCallbacks();
