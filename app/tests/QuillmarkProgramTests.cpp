@@ -249,18 +249,32 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
     // The z-order of siblings is no creation order, so each rectangle is looked for among them.
     const std::vector<HWND> children = program.Children();
     ASSERT_EQ(Quillmark::ChildWindowCount, children.size());
-    std::vector<RECT> placements;
+    const auto missing = [&] {
+        std::vector<RECT> placements;
+        for (HWND child : children) {
+            placements.push_back(Placement(child));
+        }
+        std::vector<RECT> notFound;
+        for (const RECT& rect : expected) {
+            if (std::none_of(placements.begin(), placements.end(),
+                             [&](const RECT& placement) { return EqualRect(&placement, &rect) != FALSE; })) {
+                notFound.push_back(rect);
+            }
+        }
+        return notFound;
+    };
+    // The children exist before the program's first layout places them; on a slow machine that
+    // layout can come a little later.
+    for (int wait = 0; wait < 100 && !missing().empty(); ++wait) {
+        Sleep(50);
+    }
     for (HWND child : children) {
         EXPECT_EQ(L"QuillmarkWindowClass", ClassName(child));
         EXPECT_TRUE(IsWindowVisible(child));
-        placements.push_back(Placement(child));
     }
-    for (const RECT& rect : expected) {
-        const auto found = std::find_if(placements.begin(), placements.end(), [&](const RECT& placement) {
-            return EqualRect(&placement, &rect) != FALSE;
-        });
-        EXPECT_NE(placements.end(), found) << "no child at " << rect.left << ", " << rect.top << " sized "
-                                           << rect.right << " x " << rect.bottom;
+    for (const RECT& rect : missing()) {
+        ADD_FAILURE() << "no child at " << rect.left << ", " << rect.top << " sized " << rect.right << " x "
+                      << rect.bottom;
     }
 
     // What a person sees, saved to look at: the frame with the program's icon, the bars, which
