@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 #include "common/TemporaryFiles.h"
 #include "common/UniqueHandle.h"
@@ -38,6 +39,12 @@ void WriteLog(const char* format, ...)
         return;
     }
     // Append-only access makes every write land at the end of the file, whoever else appends.
+    // Wine appends by asking the file's size and writing there, so two threads appending at
+    // once can write into each other's line: the process's own lines go one at a time. The
+    // lock is recursive because the crash handler logs on the faulting thread; nothing else is
+    // locked while it is held.
+    static std::recursive_mutex appending;
+    const std::lock_guard<std::recursive_mutex> hold(appending);
     KernelHandle file(CreateFileW(path.data(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {

@@ -92,13 +92,9 @@ TEST_F(LogTest, LinesOfSeveralThreadsNeverMix)
         EXPECT_EQ(line.substr(0, 17) + std::string(100, letter), line);
         start = end + 2;
     }
-    // Wine appends by asking the file's size and writing there, so two appends at one moment
-    // may land on the same place and one line is lost; Windows appends atomically.
-    const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    if (!underWine) {
-        EXPECT_EQ(static_cast<size_t>(kThreads * kLines), lines);
-    }
-    EXPECT_LE(lines, static_cast<size_t>(kThreads * kLines));
+    // Wine's appends are not atomic, but the lines of one process go one at a time: none is
+    // lost either.
+    EXPECT_EQ(static_cast<size_t>(kThreads * kLines), lines);
 }
 
 TEST(LogFolderTest, ATemporaryFolderOutsideTheAnsiCodePageHoldsTheLog)
