@@ -316,6 +316,8 @@ protected:
     // (manual reset); both under the recording lock.
     int m_soundRequests = 0;
     KernelHandle m_noSoundRequest;
+    // When the last outstanding request was answered (tick count, under the recording lock).
+    ULONGLONG m_lastSoundAnswer = 0;
     DWORD m_videoStreamIndex = 0;
     DWORD m_audioStreamIndex = 0;
     BYTE m_audioFirstSample = 1;

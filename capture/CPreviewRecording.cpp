@@ -173,6 +173,21 @@ void CPreview::ReleaseRecordingObjects(bool finalize)
         // Bounded: a request that is never answered must not hang the window.
         constexpr DWORD kSoundAnswerWait = 5000;
         WaitForSingleObject(m_noSoundRequest.Get(), kSoundAnswerWait);
+        // Wine's reader frees its work queue where its last reference goes, and the work
+        // item that carried the answer holds one until just after our callback returned. Let
+        // go on a pool thread of that very queue, the reader waits for itself there forever,
+        // holding the lock every later media source needs. So this thread keeps its
+        // reference until that item has surely ended and lets go last.
+        constexpr ULONGLONG kAnswerItemEnd = 250;
+        ULONGLONG answered = 0;
+        {
+            CriticalSectionLock hold(m_recordingLock);
+            answered = m_lastSoundAnswer;
+        }
+        const ULONGLONG since = GetTickCount64() - answered;
+        if (since < kAnswerItemEnd) {
+            Sleep(static_cast<DWORD>(kAnswerItemEnd - since));
+        }
     }
 }
 
@@ -193,6 +208,7 @@ HRESULT CPreview::RequestSound()
 void CPreview::SoundAnswered()
 {
     if (m_soundRequests > 0 && --m_soundRequests == 0) {
+        m_lastSoundAnswer = GetTickCount64();
         SetEvent(m_noSoundRequest.Get());
     }
 }

@@ -292,8 +292,8 @@ TEST_F(RecordingTest, RecordsTheCameraWithItsAnnotationAndSound)
     EXPECT_EQ(L"Start Recording\n" + name, tips[0].tip);
     EXPECT_EQ(211, CPreviewProbe::Tip(*m_camera.Get()).m_imageId);
     EXPECT_EQ(1u, m_window->Received(NotifyRecordingStarted).size());
-    // Three seconds of recording, and on a loaded machine until ten frames were written (up to
-    // fifteen seconds).
+    // Three seconds of recording, and on a loaded machine until ten frames were written and the
+    // clock, which starts at the first frame, told its second second (up to fifteen seconds).
     std::vector<std::wstring> times;
     const auto videoFrames = [&] {
         const std::vector<FakeSinkWriter::Sample> samples = writers[0]->Samples();
@@ -307,7 +307,7 @@ TEST_F(RecordingTest, RecordsTheCameraWithItsAnnotationAndSound)
             }
         }
         m_window->Notifications().clear();
-        if (wait >= 32 && videoFrames() >= 10) {
+        if (wait >= 32 && videoFrames() >= 10 && !times.empty() && times.back() >= L"00:00:02") {
             break;
         }
     }
@@ -562,10 +562,6 @@ TEST_F(RecordingTest, StartsAndStopsUnderFramesSoundAndRelayouts)
         }
         ASSERT_EQ(S_OK, m_camera->StopRecord());
         m_camera->SetFrameSize(kWidth, kHeight);
-        // Wine 8 releases a reader's work queue on a pool thread while holding the queues'
-        // lock, which the next start's new source needs: a source made during that teardown
-        // deadlocks inside Wine (seen twice in a dozen runs). The next start waits a moment.
-        Testing::PumpMessagesFor(50);
         ASSERT_EQ(static_cast<size_t>(cycle + 1), m_media->Writers().size());
     }
     const std::vector<ComPtr<FakeSinkWriter>> writers = m_media->Writers();
