@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -315,6 +316,29 @@ TEST(KernelSlotsPlainExamples, CopyInt32StatusesAndCounts)
     EXPECT_EQ(kStatusOk, CopyInt32Plain(from, to, 24));
     EXPECT_EQ(std::vector<std::int32_t>(from, from + 24), std::vector<std::int32_t>(to, to + 24));
     EXPECT_EQ(-1, to[24]);
+}
+
+// 2^29 + 3 elements are 2 GiB and 12 bytes, more than a 32-bit byte count holds: every byte
+// arrives and the bytes up to the inaccessible page after the destination keep their fill. It
+// needs 4 GiB of memory, so it runs only with QUILLMARK_LONG_SWEEP=1.
+TEST(KernelSlotsPlainExamples, CopyInt32CountsBytesBeyond32Bits)
+{
+    const char* longSweep = std::getenv("QUILLMARK_LONG_SWEEP");
+    if (longSweep == nullptr || *longSweep == '\0' || *longSweep == '0') {
+        GTEST_SKIP() << "set QUILLMARK_LONG_SWEEP=1 to copy 2 GiB";
+    }
+    constexpr std::int32_t kCount = (std::int32_t(1) << 29) + 3;
+    constexpr std::size_t kBytes = 4 * std::size_t(kCount);
+    GuardPageBuffer sourcePage(kBytes);
+    GuardPageBuffer destinationPage(kBytes);
+    auto* source = reinterpret_cast<std::int32_t*>(sourcePage.Place(kBytes, 0));
+    auto* destination = reinterpret_cast<std::int32_t*>(destinationPage.Place(kBytes, 0));
+    for (std::int32_t k = 0; k < kCount; ++k) {
+        source[k] = k;
+    }
+    ASSERT_EQ(kStatusOk, CopyInt32Plain(source, destination, kCount));
+    EXPECT_EQ(0, std::memcmp(source, destination, kBytes));
+    EXPECT_TRUE(destinationPage.OutsideIntact());
 }
 
 TEST(KernelSlotsPlainExamples, CopyBytesMovesLikeMemmove)

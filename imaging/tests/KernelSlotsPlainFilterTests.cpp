@@ -28,6 +28,14 @@ void ExpectFamilyMatchesModel(Family family, std::uint64_t seed, int calls)
     }
 }
 
+template <class Element>
+void ExpectFamilyAtRound(RowRandom& random, Family family, std::size_t round)
+{
+    for (const SlotLayout layout : kSlotLayouts) {
+        RandomCall<Element>(random, family, layout).Check(random, round);
+    }
+}
+
 } // namespace
 
 // Every plain driver on random geometries (both row orders, rows advancing by 0 to 7, all four
@@ -69,6 +77,24 @@ TEST(KernelSlotsPlain, ClampedDriversMatchTheModel)
     ExpectFamilyMatchesModel<std::uint16_t>(Family::Clamped, 0x5202, 24);
     ExpectFamilyMatchesModel<float>(Family::Clamped, 0x5203, 24);
     EXPECT_EQ(0x85ec1e24727fa779ull, SlotDigest()) << std::hex << SlotDigest();
+}
+
+// Every plain driver with its source, destination, work rows and tables each right before an
+// inaccessible page, over 16 rounds at every element offset from a 16-byte boundary: the model's
+// result, and nothing read or written outside any of them.
+TEST(KernelSlotsPlain, DriversKeepToTheirBuffersAtEveryOffset)
+{
+    RowRandom random(0x2616);
+    for (std::size_t round = 0; round < 16; ++round) {
+        for (const Family family : {Family::Cubic, Family::Newton, Family::Lanczos, Family::Clamped}) {
+            ExpectFamilyAtRound<std::uint8_t>(random, family, round);
+            ExpectFamilyAtRound<std::uint16_t>(random, family, round);
+            ExpectFamilyAtRound<float>(random, family, round);
+            if (family != Family::Newton && family != Family::Clamped) {
+                ExpectFamilyAtRound<std::int16_t>(random, family, round);
+            }
+        }
+    }
 }
 
 } // namespace QuillmarkTest

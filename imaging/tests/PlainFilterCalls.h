@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -15,6 +16,7 @@
 #include "imaging/ResizeKernelTable.h"
 #include "imaging/tests/KernelSlotHarness.h"
 #include "imaging/tests/PlainFilterModel.h"
+#include "imaging/tests/PlainKernelHarness.h"
 
 namespace QuillmarkTest {
 
@@ -101,9 +103,16 @@ struct PlainCall {
     // Calls the slot of the table with the call's arguments, for the first height rows.
     void Run(const ResizeKernels& table, SlotBuffers<Element>& b, int height) const
     {
-        const Element* src = b.Source() + g.Origin();
-        const auto ro = g.RowOffsets();
-        const auto co = g.ColumnOffsets();
+        void* const work[6] = {b.Work(0), b.Work(1), b.Work(2), b.Work(3),
+                               TapsOf(family) == 6 ? b.Work(4) : nullptr, TapsOf(family) == 6 ? b.Work(5) : nullptr};
+        Run(table, b.Source() + g.Origin(), b.Destination(), work, g.RowOffsets().data(), g.ColumnOffsets().data(),
+            rowTaps.data(), colTaps.data(), height);
+    }
+
+    // The same with every argument where the caller placed it; src points at row 0, pixel 0.
+    void Run(const ResizeKernels& table, const Element* src, Element* dst, void* const work[6],
+             const std::int32_t* ro, const std::int32_t* co, const float* rt, const float* ct, int height) const
+    {
         const auto s = std::int32_t(g.Step());
         const auto d = std::int32_t(g.DestinationStep());
         const bool plane = g.values == 1;
@@ -111,18 +120,16 @@ struct PlainCall {
         const std::int32_t channels = plane ? 0 : g.values;
         const ResizeKernel& kernel = table[Slot()];
         if (family == Family::Clamped) {
-            std::get<ResizeClampedLanczosKernel*>(kernel)(
-                src, b.Destination(), s, d, g.width, height, ro.data(), co.data(), rowTaps.data(), colTaps.data(),
-                b.Work(0), b.Work(1), b.Work(2), b.Work(3), b.Work(4), b.Work(5), leftMargin, topMargin, g.sourceWidth,
-                g.sourceHeight, oneRowStep ? 1 : 0, stride, channels);
+            std::get<ResizeClampedLanczosKernel*>(kernel)(src, dst, s, d, g.width, height, ro, co, rt, ct, work[0],
+                                                          work[1], work[2], work[3], work[4], work[5], leftMargin,
+                                                          topMargin, g.sourceWidth, g.sourceHeight, oneRowStep ? 1 : 0,
+                                                          stride, channels);
         } else if (family == Family::Lanczos) {
-            std::get<ResizeLanczosKernel*>(kernel)(src, b.Destination(), s, d, g.width, height, ro.data(), co.data(),
-                                                   rowTaps.data(), colTaps.data(), b.Work(0), b.Work(1), b.Work(2),
-                                                   b.Work(3), b.Work(4), b.Work(5), stride, channels);
+            std::get<ResizeLanczosKernel*>(kernel)(src, dst, s, d, g.width, height, ro, co, rt, ct, work[0], work[1],
+                                                   work[2], work[3], work[4], work[5], stride, channels);
         } else {
-            std::get<ResizeCubicKernel*>(kernel)(src, b.Destination(), s, d, g.width, height, ro.data(), co.data(),
-                                                 rowTaps.data(), colTaps.data(), b.Work(0), b.Work(1), b.Work(2),
-                                                 b.Work(3), stride, channels);
+            std::get<ResizeCubicKernel*>(kernel)(src, dst, s, d, g.width, height, ro, co, rt, ct, work[0], work[1],
+                                                 work[2], work[3], stride, channels);
         }
     }
 
@@ -176,22 +183,45 @@ struct PlainCall {
         return Model::Sum(terms, taps, std::is_same_v<Element, std::int16_t>);
     }
 
-    // Runs the driver on fresh buffers, its work rows at 4, 8, 12 and 0 bytes past 16-byte
-    // boundaries, and checks every destination element against the model.
-    void Check(RowRandom& random) const
+    // Runs the driver on fresh buffers and checks every destination element against the model.
+    // Without a round the source, destination and work rows lie between guard bytes, the work rows
+    // at 4, 8, 12 and 0 bytes past 16-byte boundaries. With round r every buffer, the tables too,
+    // lies right before an inaccessible page at its element offset of that round (PlacedBuffers),
+    // the work rows filled with random bits, and nothing around any of them may change.
+    void Check(RowRandom& random, std::optional<std::size_t> round = std::nullopt) const
     {
-        const std::size_t workBytes = sizeof(float) * std::size_t(g.width) * std::size_t(g.values);
-        SlotBuffers<Element> buffers(g, TapsOf(family), workBytes, random);
-        for (std::size_t k = 0; k < buffers.work.size(); ++k) {
-            buffers.work[k].Reset(workBytes, 4 * ((k + 1) % 4));
+        const std::size_t workValues = std::size_t(g.width) * std::size_t(g.values);
+        const int workRows = TapsOf(family);
+        SlotBuffers<Element> buffers(g, round ? 0 : workRows, sizeof(float) * workValues, random);
+        const std::string what = std::string(NameOf(family)) + " plain, left " + std::to_string(leftMargin) +
+                                 " top " + std::to_string(topMargin) + (oneRowStep ? " one-row step" : "") +
+                                 (round ? ", round " + std::to_string(*round) : std::string());
+        if (round) {
+            PlacedBuffers placed(*round);
+            const std::size_t destinationElements = buffers.destination.size() / sizeof(Element);
+            const Element* src = placed.Place(buffers.Source(), std::size_t(g.SourceElements())) + g.Origin();
+            Element* dst = placed.Place(buffers.Destination(), destinationElements);
+            void* work[6] = {};
+            std::vector<float> garbage(workValues);
+            for (int k = 0; k < workRows; ++k) {
+                random.Fill(reinterpret_cast<std::uint8_t*>(garbage.data()), garbage.size() * sizeof(float));
+                work[k] = placed.Place(garbage);
+            }
+            Run(PlainResizeKernelTable, src, dst, work, placed.Place(g.RowOffsets()), placed.Place(g.ColumnOffsets()),
+                placed.Place(rowTaps), placed.Place(colTaps), g.height);
+            std::copy(dst, dst + destinationElements, buffers.Destination());
+            EXPECT_TRUE(placed.Intact()) << what << "; " << g.Describe();
+        } else {
+            for (std::size_t k = 0; k < buffers.work.size(); ++k) {
+                buffers.work[k].Reset(sizeof(float) * workValues, 4 * ((k + 1) % 4));
+            }
+            Run(PlainResizeKernelTable, buffers, g.height);
         }
-        Run(PlainResizeKernelTable, buffers, g.height);
         const Element* src = buffers.Source() + g.Origin();
         ForEachDestinationElement(g, [&](int i, std::ptrdiff_t e, int c, int j) {
             buffers.Expect(g, i, e, Destination(src, i, j, c));
         });
-        buffers.Check(g, std::string(NameOf(family)) + " plain, left " + std::to_string(leftMargin) + " top " +
-                             std::to_string(topMargin) + (oneRowStep ? " one-row step" : ""));
+        buffers.Check(g, what);
     }
 };
 
