@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "common/SettingsTable.h"
 #include "resources/Resource.h"
 #include "testing/DialogDriver.h"
+#include "testing/ScopedEnvironmentVariable.h"
 #include "testing/Screenshot.h"
 #include "testing/SettingsKeySnapshot.h"
 #include "testing/TemporaryFolder.h"
@@ -690,8 +694,28 @@ uint32_t ShownFrameNumber(const Quillmark::Testing::Screenshot& shot, const Pict
     return number;
 }
 
-// The stand-in camera is the only one listed: the program opens it at start and shows it, live,
-// in its preview pane; closing the program with the camera running ends it cleanly.
+// The main window's preview pane, 50 pixels in from every side, once the layout has placed it.
+HWND WaitForPreviewPane(HWND main)
+{
+    RECT client{};
+    GetClientRect(main, &client);
+    return WaitForChildAt(main, 50, 50, client.right - 100, client.bottom - 100);
+}
+
+// Screenshots of the window's client area until one shows what is looked for, or a minute has
+// passed: the camera opens on a thread of its own, and its frames take a while on a loaded
+// machine. The last screenshot.
+Quillmark::Testing::Screenshot ClientAreaOnceItShows(
+    HWND window, const std::function<bool(const Quillmark::Testing::Screenshot&)>& shows)
+{
+    Quillmark::Testing::Screenshot shot = Quillmark::Testing::Screenshot::OfClientArea(window);
+    for (const DWORD start = GetTickCount(); !shows(shot) && GetTickCount() - start < 60000;) {
+        Sleep(200);
+        shot = Quillmark::Testing::Screenshot::OfClientArea(window);
+    }
+    return shot;
+}
+
 // A registered stand-in camera of 640 x 480 motion-JPEG frames with its decompressor, for one
 // test: the temporary files and the settings the program writes are the test's own.
 class DocumentCamera {
@@ -708,6 +732,8 @@ private:
         {{Quillmark::CaptureFixtures::kCapabilitiesProperty, L"MJPG 640x480 VIH"}}};
 };
 
+// The stand-in camera is the only one listed: the program opens it at start and shows it, live,
+// in its preview pane; closing the program with the camera running ends it cleanly.
 TEST(QuillmarkProgramTest, ShowsTheCameraLiveInItsPreviewPaneAndClosesWhileItRuns)
 {
     const DocumentCamera camera;
@@ -717,38 +743,25 @@ TEST(QuillmarkProgramTest, ShowsTheCameraLiveInItsPreviewPaneAndClosesWhileItRun
     ASSERT_TRUE(program.Started());
     const HWND main = program.WaitForMainWindow();
     ASSERT_NE(nullptr, main);
-    RECT client{};
-    GetClientRect(main, &client);
-    const HWND pane = WaitForChildAt(main, 50, 50, client.right - 100, client.bottom - 100);
+    const HWND pane = WaitForPreviewPane(main);
     ASSERT_NE(nullptr, pane);
     RECT paneClient{};
     GetClientRect(pane, &paneClient);
     const PicturePlace place = FittedPicture(paneClient.right, paneClient.bottom, 640, 480);
 
-    // The camera opens on the pane's start-up thread, and its first frames take a while on a
-    // loaded machine.
-    Quillmark::Testing::Screenshot first = Quillmark::Testing::Screenshot::OfClientArea(pane);
-    std::string wrong = WrongInPicture(first, place);
-    for (const DWORD start = GetTickCount(); !wrong.empty() && GetTickCount() - start < 60000;) {
-        Sleep(200);
-        first = Quillmark::Testing::Screenshot::OfClientArea(pane);
-        wrong = WrongInPicture(first, place);
-    }
+    const Quillmark::Testing::Screenshot first = ClientAreaOnceItShows(
+        pane, [&](const Quillmark::Testing::Screenshot& shot) { return WrongInPicture(shot, place).empty(); });
     EXPECT_EQ(S_OK, Quillmark::Testing::Screenshot::OfWindow(main).SavePng(L"quillmark-live-camera.png"));
     EXPECT_EQ(S_OK, first.SavePng(L"quillmark-live-camera-first.png"));
-    EXPECT_EQ("", wrong);
+    EXPECT_EQ("", WrongInPicture(first, place));
     // Black beside the 4:3 picture in the wider pane.
     ASSERT_GT(place.left, 4.0f);
     EXPECT_TRUE(Quillmark::Testing::ColorNear(0x000000, first.Pixel(static_cast<int>(place.left / 2), paneClient.bottom / 2), 8));
     const uint32_t firstNumber = ShownFrameNumber(first, place);
 
     // A later frame, at 30 frames a second.
-    Quillmark::Testing::Screenshot second = first;
-    for (const DWORD start = GetTickCount();
-         ShownFrameNumber(second, place) <= firstNumber + 10 && GetTickCount() - start < 20000;) {
-        Sleep(200);
-        second = Quillmark::Testing::Screenshot::OfClientArea(pane);
-    }
+    const Quillmark::Testing::Screenshot second = ClientAreaOnceItShows(
+        pane, [&](const Quillmark::Testing::Screenshot& shot) { return ShownFrameNumber(shot, place) > firstNumber + 10; });
     EXPECT_EQ(S_OK, second.SavePng(L"quillmark-live-camera-second.png"));
     EXPECT_EQ("", WrongInPicture(second, place));
     EXPECT_GT(ShownFrameNumber(second, place), firstNumber + 10);
@@ -756,15 +769,37 @@ TEST(QuillmarkProgramTest, ShowsTheCameraLiveInItsPreviewPaneAndClosesWhileItRun
     EXPECT_EQ(std::optional<DWORD>(0), program.Close());
 }
 
+// The lines of the stand-in camera's log file: the calls made on every instance of it.
+std::vector<std::string> CameraLog(const std::wstring& file)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(Quillmark::Testing::ReadFileBytes(file));
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Whether the log shows the camera stopped and then run again.
+bool CameraRestarted(const std::vector<std::string>& log)
+{
+    const auto stop = std::find(log.begin(), log.end(), "Document Camera: IMediaFilter::Stop");
+    return stop != log.end() && std::find(stop, log.end(), "Document Camera: IMediaFilter::Run") != log.end();
+}
+
 // The settings button's command opens the settings dialog over the running program: it lists
 // the registered camera with its format and Wine's one audio endpoint (which has no format), and
-// "Start Preview" stores the camera's choice and opens it again.
+// "Start Preview" stores the camera's choice and opens it again, live in the pane.
 TEST(QuillmarkProgramTest, TheSettingsDialogListsTheCameraAndStoresItsChoice)
 {
     using Quillmark::Testing::ComboContents;
     using Quillmark::Testing::ReadCombo;
+    using Quillmark::Testing::Screenshot;
     const DocumentCamera camera;
     ASSERT_EQ(S_OK, camera.Result());
+    const Quillmark::Testing::TemporaryFolder logFolder;
+    const std::wstring logFile = logFolder.Path() + L"\\camera.log";
+    const Quillmark::Testing::ScopedEnvironmentVariable log(Quillmark::CaptureFixtures::kLogFileVariable, logFile);
 
     RunningProgram program(ProgramFile().parent_path());
     ASSERT_TRUE(program.Started());
@@ -828,6 +863,35 @@ TEST(QuillmarkProgramTest, TheSettingsDialogListsTheCameraAndStoresItsChoice)
     EXPECT_EQ(ERROR_SUCCESS, Quillmark::ReadRegistryString(Quillmark::Settings::kPreviewResolution.name, resolution));
     EXPECT_EQ(L"Document Camera", name);
     EXPECT_EQ(L"MJPG,640 x 480", resolution);
+
+    // The camera is stopped and run again, and its picture shows live in the pane: whole, and
+    // then a frame more than ten after the first one of the new run seen there. The camera is
+    // made anew for the run and numbers its frames from 0 again, so a lower number than the
+    // earliest seen (the old run's last frame may still show) starts the count anew.
+    std::vector<std::string> lines = CameraLog(logFile);
+    for (const DWORD start = GetTickCount(); !CameraRestarted(lines) && GetTickCount() - start < 60000;) {
+        Sleep(200);
+        lines = CameraLog(logFile);
+    }
+    EXPECT_TRUE(CameraRestarted(lines)) << ::testing::PrintToString(lines);
+    const HWND pane = WaitForPreviewPane(main);
+    ASSERT_NE(nullptr, pane);
+    RECT paneClient{};
+    GetClientRect(pane, &paneClient);
+    const PicturePlace place = FittedPicture(paneClient.right, paneClient.bottom, 640, 480);
+    // Above every frame number until a whole picture shows.
+    uint64_t earliest = std::numeric_limits<uint32_t>::max();
+    const Screenshot live = ClientAreaOnceItShows(pane, [&](const Screenshot& shot) {
+        if (!WrongInPicture(shot, place).empty()) {
+            return false;
+        }
+        const uint64_t number = ShownFrameNumber(shot, place);
+        earliest = std::min(earliest, number);
+        return number > earliest + 10;
+    });
+    EXPECT_EQ(S_OK, live.SavePng(L"quillmark-settings-restarted.png"));
+    EXPECT_EQ("", WrongInPicture(live, place));
+    EXPECT_GT(ShownFrameNumber(live, place), earliest + 10);
     EXPECT_EQ(std::optional<DWORD>(0), program.Close());
 }
 

@@ -1,5 +1,7 @@
 // The interval timer on the pane's real window: opening at the sent point, the display, the
-// edits and spins with their limits, the series driven by the dialog's ticks, and closing.
+// edits and spins with their limits, the series driven by the dialog's ticks, closing, and what
+// the procedure does without the pane.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 
 #include "common/CommandId.h"
 #include "common/Localization.h"
+#include "panes/IntervalTimerDialog.h"
 #include "panes/tests/WindowPreviewHarness.h"
 #include "resources/Resource.h"
 #include "testing/DialogDriver.h"
@@ -343,6 +346,124 @@ TEST_F(IntervalTimerDialogTest, AnAgreedModeChangeEndsARunningSeriesAndItsDialog
     EXPECT_EQ((Display{L"0 hours 1 minutes 0 seconds", L"0/10", L"-00:01:00", 0}), Shown(dialog));
     Spin(dialog, IDC_COUNT_SPIN, SB_LINEUP);
     EXPECT_EQ(L"0011", ControlText(dialog, IDC_COUNT));
+}
+
+// The labels' fitted fonts go with the dialog, whichever way it goes.
+TEST_F(IntervalTimerDialogTest, TheFontsFittedToItsTextsGoWithTheDialog)
+{
+    struct EndingCase {
+        const char* name;
+        std::function<void(HWND dialog)> end;
+    };
+    const EndingCase endings[] = {
+        {"its close box", [&](HWND dialog) { EXPECT_EQ(L"", Close(dialog, IDOK)); }},
+        {"a mode change", [&](HWND) { EXPECT_EQ(S_OK, windows->Preview()->ConfirmStop(1)); }},
+        {"the program's windows going", [&](HWND) { windows->Destroy(); }},
+    };
+    for (const EndingCase& c : endings) {
+        SCOPED_TRACE(c.name);
+        windows.reset();
+        windows.emplace(capture);
+        windows->Create();
+        const HWND dialog = Open({100, 100});
+        ASSERT_NE(nullptr, dialog);
+        // The eight labels and the required time, each with a font of its own.
+        const std::vector<HFONT> fonts = ControlFonts(dialog);
+        EXPECT_EQ(9u, fonts.size());
+        EXPECT_EQ(fonts.size(), LiveFonts(fonts));
+        c.end(dialog);
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_EQ(0u, LiveFonts(fonts));
+    }
+}
+
+// A dialog on the timer's template whose procedure is another: the timer's procedure, called
+// for it, meets it before any WM_INITDIALOG.
+INT_PTR CALLBACK InertDialogProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// The procedure acts only for the pane it was given at WM_INITDIALOG. Once the pane's dialog is
+// gone, what the procedure is given for a window it never initialised, or for a dialog given
+// no pane, changes neither that window nor the pane.
+TEST_F(IntervalTimerDialogTest, WithoutAPaneTheProcedureDoesNothing)
+{
+    const HWND own = Open({100, 100});
+    ASSERT_NE(nullptr, own);
+    EXPECT_EQ(L"", Close(own, IDOK));
+    capture.journal.Clear();
+
+    // Each would change the dialog's face, the pane's series or both if it were handled.
+    struct MessageCase {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        int control;
+    };
+    const MessageCase messages[] = {
+        {"Run", WM_COMMAND, MAKEWPARAM(IDC_RUN, BN_CLICKED), IDC_RUN},
+        {"minutes typed", WM_COMMAND, MAKEWPARAM(IDC_MINUTES, EN_CHANGE), IDC_MINUTES},
+        {"another control", WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_LABEL, STN_CLICKED), IDC_PROGRESS_LABEL},
+        {"upper arrow of the count", WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), IDC_COUNT_SPIN},
+        {"lower arrow of the seconds", WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), IDC_SECONDS_SPIN},
+        {"a tick", WM_TIMER, 0, 0},
+        {"the close box", WM_CLOSE, 0, 0},
+    };
+    struct TargetCase {
+        const char* name;
+        DLGPROC procedure;
+        // The timer's procedure is called directly rather than through the dialog's.
+        bool direct;
+    };
+    // The window never initialised comes first: the other's WM_INITDIALOG forgets any pane.
+    const TargetCase targets[] = {
+        {"a window the procedure never initialised", InertDialogProc, true},
+        {"a dialog given no pane", Quillmark::IntervalTimerDialogProc, false},
+    };
+    for (const TargetCase& target : targets) {
+        SCOPED_TRACE(target.name);
+        const HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_INTERVAL_TIMER), nullptr,
+                                               target.procedure, 0);
+        ASSERT_NE(nullptr, dialog);
+        Type(dialog, IDC_MINUTES, L"75");
+        // The template's texts: no label fitted, no value written, no display refreshed.
+        const std::pair<int, std::wstring> texts[] = {
+            {IDC_INTERVAL_LABEL, L"Interval Time\uff1a"},
+            {IDC_REQUIRED_TIME, L"0 hours 0 minutes 0 seconds"},
+            {IDC_TIME_LEFT, L"-00:00:00"},
+            {IDC_SECONDS, L""},
+            {IDC_MINUTES, L"75"},
+        };
+        for (const auto& [id, text] : texts) {
+            EXPECT_EQ(text, ControlText(dialog, id)) << id;
+        }
+        const Quillmark::Testing::DialogReport before = Quillmark::Testing::ReportDialog(dialog);
+        for (const MessageCase& m : messages) {
+            const auto lParam = reinterpret_cast<LPARAM>(m.control != 0 ? GetDlgItem(dialog, m.control) : nullptr);
+            const LRESULT result = target.direct ? Quillmark::IntervalTimerDialogProc(dialog, m.message, m.wParam, lParam)
+                                                 : SendMessageW(dialog, m.message, m.wParam, lParam);
+            EXPECT_EQ(FALSE, result) << m.name;
+        }
+        ASSERT_TRUE(IsWindow(dialog));
+        const Quillmark::Testing::DialogReport after = Quillmark::Testing::ReportDialog(dialog);
+        EXPECT_EQ(before.caption, after.caption);
+        EXPECT_EQ(before.texts, after.texts);
+        EXPECT_TRUE(Enabled(dialog, IDC_COUNT));
+        EXPECT_FALSE(KillTimer(dialog, 0));
+        DestroyWindow(dialog);
+    }
+
+    // The pane's series is as it was: idle, no shot, and the default series shown again.
+    EXPECT_EQ(Quillmark::IntervalTimerIdle, Probe::TimerState(windows->Pane()));
+    EXPECT_EQ(0, Probe::TimerTicks(windows->Pane()));
+    EXPECT_EQ(nullptr, Probe::TimerDialog(windows->Pane()));
+    EXPECT_EQ(0u, Snapshots());
+    const HWND reopened = Open({100, 100});
+    ASSERT_NE(nullptr, reopened);
+    EXPECT_EQ(L"00", ControlText(reopened, IDC_MINUTES));
+    EXPECT_EQ(L"0010", ControlText(reopened, IDC_COUNT));
+    EXPECT_EQ((Display{L"0 hours 1 minutes 0 seconds", L"0/10", L"-00:01:00", 0}), Shown(reopened));
 }
 
 } // namespace

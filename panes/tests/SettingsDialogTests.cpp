@@ -437,6 +437,32 @@ TEST_F(SettingsDialogTest, ChoicesStoredAtOnceStayAndOthersWaitForACameraThatTak
     }
 }
 
+// Each filling gives every label a font fitted to its text; the refill's fonts replace the first
+// ones, and the dialog's end takes the last ones with it.
+TEST_F(SettingsDialogTest, TheFontsFittedToTheLabelsLastUntilTheNextFillingOrTheDialogsEnd)
+{
+    PreviewWindows windows(capture);
+    windows.Create();
+    HWND shown = nullptr;
+    std::vector<HFONT> refilled;
+    RunSettings(windows, L"Setting", [&](HWND dialog, DialogDriver&) {
+        shown = dialog;
+        const std::vector<HFONT> first = ControlFonts(dialog);
+        EXPECT_EQ(16u, first.size());
+        EXPECT_EQ(first.size(), LiveFonts(first));
+        SendMessageW(windows.PaneWindow(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        refilled = ControlFonts(dialog);
+        EXPECT_EQ(16u, refilled.size());
+        EXPECT_EQ(refilled.size(), LiveFonts(refilled));
+        EXPECT_EQ(0u, LiveFonts(first));
+        ClickButton(dialog, IDCANCEL);
+    });
+    ASSERT_NE(nullptr, shown);
+    EXPECT_FALSE(IsWindow(shown));
+    EXPECT_EQ(0u, LiveFonts(refilled));
+    windows.Destroy();
+}
+
 // The procedure acts only for the pane it was given at WM_INITDIALOG: given none, the dialog
 // keeps its template's texts and empty lists, and neither a refill nor "Start Preview" does
 // anything.

@@ -1,5 +1,7 @@
 #include "panes/tests/WindowPreviewHarness.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "capture/tests/CaptureTestSupport.h"
@@ -94,6 +96,33 @@ std::vector<std::string> CanvasCalls(const Journal& journal, bool withHover)
         }
     }
     return calls;
+}
+
+std::vector<HFONT> ControlFonts(HWND dialog)
+{
+    struct Search {
+        HFONT dialogFont;
+        std::vector<HFONT> fonts;
+    } search{reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)), {}};
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM context) {
+            auto& found = *reinterpret_cast<Search*>(context);
+            const auto font = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
+            if (font != nullptr && font != found.dialogFont &&
+                std::find(found.fonts.begin(), found.fonts.end(), font) == found.fonts.end()) {
+                found.fonts.push_back(font);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.fonts;
+}
+
+size_t LiveFonts(const std::vector<HFONT>& fonts)
+{
+    return static_cast<size_t>(
+        std::count_if(fonts.begin(), fonts.end(), [](HFONT font) { return GetObjectType(font) == OBJ_FONT; }));
 }
 
 } // namespace QuillmarkTest

@@ -101,4 +101,11 @@ std::wstring StoredString(const wchar_t* name);
 // which other tests move, may pass over the windows at any time.
 std::vector<std::string> CanvasCalls(const Journal& journal, bool withHover = false);
 
+// The fonts of a dialog's controls other than the dialog's own, each once: the ones made for
+// them. Read through messages, so also of a dialog of another thread.
+std::vector<HFONT> ControlFonts(HWND dialog);
+
+// How many of the fonts are still GDI objects.
+size_t LiveFonts(const std::vector<HFONT>& fonts);
+
 } // namespace QuillmarkTest
