@@ -63,6 +63,9 @@ public:
     HRESULT STDMETHODCALLTYPE ReleaseDeviceResources() override;
 
 private:
+    // The tests read back the text a shape was given through it.
+    friend class DrawDeviceProbe;
+
     enum SelectionState : int32_t {
         NotSelected = 0,
         BodyGrabbed = 1,

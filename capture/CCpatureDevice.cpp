@@ -55,6 +55,18 @@ constexpr LONG kRunSettleMilliseconds = 2000;
 // The still-trigger flags of IAMVideoControl::SetMode.
 constexpr long kStillTriggerMode = VideoControlFlag_Trigger | VideoControlFlag_ExternalTriggerEnable;
 
+// The result of a graph's Run or Pause once it has settled: a graph may finish starting its
+// filters after the call answers (Wine's always does), and a filter that cannot start shows in
+// the state the graph reaches.
+HRESULT Settled(IMediaControl* control, HRESULT hr)
+{
+    if (SUCCEEDED(hr)) {
+        OAFilterState state = State_Stopped;
+        hr = control->GetState(kRunSettleMilliseconds, &state);
+    }
+    return hr;
+}
+
 } // namespace
 
 CCpatureDevice::CCpatureDevice() = default;
@@ -439,13 +451,7 @@ bool CCpatureDevice::StartPreview()
     if (SUCCEEDED(m_graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&timing)))) {
         timing->SetSyncSource(nullptr);
     }
-    hr = control->Run();
-    if (SUCCEEDED(hr)) {
-        // A graph may finish starting its filters after Run answers (Wine's always does); a
-        // filter that cannot start shows in the state the graph reaches.
-        OAFilterState state = State_Stopped;
-        hr = control->GetState(kRunSettleMilliseconds, &state);
-    }
+    hr = Settled(control.Get(), control->Run());
     if (FAILED(hr)) {
         control->Stop();
         Trace(kStartPreview, " Cannot run preview graph,Error:", hr);
@@ -667,7 +673,12 @@ bool CCpatureDevice::StartCapture()
     if (!m_captureGraphBuilt && !BuildCaptureGraph()) {
         return false;
     }
-    m_builder->ControlStream(&PIN_CATEGORY_CAPTURE, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    // A capture pin that obeys stream control is held back while the graph starts running and
+    // let go at once after, so the capture begins at one moment. Without stream control (Wine's
+    // builder has none) the graph starts only as far as paused, and running it starts the capture.
+    REFERENCE_TIME never = MAXLONGLONG;
+    const bool streamControl =
+        SUCCEEDED(m_builder->ControlStream(&PIN_CATEGORY_CAPTURE, nullptr, nullptr, &never, nullptr, 0, 0));
     m_droppedFrames = nullptr;
     m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, m_captureFilter.Get(), IID_IAMDroppedFrames,
                              reinterpret_cast<void**>(&m_droppedFrames));
@@ -677,7 +688,14 @@ bool CCpatureDevice::StartCapture()
         Trace(kStartCapture, " Cannot get IMediaControl,Error:", hr);
         return false;
     }
-    hr = control->Run();
+    hr = Settled(control.Get(), streamControl ? control->Run() : control->Pause());
+    if (FAILED(hr)) {
+        control->Stop();
+        Trace(kStartCapture, " Cannot start graph,Error:", hr);
+        return false;
+    }
+    hr = streamControl ? m_builder->ControlStream(&PIN_CATEGORY_CAPTURE, nullptr, nullptr, nullptr, &never, 0, 0)
+                       : Settled(control.Get(), control->Run());
     if (FAILED(hr)) {
         control->Stop();
         Trace(kStartCapture, " Cannot run graph,Error:", hr);

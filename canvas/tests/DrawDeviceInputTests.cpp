@@ -333,15 +333,8 @@ TEST_F(DrawDevicePointerTest, PasteCommandReachesTheTextBox)
 {
     m_canvas->SetTool(ShapeKindText);
     Drag({100, 100}, {400, 250});
-    ASSERT_TRUE(OpenClipboard(m_window->Handle()));
-    EmptyClipboard();
     const std::wstring pasted = L"Pasted";
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
-    ASSERT_NE(nullptr, memory);
-    wcscpy_s(static_cast<wchar_t*>(GlobalLock(memory)), pasted.size() + 1, pasted.c_str());
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);
-    CloseClipboard();
+    PutTextOnClipboard(m_window->Handle(), pasted);
     EXPECT_EQ(S_OK, m_canvas->OnEditCommand(CmdMenuPaste));
     std::wstring text;
     ASSERT_EQ(S_OK, Probe::TextBox(*m_canvas)->GetText(&text));

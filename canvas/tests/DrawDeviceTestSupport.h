@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -160,7 +161,13 @@ public:
         return true;
     }
     static UINT_PTR ZoomInTimer(const DrawDevice& canvas) { return canvas.m_zoomInTimer; }
+    static UINT_PTR ZoomOutTimer(const DrawDevice& canvas) { return canvas.m_zoomOutTimer; }
     static void TickZoomInTimer(UINT_PTR timer) { DrawDevice::ZoomInTimerProc(nullptr, WM_TIMER, timer, 0); }
+    // The text a shape was given; empty for none.
+    static std::wstring ShapeText(IImageOperation* operation)
+    {
+        return operation != nullptr ? static_cast<DrawGeometryOperation*>(operation)->m_text : std::wstring();
+    }
 };
 
 } // namespace Quillmark
@@ -235,6 +242,19 @@ inline int32_t KindOfShape(IImageOperation* operation)
 inline D2D1_COLOR_F Rgb(uint32_t rgb)
 {
     return D2D1::ColorF(rgb, 1.0f);
+}
+
+// Puts the text on the clipboard, as a copy in another program does.
+inline void PutTextOnClipboard(HWND owner, const std::wstring& text)
+{
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(nullptr, memory);
+    memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
 }
 
 // A NotifyCommand that reached the canvas window, with the tip's text when it carried one.

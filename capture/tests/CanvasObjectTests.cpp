@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <windows.h>
@@ -16,6 +18,7 @@
 
 #include "canvas/tests/DrawDeviceTestSupport.h"
 #include "capture/CPreview.h"
+#include "capture/DShowPlay.h"
 #include "capture/DirectShowDefinitions.h"
 #include "capture/ExtensionUnit.h"
 #include "capture/SourceReaderCallback.h"
@@ -30,6 +33,7 @@ namespace {
 
 using Quillmark::CPreview;
 using Quillmark::CPreviewProbe;
+using Quillmark::DShowPlay;
 
 // A canvas object on a canvas window that is also its owner, active over a black page.
 class CanvasObjectTest : public ComFixture {
@@ -83,6 +87,24 @@ std::wstring WritePicture(const std::wstring& folder)
     return path;
 }
 
+// Where the text box's menu showed, read from inside the menu's own loop, which it then ends.
+struct ShownMenu {
+    static inline std::optional<POINT> at;
+
+    static void CALLBACK ReadAndClose(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (popup == nullptr || !IsWindowVisible(popup)) {
+            return;
+        }
+        KillTimer(nullptr, timer);
+        RECT rect{};
+        GetWindowRect(popup, &rect);
+        at = POINT{rect.left, rect.top};
+        EndMenu();
+    }
+};
+
 TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
 {
     const Testing::SettingsKeySnapshot settings;
@@ -91,6 +113,8 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
         const char* name;
         std::function<HRESULT(CPreview&)> call;
         std::function<void(DrawDevice&)> check;
+        // What the row needs of the canvas first, made through forwarders that earlier rows proved.
+        std::function<void(CPreview&)> before = nullptr;
     };
     FontFormat font{};
     wcscpy(font.family, L"Liberation Serif");
@@ -100,6 +124,42 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
     const D2D1_COLOR_F red = D2D1::ColorF(1.0f, 0.0f, 0.0f, 1.0f);
     const D2D1_COLOR_F blue = D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f);
     const auto tip = [](DrawDevice& canvas) { return Probe::LastTip(canvas).m_text; };
+    const auto boxText = [](DrawDevice& canvas) {
+        std::wstring text;
+        EXPECT_EQ(S_OK, Probe::TextBox(canvas)->GetText(&text));
+        return text;
+    };
+    const auto drag = [](CPreview& o, D2D1_POINT_2F from, D2D1_POINT_2F to) {
+        o.OnLeftButtonDown(from.x, from.y);
+        o.OnMouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+        o.OnMouseMove(to.x, to.y);
+        o.OnLeftButtonUp(to.x, to.y);
+    };
+    // The rectangle that the duplicate copies, as it was before.
+    IImageOperation* original = nullptr;
+    std::vector<D2D1_POINT_2F> originalPoints;
+    size_t doneBefore = 0;
+    // Screen points inside and outside the text box that the text rows draw.
+    POINT insideBox{250, 175};
+    ClientToScreen(m_window->Handle(), &insideBox);
+    POINT outsideBox{50, 50};
+    ClientToScreen(m_window->Handle(), &outsideBox);
+    UINT_PTR menuTimer = 0;
+    const auto watchForMenu = [&](CPreview&) {
+        ShownMenu::at.reset();
+        menuTimer = SetTimer(nullptr, 0, 50, ShownMenu::ReadAndClose);
+    };
+    const auto menuShownAt = [&]() {
+        KillTimer(nullptr, menuTimer);
+        return ShownMenu::at;
+    };
+    // What the calls without a canvas operation must leave as it was.
+    const auto stateOf = [&](DrawDevice& c) {
+        return std::make_tuple(Probe::DoneCount(c), Probe::UndoneCount(c), Probe::Current(c), Probe::Tool(c),
+                               boxText(c), Probe::Zoom(c));
+    };
+    decltype(stateOf(Canvas())) untouched;
+    const auto remember = [&](CPreview& o) { untouched = stateOf(CPreviewProbe::Canvas(o)); };
     const std::vector<Row> rows = {
         {"SetRotation", [](CPreview& o) { return o.SetRotation(30.0f); },
          [&](DrawDevice& c) { EXPECT_EQ(L"Rotate\n-30", tip(c)); }},
@@ -129,7 +189,7 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
          }},
         {"SetTool", [](CPreview& o) { return o.SetTool(3); }, [](DrawDevice& c) { EXPECT_EQ(3, Probe::Tool(c)); }},
         {"OnMouseEnter", [](CPreview& o) { return o.OnMouseEnter(20.0f, 30.0f); },
-         [](DrawDevice& c) { EXPECT_TRUE(Probe::MouseInside(c)); }},
+         [](DrawDevice& c) { EXPECT_TRUE(Probe::MouseInside(c)); }, [](CPreview& o) { o.SetTool(ShapeKindFreehand); }},
         {"OnMouseLeave", [](CPreview& o) { return o.OnMouseLeave(); },
          [](DrawDevice& c) { EXPECT_FALSE(Probe::MouseInside(c)); }},
         {"OnLeftButtonDown", [](CPreview& o) { return o.OnLeftButtonDown(100.0f, 100.0f); },
@@ -161,14 +221,85 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
          [&](DrawDevice&) { EXPECT_TRUE(std::filesystem::exists(folder.Path() + L"\\export.png")); }},
         {"SaveSnapshot", [&](CPreview& o) { return o.SaveSnapshot(folder.Path()); },
          [&](DrawDevice& c) { EXPECT_EQ(0u, tip(c).find(L"Save Image\n")); }},
+        {"ZoomOut", [](CPreview& o) { return o.ZoomOut(true); },
+         [](DrawDevice& c) {
+             EXPECT_NE(0u, Probe::ZoomOutTimer(c));
+             EXPECT_EQ(0u, Probe::ZoomInTimer(c));
+         }},
+        {"ZoomOut released", [](CPreview& o) { return o.ZoomOut(false); },
+         [](DrawDevice& c) { EXPECT_EQ(0u, Probe::ZoomOutTimer(c)); }},
+        {"DuplicateSelection", [](CPreview& o) { return o.DuplicateSelection(); },
+         [&](DrawDevice& c) {
+             // A copy of the rectangle, 20 units right of and below it; the rectangle tool again.
+             ASSERT_NE(original, Probe::Current(c));
+             EXPECT_EQ(ShapeKindRectangle, KindOfShape(Probe::Current(c)));
+             const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(c));
+             ASSERT_EQ(2u, points.size());
+             ASSERT_FALSE(originalPoints.empty());
+             const float offset = 20.0f * Probe::Scale(c);
+             EXPECT_FLOAT_EQ(originalPoints.front().x + offset, points[0].x);
+             EXPECT_FLOAT_EQ(originalPoints.front().y + offset, points[0].y);
+             EXPECT_FLOAT_EQ(originalPoints.back().x + offset, points[1].x);
+             EXPECT_FLOAT_EQ(originalPoints.back().y + offset, points[1].y);
+             EXPECT_EQ(ShapeKindRectangle, Probe::Tool(c));
+         },
+         [&](CPreview& o) {
+             o.SetTool(ShapeKindRectangle);
+             drag(o, {300, 300}, {400, 380});
+             original = Probe::Current(CPreviewProbe::Canvas(o));
+             originalPoints = ShapePoints(original);
+             o.SetTool(ShapeKindDuplicateImage);
+         }},
+        {"CutSelection", [](CPreview& o) { return o.CutSelection(); },
+         [&](DrawDevice& c) {
+             // The copy goes without an undo entry.
+             EXPECT_EQ(nullptr, Probe::Current(c));
+             EXPECT_EQ(doneBefore, Probe::DoneCount(c));
+             EXPECT_EQ(ShapeKindRectangle, Probe::Tool(c));
+         },
+         [&](CPreview& o) {
+             doneBefore = Probe::DoneCount(CPreviewProbe::Canvas(o));
+             o.SetTool(ShapeKindCutArea);
+         }},
+        {"SetOperationText", [](CPreview& o) { return o.SetOperationText(L"Caption"); },
+         [](DrawDevice& c) {
+             EXPECT_EQ(ShapeKindText, KindOfShape(Probe::Current(c)));
+             EXPECT_EQ(L"Caption", Probe::ShapeText(Probe::Current(c)));
+         },
+         [&](CPreview& o) {
+             o.SetTool(ShapeKindText);
+             drag(o, {100, 100}, {400, 250});
+         }},
+        {"OnChar", [](CPreview& o) { return o.OnChar(L'Q', 1); }, [&](DrawDevice& c) { EXPECT_EQ(L"Q", boxText(c)); }},
+        {"OnChar again", [](CPreview& o) { return o.OnChar(L'r', 1); },
+         [&](DrawDevice& c) { EXPECT_EQ(L"Qr", boxText(c)); }},
+        {"OnKeyDown", [](CPreview& o) { return o.OnKeyDown(VK_BACK); },
+         [&](DrawDevice& c) { EXPECT_EQ(L"Q", boxText(c)); }},
+        {"OnEditCommand", [](CPreview& o) { return o.OnEditCommand(CmdMenuPaste); },
+         [&](DrawDevice& c) { EXPECT_EQ(L"QPasted", boxText(c)); },
+         [&](CPreview&) { PutTextOnClipboard(m_window->Handle(), L"Pasted"); }},
+        {"OnContextMenu", [&](CPreview& o) { return o.OnContextMenu(insideBox); },
+         [&](DrawDevice&) {
+             const std::optional<POINT> at = menuShownAt();
+             ASSERT_TRUE(at.has_value());
+             EXPECT_EQ(insideBox.x, at->x);
+             EXPECT_EQ(insideBox.y, at->y);
+         },
+         watchForMenu},
+        {"OnContextMenu outside the text box", [&](CPreview& o) { return o.OnContextMenu(outsideBox); },
+         [&](DrawDevice&) { EXPECT_FALSE(menuShownAt().has_value()); }, watchForMenu},
+        {"ReservedCanvasCommand", [](CPreview& o) { return o.ReservedCanvasCommand(1, 2, 3, 4); },
+         [&](DrawDevice& c) { EXPECT_EQ(untouched, stateOf(c)); }, remember},
+        {"ReservedCanvasCall", [](CPreview& o) { return o.ReservedCanvasCall(); },
+         [&](DrawDevice& c) { EXPECT_EQ(untouched, stateOf(c)); }, remember},
     };
     // The snapshot saves the latest frame; the freehand tool draws with the pointer rows.
     ASSERT_EQ(S_OK, Canvas().SetFrameSize(640, 480));
     ASSERT_EQ(S_OK, Draw(Canvas(), GridFrame(640, 480, 4, 4), 640));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (std::string(row.name) == "OnMouseEnter") {
-            m_object->SetTool(1);
+        if (row.before) {
+            row.before(*m_object.Get());
         }
         EXPECT_EQ(S_OK, row.call(*m_object.Get()));
         Testing::PumpMessagesFor(20);
@@ -187,24 +318,41 @@ TEST_F(CanvasObjectTest, OpenPictureClosesFirstThenShowsThePicture)
 {
     const Testing::TemporaryFolder folder;
     const std::wstring path = WritePicture(folder.Path());
-    ASSERT_EQ(S_OK, Canvas().SetFrameSize(640, 480));
-    m_window->Forget();
-    ASSERT_EQ(S_OK, m_object->OpenPicture(path));
-    const std::vector<Notification> stopped = m_window->Received(NotifyRecordingStopped);
-    ASSERT_EQ(1u, stopped.size());
-    EXPECT_EQ(1, stopped[0].value);
-    // The picture takes the place of the frame.
-    UINT32 width = 1;
-    UINT32 height = 1;
-    Probe::KeptFrame(Canvas(), &width, &height);
-    EXPECT_EQ(0u, width);
-    ASSERT_EQ(S_OK, m_object->Repaint());
-    Testing::PumpMessagesFor(250);
-    const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
-    shot.SavePng(L"canvas-object-picture.png");
-    // Left half red, right half green (the grid's first two colours), filling the window.
-    ExpectColor(shot, 160, 240, 0xFF0000, 12);
-    ExpectColor(shot, 480, 240, 0x00FF00, 12);
+    // The drawing board's object, and the file player's, which keeps the base close.
+    ComPtr<DShowPlay> player;
+    ASSERT_EQ(S_OK, DShowPlay::CreateInstance(m_window->Handle(), m_window->Handle(), &player));
+    const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+    player->SetActive(true, &black, false);
+    struct Case {
+        const char* name;
+        const wchar_t* shot;
+        CPreview* object;
+    };
+    for (const Case c : {Case{"CPreview", L"canvas-object-picture.png", m_object.Get()},
+                         Case{"DShowPlay", L"canvas-object-player-picture.png", player.Get()}}) {
+        SCOPED_TRACE(c.name);
+        DrawDevice& canvas = CPreviewProbe::Canvas(*c.object);
+        ASSERT_EQ(S_OK, canvas.SetFrameSize(640, 480));
+        ASSERT_EQ(S_OK, Draw(canvas, SolidFrame(640, 480, 0x0000FF), 640));
+        m_window->Forget();
+        ASSERT_EQ(S_OK, c.object->OpenPicture(path));
+        const std::vector<Notification> stopped = m_window->Received(NotifyRecordingStopped);
+        ASSERT_EQ(1u, stopped.size());
+        EXPECT_EQ(1, stopped[0].value);
+        // The picture takes the place of the frame.
+        UINT32 width = 1;
+        UINT32 height = 1;
+        Probe::KeptFrame(canvas, &width, &height);
+        EXPECT_EQ(0u, width);
+        ASSERT_EQ(S_OK, c.object->Repaint());
+        Testing::PumpMessagesFor(250);
+        const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
+        shot.SavePng(c.shot);
+        // Left half red, right half green (the grid's first two colours), filling the window.
+        ExpectColor(shot, 160, 240, 0xFF0000, 12);
+        ExpectColor(shot, 480, 240, 0x00FF00, 12);
+    }
+    player->ReleaseCallbacks();
 }
 
 TEST_F(CanvasObjectTest, NotifyPostsToTheOwnerOnlyWhenThereIsOne)

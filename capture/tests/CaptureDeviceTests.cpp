@@ -390,26 +390,34 @@ TEST(CaptureDeviceTest, AQueryDuringAnOpenWaitsForIt)
     EXPECT_EQ(0, CloseCaptureDevice());
 }
 
-TEST(CaptureDeviceChild, OpensACameraThatCannotRun)
+TEST(CaptureDeviceChild, OpensAndCapturesACameraThatCannotRun)
 {
     if (!Testing::IsChildProcess(kChildVariable)) {
-        GTEST_SKIP() << "runs as the child of CaptureDeviceTest.AFailedRunFailsTheOpenAndLeavesItsLine";
+        GTEST_SKIP() << "runs as the child of "
+                        "CaptureDeviceTest.AFailedRunFailsTheOpenAndTheCaptureAndLeavesTheirLines";
     }
     const ScopedMjpegDecompressor decompressor;
     const ScopedVirtualCamera camera(L"Camera", kVirtualPath,
                                      {{kCapabilitiesProperty, L"MJPG 320x240 VIH"}, {kRunResultProperty, L"80004005"}});
     EXPECT_EQ(-1, OpenCaptureDevice(0, 0, MakeRecorder().Get()));
+    // The preview graph was built, so the capture starts from it.
+    EXPECT_EQ(E_FAIL, StartCaptureDeviceCapture());
     CloseCaptureDevice();
 }
 
-TEST(CaptureDeviceTest, AFailedRunFailsTheOpenAndLeavesItsLine)
+TEST(CaptureDeviceTest, AFailedRunFailsTheOpenAndTheCaptureAndLeavesTheirLines)
 {
     const Testing::DebuggedRun run =
-        Testing::RunTestsUnderDebugger(L"CaptureDeviceChild.OpensACameraThatCannotRun", {{kChildVariable, L"1"}});
+        Testing::RunTestsUnderDebugger(L"CaptureDeviceChild.OpensAndCapturesACameraThatCannotRun", {{kChildVariable, L"1"}});
     ASSERT_TRUE(run.exitCode.has_value());
     EXPECT_EQ(0u, *run.exitCode);
-    const std::string expected = " *** CCpatureDevice::StartPreview  Cannot run preview graph,Error: -2147467259 \n";
-    EXPECT_EQ(1, std::count(run.debugOutput.begin(), run.debugOutput.end(), expected));
+    const auto timesWritten = [&](const std::string& line) {
+        return std::count(run.debugOutput.begin(), run.debugOutput.end(), line);
+    };
+    EXPECT_EQ(1, timesWritten(" *** CCpatureDevice::StartPreview  Cannot run preview graph,Error: -2147467259 \n"));
+    // Nothing here obeys stream control (neither the pin nor Wine's builder), so the capture
+    // starts the graph with a pause, which fails.
+    EXPECT_EQ(1, timesWritten(" *** CCpatureDevice::StartCapture  Cannot start graph,Error: -2147467259 \n"));
     // No camera renderer in this prefix, and the capture pin answers no IAMStreamControl.
     const std::string streamControl = " *** CCpatureDevice::InitCapFilters Cannot find VCapture:IAMStreamConfig, Error= ";
     EXPECT_EQ(1, std::count_if(run.debugOutput.begin(), run.debugOutput.end(),

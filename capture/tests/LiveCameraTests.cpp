@@ -300,7 +300,16 @@ TEST_F(LiveCameraTest, HardwareZoomGoesToTheExtensionUnitOfAHardwareZoomCamera)
     // is gone (-1); the base close clears it.
     ASSERT_EQ(S_OK, m_camera->CloseCamera());
     EXPECT_TRUE(CPreviewProbe::HardwareZoom(*m_camera.Get()));
+    ClearVirtualCameraLog();
+    m_window->Forget();
     EXPECT_EQ(-1, m_camera->ZoomIn(true));
+    // Only the tip shows: no request reaches a camera, and the canvas does not zoom.
+    const std::vector<Notification> tipOnly = m_window->Received(NotifyTip);
+    ASSERT_EQ(1u, tipOnly.size());
+    EXPECT_EQ(L"Zoom\nZoom In", tipOnly[0].tip);
+    EXPECT_EQ(239, CPreviewProbe::Tip(*m_camera.Get()).m_imageId);
+    EXPECT_EQ(std::wstring::npos, VirtualCameraLog().find(L"KsProperty"));
+    EXPECT_EQ(0u, Probe::ZoomInTimer(Canvas()));
     m_camera->CPreview::CloseCamera();
     EXPECT_FALSE(CPreviewProbe::HardwareZoom(*m_camera.Get()));
 }
