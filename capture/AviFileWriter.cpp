@@ -155,11 +155,25 @@ HRESULT AviFileWriter::PrepareVideoStream(int width, int height, int bitsPerPixe
     }
     if (m_videoState == kReady) {
         if (FAILED(CreateVideoStream(width, height, bitsPerPixel))) {
+            // The file keeps the header of a stream once made: a second attempt would add
+            // another. The video closes; the sound stream goes on.
+            ReleaseVideoStreams();
+            m_videoState = kClosed;
             return E_FAIL;
         }
         m_videoState = kStreaming;
     }
     return S_OK;
+}
+
+void AviFileWriter::ReleaseVideoStreams()
+{
+    for (PAVISTREAM* stream : {&m_compressedStream, &m_videoStream}) {
+        if (*stream != nullptr) {
+            AVIStreamRelease(*stream);
+            *stream = nullptr;
+        }
+    }
 }
 
 HRESULT AviFileWriter::AppendFrame(HBITMAP bitmap)
@@ -233,8 +247,9 @@ HRESULT AviFileWriter::WriteVideo(const void* bits, LONG length)
 
 HRESULT AviFileWriter::WriteAudio(const void* data, LONG length)
 {
-    // The block's samples are counted in the stream's sample size; the block goes at the
-    // stream's next index.
+    // The block's samples are counted in the stream's sample size: AVIFile refuses a write
+    // whose count times the sample size is not its length (one sample for a longer block is
+    // refused). The block goes at the stream's next index.
     const LONG samples = length / static_cast<LONG>(m_audioHeader.dwSampleSize);
     if (AVIStreamWrite(m_audioStream, m_audioSamples, samples, const_cast<void*>(data), length, 0, nullptr, nullptr) !=
         AVIERR_OK) {
@@ -266,11 +281,10 @@ void AviFileWriter::ReleaseAll()
         DeleteDC(m_memoryDc);
         m_memoryDc = nullptr;
     }
-    for (PAVISTREAM* stream : {&m_compressedStream, &m_videoStream, &m_audioStream}) {
-        if (*stream != nullptr) {
-            AVIStreamRelease(*stream);
-            *stream = nullptr;
-        }
+    ReleaseVideoStreams();
+    if (m_audioStream != nullptr) {
+        AVIStreamRelease(m_audioStream);
+        m_audioStream = nullptr;
     }
     if (m_file != nullptr) {
         AVIFileRelease(m_file);

@@ -19,7 +19,7 @@ namespace Quillmark {
 // makes one; the live camera object deletes one it holds.
 //
 // Each append goes by its stream's state: closed (E_FAIL), ready (the stream is made first,
-// then written) or streaming (written).
+// then written) or streaming (written). A video stream that cannot be made closes the video.
 //
 // Threads: any; the appends of raw frames and sound, and the close, take the writer's lock.
 class AviFileWriter {
@@ -51,6 +51,7 @@ private:
     HRESULT CreateVideoStream(int width, int height, int bitsPerPixel);
     // Under m_lock.
     HRESULT PrepareVideoStream(int width, int height, int bitsPerPixel);
+    void ReleaseVideoStreams();
     HRESULT CreateAudioStream(DWORD sampleSize);
     HRESULT OpenFile();
     HRESULT WriteVideo(const void* bits, LONG length);

@@ -117,13 +117,15 @@ TEST(ComPtrListExTest, KeepsOneReferencePerNodeAndRefusesTheSentinel)
     EXPECT_EQ(alone, References(c.Get()));
 }
 
-// What AVIFile reads back of a file: whether it has a video stream, and its sound stream's
-// type and format.
+// What AVIFile reads back of a file: its streams, whether one is video (and how many), and its
+// sound stream's type and format.
 struct ReadBack {
     HRESULT opened = E_FAIL;
+    DWORD streams = 0;
     DWORD type = 0;
     WAVEFORMATEX format{};
     bool hasVideo = false;
+    int videoStreams = 0;
     DWORD videoRate = 0;
 };
 
@@ -134,12 +136,17 @@ ReadBack ReadAviStreams(const std::wstring& path)
     PAVIFILE file = nullptr;
     result.opened = AVIFileOpenW(&file, path.c_str(), OF_READ, nullptr);
     if (result.opened == AVIERR_OK) {
+        AVIFILEINFOW fileInfo{};
+        AVIFileInfoW(file, &fileInfo, sizeof(fileInfo));
+        result.streams = fileInfo.dwStreams;
         PAVISTREAM video = nullptr;
-        if (AVIFileGetStream(file, &video, streamtypeVIDEO, 0) == AVIERR_OK) {
-            result.hasVideo = true;
-            AVISTREAMINFOW info{};
-            AVIStreamInfoW(video, &info, sizeof(info));
-            result.videoRate = info.dwScale != 0 ? info.dwRate / info.dwScale : 0;
+        while (AVIFileGetStream(file, &video, streamtypeVIDEO, result.videoStreams) == AVIERR_OK) {
+            if (result.videoStreams++ == 0) {
+                result.hasVideo = true;
+                AVISTREAMINFOW info{};
+                AVIStreamInfoW(video, &info, sizeof(info));
+                result.videoRate = info.dwScale != 0 ? info.dwRate / info.dwScale : 0;
+            }
             AVIStreamRelease(video);
         }
         PAVISTREAM sound = nullptr;
@@ -262,6 +269,35 @@ TEST(AviFileWriterTest, TheFrameRateFollowsTheHeadersFramePeriod)
         ASSERT_EQ(AVIERR_OK, back.opened);
         EXPECT_EQ(c.rate, back.videoRate);
     }
+}
+
+// A video stream that cannot be made (Wine has no XVID codec) is tried once: later frames, raw
+// or from a bitmap, are refused without adding another stream to the file, and the sound goes
+// on.
+TEST(AviFileWriterTest, AVideoStreamThatCannotBeMadeIsTriedOnce)
+{
+    Testing::TemporaryFolder folder;
+    const std::wstring path = folder.Path() + L"\\once.avi";
+    std::vector<uint32_t> frame(32 * 16, 0xFF112233u);
+    std::vector<uint8_t> block(4 * 441, 0x21);
+    {
+        AviFileWriter writer;
+        ASSERT_EQ(S_OK, writer.Setup(path.c_str(), nullptr, nullptr));
+        EXPECT_EQ(E_FAIL, writer.AppendFrame(32, 16, frame.data(), 32));
+        EXPECT_EQ(E_FAIL, writer.AppendFrame(32, 16, frame.data(), 32));
+        HBITMAP bitmap = CreateBitmap(32, 16, 1, 32, frame.data());
+        ASSERT_NE(nullptr, bitmap);
+        EXPECT_EQ(E_FAIL, writer.AppendFrame(bitmap));
+        DeleteObject(bitmap);
+        ASSERT_EQ(S_OK, writer.AppendAudio(4, block.data(), static_cast<DWORD>(block.size())));
+        EXPECT_EQ(S_OK, writer.Close());
+    }
+    const ReadBack back = ReadAviStreams(path);
+    ASSERT_EQ(AVIERR_OK, back.opened);
+    EXPECT_EQ(2u, back.streams);
+    EXPECT_EQ(1, back.videoStreams);
+    EXPECT_EQ(streamtypeAUDIO, back.type);
+    EXPECT_EQ(block, SoundChunks(path));
 }
 
 // Without a format the sound is 16-bit stereo at 44,100 per second; the writer's destructor
