@@ -81,6 +81,9 @@ public:
     void SetMediaPlatform(MediaPlatform& platform) { m_platform = &platform; }
     // A source reader on the source, asynchronous through the callback, with no converters.
     HRESULT OpenMediaSource(IMFMediaSource* source, IMFSourceReader** reader, IMFSourceReaderCallback* callback);
+    // The value of key in from, set on to. from's failure (MF_E_ATTRIBUTENOTFOUND for a key it
+    // lacks) leaves to as it was.
+    static HRESULT CopyAttribute(IMFAttributes* from, IMFAttributes* to, REFGUID key);
     HRESULT SetActive(bool active, const D2D1_COLOR_F* pageColour, bool dropFrames);
     HRESULT SetFrameSize(int width, int height);
     HRESULT Repaint();

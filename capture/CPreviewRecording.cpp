@@ -13,8 +13,13 @@ namespace {
 // The Color Converter DSP, which the writer needs between the frames' RGB32 and its encoder.
 constexpr CLSID kColorConverter = {0x98230571, 0x0087, 0x4204, {0xb0, 0x20, 0x32, 0x82, 0x53, 0x8e, 0x57, 0xd3}};
 
-HRESULT CopyAttribute(IMFAttributes* from, IMFAttributes* to, REFGUID key)
+} // namespace
+
+HRESULT CPreview::CopyAttribute(IMFAttributes* from, IMFAttributes* to, REFGUID key)
 {
+    if (from == nullptr || to == nullptr) {
+        return E_POINTER;
+    }
     PROPVARIANT value;
     PropVariantInit(&value);
     HRESULT hr = from->GetItem(key, &value);
@@ -24,8 +29,6 @@ HRESULT CopyAttribute(IMFAttributes* from, IMFAttributes* to, REFGUID key)
     PropVariantClear(&value);
     return hr;
 }
-
-} // namespace
 
 HRESULT CPreview::OpenMediaSource(IMFMediaSource* source, IMFSourceReader** reader, IMFSourceReaderCallback* callback)
 {

@@ -49,7 +49,9 @@ HRESULT DShowPreview::CreateInstance(HWND canvasWindow, HWND ownerWindow, DShowP
 }
 
 DShowPreview::DShowPreview(HWND canvasWindow, HWND ownerWindow)
-    : CPreview(canvasWindow, ownerWindow), m_sampleEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    : CPreview(canvasWindow, ownerWindow),
+      m_sampleEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_recordingEndEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
 }
 

@@ -27,7 +27,8 @@ namespace Quillmark {
 // time OnSample wakes it, and the sound reader's thread (OnReadSample). The recording lock
 // guards the writer and the sound reader; the start and the stop write the recording flags
 // under it, the streaming thread makes the writer thread under it, and the stop joins that
-// thread outside it. Lock order: the recording lock, then the canvas lock.
+// thread outside it. Lock order: the recording lock, then the canvas lock. Any other thread may
+// wait for a recording's end.
 class DShowPreview final : public IVantrixCamCallback, public CPreview {
 public:
     static HRESULT CreateInstance(HWND canvasWindow, HWND ownerWindow, DShowPreview** out);
@@ -54,6 +55,10 @@ public:
     // The recording's sound: each sample written at its time from the first, the next asked for.
     HRESULT STDMETHODCALLTYPE OnReadSample(HRESULT status, DWORD streamIndex, DWORD streamFlags, LONGLONG timestamp,
                                            IMFSample* sample, void* context) override;
+    // Returns once no recording runs: at once when idle, else when the running one has ended
+    // (stopped, or ended by a failed frame write). Never from a thread the end needs: the one
+    // that would stop the recording, or the writer thread.
+    HRESULT WaitForRecordingEnd();
 
     // Opens camera videoIndex of the camera list; posts NotifyDeviceOpened (1) on success. The
     // camera list's failure (E_INVALIDARG past its end) or E_FAIL, with nothing posted.
@@ -114,6 +119,8 @@ private:
     std::atomic<bool> m_writerThreadMade{false};
     // Wakes the writer thread once per video sample; bursts merge (auto-reset).
     KernelHandle m_sampleEvent;
+    // Set when a recording has ended (auto-reset): it wakes one waiter, which passes it on.
+    KernelHandle m_recordingEndEvent;
     int m_audioDeviceIndex = 0;
     // 100-ns units since the recording's first frame.
     std::atomic<LONGLONG> m_latestSampleTime{0};

@@ -370,6 +370,24 @@ void DShowPreview::EndRecording()
         WaitForSingleObject(thread.Get(), INFINITE);
     }
     ReleaseRecordingObjects(true);
+    SetEvent(m_recordingEndEvent.Get());
+}
+
+HRESULT DShowPreview::WaitForRecordingEnd()
+{
+    bool woken = false;
+    while (m_recording) {
+        if (WaitForSingleObject(m_recordingEndEvent.Get(), INFINITE) != WAIT_OBJECT_0) {
+            return HRESULT_FROM_WIN32(GetLastError());
+        }
+        woken = true;
+    }
+    // One end wakes one waiter of the auto-reset event: each passes it on to the next. A wake
+    // left over finds the next recording running and waits again.
+    if (woken) {
+        SetEvent(m_recordingEndEvent.Get());
+    }
+    return S_OK;
 }
 
 void DShowPreview::JoinWriterThread()
@@ -415,6 +433,7 @@ void DShowPreview::EndRecordingAfterFailedWrite()
         m_firstFrame = true;
     }
     ReleaseRecordingObjects(true);
+    SetEvent(m_recordingEndEvent.Get());
     Notify(NotifyRecordingStopped, 1);
     // Tips are sent only from the user-interface thread: this one is posted, from a tip of its
     // own.

@@ -9,12 +9,14 @@
 #include <windows.h>
 
 #include <mfapi.h>
+#include <mferror.h>
 #include <vfw.h>
 
 #include <gtest/gtest.h>
 
 #include "capture/AviFileWriter.h"
 #include "capture/ComPtrListEx.h"
+#include "capture/DShowPreview.h"
 #include "capture/ThreadSafeQueue.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "framework/ComPtr.h"
@@ -115,6 +117,39 @@ TEST(ComPtrListExTest, KeepsOneReferencePerNodeAndRefusesTheSentinel)
     }
     // The list released what it still held.
     EXPECT_EQ(alone, References(c.Get()));
+}
+
+// The live camera object's attribute copy: a key's value of any type goes over as it is; a key
+// the source lacks is answered with its failure and leaves the target as it was.
+TEST(AttributeCopyTest, CopiesAKeysValueAndAnswersAMissingKey)
+{
+    ComPtr<IMFAttributes> from;
+    ComPtr<IMFAttributes> to;
+    ASSERT_EQ(S_OK, MFCreateAttributes(&from, 4));
+    ASSERT_EQ(S_OK, MFCreateAttributes(&to, 4));
+    const UINT8 blob[] = {1, 2, 3, 5, 8};
+    from->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
+    MFSetAttributeSize(from.Get(), MF_MT_FRAME_SIZE, 1280, 720);
+    from->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_WMV1);
+    from->SetBlob(MF_MT_USER_DATA, blob, sizeof(blob));
+    for (const GUID& key : {MF_MT_INTERLACE_MODE, MF_MT_FRAME_SIZE, MF_MT_SUBTYPE, MF_MT_USER_DATA}) {
+        ASSERT_EQ(S_OK, DShowPreview::CopyAttribute(from.Get(), to.Get(), key));
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        ASSERT_EQ(S_OK, from->GetItem(key, &value));
+        BOOL same = FALSE;
+        EXPECT_EQ(S_OK, to->CompareItem(key, value, &same));
+        EXPECT_TRUE(same);
+        PropVariantClear(&value);
+    }
+    UINT32 count = 0;
+    to->GetCount(&count);
+    EXPECT_EQ(4u, count);
+
+    to->SetUINT32(MF_MT_AVG_BITRATE, 7);
+    EXPECT_EQ(MF_E_ATTRIBUTENOTFOUND, DShowPreview::CopyAttribute(from.Get(), to.Get(), MF_MT_AVG_BITRATE));
+    EXPECT_EQ(7u, MFGetAttributeUINT32(to.Get(), MF_MT_AVG_BITRATE, 0));
+    EXPECT_EQ(E_POINTER, DShowPreview::CopyAttribute(nullptr, to.Get(), MF_MT_SUBTYPE));
 }
 
 // What AVIFile reads back of a file: its streams, whether one is video (and how many), and its

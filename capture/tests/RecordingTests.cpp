@@ -486,6 +486,69 @@ TEST_F(RecordingTest, SoundThatEndedOrFailedIsAskedForNothingMore)
     EXPECT_EQ(1, writer.Count("Finalize"));
 }
 
+// Threads waiting for a recording's end return once it has ended, stopped or ended by a failed
+// frame write, each after its file was finalised; without a recording a wait returns at once.
+TEST_F(RecordingTest, WaitsForTheRecordingsEndReturnOnceItEnded)
+{
+    SetCameraFormat(320, 240, 333333);
+    EXPECT_EQ(S_OK, m_camera->WaitForRecordingEnd());
+
+    // What a waiting thread found when its wait returned.
+    struct Waiter {
+        std::thread thread;
+        HRESULT result = E_PENDING;
+        bool recording = true;
+        int finalized = -1;
+        std::atomic<bool> returned{false};
+    };
+    const auto wait = [&](Waiter& waiter, FakeSinkWriter& writer) {
+        waiter.thread = std::thread([&] {
+            waiter.result = m_camera->WaitForRecordingEnd();
+            waiter.recording = DShowPreviewProbe::Recording(*m_camera.Get());
+            waiter.finalized = writer.Count("Finalize");
+            waiter.returned = true;
+        });
+    };
+
+    ASSERT_EQ(S_OK, m_camera->StartRecord(Folder(), 2));
+    FakeSinkWriter& stopped = *m_media->Writers()[0].Get();
+    Waiter first;
+    Waiter second;
+    wait(first, stopped);
+    wait(second, stopped);
+    Testing::PumpMessagesFor(200);
+    EXPECT_FALSE(first.returned);
+    EXPECT_FALSE(second.returned);
+    ASSERT_EQ(S_OK, m_camera->StopRecord());
+    for (Waiter* waiter : {&first, &second}) {
+        waiter->thread.join();
+        EXPECT_EQ(S_OK, waiter->result);
+        EXPECT_FALSE(waiter->recording);
+        EXPECT_EQ(1, waiter->finalized);
+    }
+
+    // The first frame write fails: the recording ends by itself.
+    SinkWriterRules failing;
+    failing.failCall = "WriteSample";
+    failing.failStream = 0;
+    m_media->SetRules(failing);
+    ASSERT_EQ(S_OK, m_camera->StartRecord(Folder(), 2));
+    FakeSinkWriter& failed = *m_media->Writers()[1].Get();
+    Waiter third;
+    wait(third, failed);
+    std::vector<BYTE> frame(320 * 240 * 4, 0x40);
+    for (int sent = 0; sent < 500 && !third.returned; ++sent) {
+        m_camera->OnSample(frame.data(), static_cast<long>(frame.size()), MEDIATYPE_Video, MEDIASUBTYPE_RGB32, 0.0);
+        Testing::PumpMessagesFor(10);
+    }
+    third.thread.join();
+    EXPECT_EQ(S_OK, third.result);
+    EXPECT_FALSE(third.recording);
+    EXPECT_EQ(1, third.finalized);
+    EXPECT_EQ(1, failed.Count("WriteSample refused"));
+    m_camera->StopRecord();
+}
+
 // Wine has no sink writer: the start fails with its answer and leaves nothing; a stop after it
 // still reports a stopped recording, without a tip.
 TEST_F(RecordingTest, WinesWriterFailsTheStartCleanly)
