@@ -112,8 +112,8 @@ public:
     // Under the object lock: the device's source read through the video callback in the first
     // native type the canvas can take, with the colour converter to RGB32.
     HRESULT OpenCameraFromActivate(IMFActivate* device);
-    // As above for one given type, after the supported-camera check; posts NotifyDeviceOpened
-    // (1 on success, 0 without a type).
+    // As above for one given type (the native types without one), after the supported-camera
+    // check; posts NotifyDeviceOpened: 1 when it opened with a given type, else 0.
     HRESULT OpenCameraDevice(IMFActivate* device, IMFMediaType* type);
     // The native type, or the first frame format of the canvas's table it takes, as the
     // reader's current video type; the canvas follows it.
@@ -243,6 +243,9 @@ protected:
     HRESULT ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample);
     HRESULT PlayFileSound(IMFSample* sample);
     HRESULT ConvertFrame(IMFSample* input, IMFSample** output);
+    // The reader camera's open, under the object lock; with checkSupported the device's link is
+    // first checked for a supported camera.
+    HRESULT OpenReaderCamera(IMFActivate* device, IMFMediaType* onlyType, bool checkSupported);
     HRESULT OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyType);
     HRESULT OpenFileSound(IMFMediaType* nativeType);
     HRESULT ReadNextSample();

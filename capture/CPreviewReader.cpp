@@ -13,8 +13,9 @@
 #include "canvas/FrameScaling.h"
 #include "canvas/ImageFiles.h"
 #include "capture/DirectShowDefinitions.h"
-#include "common/AppDirectory.h"
 #include "capture/SupportedCameraIds.h"
+#include "capture/VideoMediaTypeAttributes.h"
+#include "common/AppDirectory.h"
 #include "common/Localization.h"
 
 namespace Quillmark {
@@ -110,7 +111,10 @@ HRESULT CPreview::OpenCameraAt(int index)
 
 HRESULT CPreview::OpenCameraFromActivate(IMFActivate* device)
 {
-    return OpenCameraDevice(device, nullptr);
+    if (device == nullptr) {
+        return E_POINTER;
+    }
+    return OpenReaderCamera(device, nullptr, false);
 }
 
 HRESULT CPreview::OpenCameraDevice(IMFActivate* device, IMFMediaType* type)
@@ -118,11 +122,18 @@ HRESULT CPreview::OpenCameraDevice(IMFActivate* device, IMFMediaType* type)
     if (device == nullptr) {
         return E_POINTER;
     }
+    const HRESULT hr = OpenReaderCamera(device, type, true);
+    Notify(NotifyDeviceOpened, SUCCEEDED(hr) && type != nullptr ? 1 : 0);
+    return hr;
+}
+
+HRESULT CPreview::OpenReaderCamera(IMFActivate* device, IMFMediaType* onlyType, bool checkSupported)
+{
     CriticalSectionLock hold(m_objectLock);
     CloseCamera();
     HRESULT hr = device->GetAllocatedString(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_SYMBOLIC_LINK, &m_symbolicLink,
                                             &m_symbolicLinkLength);
-    if (SUCCEEDED(hr) && type != nullptr) {
+    if (SUCCEEDED(hr) && checkSupported) {
         m_capability = 1;
         IsSupportedCamera(m_symbolicLink);
     }
@@ -134,7 +145,7 @@ HRESULT CPreview::OpenCameraDevice(IMFActivate* device, IMFMediaType* type)
         hr = OpenMediaSource(source.Get(), &m_pReader, m_videoCallback.Get());
     }
     if (SUCCEEDED(hr)) {
-        hr = OpenReaderVideo(m_pReader.Get(), type);
+        hr = OpenReaderVideo(m_pReader.Get(), onlyType);
     }
     if (SUCCEEDED(hr)) {
         m_playbackFirstSample = 1;
@@ -149,13 +160,9 @@ HRESULT CPreview::OpenCameraDevice(IMFActivate* device, IMFMediaType* type)
             source->Shutdown();
         }
         CloseCamera();
-    } else {
-        SetMediaSource(source.Get());
+        return hr;
     }
-    if (type != nullptr || FAILED(hr)) {
-        Notify(NotifyDeviceOpened, SUCCEEDED(hr) && type != nullptr ? 1 : 0);
-    }
-    return hr;
+    return SetMediaSource(source.Get());
 }
 
 HRESULT CPreview::SelectVideoType(IMFMediaType* nativeType)
@@ -179,11 +186,12 @@ HRESULT CPreview::SelectVideoType(IMFMediaType* nativeType)
 }
 
 // The first native type (or the one given) that the reader and the canvas take, and the colour
-// converter from it to RGB32.
+// converter from it to RGB32 of its size, frame rate and pixel aspect.
 HRESULT CPreview::OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyType)
 {
     HRESULT hr = MF_E_INVALIDMEDIATYPE;
     ComPtr<IMFMediaType> chosen;
+    ComPtr<IMFMediaType> output;
     for (DWORD i = 0; FAILED(hr); ++i) {
         ComPtr<IMFMediaType> native;
         if (onlyType != nullptr) {
@@ -195,29 +203,46 @@ HRESULT CPreview::OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyTyp
             break;
         }
         hr = SelectVideoType(native.Get());
+        UINT32 width = 0;
+        UINT32 height = 0;
+        UINT32 rateNumerator = 0;
+        UINT32 rateDenominator = 0;
+        if (SUCCEEDED(hr)) {
+            hr = MFGetAttributeSize(native.Get(), MF_MT_FRAME_SIZE, &width, &height);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = MFGetAttributeRatio(native.Get(), MF_MT_FRAME_RATE, &rateNumerator, &rateDenominator);
+        }
+        // A type that states no pixel aspect has square pixels.
+        UINT32 aspectNumerator = 1;
+        UINT32 aspectDenominator = 1;
+        if (SUCCEEDED(hr) &&
+            FAILED(MFGetAttributeRatio(native.Get(), MF_MT_PIXEL_ASPECT_RATIO, &aspectNumerator, &aspectDenominator))) {
+            aspectNumerator = 1;
+            aspectDenominator = 1;
+        }
+        ComPtr<IMFMediaType> rgb;
+        if (SUCCEEDED(hr)) {
+            hr = MFCreateMediaType(&rgb);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = SetVideoMediaTypeAttributes(rgb.Get(), MFVideoFormat_RGB32, width, height, rateNumerator,
+                                             rateDenominator, aspectNumerator, aspectDenominator);
+        }
         if (SUCCEEDED(hr)) {
             chosen = native;
+            output = rgb;
+            m_readerFrameWidth = width;
+            m_readerFrameHeight = height;
         }
     }
     if (SUCCEEDED(hr)) {
-        MFGetAttributeSize(chosen.Get(), MF_MT_FRAME_SIZE, &m_readerFrameWidth, &m_readerFrameHeight);
         hr = CoCreateInstance(kColorConverter, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_pColorConverter));
     }
-    ComPtr<IMFMediaType> output;
     if (SUCCEEDED(hr)) {
         hr = m_pColorConverter->SetInputType(0, chosen.Get(), 0);
     }
     if (SUCCEEDED(hr)) {
-        hr = MFCreateMediaType(&output);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = chosen->CopyAllItems(output.Get());
-    }
-    if (SUCCEEDED(hr)) {
-        hr = output->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32);
-    }
-    if (SUCCEEDED(hr)) {
-        output->DeleteItem(MF_MT_DEFAULT_STRIDE);
         hr = m_pColorConverter->SetOutputType(0, output.Get(), 0);
     }
     if (SUCCEEDED(hr)) {

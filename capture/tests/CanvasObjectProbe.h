@@ -9,7 +9,8 @@
 namespace Quillmark {
 
 // The canvas object's insides as the tests read them: its canvas, its reference count, its tip,
-// its hardware-zoom flag, the reader recording's waiting frames and the reader camera's link.
+// its hardware-zoom flag, the reader recording's waiting frames and worker, the reader camera's
+// link, the reader with its colour converter, and the played file's duration.
 class CPreviewProbe {
 public:
     static DrawDevice& Canvas(CPreview& object) { return object.m_drawDevice; }
@@ -26,6 +27,15 @@ public:
     {
         CriticalSectionLock hold(object.m_recordingLock);
         return object.m_soundRequests;
+    }
+    static IMFSourceReader* Reader(CPreview& object) { return object.m_pReader.Get(); }
+    static IMFTransform* ColorConverter(CPreview& object) { return object.m_pColorConverter.Get(); }
+    // The reader recording's worker thread (0 before the first).
+    static DWORD WorkerThreadId(CPreview& object) { return object.m_workerThreadId; }
+    static void SetDuration(CPreview& object, LONGLONG duration)
+    {
+        CriticalSectionLock hold(object.m_objectLock);
+        object.m_duration = duration;
     }
     // The symbolic link of an open reader camera, as the open keeps it.
     static void SetSymbolicLink(CPreview& object, const wchar_t* link)

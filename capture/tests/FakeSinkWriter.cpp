@@ -267,10 +267,11 @@ HRESULT FakeMediaPlatform::AudioOutputTypes(REFGUID subtype, IMFCollection** typ
     return hr;
 }
 
-void FakeMediaPlatform::ShowMessage(HWND, const std::wstring& text, const wchar_t*)
+void FakeMediaPlatform::ShowMessage(HWND, const std::wstring& text, const wchar_t* caption)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_messages.push_back(text);
+    m_captions.emplace_back(caption != nullptr ? caption : L"");
 }
 
 void FakeMediaPlatform::SetRules(SinkWriterRules rules)
@@ -296,6 +297,12 @@ std::vector<std::wstring> FakeMediaPlatform::Messages()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_messages;
+}
+
+std::vector<std::wstring> FakeMediaPlatform::Captions()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_captions;
 }
 
 } // namespace Quillmark::CaptureTests

@@ -116,7 +116,9 @@ public:
     // Fails the next creations (the first attempt, or both with twice).
     void FailCreation(int times, HRESULT failure);
     std::vector<ComPtr<FakeSinkWriter>> Writers();
+    // The texts and the captions of the message boxes, in order.
     std::vector<std::wstring> Messages();
+    std::vector<std::wstring> Captions();
 
 private:
     std::mutex m_lock;
@@ -126,6 +128,7 @@ private:
     HRESULT m_creationFailure = E_FAIL;
     std::vector<ComPtr<FakeSinkWriter>> m_writers;
     std::vector<std::wstring> m_messages;
+    std::vector<std::wstring> m_captions;
 };
 
 } // namespace Quillmark::CaptureTests

@@ -1,12 +1,14 @@
 // The canvas object's Media Foundation reader paths on a real canvas under Wine: the frame queue
 // of a reader recording, device-change codes, the reader's end of stream, cameras Wine does
-// not list, the generated clips through Wine's source reader, and the MP4 recording through a
-// fake sink writer.
+// not list and a camera of the test's own read through Wine's source reader, the generated
+// clips through Wine's source reader with seeking and pausing, the MP4 recording through a
+// fake sink writer, and the failures the owner is told of.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "canvas/FrameFormats.h"
 #include "canvas/tests/DrawDeviceTestSupport.h"
 #include "capture/AudioEnumerator.h"
 #include "capture/CPreview.h"
@@ -24,6 +27,7 @@
 #include "capture/tests/CanvasObjectProbe.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "capture/tests/FakeAudioEndpoints.h"
+#include "capture/tests/FakeCameraSource.h"
 #include "capture/tests/FakeSinkWriter.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "testing/TemporaryFolder.h"
@@ -34,6 +38,9 @@ namespace {
 using Quillmark::AudioEnumerator;
 using Quillmark::CPreview;
 using Quillmark::CPreviewProbe;
+using Quillmark::CaptureTests::FakeCameraActivate;
+using Quillmark::CaptureTests::FakeCameraSource;
+using Quillmark::CaptureTests::FakeCameraStream;
 using Quillmark::CaptureTests::FakeMediaPlatform;
 using Quillmark::CaptureTests::FakePlatform;
 using Quillmark::CaptureTests::FakeSinkWriter;
@@ -43,6 +50,68 @@ const auto* const g_media = ::testing::AddGlobalTestEnvironment(new Quillmark::C
 std::wstring Media(const wchar_t* name)
 {
     return (std::filesystem::path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / name).wstring();
+}
+
+GUID Guid(IMFAttributes* type, REFGUID key)
+{
+    GUID value{};
+    type->GetGUID(key, &value);
+    return value;
+}
+
+UINT32 Number(IMFAttributes* type, REFGUID key)
+{
+    UINT32 value = 0;
+    type->GetUINT32(key, &value);
+    return value;
+}
+
+std::pair<UINT32, UINT32> Pair(IMFAttributes* type, REFGUID key)
+{
+    UINT32 first = 0;
+    UINT32 second = 0;
+    MFGetAttribute2UINT32asUINT64(type, key, &first, &second);
+    return {first, second};
+}
+
+// A camera's video type as a device lists it: 15 frames a second, pixels 8:9, and the bit rate a
+// motion-JPEG type states.
+ComPtr<IMFMediaType> CameraType(const GUID& subtype, UINT32 width, UINT32 height)
+{
+    ComPtr<IMFMediaType> type;
+    EXPECT_EQ(S_OK, MFCreateMediaType(&type));
+    type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+    type->SetGUID(MF_MT_SUBTYPE, subtype);
+    MFSetAttributeSize(type.Get(), MF_MT_FRAME_SIZE, width, height);
+    MFSetAttributeRatio(type.Get(), MF_MT_FRAME_RATE, 15, 1);
+    MFSetAttributeRatio(type.Get(), MF_MT_PIXEL_ASPECT_RATIO, 8, 9);
+    type->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
+    type->SetUINT32(MF_MT_AVG_BITRATE, 5000000);
+    return type;
+}
+
+// A camera of the test's own: the source with its native types, sending red 320 x 240 frames,
+// and the device that activates it.
+struct TestCamera {
+    ComPtr<FakeCameraSource> source;
+    ComPtr<FakeCameraActivate> device;
+};
+
+// Red in limited-range 4:2:2.
+constexpr BYTE kRedY = 81;
+constexpr BYTE kRedU = 90;
+constexpr BYTE kRedV = 240;
+const wchar_t* const kHardwareZoomCamera =
+    L"\\\\?\\usb#vid_3c4d&pid_f0ca&mi_00#7&2&0&0000#{e5323777-f976-4f5b-9b55-b94699c46e44}\\global";
+const wchar_t* const kOtherCamera =
+    L"\\\\?\\usb#vid_1111&pid_2222&mi_00#7&3&0&0000#{e5323777-f976-4f5b-9b55-b94699c46e44}\\global";
+
+TestCamera MakeCamera(const std::vector<ComPtr<IMFMediaType>>& types, const wchar_t* link)
+{
+    TestCamera camera;
+    camera.source.Attach(new FakeCameraSource(types, Quillmark::CaptureTests::Yuy2Frame(320, 240, kRedY, kRedU, kRedV)));
+    camera.device.Attach(new FakeCameraActivate(link, camera.source.Get()));
+    return camera;
 }
 
 // A canvas object on a 640 x 360 window that is its owner, with fake writers and no audio
@@ -68,6 +137,34 @@ protected:
         }
         m_window.reset();
         ComFixture::TearDown();
+    }
+
+    // Pumps until the stream asks for count frames (at most 10 s).
+    static void WaitForRequests(FakeCameraStream& stream, int count)
+    {
+        for (int wait = 0; wait < 500 && stream.requests < count; ++wait) {
+            Testing::PumpMessagesFor(20);
+        }
+    }
+
+    // Pumps until half a second passes without a playback position (at most 10 s); the
+    // positions that came.
+    std::vector<LPARAM> PositionsUntilQuiet()
+    {
+        std::vector<LPARAM> seen;
+        for (int window = 0; window < 20; ++window) {
+            m_window->Forget();
+            Testing::PumpMessagesFor(500);
+            const std::vector<Notification> positions = m_window->Received(NotifyPlaybackPosition);
+            if (positions.empty()) {
+                return seen;
+            }
+            for (const Notification& position : positions) {
+                seen.push_back(position.value);
+            }
+        }
+        ADD_FAILURE() << "the positions did not stop";
+        return seen;
     }
 
     FakePlatform m_audioPlatform{{}};
@@ -245,6 +342,268 @@ TEST_F(ReaderPathTest, TheMp4RecordingWritesH264AtTheRecordingSize)
     ASSERT_FALSE(times.empty());
     EXPECT_EQ(0, times.front());
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+}
+
+// A camera whose first type is motion JPEG, which the canvas does not take: the canvas's frame
+// formats are tried in that type's place, past two the camera lacks, to its 4:2:2 type; the
+// colour converter turns that into RGB32 of the camera's size, rate and pixel aspect, as a
+// type of its own. The camera's brightness is posted and its frames keep being asked for.
+TEST_F(ReaderPathTest, AReaderCameraOpensInTheFirstTypeTheCanvasTakesAndConvertsItToRgb32)
+{
+    const TestCamera camera =
+        MakeCamera({CameraType(MFVideoFormat_MJPG, 320, 240), CameraType(MFVideoFormat_YUY2, 320, 240)}, kHardwareZoomCamera);
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_object->OpenCameraFromActivate(camera.device.Get()));
+    EXPECT_EQ(1, camera.device->activations.load());
+
+    ComPtr<IMFMediaType> current;
+    ASSERT_EQ(S_OK, CPreviewProbe::Reader(*m_object.Get())->GetCurrentMediaType(MF_SOURCE_READER_FIRST_VIDEO_STREAM, &current));
+    EXPECT_EQ(MFVideoFormat_YUY2, Guid(current.Get(), MF_MT_SUBTYPE));
+    DrawDevice& canvas = CPreviewProbe::Canvas(*m_object.Get());
+    EXPECT_EQ(&Quillmark::ConvertYuy2ToRgb32, Probe::Converter(canvas));
+    EXPECT_EQ(320u, Probe::SourceSize(canvas).width);
+    EXPECT_EQ(240u, Probe::SourceSize(canvas).height);
+
+    IMFTransform* converter = CPreviewProbe::ColorConverter(*m_object.Get());
+    ASSERT_NE(nullptr, converter);
+    ComPtr<IMFMediaType> input;
+    ASSERT_EQ(S_OK, converter->GetInputCurrentType(0, &input));
+    EXPECT_EQ(MFVideoFormat_YUY2, Guid(input.Get(), MF_MT_SUBTYPE));
+    ComPtr<IMFMediaType> output;
+    ASSERT_EQ(S_OK, converter->GetOutputCurrentType(0, &output));
+    EXPECT_EQ(MFMediaType_Video, Guid(output.Get(), MF_MT_MAJOR_TYPE));
+    EXPECT_EQ(MFVideoFormat_RGB32, Guid(output.Get(), MF_MT_SUBTYPE));
+    EXPECT_EQ(std::make_pair(320u, 240u), Pair(output.Get(), MF_MT_FRAME_SIZE));
+    EXPECT_EQ(std::make_pair(15u, 1u), Pair(output.Get(), MF_MT_FRAME_RATE));
+    EXPECT_EQ(std::make_pair(8u, 9u), Pair(output.Get(), MF_MT_PIXEL_ASPECT_RATIO));
+    EXPECT_EQ(static_cast<UINT32>(MFVideoInterlace_Progressive), Number(output.Get(), MF_MT_INTERLACE_MODE));
+    EXPECT_EQ(1u, Number(output.Get(), MF_MT_ALL_SAMPLES_INDEPENDENT));
+    EXPECT_EQ(1u, Number(output.Get(), MF_MT_FIXED_SIZE_SAMPLES));
+    // Made for the converter, not copied from the camera's type.
+    UINT32 bitRate = 0;
+    EXPECT_EQ(MF_E_ATTRIBUTENOTFOUND, output->GetUINT32(MF_MT_AVG_BITRATE, &bitRate));
+
+    // Brightness 50 of 0..200.
+    const std::vector<Notification> brightness = m_window->Received(NotifyBrightness);
+    ASSERT_EQ(1u, brightness.size());
+    EXPECT_EQ(25, brightness[0].value);
+    // Opened by its activation object alone: not checked for a supported camera, nothing said.
+    EXPECT_FALSE(CPreviewProbe::HardwareZoom(*m_object.Get()));
+    EXPECT_TRUE(m_window->Received(NotifyDeviceOpened).empty());
+
+    WaitForRequests(camera.source->Stream(), 5);
+    EXPECT_GE(camera.source->Stream().requests.load(), 5);
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+    EXPECT_EQ(nullptr, CPreviewProbe::Reader(*m_object.Get()));
+}
+
+// A camera opened as a device: in a given type or in its first usable native type, told with
+// NotifyDeviceOpened (1 only for a given type) and checked for a supported camera; an open that
+// finds no type shuts the camera's source down and leaves nothing open.
+TEST_F(ReaderPathTest, AReaderCameraDeviceOpensInAGivenOrNativeTypeOrShutsItsSourceDown)
+{
+    struct Case {
+        const char* name;
+        std::vector<ComPtr<IMFMediaType>> types;
+        ComPtr<IMFMediaType> given;
+        const wchar_t* link;
+        bool opens;
+        LPARAM opened;
+        bool hardwareZoom;
+    };
+    const Case cases[] = {
+        {"the given type", {CameraType(MFVideoFormat_MJPG, 320, 240), CameraType(MFVideoFormat_YUY2, 320, 240)},
+         CameraType(MFVideoFormat_YUY2, 320, 240), kHardwareZoomCamera, true, 1, true},
+        {"its native types", {CameraType(MFVideoFormat_MJPG, 320, 240), CameraType(MFVideoFormat_YUY2, 320, 240)},
+         nullptr, kOtherCamera, true, 0, false},
+        {"no type the canvas takes", {CameraType(MFVideoFormat_MJPG, 320, 240)}, nullptr, kHardwareZoomCamera, false, 0,
+         false},
+        {"a given type it lacks", {CameraType(MFVideoFormat_YUY2, 320, 240)}, CameraType(MFVideoFormat_YUY2, 640, 480),
+         kHardwareZoomCamera, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestCamera camera = MakeCamera(c.types, c.link);
+        m_window->Forget();
+        const HRESULT hr = m_object->OpenCameraDevice(camera.device.Get(), c.given.Get());
+        EXPECT_EQ(c.opens, SUCCEEDED(hr)) << std::hex << hr;
+        const std::vector<Notification> opened = m_window->Received(NotifyDeviceOpened);
+        ASSERT_EQ(1u, opened.size());
+        EXPECT_EQ(c.opened, opened[0].value);
+        EXPECT_EQ(c.hardwareZoom, CPreviewProbe::HardwareZoom(*m_object.Get()));
+        if (c.opens) {
+            WaitForRequests(camera.source->Stream(), 2);
+            EXPECT_GE(camera.source->Stream().requests.load(), 2);
+            EXPECT_EQ(0, camera.source->shutdowns.load());
+        } else {
+            EXPECT_EQ(nullptr, CPreviewProbe::Reader(*m_object.Get()));
+            EXPECT_EQ(nullptr, CPreviewProbe::ColorConverter(*m_object.Get()));
+            EXPECT_GE(camera.source->shutdowns.load(), 1);
+        }
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+    }
+}
+
+// The MP4 recording's video: the camera's frames, converted, are queued to the recording's
+// worker, scaled to the recording size and written in their order from the first recorded
+// frame's time; the stop joins the worker.
+TEST_F(ReaderPathTest, TheMp4RecordingScalesTheCamerasFramesAndWritesThemInOrder)
+{
+    const TestCamera camera = MakeCamera({CameraType(MFVideoFormat_YUY2, 320, 240)}, kOtherCamera);
+    ASSERT_EQ(S_OK, m_object->OpenCameraFromActivate(camera.device.Get()));
+    WaitForRequests(camera.source->Stream(), 2);
+    // A recording size other than the camera's.
+    ASSERT_EQ(S_OK, CPreviewProbe::Canvas(*m_object.Get()).SetRecordingSize(480, 360));
+    Testing::TemporaryFolder folder;
+    ComPtr<IMFMediaSource> tone;
+    ASSERT_EQ(S_OK, m_audioPlatform.CreateAudioSource(L"{tone}", &tone));
+    ASSERT_EQ(S_OK, m_object->StartReaderRecording(tone.Get(), folder.Path(), 2));
+    const std::vector<ComPtr<FakeSinkWriter>> writers = m_media.Writers();
+    ASSERT_EQ(1u, writers.size());
+    FakeSinkWriter& writer = *writers[0].Get();
+    const auto videoSamples = [&] {
+        std::vector<FakeSinkWriter::Sample> video;
+        for (const FakeSinkWriter::Sample& sample : writer.Samples()) {
+            if (sample.stream == 0) {
+                video.push_back(sample);
+            }
+        }
+        return video;
+    };
+    for (int wait = 0; wait < 500 && videoSamples().size() < 10; ++wait) {
+        Testing::PumpMessagesFor(20);
+    }
+    const DWORD worker = CPreviewProbe::WorkerThreadId(*m_object.Get());
+    ASSERT_NE(0u, worker);
+    EXPECT_EQ(S_OK, m_object->StopReaderRecording());
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, worker);
+    if (thread != nullptr) {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 0));
+        CloseHandle(thread);
+    }
+    EXPECT_EQ(1, writer.Count("Finalize"));
+    EXPECT_EQ(0, writer.CallsAfterFinalize());
+
+    const std::vector<FakeSinkWriter::Stream> streams = writer.Streams();
+    ASSERT_EQ(2u, streams.size());
+    EXPECT_EQ(MFVideoFormat_H264, Guid(streams[0].type.Get(), MF_MT_SUBTYPE));
+    const auto [width, height] = Pair(streams[0].input.Get(), MF_MT_FRAME_SIZE);
+    EXPECT_EQ(std::make_pair(480u, 360u), std::make_pair(width, height));
+    const std::vector<FakeSinkWriter::Sample> video = videoSamples();
+    ASSERT_GE(video.size(), 10u);
+    EXPECT_EQ(0, video.front().time);
+    for (size_t i = 0; i < video.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(width * height * 4, video[i].length);
+        EXPECT_EQ(0, video[i].time % FakeCameraStream::kFramePeriod);
+        if (i > 0) {
+            EXPECT_GT(video[i].time, video[i - 1].time);
+        }
+    }
+    // The camera's red, through the converter and the scaling.
+    const std::vector<BYTE> frame = writer.LastVideoFrame();
+    ASSERT_EQ(static_cast<size_t>(width) * height * 4, frame.size());
+    const BYTE* middle = frame.data() + (static_cast<size_t>(height / 2) * width + width / 2) * 4;
+    EXPECT_GT(middle[2], 200);
+    EXPECT_LT(middle[1], 60);
+    EXPECT_LT(middle[0], 60);
+}
+
+// Wine's reader on the .wmv clip: it can seek; paused, it goes quiet before the clip's end;
+// moved to 2.4 s and resumed, it goes on from there to the end.
+TEST_F(ReaderPathTest, TheClipPausesMovesAndResumesOnWinesReader)
+{
+    EXPECT_FALSE(m_object->CanSeek());
+    EXPECT_EQ(MF_E_NOT_INITIALIZED, m_object->SetPosition(0));
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+    EXPECT_TRUE(m_object->CanSeek());
+    const auto highest = [](const std::vector<LPARAM>& positions) {
+        return positions.empty() ? -1 : *std::max_element(positions.begin(), positions.end());
+    };
+    std::vector<LPARAM> played;
+    for (int wait = 0; wait < 200 && highest(played) < 100; ++wait) {
+        Testing::PumpMessagesFor(20);
+        for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
+            played.push_back(position.value);
+        }
+        m_window->Notifications().clear();
+    }
+    ASSERT_GE(highest(played), 100);
+
+    EXPECT_EQ(S_OK, m_object->PauseReading());
+    const std::vector<LPARAM> afterPause = PositionsUntilQuiet();
+    played.insert(played.end(), afterPause.begin(), afterPause.end());
+    EXPECT_LT(highest(played), 600);
+    EXPECT_TRUE(m_window->Received(NotifyEndOfStream).empty());
+
+    ASSERT_EQ(S_OK, m_object->SetPosition(24000000));
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_object->ResumeReading());
+    std::vector<LPARAM> resumed;
+    for (int wait = 0; wait < 250 && m_window->Received(NotifyEndOfStream).empty(); ++wait) {
+        Testing::PumpMessagesFor(20);
+        for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
+            resumed.push_back(position.value);
+        }
+    }
+    EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
+    ASSERT_FALSE(resumed.empty());
+    // The clip's key frames come every 0.48 s.
+    EXPECT_GE(*std::min_element(resumed.begin(), resumed.end()), 640);
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+}
+
+// A played sample of a file whose duration is 0 is at position 0 (no division by zero).
+TEST_F(ReaderPathTest, APlayedSampleOfAFileWithoutDurationIsAtTheStart)
+{
+    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+    EXPECT_EQ(S_OK, m_object->PauseReading());
+    PositionsUntilQuiet();
+    CPreviewProbe::SetDuration(*m_object.Get(), 0);
+    ComPtr<IMFSample> sample;
+    ComPtr<IMFMediaBuffer> buffer;
+    ASSERT_EQ(S_OK, MFCreateSample(&sample));
+    ASSERT_EQ(S_OK, MFCreateMemoryBuffer(320 * 240 * 4, &buffer));
+    buffer->SetCurrentLength(320 * 240 * 4);
+    sample->AddBuffer(buffer.Get());
+    int context = 1;
+    m_window->Forget();
+    // A stream that is not the clip's sound, 2.5 s in.
+    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, 25000000, sample.Get(), &context));
+    const std::vector<Notification> positions = m_window->Received(NotifyPlaybackPosition);
+    ASSERT_EQ(1u, positions.size());
+    EXPECT_EQ(0, positions[0].value);
+    const std::vector<Notification> times = m_window->Received(NotifyPlaybackTime);
+    ASSERT_EQ(1u, times.size());
+    EXPECT_EQ(L"00:00:02", std::wstring(reinterpret_cast<const wchar_t*>(times[0].value)));
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+}
+
+// What fails where no caller sees it reaches the owner: a canvas that cannot make its window's
+// target from another thread shows "ResetDevice failed!" through the platform's message box,
+// and an error is posted as PreviewErrorMessage with its result.
+TEST_F(ReaderPathTest, FailuresNoCallerSeesReachTheOwner)
+{
+    EXPECT_EQ(S_OK, m_object->ResizeCanvas(640, 360));
+    EXPECT_TRUE(m_media.Messages().empty());
+    CPreviewProbe::Canvas(*m_object.Get()).DiscardDeviceResources();
+    HRESULT elsewhere = S_OK;
+    std::thread([&] { elsewhere = m_object->ResizeCanvas(640, 360); }).join();
+    EXPECT_EQ(E_FAIL, elsewhere);
+    EXPECT_EQ((std::vector<std::wstring>{L"ResetDevice failed!"}), m_media.Messages());
+    EXPECT_EQ((std::vector<std::wstring>{L"Message"}), m_media.Captions());
+    // The window's own thread makes the target again.
+    EXPECT_EQ(S_OK, m_object->ResizeCanvas(640, 360));
+    EXPECT_EQ(1u, m_media.Messages().size());
+
+    MSG message{};
+    while (PeekMessageW(&message, m_window->Handle(), WM_APP + 1, WM_APP + 1, PM_REMOVE)) {
+    }
+    m_object->PostError(MF_E_HW_MFT_FAILED_START_STREAMING);
+    ASSERT_TRUE(PeekMessageW(&message, m_window->Handle(), WM_APP + 1, WM_APP + 1, PM_REMOVE));
+    EXPECT_EQ(MF_E_HW_MFT_FAILED_START_STREAMING, static_cast<HRESULT>(message.wParam));
+    EXPECT_EQ(0, message.lParam);
 }
 
 } // namespace
