@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -91,6 +92,30 @@ private:
     CRITICAL_SECTION m_lock;
     std::vector<Frame> m_frames;
 };
+
+// An attribute of a media type (or any store), 0 or null when it lacks it; a pair of 32-bit
+// halves (a size or a ratio).
+inline GUID Guid(IMFAttributes* attributes, REFGUID key)
+{
+    GUID value{};
+    attributes->GetGUID(key, &value);
+    return value;
+}
+
+inline UINT32 Number(IMFAttributes* attributes, REFGUID key)
+{
+    UINT32 value = 0;
+    attributes->GetUINT32(key, &value);
+    return value;
+}
+
+inline std::pair<UINT32, UINT32> Pair(IMFAttributes* attributes, REFGUID key)
+{
+    UINT32 first = 0;
+    UINT32 second = 0;
+    MFGetAttribute2UINT32asUINT64(attributes, key, &first, &second);
+    return {first, second};
+}
 
 // Every filter of a graph, in the graph's order.
 inline std::vector<ComPtr<IBaseFilter>> GraphFilters(IFilterGraph* graph)

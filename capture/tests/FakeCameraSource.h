@@ -43,6 +43,34 @@ private:
     LONG m_references = 1;
 };
 
+// The event generator of a fake source or stream, on a queue of its own.
+template <class Interface>
+class FakeEventGenerator : public Interface {
+public:
+    FakeEventGenerator() { MFCreateEventQueue(&m_events); }
+
+    HRESULT STDMETHODCALLTYPE GetEvent(DWORD flags, IMFMediaEvent** event) override
+    {
+        return m_events->GetEvent(flags, event);
+    }
+    HRESULT STDMETHODCALLTYPE BeginGetEvent(IMFAsyncCallback* callback, IUnknown* state) override
+    {
+        return m_events->BeginGetEvent(callback, state);
+    }
+    HRESULT STDMETHODCALLTYPE EndGetEvent(IMFAsyncResult* result, IMFMediaEvent** event) override
+    {
+        return m_events->EndGetEvent(result, event);
+    }
+    HRESULT STDMETHODCALLTYPE QueueEvent(MediaEventType type, REFGUID extended, HRESULT status,
+                                         const PROPVARIANT* value) override
+    {
+        return m_events->QueueEventParamVar(type, extended, status, value);
+    }
+
+protected:
+    ComPtr<IMFMediaEventQueue> m_events;
+};
+
 // A 4:2:2 frame of one colour (Y, U, V) in every pixel.
 inline std::vector<BYTE> Yuy2Frame(UINT32 width, UINT32 height, BYTE y, BYTE u, BYTE v)
 {
@@ -61,14 +89,13 @@ inline std::vector<BYTE> Yuy2Frame(UINT32 width, UINT32 height, BYTE y, BYTE u, 
 //
 // Threads: the reader's work queue asks; the delivery thread answers; Stop and Shutdown come
 // from the source, on the reader's threads or the test's.
-class FakeCameraStream final : public IMFMediaStream, public FakeReferenceCount {
+class FakeCameraStream final : public FakeEventGenerator<IMFMediaStream>, public FakeReferenceCount {
 public:
     static constexpr LONGLONG kFramePeriod = 100000;
 
     FakeCameraStream(IMFMediaSource* source, IMFStreamDescriptor* descriptor, std::vector<BYTE> frame)
         : m_source(source), m_descriptor(descriptor), m_frame(std::move(frame))
     {
-        MFCreateEventQueue(&m_events);
         m_delivery = std::thread([this] { Deliver(); });
     }
 
@@ -88,23 +115,6 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return Add(); }
     ULONG STDMETHODCALLTYPE Release() override { return Drop(); }
 
-    HRESULT STDMETHODCALLTYPE GetEvent(DWORD flags, IMFMediaEvent** event) override
-    {
-        return m_events->GetEvent(flags, event);
-    }
-    HRESULT STDMETHODCALLTYPE BeginGetEvent(IMFAsyncCallback* callback, IUnknown* state) override
-    {
-        return m_events->BeginGetEvent(callback, state);
-    }
-    HRESULT STDMETHODCALLTYPE EndGetEvent(IMFAsyncResult* result, IMFMediaEvent** event) override
-    {
-        return m_events->EndGetEvent(result, event);
-    }
-    HRESULT STDMETHODCALLTYPE QueueEvent(MediaEventType type, REFGUID extended, HRESULT status,
-                                         const PROPVARIANT* value) override
-    {
-        return m_events->QueueEventParamVar(type, extended, status, value);
-    }
     HRESULT STDMETHODCALLTYPE GetMediaSource(IMFMediaSource** source) override
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -218,7 +228,6 @@ private:
     std::condition_variable m_wake;
     IMFMediaSource* m_source;
     ComPtr<IMFStreamDescriptor> m_descriptor;
-    ComPtr<IMFMediaEventQueue> m_events;
     std::vector<BYTE> m_frame;
     std::deque<ComPtr<IUnknown>> m_tokens;
     bool m_shutDown = false;
@@ -230,12 +239,11 @@ private:
 // Brightness reads 50 of 0..200, focus 30 of 10..90.
 //
 // Threads: the reader's and the test's; the stream and its events are made once.
-class FakeCameraSource final : public IMFMediaSource, public IAMVideoProcAmp, public IAMCameraControl,
-                               public FakeReferenceCount {
+class FakeCameraSource final : public FakeEventGenerator<IMFMediaSource>, public IAMVideoProcAmp,
+                               public IAMCameraControl, public FakeReferenceCount {
 public:
     FakeCameraSource(const std::vector<ComPtr<IMFMediaType>>& types, std::vector<BYTE> frame)
     {
-        MFCreateEventQueue(&m_events);
         std::vector<IMFMediaType*> list;
         for (const ComPtr<IMFMediaType>& type : types) {
             list.push_back(type.Get());
@@ -272,23 +280,6 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return Add(); }
     ULONG STDMETHODCALLTYPE Release() override { return Drop(); }
 
-    HRESULT STDMETHODCALLTYPE GetEvent(DWORD flags, IMFMediaEvent** event) override
-    {
-        return m_events->GetEvent(flags, event);
-    }
-    HRESULT STDMETHODCALLTYPE BeginGetEvent(IMFAsyncCallback* callback, IUnknown* state) override
-    {
-        return m_events->BeginGetEvent(callback, state);
-    }
-    HRESULT STDMETHODCALLTYPE EndGetEvent(IMFAsyncResult* result, IMFMediaEvent** event) override
-    {
-        return m_events->EndGetEvent(result, event);
-    }
-    HRESULT STDMETHODCALLTYPE QueueEvent(MediaEventType type, REFGUID extended, HRESULT status,
-                                         const PROPVARIANT* value) override
-    {
-        return m_events->QueueEventParamVar(type, extended, status, value);
-    }
     HRESULT STDMETHODCALLTYPE GetCharacteristics(DWORD* characteristics) override
     {
         *characteristics = MFMEDIASOURCE_IS_LIVE;
@@ -376,7 +367,6 @@ private:
         Shutdown();
     }
 
-    ComPtr<IMFMediaEventQueue> m_events;
     ComPtr<IMFPresentationDescriptor> m_presentation;
     ComPtr<FakeCameraStream> m_stream;
     std::atomic<bool> m_announced{false};

@@ -44,34 +44,15 @@ using Quillmark::CaptureTests::FakeCameraStream;
 using Quillmark::CaptureTests::FakeMediaPlatform;
 using Quillmark::CaptureTests::FakePlatform;
 using Quillmark::CaptureTests::FakeSinkWriter;
+using Quillmark::CaptureTests::Guid;
+using Quillmark::CaptureTests::Number;
+using Quillmark::CaptureTests::Pair;
 
 const auto* const g_media = ::testing::AddGlobalTestEnvironment(new Quillmark::CaptureTests::MediaEnvironment);
 
 std::wstring Media(const wchar_t* name)
 {
     return (std::filesystem::path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / name).wstring();
-}
-
-GUID Guid(IMFAttributes* type, REFGUID key)
-{
-    GUID value{};
-    type->GetGUID(key, &value);
-    return value;
-}
-
-UINT32 Number(IMFAttributes* type, REFGUID key)
-{
-    UINT32 value = 0;
-    type->GetUINT32(key, &value);
-    return value;
-}
-
-std::pair<UINT32, UINT32> Pair(IMFAttributes* type, REFGUID key)
-{
-    UINT32 first = 0;
-    UINT32 second = 0;
-    MFGetAttribute2UINT32asUINT64(type, key, &first, &second);
-    return {first, second};
 }
 
 // A camera's video type as a device lists it: 15 frames a second, pixels 8:9, and the bit rate a

@@ -44,6 +44,9 @@ using Quillmark::CaptureTests::Endpoint;
 using Quillmark::CaptureTests::FakeMediaPlatform;
 using Quillmark::CaptureTests::FakePlatform;
 using Quillmark::CaptureTests::FakeSinkWriter;
+using Quillmark::CaptureTests::Guid;
+using Quillmark::CaptureTests::Number;
+using Quillmark::CaptureTests::Pair;
 using Quillmark::CaptureTests::SinkWriterRules;
 using namespace Quillmark::CaptureFixtures;
 
@@ -74,28 +77,6 @@ VIDEOINFOHEADER CameraFormat(LONG width, LONG height, REFERENCE_TIME period)
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     return format;
-}
-
-UINT32 Number(IMFMediaType* type, REFGUID key)
-{
-    UINT32 value = 0;
-    type->GetUINT32(key, &value);
-    return value;
-}
-
-GUID Guid(IMFMediaType* type, REFGUID key)
-{
-    GUID value{};
-    type->GetGUID(key, &value);
-    return value;
-}
-
-std::pair<UINT32, UINT32> Pair(IMFMediaType* type, REFGUID key)
-{
-    UINT32 first = 0;
-    UINT32 second = 0;
-    MFGetAttribute2UINT32asUINT64(type, key, &first, &second);
-    return {first, second};
 }
 
 // The live camera object on a 640 x 360 window that is also its owner, recording into a
