@@ -488,6 +488,8 @@ HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamInd
                                                  LONGLONG timestamp, IMFSample* sample, void* context)
 {
     if ((streamFlags & MF_SOURCE_READERF_ENDOFSTREAM) != 0 && context != nullptr) {
+        // Under the object lock: a close may be releasing the reader on another thread.
+        CriticalSectionLock hold(m_objectLock);
         PauseReading();
         SetPosition(0);
         if (m_pClock) {
