@@ -32,6 +32,8 @@ public:
     static IMFTransform* ColorConverter(CPreview& object) { return object.m_pColorConverter.Get(); }
     // The reader recording's worker thread (0 before the first).
     static DWORD WorkerThreadId(CPreview& object) { return object.m_workerThreadId; }
+    // The played file's audio renderer no longer answered: its requests read no more sound.
+    static void DetachSoundSink(CPreview& object) { object.m_pAudioStreamSink = nullptr; }
     static void SetDuration(CPreview& object, LONGLONG duration)
     {
         CriticalSectionLock hold(object.m_objectLock);

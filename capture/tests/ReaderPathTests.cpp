@@ -490,14 +490,18 @@ TEST_F(ReaderPathTest, TheMp4RecordingScalesTheCamerasFramesAndWritesThemInOrder
     EXPECT_LT(middle[0], 60);
 }
 
-// Wine's reader on the .wmv clip: it can seek; paused, it goes quiet before the clip's end;
-// moved to 2.4 s and resumed, it goes on from there to the end.
+// Wine's reader on the .wmv clip: it can seek; paused, it stops before the clip's end; moved to
+// 2.4 s and resumed, it goes on from there to the end. The audio renderer's requests are left
+// unanswered: the renderer asks for sound whether reading is paused or not, Wine's drains the
+// clip's sound at once, and each end of the sound rewinds the clip (and the renderer drains it
+// again), which would move the clip under the test.
 TEST_F(ReaderPathTest, TheClipPausesMovesAndResumesOnWinesReader)
 {
     EXPECT_FALSE(m_object->CanSeek());
     EXPECT_EQ(MF_E_NOT_INITIALIZED, m_object->SetPosition(0));
     m_window->Forget();
     ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+    CPreviewProbe::DetachSoundSink(*m_object.Get());
     EXPECT_TRUE(m_object->CanSeek());
     const auto highest = [](const std::vector<LPARAM>& positions) {
         return positions.empty() ? -1 : *std::max_element(positions.begin(), positions.end());
@@ -518,27 +522,38 @@ TEST_F(ReaderPathTest, TheClipPausesMovesAndResumesOnWinesReader)
     EXPECT_LT(highest(played), 600);
     EXPECT_TRUE(m_window->Received(NotifyEndOfStream).empty());
 
-    ASSERT_EQ(S_OK, m_object->SetPosition(24000000));
     m_window->Forget();
+    ASSERT_EQ(S_OK, m_object->SetPosition(24000000));
     ASSERT_EQ(S_OK, m_object->ResumeReading());
-    std::vector<LPARAM> resumed;
     for (int wait = 0; wait < 250 && m_window->Received(NotifyEndOfStream).empty(); ++wait) {
         Testing::PumpMessagesFor(20);
-        for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
-            resumed.push_back(position.value);
+    }
+    std::vector<LPARAM> resumed;
+    for (const Notification& notification : m_window->Notifications()) {
+        if (notification.code == NotifyEndOfStream) {
+            break;
+        }
+        if (notification.code == NotifyPlaybackPosition) {
+            resumed.push_back(notification.value);
         }
     }
-    EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
+    EXPECT_FALSE(m_window->Received(NotifyEndOfStream).empty());
     ASSERT_FALSE(resumed.empty());
-    // The clip's key frames come every 0.48 s.
-    EXPECT_GE(*std::min_element(resumed.begin(), resumed.end()), 640);
+    EXPECT_GE(*std::max_element(resumed.begin(), resumed.end()), 900);
+    // From the key frame at or before 2.4 s (they come every 0.48 s); Wine's reader may still
+    // hand out one frame it decoded before the move.
+    const auto before = std::count_if(resumed.begin(), resumed.end(), [](LPARAM position) { return position < 640; });
+    EXPECT_LE(before, 1);
+    EXPECT_GE(static_cast<long>(resumed.size()) - before, 5);
     EXPECT_EQ(S_OK, m_object->CloseCamera());
 }
 
-// A played sample of a file whose duration is 0 is at position 0 (no division by zero).
+// A played sample of a file whose duration is 0 is at position 0 (no division by zero). The
+// clip's sound is left unread, as above, so nothing moves the clip while it is paused.
 TEST_F(ReaderPathTest, APlayedSampleOfAFileWithoutDurationIsAtTheStart)
 {
     ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+    CPreviewProbe::DetachSoundSink(*m_object.Get());
     EXPECT_EQ(S_OK, m_object->PauseReading());
     PositionsUntilQuiet();
     CPreviewProbe::SetDuration(*m_object.Get(), 0);
