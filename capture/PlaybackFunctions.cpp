@@ -132,7 +132,7 @@ int OnPlaybackBuffer(BYTE* buffer, long length, double sampleTime)
     if (FAILED(g_playbackGraph.GetConnectedVideoInfo(&subtype, &width, &height))) {
         return -1;
     }
-    return DeliverPlaybackFrame(buffer, length, width, height, subtype, sampleTime);
+    return DeliverPlaybackFrame(buffer, length, width, height, subtype, g_playbackGraph.MediaTime(sampleTime));
 }
 
 int DeliverPlaybackFrame(BYTE* buffer, long length, int width, int height, GUID subtype, double sampleTime)

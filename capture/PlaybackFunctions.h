@@ -36,8 +36,8 @@ LONGLONG GetPlaybackPosition();
 int ReportMediaType();
 // Tells the held callback that the file ended; 0.
 int ReportEndOfStream();
-// One buffer of the graph's grabber with the connected type added; -1 when the type cannot be
-// read.
+// One buffer of the graph's grabber with the connected type added and its time made the
+// position in the file; -1 when the type cannot be read.
 int OnPlaybackBuffer(BYTE* buffer, long length, double sampleTime);
 // Hands a frame to the held callback; 0.
 int DeliverPlaybackFrame(BYTE* buffer, long length, int width, int height, GUID subtype, double sampleTime);

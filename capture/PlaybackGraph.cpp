@@ -88,6 +88,7 @@ HRESULT PlaybackGraph::Open(const wchar_t* path)
 {
     const bool avi = PlaybackPathIsAvi(path);
     HRESULT hr = Teardown();
+    m_segmentStart = 0;
     if (SUCCEEDED(hr)) {
         hr = CreateFilters();
         if (SUCCEEDED(hr)) {
@@ -134,12 +135,10 @@ HRESULT PlaybackGraph::CreateFilters()
         hr = CreateFilterObject(CLSID_NullRenderer, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, &m_nullRenderer);
     }
     if (SUCCEEDED(hr)) {
-        hr = CreateFilterObject(CLSID_AudioRender, CLSCTX_INPROC_SERVER, &m_audioRenderer);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = CreateFilterObject(CLSID_AviSplitter, CLSCTX_INPROC_SERVER, &m_aviSplitter);
-    }
-    if (SUCCEEDED(hr)) {
+        // Neither is part of the video chain: without an audio renderer the file plays silent,
+        // and the graph finds an .avi's splitter of its own.
+        CreateFilterObject(CLSID_AudioRender, CLSCTX_INPROC_SERVER, &m_audioRenderer);
+        CreateFilterObject(CLSID_AviSplitter, CLSCTX_INPROC_SERVER, &m_aviSplitter);
         hr = m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_control));
     }
     if (SUCCEEDED(hr)) {
@@ -157,7 +156,9 @@ void PlaybackGraph::AddFilters(bool avi)
         FAILED(m_graph->AddFilter(m_grabberFilter.Get(), L"Sample Grabber"))) {
         return;
     }
-    m_graph->AddFilter(m_audioRenderer.Get(), L"Sound Render");
+    if (m_audioRenderer) {
+        m_graph->AddFilter(m_audioRenderer.Get(), L"Sound Render");
+    }
     m_graph->AddFilter(m_nullRenderer.Get(), L"Null Render Filter");
     if (FAILED(m_grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&m_grabber)))) {
         return;
@@ -168,7 +169,9 @@ void PlaybackGraph::AddFilters(bool avi)
     type.subtype = MEDIASUBTYPE_RGB32;
     if (avi) {
         type.subtype = MEDIASUBTYPE_MJPG;
-        m_graph->AddFilter(m_aviSplitter.Get(), L"AVI Splitter");
+        if (m_aviSplitter) {
+            m_graph->AddFilter(m_aviSplitter.Get(), L"AVI Splitter");
+        }
     }
     m_grabber->SetMediaType(&type);
     m_grabber->SetCallback(&m_grabberCallback, 1);
@@ -268,6 +271,7 @@ int PlaybackGraph::Stop()
         LONGLONG start = 0;
         m_seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     }
+    m_segmentStart = 0;
     m_control = nullptr;
     return 1;
 }
@@ -311,7 +315,10 @@ int PlaybackGraph::Seek(LONGLONG position)
             m_control->Stop();
         }
     }
-    m_seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
+    if (SUCCEEDED(m_seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, &stop,
+                                          AM_SEEKING_AbsolutePositioning))) {
+        m_segmentStart = position;
+    }
     if (state == State_Running) {
         m_control->Run();
     } else if (state == State_Paused) {
@@ -337,6 +344,11 @@ int PlaybackGraph::SetRate(double rate)
     }
     m_seeking->SetRate(rate);
     return 1;
+}
+
+double PlaybackGraph::MediaTime(double sampleTime) const
+{
+    return sampleTime + static_cast<double>(m_segmentStart) / kPlaybackUnitsPerSecond;
 }
 
 HRESULT PlaybackGraph::GetConnectedVideoInfo(GUID* subtype, int* width, int* height)
@@ -451,9 +463,15 @@ void PlaybackGraph::RunEventLoop()
             }
             events = m_events;
         }
-        if (FAILED(events->WaitForCompletion(kEventWaitMilliseconds, &code))) {
+        // The queue's notice, not the completion state: once a graph ended, Wine's completion
+        // stays signalled through a seek and a new run, while the queue gets one notice per end.
+        LONG_PTR first = 0;
+        LONG_PTR second = 0;
+        if (FAILED(events->GetEvent(&code, &first, &second, kEventWaitMilliseconds))) {
             code = 0;
+            continue;
         }
+        events->FreeEventParams(code, first, second);
     }
     if (code == EC_COMPLETE) {
         ReportEndOfStream();

@@ -17,11 +17,13 @@ namespace Quillmark {
 // Plays one video file through a DirectShow graph built anew for every file: the file's source,
 // a sample grabber asking for motion-JPEG (".avi") or 32-bit RGB frames with a null renderer
 // behind it, and the audio renderer for the sound. A file whose video cannot reach the grabber
-// and its renderer does not run. Frames go to the process's play callback through the embedded
-// grabber callback; an event thread notices the end of the file and reports it once.
+// and its renderer does not run; one whose sound cannot be rendered plays silent. Frames go to
+// the process's play callback through the embedded grabber callback; an event thread notices
+// the end of the file and reports it once.
 //
-// Threads: every operation on the user-interface thread; GetConnectedVideoInfo also on the
-// graph's streaming thread (the grabber is released only after the graph has stopped); the
+// Threads: every operation on the user-interface thread; GetConnectedVideoInfo and MediaTime
+// also on the graph's streaming thread (the grabber is released only after the graph has
+// stopped, and the segment start changes only while it is stopped or about to start); the
 // event thread waits on the graph's events. The thread lock guards the event thread's handle
 // and its decision to end against Run and Seek starting one; the graph lock serializes Seek.
 // Lock order: graph lock, then thread lock. Teardown ends the event thread and waits for it
@@ -33,8 +35,9 @@ public:
     PlaybackGraph(const PlaybackGraph&) = delete;
     PlaybackGraph& operator=(const PlaybackGraph&) = delete;
 
-    // Builds the graph for the file and runs it; the failure of the video chain, of the run or
-    // of a filter's creation. The player hears the connected type before it returns.
+    // Builds the graph for the file and runs it; the failure of the video chain (the graph, the
+    // source, the grabber, the null renderer) or of the run. The player hears the connected
+    // type before it returns.
     HRESULT Open(const wchar_t* path);
     // 1 when a graph can run or pause, else 0 (nothing done).
     int Run();
@@ -54,6 +57,9 @@ public:
     HRESULT GetConnectedVideoInfo(GUID* subtype, int* width, int* height);
     // Stops, removes and releases every filter; the result of the last removal.
     HRESULT Teardown();
+    // The position in the file, in seconds, of a frame of the given sample time: after a seek
+    // the graph's sample times count from the new position.
+    double MediaTime(double sampleTime) const;
 
     CPalySampleGrabberCB& GrabberCallback() { return m_grabberCallback; }
 
@@ -89,6 +95,9 @@ private:
     KernelHandle m_eventThread;
     bool m_eventThreadRunning = false;
     std::atomic<LONG> m_stop{0};
+    // Where the graph last started from, in 100-ns units: 0 after an open or a stop, a seek's
+    // position after it.
+    std::atomic<LONGLONG> m_segmentStart{0};
     std::atomic<LONG> m_eventThreadsStarted{0};
     std::atomic<LONG> m_eventThreadsEnded{0};
     CriticalSection m_graphLock;

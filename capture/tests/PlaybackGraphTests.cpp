@@ -1,6 +1,8 @@
 // The process's playback graph through its flat functions, on the generated clips played by
 // Wine's DirectShow with its GStreamer decoders: frames, sound, volume, the end of the file, the
-// event thread, files that cannot play, the running-object table, and the grabber callback.
+// event thread, files that cannot play, filters that cannot be made or connected, the answers
+// without a graph, buffers with their type and position, the running-object table, and the
+// grabber callback.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,8 @@
 #include "capture/tests/CaptureMediaSupport.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "capture/tests/PlaybackTestSupport.h"
+#include "capture/tests/fixtures/FixtureFilter.h"
+#include "capture/tests/fixtures/FixtureInputPin.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "testing/MessagePump.h"
 #include "testing/TemporaryFolder.h"
@@ -50,6 +54,33 @@ protected:
     RecordingPlayCallback m_player;
 };
 
+// Expects what a played clip tells its player up to the end: one media type of 32-bit RGB at
+// 320 x 240, as many frames of that size as ffprobe counts (give or take one), one end after
+// which the event thread ends.
+void ExpectEveryFrameToOneEnd(RecordingPlayCallback& player, const ProbedVideo& probed)
+{
+    const std::vector<RecordingPlayCallback::MediaType> types = player.Types();
+    ASSERT_EQ(1u, types.size());
+    EXPECT_EQ(MEDIASUBTYPE_RGB32, types[0].subtype);
+    EXPECT_EQ(320, types[0].width);
+    EXPECT_EQ(240, types[0].height);
+    ASSERT_TRUE(player.WaitForEnd(30000));
+    const std::vector<RecordingPlayCallback::Frame> frames = player.Frames();
+    EXPECT_NEAR(probed.frames, static_cast<double>(frames.size()), 1.0);
+    for (const RecordingPlayCallback::Frame& frame : frames) {
+        ASSERT_EQ(320 * 240 * 4, frame.length);
+        ASSERT_EQ(320, frame.width);
+        ASSERT_EQ(240, frame.height);
+        ASSERT_EQ(MEDIASUBTYPE_RGB32, frame.subtype);
+    }
+    PlaybackGraph& graph = ProcessPlaybackGraph();
+    for (int wait = 0; wait < 100 && PlaybackGraphProbe::EventThreadRunning(graph); ++wait) {
+        Sleep(20);
+    }
+    EXPECT_FALSE(PlaybackGraphProbe::EventThreadRunning(graph));
+    EXPECT_EQ(1, player.Ends());
+}
+
 TEST_F(PlaybackGraphTest, ClipsPlayEveryFrameWithTheirSoundToOneEnd)
 {
     for (const wchar_t* name : {L"clip.wmv", L"clip.mpg"}) {
@@ -60,11 +91,6 @@ TEST_F(PlaybackGraphTest, ClipsPlayEveryFrameWithTheirSoundToOneEnd)
         m_player.Forget();
 
         ASSERT_EQ(0, OpenPlaybackFile(Clip(name).wstring().c_str()));
-        const std::vector<RecordingPlayCallback::MediaType> types = m_player.Types();
-        ASSERT_EQ(1u, types.size());
-        EXPECT_EQ(MEDIASUBTYPE_RGB32, types[0].subtype);
-        EXPECT_EQ(320, types[0].width);
-        EXPECT_EQ(240, types[0].height);
         PlaybackGraph& graph = ProcessPlaybackGraph();
         EXPECT_TRUE(PlaybackGraphProbe::SoundConnected(graph)) << "the audio renderer's input is not connected";
         for (const int level : {66, 0, 7, 100}) {
@@ -76,22 +102,124 @@ TEST_F(PlaybackGraphTest, ClipsPlayEveryFrameWithTheirSoundToOneEnd)
         LONGLONG duration = 0;
         ASSERT_EQ(0, GetPlaybackDuration(&duration));
         EXPECT_NEAR(probed.duration, duration / 1e7, 1.0 / probed.frameRate);
+        ExpectEveryFrameToOneEnd(m_player, probed);
+    }
+}
 
-        ASSERT_TRUE(m_player.WaitForEnd(30000));
-        const std::vector<RecordingPlayCallback::Frame> frames = m_player.Frames();
-        EXPECT_NEAR(probed.frames, static_cast<double>(frames.size()), 1.0);
-        for (const RecordingPlayCallback::Frame& frame : frames) {
-            ASSERT_EQ(320 * 240 * 4, frame.length);
-            ASSERT_EQ(320, frame.width);
-            ASSERT_EQ(240, frame.height);
-            ASSERT_EQ(MEDIASUBTYPE_RGB32, frame.subtype);
+// Stands in for a class of the system while it lives: this apartment's CoCreateInstance of the
+// class finds the registered object before the registry's server.
+class ClassStandIn final : public IClassFactory {
+public:
+    // Makes the stand-in's object, or answers why there is none.
+    using Make = HRESULT (*)(REFIID iid, void** object);
+
+    ClassStandIn(const CLSID& classId, Make make) : m_make(make)
+    {
+        m_registered = CoRegisterClassObject(classId, this, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+    }
+    ~ClassStandIn()
+    {
+        if (SUCCEEDED(m_registered)) {
+            CoRevokeClassObject(m_cookie);
         }
-        // The event thread reports once and ends.
-        for (int wait = 0; wait < 100 && PlaybackGraphProbe::EventThreadRunning(graph); ++wait) {
-            Sleep(20);
+    }
+    ClassStandIn(const ClassStandIn&) = delete;
+    ClassStandIn& operator=(const ClassStandIn&) = delete;
+
+    HRESULT Registered() const { return m_registered; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+            *object = static_cast<IClassFactory*>(this);
+            return S_OK;
         }
-        EXPECT_FALSE(PlaybackGraphProbe::EventThreadRunning(graph));
-        EXPECT_EQ(1, m_player.Ends());
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Lives on the test's stack and is revoked before it goes.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override
+    {
+        *object = nullptr;
+        return outer != nullptr ? CLASS_E_NOAGGREGATION : m_make(iid, object);
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+    Make m_make;
+    HRESULT m_registered = E_FAIL;
+    DWORD m_cookie = 0;
+};
+
+// A renderer whose input takes no type at all: the sound has nowhere to go.
+class RendererTakingNothing final : public CaptureFixtures::FilterBase {
+public:
+    RendererTakingNothing() : FilterBase(CLSID_AudioRender), m_input(*this) {}
+
+    static HRESULT Make(REFIID iid, void** object)
+    {
+        auto* renderer = new RendererTakingNothing;
+        const HRESULT hr = renderer->QueryInterface(iid, object);
+        renderer->Release();
+        return hr;
+    }
+
+protected:
+    std::vector<IPin*> Pins() override { return {&m_input}; }
+
+private:
+    class Input final : public CaptureFixtures::InputPin {
+    public:
+        explicit Input(FilterBase& filter) : InputPin(filter, L"In") {}
+
+    protected:
+        bool Accepts(const AM_MEDIA_TYPE&) override { return false; }
+        HRESULT OnReceive(IMediaSample*) override { return E_UNEXPECTED; }
+    };
+    Input m_input;
+};
+
+HRESULT RefuseToMake(REFIID, void**)
+{
+    return REGDB_E_CLASSNOTREG;
+}
+
+TEST_F(PlaybackGraphTest, WithoutItsSoundAClipPlaysSilentAndWithoutItsVideoChainItDoesNotOpen)
+{
+    const ProbedVideo probed = ReadProbe(Clip(L"clip.wmv"));
+    ASSERT_GT(probed.frames, 0);
+    const struct {
+        const char* name;
+        CLSID classId;
+        ClassStandIn::Make make;
+        bool plays;
+        bool sound;
+    } cases[] = {
+        {"no audio renderer", CLSID_AudioRender, &RefuseToMake, true, false},
+        {"an audio renderer that takes no sound", CLSID_AudioRender, &RendererTakingNothing::Make, true, false},
+        {"no AVI splitter", CLSID_AviSplitter, &RefuseToMake, true, true},
+        {"no null renderer", CLSID_NullRenderer, &RefuseToMake, false, false},
+        {"no sample grabber", CLSID_SampleGrabber, &RefuseToMake, false, false},
+    };
+    for (const auto& missing : cases) {
+        SCOPED_TRACE(missing.name);
+        m_player.Forget();
+        const ClassStandIn standIn(missing.classId, missing.make);
+        ASSERT_EQ(S_OK, standIn.Registered());
+        PlaybackGraph& graph = ProcessPlaybackGraph();
+        if (!missing.plays) {
+            EXPECT_EQ(-1, OpenPlaybackFile(Clip(L"clip.wmv").wstring().c_str()));
+            EXPECT_EQ(0, graph.Run()) << "a graph without its video chain runs later";
+            Sleep(300);
+            EXPECT_TRUE(m_player.Frames().empty());
+            EXPECT_EQ(0, m_player.Ends());
+            continue;
+        }
+        ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.wmv").wstring().c_str()));
+        EXPECT_EQ(missing.sound, PlaybackGraphProbe::SoundConnected(graph));
+        ExpectEveryFrameToOneEnd(m_player, probed);
     }
 }
 
@@ -184,6 +312,107 @@ int GraphsInRunningObjectTable()
         }
     }
     return count;
+}
+
+// The states of the process's graph the next tests put it in: none, a clip that failed to
+// build (a text file), a clip playing, paused after a seek to 1.2 s, or stopped.
+enum class GraphState { None, FailedBuild, Playing, PausedAt1200Milliseconds, Stopped };
+
+void PutGraphIn(GraphState state, const fs::path& textFile)
+{
+    PlaybackGraph& graph = ProcessPlaybackGraph();
+    graph.Teardown();
+    if (state == GraphState::None) {
+        return;
+    }
+    if (state == GraphState::FailedBuild) {
+        ASSERT_EQ(-1, OpenPlaybackFile(textFile.wstring().c_str()));
+        return;
+    }
+    ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.wmv").wstring().c_str()));
+    if (state == GraphState::PausedAt1200Milliseconds) {
+        ASSERT_EQ(0, PausePlayback());
+        ASSERT_EQ(0, SeekPlayback(12'000'000));
+    } else if (state == GraphState::Stopped) {
+        ASSERT_EQ(0, StopPlayback());
+    }
+}
+
+TEST_F(PlaybackGraphTest, RateSeekDurationAndVolumeAnswerWhetherTheirInterfaceIsHeld)
+{
+    Testing::TemporaryFolder folder;
+    const fs::path text = fs::path(folder.Path()) / L"notes.wmv";
+    std::ofstream(text) << "Not a video, only text named like one.\n";
+    // Wine's graph takes any rate and keeps none (its rate reads 1.0 and the clip plays at its
+    // own pace), so only the answers are compared.
+    const struct {
+        GraphState state;
+        int rate;
+        int seek;
+        int duration;
+        int volume;
+    } cases[] = {
+        {GraphState::None, 0, 0, 0, 0},
+        {GraphState::FailedBuild, 1, 1, 1, 0},
+        {GraphState::Playing, 1, 1, 1, 1},
+        {GraphState::Stopped, 1, 1, 1, 1},
+    };
+    PlaybackGraph& graph = ProcessPlaybackGraph();
+    for (const auto& answers : cases) {
+        SCOPED_TRACE(static_cast<int>(answers.state));
+        PutGraphIn(answers.state, text);
+        EXPECT_EQ(answers.rate, graph.SetRate(2.0));
+        LONGLONG duration = 0;
+        EXPECT_EQ(answers.duration, graph.GetDuration(&duration));
+        EXPECT_EQ(answers.volume, graph.SetVolume(50));
+        EXPECT_EQ(answers.seek, graph.Seek(0));
+    }
+}
+
+TEST_F(PlaybackGraphTest, ABufferGoesOnWithTheConnectedTypeAtItsPositionInTheFile)
+{
+    Testing::TemporaryFolder folder;
+    const fs::path text = fs::path(folder.Path()) / L"notes.wmv";
+    std::ofstream(text) << "Not a video, only text named like one.\n";
+    // A buffer of a length no frame of the clip has, told apart from the graph's own frames.
+    constexpr long kLength = 12;
+    const struct {
+        GraphState state;
+        int answer;
+        GUID subtype;
+        int width;
+        int height;
+        double time;
+    } cases[] = {
+        {GraphState::None, 0, GUID_NULL, 0, 0, 0.25},
+        // The grabber is there but not connected: its type cannot be read.
+        {GraphState::FailedBuild, -1, GUID_NULL, 0, 0, 0},
+        {GraphState::Playing, 0, MEDIASUBTYPE_RGB32, 320, 240, 0.25},
+        // After a seek the graph's sample times count from the new position.
+        {GraphState::PausedAt1200Milliseconds, 0, MEDIASUBTYPE_RGB32, 320, 240, 1.45},
+    };
+    for (const auto& buffer : cases) {
+        SCOPED_TRACE(static_cast<int>(buffer.state));
+        PutGraphIn(buffer.state, text);
+        m_player.Forget();
+        BYTE bytes[kLength] = {};
+        EXPECT_EQ(buffer.answer, OnPlaybackBuffer(bytes, kLength, 0.25));
+        std::vector<RecordingPlayCallback::Frame> ours;
+        for (const RecordingPlayCallback::Frame& frame : m_player.Frames()) {
+            if (frame.length == kLength) {
+                ours.push_back(frame);
+            }
+        }
+        if (buffer.answer != 0) {
+            EXPECT_TRUE(ours.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, ours.size());
+        EXPECT_EQ(buffer.subtype, ours[0].subtype);
+        EXPECT_EQ(buffer.width, ours[0].width);
+        EXPECT_EQ(buffer.height, ours[0].height);
+        EXPECT_DOUBLE_EQ(buffer.time, ours[0].time);
+    }
 }
 
 TEST_F(PlaybackGraphTest, EveryOpenedFileAddsARunningObjectTableEntry)
