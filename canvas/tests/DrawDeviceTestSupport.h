@@ -50,9 +50,11 @@ public:
     static ID2D1BitmapRenderTarget* AnnotationTarget(const DrawDevice& canvas) { return canvas.m_pHwndCRT.Get(); }
     static ID2D1RenderTarget* WindowTarget(const DrawDevice& canvas) { return canvas.m_pRenderTarget.Get(); }
 
-    // The kept frame: its size and its pixels as 0xAARRGGBB words.
+    // The kept frame: its size and its pixels as 0xAARRGGBB words, read under the canvas lock
+    // (a streaming thread may be keeping the next one).
     static std::vector<uint32_t> KeptFrame(const DrawDevice& canvas, UINT32* width, UINT32* height)
     {
+        CriticalSectionLock hold(canvas.m_lock);
         const auto& kept = canvas.m_intake.m_frameCache;
         *width = kept.width;
         *height = kept.height;

@@ -1,7 +1,8 @@
-// The file player on a real window: the .wmv and .mpg clips through Wine's DirectShow (times,
-// height, positions, the end, the picture upright, the slider's phases, replays, files that
-// cannot play, stored volumes, many rounds of opening and stopping), and the motion-JPEG .avi
-// path driven through a table of graph functions of the test's own with the file's own frames.
+// The file player on a real window: its interfaces, the .wmv and .mpg clips through Wine's
+// DirectShow (times, height, positions, the end, the picture upright, the slider's phases,
+// replays, opening one file while another plays, files that cannot play, stored volumes, many
+// rounds of opening and stopping), and the motion-JPEG .avi path driven through a table of graph
+// functions of the test's own with the file's own frames.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -117,6 +118,24 @@ const AviFrames& Frames()
     return frames;
 }
 
+// The frame among [first, last) of the .avi whose ffmpeg decode is nearest to the picture, and
+// the largest difference of a component.
+struct Match {
+    std::size_t frame;
+    int difference;
+};
+Match NearestDecode(const std::vector<std::uint8_t>& picture, std::size_t first, std::size_t last)
+{
+    Match nearest = {first, 1000};
+    for (std::size_t i = first; i < last; ++i) {
+        const int difference = Capture::LargestDifference(picture, Frames().decodes[i].bgr, 320);
+        if (difference < nearest.difference) {
+            nearest = {i, difference};
+        }
+    }
+    return nearest;
+}
+
 // The kept frame's pixels as B, G, R bytes.
 std::vector<std::uint8_t> KeptBgr(DrawDevice& canvas, UINT32* width, UINT32* height)
 {
@@ -185,6 +204,26 @@ protected:
         return true;
     }
 
+    // Pumps until an end of stream follows the position of a 3 s clip's last whole second (666
+    // per mille), at most the time given.
+    bool WaitForEndAfterLastSecond(DWORD milliseconds)
+    {
+        const ULONGLONG end = GetTickCount64() + milliseconds;
+        for (;;) {
+            m_window->TakePosted();
+            bool lastSecond = false;
+            for (const Notification& notification : m_window->Notifications()) {
+                lastSecond = lastSecond || (notification.code == NotifyPlaybackPosition && notification.value >= 666);
+                if (lastSecond && notification.code == NotifyEndOfStream) {
+                    return true;
+                }
+            }
+            if (GetTickCount64() > end) {
+                return false;
+            }
+        }
+    }
+
     // The graph's state as its control reports it.
     OAFilterState GraphState()
     {
@@ -204,6 +243,44 @@ protected:
 TEST_F(FilePlayerTest, CreateInstanceRefusesANullOut)
 {
     EXPECT_EQ(E_POINTER, DShowPlay::CreateInstance(m_window->Handle(), m_window->Handle(), nullptr));
+}
+
+TEST_F(FilePlayerTest, AnswersThePlayCallbackAsItselfAndOtherInterfacesAsTheCanvasObject)
+{
+    Create();
+    DShowPlay* player = m_player.Get();
+    void* const reader = static_cast<IReaderCallBack*>(player);
+    // An identifier no object of the program implements.
+    constexpr IID kUnknown = {0x5d0c3a61, 0x7e42, 0x4b1f, {0x9a, 0x27, 0x63, 0x0e, 0xd4, 0x18, 0xc2, 0x95}};
+    const struct {
+        const char* name;
+        IID iid;
+        HRESULT result;
+        void* object;
+    } cases[] = {
+        {"IVantrixPlayCallback", __uuidof(IVantrixPlayCallback), S_OK, static_cast<IVantrixPlayCallback*>(player)},
+        {"IUnknown", IID_IUnknown, S_OK, reader},
+        {"IReaderCallBack", __uuidof(IReaderCallBack), S_OK, reader},
+        {"ISampleGrabberCB", IID_ISampleGrabberCB, E_NOINTERFACE, nullptr},
+        {"an unknown identifier", kUnknown, E_NOINTERFACE, nullptr},
+    };
+    const auto references = [player] {
+        player->AddRef();
+        return player->Release();
+    };
+    for (const auto& query : cases) {
+        SCOPED_TRACE(query.name);
+        const ULONG before = references();
+        void* object = reinterpret_cast<void*>(1);
+        EXPECT_EQ(query.result, player->QueryInterface(query.iid, &object));
+        EXPECT_EQ(query.object, object);
+        if (SUCCEEDED(query.result)) {
+            EXPECT_EQ(before + 1, references());
+            static_cast<IUnknown*>(object)->Release();
+        }
+        EXPECT_EQ(before, references());
+    }
+    EXPECT_EQ(E_POINTER, player->QueryInterface(__uuidof(IVantrixPlayCallback), nullptr));
 }
 
 TEST_F(FilePlayerTest, PlaysTheWmvUprightWithItsTimesToOneEnd)
@@ -265,53 +342,110 @@ TEST_F(FilePlayerTest, PlaysTheWmvUprightWithItsTimesToOneEnd)
 
 TEST_F(FilePlayerTest, PressPausesAndReleaseRunsOnlyWhatWasPlaying)
 {
-    Create();
-    ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.mpg").wstring()));
-    EXPECT_EQ(State_Running, GraphState());
-    m_window->Forget();
-    m_player->Seek(0, 300);
-    EXPECT_EQ(State_Paused, GraphState());
-    m_player->Seek(2, 400);
-    EXPECT_EQ(State_Paused, GraphState());
-    // While the slider is held, frames post no times: the last is the drag's.
-    const std::vector<Notification> times = m_window->Received(NotifyPlaybackTime);
-    ASSERT_EQ(2u, times.size());
-    EXPECT_EQ(L"00:00:01", Text(times.back()));
-    m_player->Seek(1, 500);
-    EXPECT_EQ(State_Running, GraphState());
-    EXPECT_NEAR(1.5, Quillmark::GetPlaybackPosition() / 1e7, 0.5);
+    for (const wchar_t* name : {L"clip.wmv", L"clip.mpg"}) {
+        SCOPED_TRACE(path(name).string());
+        Create();
+        ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(name).wstring()));
+        EXPECT_EQ(State_Running, GraphState());
+        m_window->Forget();
+        m_player->Seek(0, 300);
+        EXPECT_EQ(State_Paused, GraphState());
+        m_player->Seek(2, 400);
+        EXPECT_EQ(State_Paused, GraphState());
+        // While the slider is held, frames post no times: the last is the drag's.
+        const std::vector<Notification> times = m_window->Received(NotifyPlaybackTime);
+        ASSERT_EQ(2u, times.size());
+        EXPECT_EQ(L"00:00:01", Text(times.back()));
+        m_player->Seek(1, 500);
+        EXPECT_EQ(State_Running, GraphState());
+        EXPECT_NEAR(1.5, Quillmark::GetPlaybackPosition() / 1e7, 0.5);
 
-    m_player->Pause();
-    m_player->Seek(0, 200);
-    m_player->Seek(1, 200);
-    EXPECT_EQ(State_Paused, GraphState());
+        m_player->Pause();
+        m_player->Seek(0, 200);
+        m_player->Seek(1, 200);
+        EXPECT_EQ(State_Paused, GraphState());
+        Close();
+    }
 }
 
-TEST_F(FilePlayerTest, AfterTheEndPlayStartsAtTheStartOrWhereTheSliderWent)
+TEST_F(FilePlayerTest, AfterTheEndPlayRunsOnceMoreToOneEndFromTheStartOrWhereTheSliderWent)
+{
+    // The .wmv lasts 3.04 s: positions per whole second are 0, 333, 666 and, when its last
+    // frames reach the fourth second, 1000.
+    const struct {
+        int seekPermille; // -1: no seek after the end
+        std::vector<LPARAM> positions;
+    } replays[] = {
+        {-1, {0, 333, 666}},
+        {400, {333, 666}},
+    };
+    for (const auto& replay : replays) {
+        SCOPED_TRACE(testing::Message() << "seek to " << replay.seekPermille);
+        Create();
+        m_window->Forget();
+        ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
+        ASSERT_TRUE(WaitFor(NotifyEndOfStream, 15000));
+        LONGLONG duration = 0;
+        Quillmark::GetPlaybackDuration(&duration);
+        // The seek of an ended graph runs it a moment before it pauses: its frames count too.
+        m_window->Forget();
+        LONGLONG restart = 0;
+        if (replay.seekPermille >= 0) {
+            m_player->Seek(1, replay.seekPermille);
+            EXPECT_EQ(State_Paused, GraphState());
+            restart = duration * replay.seekPermille / 1000;
+        }
+        m_player->Play();
+        const LONGLONG resumed = Quillmark::GetPlaybackPosition();
+        EXPECT_GE(resumed, restart - 2'000'000);
+        EXPECT_LT(resumed, restart + 5'000'000);
+        // Wine's graph keeps the old completion through the replay's run; it must not end the
+        // replay: the one end comes after the position of the clip's last second.
+        EXPECT_TRUE(WaitForEndAfterLastSecond(15000));
+        Testing::PumpMessagesFor(1200);
+        m_window->TakePosted();
+        std::vector<LPARAM> positions;
+        std::size_t ends = 0;
+        bool endBeforeLastPosition = false;
+        for (const Notification& notification : m_window->Notifications()) {
+            if (notification.code == NotifyPlaybackPosition) {
+                positions.push_back(notification.value);
+                endBeforeLastPosition = endBeforeLastPosition || ends > 0;
+            } else if (notification.code == NotifyEndOfStream) {
+                ++ends;
+            }
+        }
+        EXPECT_EQ(1u, ends);
+        EXPECT_FALSE(endBeforeLastPosition) << "an end came before the replay's frames";
+        if (!positions.empty() && positions.back() == 1000) {
+            positions.pop_back();
+        }
+        EXPECT_EQ(replay.positions, positions);
+        Close();
+    }
+}
+
+TEST_F(FilePlayerTest, OpeningAFileWhileAnotherPlaysTellsOfTheNewOneAndNoEndOfTheOld)
 {
     Create();
-    ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
-    ASSERT_TRUE(WaitFor(NotifyEndOfStream, 15000));
-    LONGLONG duration = 0;
-    Quillmark::GetPlaybackDuration(&duration);
-
+    ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.mpg").wstring()));
+    ASSERT_TRUE(WaitFor(NotifyPlaybackPosition, 5000)) << "the first file does not play";
     m_window->Forget();
-    m_player->Play();
-    EXPECT_LT(Quillmark::GetPlaybackPosition(), duration / 5) << "the replay does not start at 0";
-    // After the end, a seek and a run, Wine's graph reports its old completion once more at
-    // once; frames from the start tell the replay from it.
-    Testing::PumpMessagesFor(1500);
-    std::vector<Notification> positions = m_window->Received(NotifyPlaybackPosition);
-    ASSERT_FALSE(positions.empty());
-    EXPECT_EQ(0, positions.front().value);
-    Testing::PumpMessagesFor(2500);
-
-    m_player->Seek(1, 400);
-    EXPECT_EQ(State_Paused, GraphState());
-    m_player->Play();
-    const LONGLONG resumed = Quillmark::GetPlaybackPosition();
-    EXPECT_GE(resumed, duration * 4 / 10 - 2'000'000);
-    EXPECT_LT(resumed, duration * 4 / 10 + 5'000'000);
+    ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
+    m_window->TakePosted();
+    std::vector<NotifyCode> told;
+    for (const Notification& notification : m_window->Notifications()) {
+        if (notification.code != NotifyPlaybackPosition && notification.code != NotifyPlaybackTime) {
+            told.push_back(notification.code);
+        }
+    }
+    EXPECT_EQ((std::vector<NotifyCode>{NotifyDuration, NotifyVideoHeight, NotifyPlaying}), told);
+    EXPECT_EQ(L"00:00:03", Text(m_window->Received(NotifyDuration).at(0)));
+    EXPECT_EQ(L"240p", Text(m_window->Received(NotifyVideoHeight).at(0)));
+    // The one end is the second file's, after its last second.
+    EXPECT_TRUE(WaitForEndAfterLastSecond(15000));
+    Testing::PumpMessagesFor(1200);
+    EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
 }
 
 TEST_F(FilePlayerTest, FilesThatCannotPlayPostNothingAndIgnoreLaterFrames)
@@ -405,34 +539,47 @@ TEST_F(FilePlayerTest, AviFramesThroughTheSeamAreDrawnLikeFfmpegDecodesThem)
     Testing::PumpMessagesFor(200);
     EXPECT_EQ(before, KeptBgr(Canvas(), &width, &height));
 
-    // The whole file at its rate from a thread of the test, as a graph delivers it.
+    // The whole file at its rate from a thread of the test, as a graph delivers it. Frames that
+    // find both buffers waiting are dropped; every picture shown on the way is a frame delivered
+    // by then, as ffmpeg decodes it, in the file's order.
     m_window->Forget();
+    std::atomic<std::size_t> delivered{0};
     std::thread graph([&] {
         for (std::size_t i = 0; i < frames.jpegs.size(); ++i) {
             std::vector<std::uint8_t> jpeg = frames.jpegs[i];
+            // Counted before it is handed over: the decode thread may draw it before it returns.
+            delivered = i + 1;
             g_fake.player->OnSample(jpeg.data(), static_cast<long>(jpeg.size()), 320, 240, MEDIASUBTYPE_MJPG,
                                     i / 25.0);
             Sleep(40);
         }
     });
+    std::vector<std::uint8_t> previous = before;
+    std::vector<std::size_t> shownFrames;
+    for (bool flowing = true; flowing;) {
+        flowing = delivered < frames.jpegs.size();
+        Testing::PumpMessagesFor(20);
+        std::vector<std::uint8_t> shown = KeptBgr(Canvas(), &width, &height);
+        const std::size_t deliveredBefore = delivered;
+        if (shown == previous) {
+            continue;
+        }
+        const std::size_t first = shownFrames.empty() ? 0 : shownFrames.back();
+        const Match match = NearestDecode(shown, first, deliveredBefore);
+        EXPECT_LE(match.difference, 3) << "a picture shown after frame " << first + 1 << " while " << deliveredBefore
+                                       << " were delivered";
+        shownFrames.push_back(match.frame);
+        previous = std::move(shown);
+    }
     graph.join();
-    // Frames that found both buffers waiting were dropped; what is shown at the end is one of the
-    // last frames, as ffmpeg decodes it.
+    EXPECT_GE(shownFrames.size(), 5u) << "pictures shown while the file flowed";
+    // What is shown at the end is one of the last frames.
     for (int wait = 0; wait < 250 && DShowPlayProbe::FreeFrameBuffers(*m_player.Get()) < 2; ++wait) {
         Testing::PumpMessagesFor(20);
     }
-    const std::vector<std::uint8_t> shown = KeptBgr(Canvas(), &width, &height);
-    int nearest = 1000;
-    std::size_t nearestFrame = 0;
-    for (std::size_t i = 0; i < frames.decodes.size(); ++i) {
-        const int difference = Capture::LargestDifference(shown, frames.decodes[i].bgr, 320);
-        if (difference < nearest) {
-            nearest = difference;
-            nearestFrame = i;
-        }
-    }
-    EXPECT_LE(nearest, 3);
-    EXPECT_GE(nearestFrame + 5, frames.decodes.size()) << "frame " << nearestFrame + 1 << " is shown";
+    const Match last = NearestDecode(KeptBgr(Canvas(), &width, &height), 0, frames.decodes.size());
+    EXPECT_LE(last.difference, 3);
+    EXPECT_GE(last.frame + 5, frames.decodes.size()) << "frame " << last.frame + 1 << " is shown";
     // The first second was posted before; the others once each.
     std::vector<LPARAM> positions;
     for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
