@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "capture/tests/CaptureMediaSupport.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "capture/tests/PlaybackTestSupport.h"
+#include "capture/tests/fixtures/FixtureClassFactory.h"
 #include "capture/tests/fixtures/FixtureFilter.h"
 #include "capture/tests/fixtures/FixtureInputPin.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
@@ -107,15 +109,12 @@ TEST_F(PlaybackGraphTest, ClipsPlayEveryFrameWithTheirSoundToOneEnd)
 }
 
 // Stands in for a class of the system while it lives: this apartment's CoCreateInstance of the
-// class finds the registered object before the registry's server.
-class ClassStandIn final : public IClassFactory {
+// class finds the registered factory before the registry's server.
+class ClassStandIn {
 public:
-    // Makes the stand-in's object, or answers why there is none.
-    using Make = HRESULT (*)(REFIID iid, void** object);
-
-    ClassStandIn(const CLSID& classId, Make make) : m_make(make)
+    ClassStandIn(const CLSID& classId, CaptureFixtures::FilterClassFactory::Make make) : m_factory(make)
     {
-        m_registered = CoRegisterClassObject(classId, this, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+        m_registered = CoRegisterClassObject(classId, &m_factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
     }
     ~ClassStandIn()
     {
@@ -128,27 +127,8 @@ public:
 
     HRESULT Registered() const { return m_registered; }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // Lives on the test's stack and is revoked before it goes.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override
-    {
-        *object = nullptr;
-        return outer != nullptr ? CLASS_E_NOAGGREGATION : m_make(iid, object);
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
 private:
-    Make m_make;
+    CaptureFixtures::FilterClassFactory m_factory;
     HRESULT m_registered = E_FAIL;
     DWORD m_cookie = 0;
 };
@@ -158,13 +138,7 @@ class RendererTakingNothing final : public CaptureFixtures::FilterBase {
 public:
     RendererTakingNothing() : FilterBase(CLSID_AudioRender), m_input(*this) {}
 
-    static HRESULT Make(REFIID iid, void** object)
-    {
-        auto* renderer = new RendererTakingNothing;
-        const HRESULT hr = renderer->QueryInterface(iid, object);
-        renderer->Release();
-        return hr;
-    }
+    static FilterBase* Make() { return new (std::nothrow) RendererTakingNothing; }
 
 protected:
     std::vector<IPin*> Pins() override { return {&m_input}; }
@@ -181,9 +155,10 @@ private:
     Input m_input;
 };
 
-HRESULT RefuseToMake(REFIID, void**)
+// A class whose object cannot be made.
+CaptureFixtures::FilterBase* MakeNothing()
 {
-    return REGDB_E_CLASSNOTREG;
+    return nullptr;
 }
 
 TEST_F(PlaybackGraphTest, WithoutItsSoundAClipPlaysSilentAndWithoutItsVideoChainItDoesNotOpen)
@@ -193,15 +168,15 @@ TEST_F(PlaybackGraphTest, WithoutItsSoundAClipPlaysSilentAndWithoutItsVideoChain
     const struct {
         const char* name;
         CLSID classId;
-        ClassStandIn::Make make;
+        CaptureFixtures::FilterClassFactory::Make make;
         bool plays;
         bool sound;
     } cases[] = {
-        {"no audio renderer", CLSID_AudioRender, &RefuseToMake, true, false},
+        {"no audio renderer", CLSID_AudioRender, &MakeNothing, true, false},
         {"an audio renderer that takes no sound", CLSID_AudioRender, &RendererTakingNothing::Make, true, false},
-        {"no AVI splitter", CLSID_AviSplitter, &RefuseToMake, true, true},
-        {"no null renderer", CLSID_NullRenderer, &RefuseToMake, false, false},
-        {"no sample grabber", CLSID_SampleGrabber, &RefuseToMake, false, false},
+        {"no AVI splitter", CLSID_AviSplitter, &MakeNothing, true, true},
+        {"no null renderer", CLSID_NullRenderer, &MakeNothing, false, false},
+        {"no sample grabber", CLSID_SampleGrabber, &MakeNothing, false, false},
     };
     for (const auto& missing : cases) {
         SCOPED_TRACE(missing.name);
