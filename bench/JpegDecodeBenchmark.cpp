@@ -5,12 +5,12 @@
 // and 4:2:0, quality 85, with and without restart intervals, and progressive 1920x1080 frames.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -94,20 +94,20 @@ std::vector<std::uint8_t> Encode(const FrameCase& c, const std::vector<std::uint
     return file;
 }
 
-// Milliseconds per frame of one timed round: the frame decoded repeatedly for about 0.2 s.
+// Milliseconds per frame of one timed round: the frame decoded repeatedly for about 0.2 s of
+// the process's processor time, which other programs on a busy machine do not add to.
 template <class Decode>
 double TimedRound(Decode& decode)
 {
-    using Clock = std::chrono::steady_clock;
     int frames = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::duration elapsed{};
+    const std::clock_t start = std::clock();
+    double elapsed = 0;
     do {
         decode();
         ++frames;
-        elapsed = Clock::now() - start;
-    } while (elapsed < std::chrono::milliseconds(200));
-    return std::chrono::duration<double, std::milli>(elapsed).count() / frames;
+        elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    } while (elapsed < 0.2);
+    return 1000.0 * elapsed / frames;
 }
 
 double Median(std::vector<double> values)

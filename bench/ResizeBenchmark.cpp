@@ -1,11 +1,11 @@
 // The library's linear resize against OpenCV's bilinear resize (one thread) on the same frames,
-// side by side in one run: the median time of each over interleaved repetitions, and their ratio
+// side by side in one run: the median processor time of each over interleaved repetitions, and their ratio
 // (below 1 where the library is faster). First the canvas's resize of 8-bit 4-channel frames
 // through its entry point, linear and super-sampled, then 16-bit and float frames of 4 channels and 1 through the resize
 // core, as the library's other entry points would run it; last the super-sampling resize beside
 // OpenCV's area resize (INTER_AREA).
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -32,12 +32,13 @@ struct Sizes {
     int destinationHeight;
 };
 
+// Processor time of the process, which other programs on a busy machine do not add to.
 template <class Run>
 double MillisecondsOf(Run run)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 double Median(std::vector<double> values)
