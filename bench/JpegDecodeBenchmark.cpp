@@ -17,6 +17,7 @@
 #include <jpeglib.h>
 #include <turbojpeg.h>
 
+#include "imaging/CodeLine.h"
 #include "jpeg/JpegDecoder.h"
 
 namespace {
@@ -192,42 +193,51 @@ int main()
         return 1;
     }
     LibjpegDecoder libjpeg;
-    std::printf("%-10s %-6s %-11s %8s %12s %12s %6s %12s %6s\n", "frame", "chroma", "scans", "bytes", "JpegDecode",
-                "TurboJPEG", "ratio", "libjpeg API", "ratio");
+    std::printf("%-4s %-10s %-6s %-11s %8s %12s %12s %6s %12s %6s\n", "line", "frame", "chroma", "scans", "bytes",
+                "JpegDecode", "TurboJPEG", "ratio", "libjpeg API", "ratio");
     int status = 0;
     int pictureWidth = 0;
     std::vector<std::uint8_t> picture;
-    for (const FrameCase& c : cases) {
-        if (c.width != pictureWidth) {
-            picture = CameraLikePicture(c.width, c.height);
-            pictureWidth = c.width;
+    // The code line that the decoder's processor check picks (the baseline's where it cannot
+    // read the processor's description, as here), then the newest that the processor has.
+    for (const bool newest : {false, true}) {
+        if (newest) {
+            Quillmark::Imaging::DetectCodeLine();
         }
-        const std::vector<std::uint8_t> file = Encode(c, picture);
-        const int outSize = c.width * c.height * 3;
-        std::vector<std::uint8_t> ours(static_cast<std::size_t>(outSize));
-        std::vector<std::uint8_t> theirs(static_cast<std::size_t>(outSize));
-        const auto decodeOurs = [&]() {
-            Quillmark::Jpeg::JpegDecoderState state{};
-            int width = 0;
-            int height = 0;
-            if (Quillmark::Jpeg::JpegDecode(static_cast<int>(file.size()), file.data(), ours.data(), outSize, &width,
-                                            &height, Quillmark::Jpeg::kJpegFormatBgr, &state) != 0) {
-                status = 1;
+        for (const FrameCase& c : cases) {
+            if (c.width != pictureWidth) {
+                picture = CameraLikePicture(c.width, c.height);
+                pictureWidth = c.width;
             }
-        };
-        const auto decodeTheirs = [&]() {
-            if (tjDecompress2(turbo, file.data(), static_cast<unsigned long>(file.size()), theirs.data(), c.width, 0,
-                              c.height, TJPF_BGR, 0) != 0) {
-                status = 1;
-            }
-        };
-        const auto decodeLibjpeg = [&]() { libjpeg.Decode(file, theirs.data(), c.width); };
-        const auto [oursMs, turboMs, libjpegMs] = SideBySide(decodeOurs, decodeTheirs, decodeLibjpeg);
-        const std::string frame = std::to_string(c.width) + "x" + std::to_string(c.height);
-        const char* scans = c.progressive ? "progressive" : (c.restartRows != 0 ? "restarts" : "baseline");
-        std::printf("%-10s %-6s %-11s %8zu %9.3f ms %9.3f ms %6.2f %9.3f ms %6.2f\n", frame.c_str(),
-                    c.verticalFactor == 2 ? "4:2:0" : "4:2:2", scans, file.size(), oursMs, turboMs,
-                    oursMs / turboMs, libjpegMs, oursMs / libjpegMs);
+            const std::vector<std::uint8_t> file = Encode(c, picture);
+            const int outSize = c.width * c.height * 3;
+            std::vector<std::uint8_t> ours(static_cast<std::size_t>(outSize));
+            std::vector<std::uint8_t> theirs(static_cast<std::size_t>(outSize));
+            const auto decodeOurs = [&]() {
+                Quillmark::Jpeg::JpegDecoderState state{};
+                int width = 0;
+                int height = 0;
+                if (Quillmark::Jpeg::JpegDecode(static_cast<int>(file.size()), file.data(), ours.data(), outSize,
+                                                &width, &height, Quillmark::Jpeg::kJpegFormatBgr, &state) != 0) {
+                    status = 1;
+                }
+            };
+            const auto decodeTheirs = [&]() {
+                if (tjDecompress2(turbo, file.data(), static_cast<unsigned long>(file.size()), theirs.data(), c.width,
+                                  0, c.height, TJPF_BGR, 0) != 0) {
+                    status = 1;
+                }
+            };
+            const auto decodeLibjpeg = [&]() { libjpeg.Decode(file, theirs.data(), c.width); };
+            const auto [oursMs, turboMs, libjpegMs] = SideBySide(decodeOurs, decodeTheirs, decodeLibjpeg);
+            const std::string frame = std::to_string(c.width) + "x" + std::to_string(c.height);
+            const char* scans = c.progressive ? "progressive" : (c.restartRows != 0 ? "restarts" : "baseline");
+            std::printf("%-4d %-10s %-6s %-11s %8zu %9.3f ms %9.3f ms %6.2f %9.3f ms %6.2f\n",
+                        static_cast<int>(Quillmark::Imaging::CpuDispatchIndex.load()), frame.c_str(),
+                        c.verticalFactor == 2 ? "4:2:0" : "4:2:2", scans, file.size(), oursMs, turboMs,
+                        oursMs / turboMs, libjpegMs, oursMs / libjpegMs);
+            std::fflush(stdout);
+        }
     }
     tjDestroy(turbo);
     if (status != 0) {

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "imaging/ForceInline.h"
+
 namespace Quillmark::Imaging::Avx2 {
 
 namespace {
@@ -34,25 +36,25 @@ constexpr InterleaveMasks MakeMasks()
 
 constexpr InterleaveMasks kMasks = MakeMasks();
 
-__m256i Mask(int chunk, int channel)
+QUILLMARK_ALWAYS_INLINE __m256i Mask(int chunk, int channel)
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(kMasks.bytes[chunk][channel]));
 }
 
 // Sixteen bytes as 16-bit lanes, in order.
-__m256i Load16As16(const std::uint8_t* p)
+QUILLMARK_ALWAYS_INLINE __m256i Load16As16(const std::uint8_t* p)
 {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-__m256i ThreeTimes(__m256i value)
+QUILLMARK_ALWAYS_INLINE __m256i ThreeTimes(__m256i value)
 {
     return _mm256_add_epi16(_mm256_add_epi16(value, value), value);
 }
 
 // Even and odd output chroma of 16 samples as the chroma of 32 output pixels in order: pixels
 // 0 to 15 and 16 to 31. The unpacks work within 128-bit lanes, the lane swap puts them in order.
-void Interleave(__m256i even, __m256i odd, __m256i& first, __m256i& second)
+QUILLMARK_ALWAYS_INLINE void Interleave(__m256i even, __m256i odd, __m256i& first, __m256i& second)
 {
     const __m256i low = _mm256_unpacklo_epi16(even, odd);
     const __m256i high = _mm256_unpackhi_epi16(even, odd);
@@ -62,7 +64,8 @@ void Interleave(__m256i even, __m256i odd, __m256i& first, __m256i& second)
 
 // The chroma of 32 output pixels from the column sums 3 x near + far at positions k - 1, k and
 // k + 1 of 16 samples.
-void DoubleFromSums(__m256i before, __m256i here, __m256i after, __m256i& first, __m256i& second)
+QUILLMARK_ALWAYS_INLINE void DoubleFromSums(__m256i before, __m256i here, __m256i after, __m256i& first,
+                                            __m256i& second)
 {
     const __m256i here3 = _mm256_mullo_epi16(here, _mm256_set1_epi16(3));
     const __m256i even =
@@ -73,8 +76,8 @@ void DoubleFromSums(__m256i before, __m256i here, __m256i after, __m256i& first,
 
 // (cb x weightCb + cr x weightCr + bias) >> 14 in 32 bits, narrowed to 16 bits; the unpacks
 // and the pack work within 128-bit lanes and undo each other, so the lanes keep their order.
-__m256i ChromaTerm(__m256i cbCrLow, __m256i cbCrHigh, std::int16_t weightCb, std::int16_t weightCr,
-                   std::int32_t bias)
+QUILLMARK_ALWAYS_INLINE __m256i ChromaTerm(__m256i cbCrLow, __m256i cbCrHigh, std::int16_t weightCb,
+                                           std::int16_t weightCr, std::int32_t bias)
 {
     const __m256i weights = _mm256_set1_epi32(static_cast<std::int32_t>(
         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(weightCr)) << 16) |
@@ -86,7 +89,8 @@ __m256i ChromaTerm(__m256i cbCrLow, __m256i cbCrHigh, std::int16_t weightCb, std
 }
 
 // R, G and B (before the saturation to bytes) of 16 pixels in 16-bit lanes.
-void SixteenPixels(__m256i y16, __m256i cb16, __m256i cr16, __m256i& red, __m256i& green, __m256i& blue)
+QUILLMARK_ALWAYS_INLINE void SixteenPixels(__m256i y16, __m256i cb16, __m256i cr16, __m256i& red, __m256i& green,
+                                           __m256i& blue)
 {
     const __m256i pairsLow = _mm256_unpacklo_epi16(cb16, cr16);
     const __m256i pairsHigh = _mm256_unpackhi_epi16(cb16, cr16);
@@ -96,14 +100,14 @@ void SixteenPixels(__m256i y16, __m256i cb16, __m256i cr16, __m256i& red, __m256
 }
 
 // Two vectors of 16 pixels each as 32 bytes in pixel order.
-__m256i PackInOrder(__m256i first, __m256i second)
+QUILLMARK_ALWAYS_INLINE __m256i PackInOrder(__m256i first, __m256i second)
 {
     return _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
 }
 
 // 32 pixels from their Y bytes and the chroma of pixels 0-15 and 16-31, as 96 B, G, R bytes.
-void ThirtyTwoPixels(const std::uint8_t* y, __m256i cbFirst, __m256i cbSecond, __m256i crFirst, __m256i crSecond,
-                     std::uint8_t* out)
+QUILLMARK_ALWAYS_INLINE void ThirtyTwoPixels(const std::uint8_t* y, __m256i cbFirst, __m256i cbSecond,
+                                             __m256i crFirst, __m256i crSecond, std::uint8_t* out)
 {
     __m256i red[2], green[2], blue[2];
     SixteenPixels(Load16As16(y), cbFirst, crFirst, red[0], green[0], blue[0]);
@@ -112,9 +116,9 @@ void ThirtyTwoPixels(const std::uint8_t* y, __m256i cbFirst, __m256i cbSecond, _
     const __m256i g = PackInOrder(green[0], green[1]);
     const __m256i r = PackInOrder(red[0], red[1]);
     for (int chunk = 0; chunk < 3; ++chunk) {
-        const __m256i bytes =
-            _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, Mask(chunk, 0)), _mm256_shuffle_epi8(g, Mask(chunk, 1))),
-                            _mm256_shuffle_epi8(r, Mask(chunk, 2)));
+        const __m256i blueGreen =
+            _mm256_or_si256(_mm256_shuffle_epi8(b, Mask(chunk, 0)), _mm256_shuffle_epi8(g, Mask(chunk, 1)));
+        const __m256i bytes = _mm256_or_si256(blueGreen, _mm256_shuffle_epi8(r, Mask(chunk, 2)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * chunk), _mm256_castsi256_si128(bytes));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48 + 16 * chunk), _mm256_extracti128_si256(bytes, 1));
     }
@@ -141,6 +145,8 @@ std::int32_t DoubledRowBgr(const std::uint8_t* y, const std::uint8_t* cb, const 
         doubled(cr + k, crFirst, crSecond);
         ThirtyTwoPixels(y + x, cbFirst, cbSecond, crFirst, crSecond, out + 3 * static_cast<std::ptrdiff_t>(x));
     }
+    // The baseline's code that follows runs at full speed only with the upper halves cleared.
+    _mm256_zeroupper();
     return x;
 }
 
@@ -171,6 +177,7 @@ std::int32_t DoubledRowPairBgr(const std::uint8_t* yUpper, const std::uint8_t* y
         ThirtyTwoPixels(yLower + x, cbLower[0], cbLower[1], crLower[0], crLower[1],
                         outLower + 3 * static_cast<std::ptrdiff_t>(x));
     }
+    _mm256_zeroupper();
     return x;
 }
 
