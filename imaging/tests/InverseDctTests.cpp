@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "imaging/CodeLine.h"
 #include "imaging/InverseDct.h"
 #include "imaging/tests/IdctModel.h"
 
@@ -141,10 +142,13 @@ TEST(InverseDct, OtherLimitsClampAfterSaturation)
 
 TEST(InverseDct, BitExactWithTheModelOnRandomBlocks)
 {
-    // 100,000 blocks: JPEG-like ones, and blocks of any 16-bit values that drive every
-    // saturation; the quantisation table sometimes wraps the products.
+    // 100,000 blocks on the baseline and 100,000 on the newest code line: JPEG-like ones, and
+    // blocks of any 16-bit values that drive every saturation; the quantisation table sometimes
+    // wraps the products.
     std::mt19937 random(1234);
-    for (int i = 0; i < 100000; ++i) {
+    const std::int32_t before = CpuDispatchIndex.load();
+    for (int i = 0; i < 200000; ++i) {
+        CpuDispatchIndex.store(i < 100000 ? 0 : 5);
         std::int16_t coefficients[64];
         std::uint16_t table[64];
         if (i % 2 == 0) {
@@ -165,8 +169,9 @@ TEST(InverseDct, BitExactWithTheModelOnRandomBlocks)
         std::vector<std::uint8_t> model(ours.size(), 0);
         ASSERT_EQ(kStatusOk, DequantizeIdct8x8U8(coefficients, ours.data(), step, table));
         ModelIdct(dequantised, model.data(), step, 128, 0, 255);
-        ASSERT_EQ(model, ours) << "block " << i;
+        ASSERT_EQ(model, ours) << "block " << i << ", code line " << CpuDispatchIndex.load();
     }
+    CpuDispatchIndex.store(before);
 }
 
 // Blocks whose dequantised values are zero but for the DC term take a reduced transform: it
