@@ -70,8 +70,8 @@ PrimitiveStatus SelectCodeLine(std::int32_t code);
 PrimitiveStatus DetectCodeLine();
 
 // True when the processor has AVX2 (CPUID leaf 7, EBX bit 5) and the operating system saves the
-// AVX state: the kernels of slot 5 that work in 256-bit integer vectors run only then, the slot
-// otherwise running the code of the line below it. Computed once for each CPUID source.
+// AVX state: the kernels that work in 256-bit integer vectors run only then, on every code line,
+// since their bytes are the baseline's. Computed once for each CPUID source.
 bool HasUsableAvx2();
 
 // Writes the processor feature mask to *mask and, when registers is not null, CPUID leaf 1

@@ -705,9 +705,8 @@ PrimitiveStatus YCbCrH2V1ToBgrU8(const std::uint8_t* y, std::int32_t yStep, cons
                                  const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
                                  std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    static constexpr CodeLineTable<decltype(Baseline::YCbCrH2V1ToBgrU8)> kTable = {
-        &Baseline::YCbCrH2V1ToBgrU8, &Baseline::YCbCrH2V1ToBgrU8, &Baseline::YCbCrH2V1ToBgrU8,
-        &Baseline::YCbCrH2V1ToBgrU8, &Baseline::YCbCrH2V1ToBgrU8, &Avx2::YCbCrH2V1ToBgrU8};
+    // Every line, the baseline's too, takes the 256-bit vectors where the processor has AVX2.
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Avx2::YCbCrH2V1ToBgrU8);
     return CurrentImplementation(kTable)(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
 }
 
@@ -715,9 +714,8 @@ PrimitiveStatus YCbCrH2V2ToBgrU8(const std::uint8_t* y, std::int32_t yStep, cons
                                  const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
                                  std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    static constexpr CodeLineTable<decltype(Baseline::YCbCrH2V2ToBgrU8)> kTable = {
-        &Baseline::YCbCrH2V2ToBgrU8, &Baseline::YCbCrH2V2ToBgrU8, &Baseline::YCbCrH2V2ToBgrU8,
-        &Baseline::YCbCrH2V2ToBgrU8, &Baseline::YCbCrH2V2ToBgrU8, &Avx2::YCbCrH2V2ToBgrU8};
+    // Every line, the baseline's too, takes the 256-bit vectors where the processor has AVX2.
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Avx2::YCbCrH2V2ToBgrU8);
     return CurrentImplementation(kTable)(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
 }
 

@@ -148,9 +148,8 @@ PrimitiveStatus DequantizeIdct8x8U8(const std::int16_t coefficients[64], std::ui
 PrimitiveStatus DequantizeIdct8x8U8(const std::int16_t coefficients[64], std::uint8_t* destination,
                                     std::int32_t destinationStep, const std::uint16_t quantisationTable[64])
 {
-    static constexpr CodeLineTable<decltype(Baseline::DequantizeIdct8x8U8)> kTable = {
-        &Baseline::DequantizeIdct8x8U8, &Baseline::DequantizeIdct8x8U8, &Baseline::DequantizeIdct8x8U8,
-        &Baseline::DequantizeIdct8x8U8, &Baseline::DequantizeIdct8x8U8, &Avx2::DequantizeIdct8x8U8};
+    // Every line, the baseline's too, takes the 256-bit vectors where the processor has AVX2.
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Avx2::DequantizeIdct8x8U8);
     return CurrentImplementation(kTable)(coefficients, destination, destinationStep, quantisationTable);
 }
 

@@ -162,9 +162,14 @@ PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize,
                                ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
                                double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer)
 {
-    return ResizeU8Ch3Of4With(ResizeKernelTable, source, sourceSize, sourceStep, sourceRegion, destination,
-                              destinationStep, destinationRegion, xFactor, yFactor, xShift, yShift, interpolation,
-                              workBuffer);
+    // The shuffling kernels wherever the processor has SSSE3, on this line too: their bytes are
+    // the baseline kernels', and the canvas resizes on this line until the JPEG decoder chooses
+    // one, for good on processors that it does not recognise.
+    std::uint64_t features = 0;
+    const bool shuffles = QueryCpuFeatures(&features, nullptr) == kStatusOk && (features & kFeatureSsse3) != 0;
+    return ResizeU8Ch3Of4With(shuffles ? ResizeKernelTableSsse3 : ResizeKernelTable, source, sourceSize, sourceStep,
+                              sourceRegion, destination, destinationStep, destinationRegion, xFactor, yFactor, xShift,
+                              yShift, interpolation, workBuffer);
 }
 
 } // namespace Baseline

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
-#include "imaging/CodeLine.h"
 #include "imaging/InverseDct.h"
+#include "imaging/tests/FakeCpuid.h"
 #include "imaging/tests/IdctModel.h"
 
 namespace QuillmarkTest {
@@ -142,13 +143,16 @@ TEST(InverseDct, OtherLimitsClampAfterSaturation)
 
 TEST(InverseDct, BitExactWithTheModelOnRandomBlocks)
 {
-    // 100,000 blocks on the baseline and 100,000 on the newest code line: JPEG-like ones, and
+    // 100,000 blocks on a processor without AVX2 and 100,000 on this one: JPEG-like ones, and
     // blocks of any 16-bit values that drive every saturation; the quantisation table sometimes
     // wraps the products.
     std::mt19937 random(1234);
-    const std::int32_t before = CpuDispatchIndex.load();
+    const FakeCpuid withoutAvx2;
+    std::optional<ScopedCpuid> processor(std::in_place, withoutAvx2);
     for (int i = 0; i < 200000; ++i) {
-        CpuDispatchIndex.store(i < 100000 ? 0 : 5);
+        if (i == 100000) {
+            processor.reset();
+        }
         std::int16_t coefficients[64];
         std::uint16_t table[64];
         if (i % 2 == 0) {
@@ -169,9 +173,8 @@ TEST(InverseDct, BitExactWithTheModelOnRandomBlocks)
         std::vector<std::uint8_t> model(ours.size(), 0);
         ASSERT_EQ(kStatusOk, DequantizeIdct8x8U8(coefficients, ours.data(), step, table));
         ModelIdct(dequantised, model.data(), step, 128, 0, 255);
-        ASSERT_EQ(model, ours) << "block " << i << ", code line " << CpuDispatchIndex.load();
+        ASSERT_EQ(model, ours) << "block " << i;
     }
-    CpuDispatchIndex.store(before);
 }
 
 // Blocks whose dequantised values are zero but for the DC term take a reduced transform: it
