@@ -422,15 +422,19 @@ TEST(Resize, MatchesTheModelOnTheCanvasSizes)
     ExpectModelResult(WholeImage(2592, 1944, 1000, 750), random);
 }
 
-// Lines 2 to 5 need SSSE3; the baseline line takes its kernels where the processor has it, so
-// a processor without SSSE3 stands in for the baseline's own.
+// Lines 2 to 5 need SSSE3. Every line takes the kernels of the newest instruction set that the
+// processor has: a processor without SSSE3 and one with SSSE3 but without AVX2 stand in for the
+// kernels of the older ones.
 TEST(Resize, EveryCodeLineResizesAlike)
 {
     const FakeCpuid withoutSsse3;
-    for (const bool fake : {true, false}) {
+    FakeCpuid ssse3Only;
+    ssse3Only.SetFeatures(1u << 9, (1u << 23) | (1u << 25) | (1u << 26));
+    const FakeCpuid* const processors[] = {&withoutSsse3, &ssse3Only, nullptr};
+    for (const FakeCpuid* fake : processors) {
         std::optional<ScopedCpuid> processor;
-        if (fake) {
-            processor.emplace(withoutSsse3);
+        if (fake != nullptr) {
+            processor.emplace(*fake);
         }
         std::uint64_t features = 0;
         const bool ssse3 = QueryCpuFeatures(&features, nullptr) == kStatusOk && (features & kFeatureSsse3) != 0;
