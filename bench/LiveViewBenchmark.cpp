@@ -14,7 +14,7 @@
 // Runs under the Wine harness on its virtual display:
 //   scripts/wine-harness start build/windows/wine
 //   QUILLMARK_WINE_DISPLAY=1 scripts/wine-harness exec build/windows/wine
-//       build/windows/bench/live_view_benchmark.exe canvas 20      (one line; or program 60)
+//       build/windows/app/bench/live_view_benchmark.exe canvas 20      (one line; or program 60)
 //   scripts/wine-harness stop build/windows/wine
 #include <algorithm>
 #include <atomic>
@@ -234,11 +234,10 @@ void PrintProcessFigures(const ProcessSample& start, const ProcessSample& end)
                 static_cast<double>(start.residentKilobytes) / 1024.0, static_cast<double>(end.residentKilobytes) / 1024.0);
 }
 
-// Reads the frame number that the picture's number strip shows on the screen, as often as it
-// can, and keeps every change with its time.
-class ShownFrames {
+// A thread of the tool's own, from Start until Stop, which its owner calls before it goes.
+class Worker {
 public:
-    ShownFrames(HWND pane, const PicturePlace& place) : m_pane(pane), m_place(place) {}
+    virtual ~Worker() = default;
 
     void Start()
     {
@@ -252,6 +251,22 @@ public:
             m_thread.join();
         }
     }
+
+protected:
+    virtual void Run() = 0;
+
+    std::atomic<bool> m_stop{false};
+
+private:
+    std::thread m_thread;
+};
+
+// Reads the frame number that the picture's number strip shows on the screen, as often as it
+// can, and keeps every change with its time.
+class ShownFrames final : public Worker {
+public:
+    ShownFrames(HWND pane, const PicturePlace& place) : m_pane(pane), m_place(place) {}
+
 
     // Distinct frame numbers shown between two moments, and the last one shown before a moment.
     int Between(Clock::time_point from, Clock::time_point to) const
@@ -269,7 +284,7 @@ public:
     }
 
 private:
-    void Run()
+    void Run() override
     {
         uint32_t last = UINT32_MAX;
         while (!m_stop) {
@@ -293,30 +308,16 @@ private:
 
     HWND m_pane;
     PicturePlace m_place;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::pair<Clock::time_point, uint32_t>> m_changes;
 };
 
 // Moves the pointer to and fro over a point of the screen, one move every 30 ms, each to a
 // position of its own, and notes when each was sent.
-class PointerMoves {
+class PointerMoves final : public Worker {
 public:
     explicit PointerMoves(POINT centre) : m_centre(centre) {}
 
-    void Start()
-    {
-        m_thread = std::thread([this] { Run(); });
-    }
-
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-    }
 
     // The position of a move, and which move went to a position; -1 for none.
     static constexpr int kPositions = 64;
@@ -339,7 +340,7 @@ public:
     }
 
 private:
-    void Run()
+    void Run() override
     {
         const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
         const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -363,8 +364,6 @@ private:
     }
 
     POINT m_centre;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<Clock::time_point> m_sent;
     std::atomic<int> m_lastMoveAt[kPositions] = {};
@@ -698,6 +697,14 @@ int RunProgram(int seconds)
                 "%d s a phase\n",
                 seconds);
     const ProcessSample first = SampleProcess(pid);
+    // The memory once a minute, from the program's start, for the soak.
+    std::vector<double> minutes;
+    const auto noteMinute = [&] {
+        const ProcessSample now = SampleProcess(pid);
+        if (now.when - first.when >= std::chrono::minutes(minutes.size() + 1)) {
+            minutes.push_back(static_cast<double>(now.residentKilobytes) / 1024.0);
+        }
+    };
     for (const Phase& phase : {Phase{"camera alone", false}, Phase{"camera and a pointer move every 30 ms", true}}) {
         RECT pane{};
         GetClientRect(journey.Preview(), &pane);
@@ -709,6 +716,7 @@ int RunProgram(int seconds)
         const Clock::time_point end = start.when + std::chrono::seconds(seconds);
         while (Clock::now() < end) {
             Sleep(100);
+            noteMinute();
         }
         pointer.Stop();
         const ProcessSample finish = SampleProcess(pid);
@@ -720,6 +728,9 @@ int RunProgram(int seconds)
     const ProcessSample last = SampleProcess(pid);
     std::printf("resident memory over the run: %.1f MB after the warm-up, %.1f MB at the end\n",
                 static_cast<double>(first.residentKilobytes) / 1024.0, static_cast<double>(last.residentKilobytes) / 1024.0);
+    for (size_t minute = 0; minute < minutes.size(); ++minute) {
+        std::printf("  after %2zu min %8.1f MB\n", minute + 1, minutes[minute]);
+    }
     shown.Stop();
     return 0;
 }

@@ -310,6 +310,15 @@ TEST_F(DrawDeviceFrameTest, TwoCanvasesLaidOutAtOnceFromTwoThreadsBothKeepTheirL
     EXPECT_EQ(480u, Probe::DrawingSize(*m_canvas).height);
 }
 
+// Handles the window's messages until it shows the colour at the point, at most 5 s, on a
+// loaded machine: a paint, then Wine's present a moment after it.
+void ShowsOnceDrawn(HWND window, int x, int y, uint32_t rgb)
+{
+    Testing::PumpMessagesUntil(
+        [&] { return Testing::ColorNear(rgb, Testing::Screenshot::OfClientArea(window).Pixel(x, y), 12); }, 5000);
+    Testing::PumpMessagesFor(50);
+}
+
 // The canvas as the preview pane holds it: in a child window of the main window that repaints
 // through the canvas, set up on the pane's start-up thread, with frames from a streaming thread.
 class DrawDeviceChildWindowTest : public ComFixture {
@@ -378,7 +387,8 @@ TEST_F(DrawDeviceChildWindowTest, FramesFromAnotherThreadShowInTheChildWindow)
     HRESULT drawn = E_FAIL;
     std::thread([&] { drawn = Draw(m_canvas, grid, 320); }).join();
     ASSERT_EQ(S_OK, drawn);
-    Testing::PumpMessagesFor(250);
+    // The window's thread draws it; Wine presents a draw a moment after it ends.
+    ShowsOnceDrawn(m_child, 40, 22, kPalette[0]);
     const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_child);
     shot.SavePng(L"canvas_child_window.png");
     for (int row = 0; row < 4; ++row) {
@@ -428,7 +438,7 @@ TEST_F(DrawDeviceChildWindowTest, AStreamingThreadsLayoutAndFramesAreDrawnByTheW
     EXPECT_EQ(360u, Probe::DrawingSize(m_canvas).height);
     EXPECT_TRUE(FrameBitmapThreads::threads.empty());
 
-    Testing::PumpMessagesFor(250);
+    ShowsOnceDrawn(m_child, 160, 90, 0x00FF00);
     // One paint shows the latest frame; the ones it replaced were never made into bitmaps.
     EXPECT_EQ(std::vector<DWORD>{GetCurrentThreadId()}, FrameBitmapThreads::threads);
     const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_child);
@@ -504,8 +514,8 @@ TEST_F(DrawDeviceChildWindowTest, PointerMovesGoFirstWhileAStreamingThreadDelive
         EXPECT_NEAR((11.0f + move - Probe::VideoRect(m_canvas).left) * scale, points[2 + move].x, 0.01f) << move;
     }
     EXPECT_LT(busy, wall / 2) << "the window's thread was busy for " << busy << " s of " << wall << " s";
-    // The newest frame shows; Wine presents a draw a moment after it ends.
-    Testing::PumpMessagesFor(250);
+    // The newest frame shows.
+    ShowsOnceDrawn(m_child, 290, 20, 0xFF0000);
     const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_child);
     shot.SavePng(L"canvas_streamed_1080p.png");
     ExpectColor(shot, 290, 20, 0xFF0000, 12);

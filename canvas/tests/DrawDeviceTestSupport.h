@@ -40,6 +40,8 @@ public:
         return canvas.m_compositor.HasRecordingSurfaces();
     }
     static bool Frozen(const DrawDevice& canvas) { return canvas.m_frozen != FALSE; }
+    // Whether the tools changed what the window shows since the canvas last drew it.
+    static bool RedrawPending(const DrawDevice& canvas) { return canvas.m_redrawPending; }
     static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
     static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_tools.m_strokeWidth; }
     static D2D1_COLOR_F PageColor(const DrawDevice& canvas) { return canvas.m_pageColor; }
@@ -380,7 +382,7 @@ protected:
     // tick, and Wine presents a draw a moment after it ends.
     Testing::Screenshot Shot(const wchar_t* savedAs = nullptr)
     {
-        Testing::PumpMessagesFor(50);
+        Testing::PumpMessagesUntil([&] { return !m_canvas || !Probe::RedrawPending(*m_canvas); }, 10000);
         Testing::PumpMessagesFor(250);
         Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
         if (savedAs != nullptr) {
