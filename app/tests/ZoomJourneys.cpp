@@ -1,6 +1,6 @@
 // Zooming the live picture with the bottom bar's zoom buttons, held down as a person holds them:
-// a camera that zooms in hardware zooms its own picture. The program does not zoom with the
-// mouse wheel.
+// a camera that zooms in hardware zooms its own picture, any other camera's picture is zoomed
+// by the program. The program does not zoom with the mouse wheel.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -62,6 +62,13 @@ void ZoomInAndBack(Journey& journey)
 TEST(ZoomJourney, ACameraThatZoomsInHardwareZoomsItsPictureWhileAZoomButtonIsHeld)
 {
     Journey journey(JourneySetup{StandInCamera::HardwareZoom});
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    ZoomInAndBack(journey);
+}
+
+TEST(ZoomJourney, AnotherCamerasPictureIsZoomedByTheProgramWhileAZoomButtonIsHeld)
+{
+    Journey journey(JourneySetup{StandInCamera::DigitalZoom});
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     ZoomInAndBack(journey);
 }
