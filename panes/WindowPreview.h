@@ -184,6 +184,8 @@ private:
     HRESULT ExportImage(HWND owner);
     HRESULT OpenFile(HWND owner);
     void SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path);
+    // Gives the bottom bar its settings button back and shows why, after a start that failed.
+    void TellRecordingDidNotStart();
     // Stores the folder of a chosen file as the import and export folder.
     void RememberImportExportFolder(const std::wstring& path);
 
@@ -239,6 +241,7 @@ private:
     UniqueHandle<KernelHandleTraits> m_startupThread;
     bool m_recording = false;
     TipInfo m_openFileTip;
+    TipInfo m_recordingFailedTip;
     ComPtr<IDeviceEnumerator> m_deviceEnumerator;
     bool m_audioListening = false;
 

@@ -296,6 +296,16 @@ void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int ste
     Sleep(stepMilliseconds);
 }
 
+bool Journey::HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds)
+{
+    MoveTo(screen);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    const bool held = WaitUntil(condition, timeoutMilliseconds);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Sleep(60);
+    return held;
+}
+
 void Journey::Wheel(POINT screen, int notches)
 {
     MoveTo(screen);

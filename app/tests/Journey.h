@@ -90,6 +90,9 @@ public:
     // Presses the left button at the first point, moves through the others (in steps of at most
     // stepPixels, one every stepMilliseconds) and lets go at the last.
     void Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16);
+    // Presses the left button at the point and holds it down until the condition holds or the
+    // time has passed, then lets go; whether the condition held.
+    bool HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds = 10000);
     // Turns the wheel over the point: positive notches away from the user.
     void Wheel(POINT screen, int notches);
     // Presses and releases a key, with the modifiers held down around it.
