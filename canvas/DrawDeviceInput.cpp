@@ -155,6 +155,12 @@ HRESULT DrawDevice::SetOperationText(const std::wstring& text)
 
 HRESULT DrawDevice::Undo()
 {
+    CriticalSectionLock lock(m_lock);
+    // The shape still selected after its drawing is the newest change, though not yet done.
+    if (m_tools.TakeBackCurrentShape()) {
+        Redraw();
+        return S_OK;
+    }
     return StepHistory(&AnnotationDocument::Undo);
 }
 

@@ -170,6 +170,39 @@ void ToolController::DeselectMissedShape()
     SetCanvasCursor(CanvasCursor::OverHandle);
 }
 
+bool ToolController::CurrentShapeIsNewest() const
+{
+    const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
+    if (!shape || m_document.IsDone(m_document.Current())) {
+        return false;
+    }
+    const int32_t kind = KindOf(shape.Get());
+    if (kind == ShapeKindImportedImage) {
+        return true;
+    }
+    std::vector<D2D1_POINT_2F> points;
+    shape->GetPoints(&points);
+    return kind != ShapeKindSelection && Dragged(points);
+}
+
+bool ToolController::TakeBackCurrentShape()
+{
+    if (!CurrentShapeIsNewest()) {
+        return false;
+    }
+    const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
+    shape->SetSelected(FALSE);
+    if (m_editKind == ShapeKindText) {
+        CommitText(shape.Get());
+    }
+    m_document.TakeBack(m_document.Current());
+    m_document.SetCurrent(nullptr);
+    m_editState = EditState::None;
+    m_notify(NotifyCutAvailable, 0);
+    m_notify(NotifyCreateAvailable, 0);
+    return true;
+}
+
 void ToolController::StartShape(const ToolSurface& surface, const D2D1_POINT_2F& point)
 {
     ComPtr<IImageOperation> operation;
@@ -268,7 +301,7 @@ HRESULT ToolController::Release(const ToolSurface& surface, float x, float y)
             m_document.ClearRedo();
         }
         if (m_editState == EditState::Drawing) {
-            if (!m_document.Done().empty()) {
+            if (!m_document.Done().empty() || CurrentShapeIsNewest()) {
                 m_notify(NotifyUndoAvailable, 1);
             }
             m_document.ClearRedo();
@@ -455,9 +488,8 @@ void ToolController::PlaceImportedPicture(const ToolSurface& surface, IWICBitmap
     }
     m_document.ClearRedo();
     m_notify(NotifyRedoAvailable, 0);
-    if (!m_document.Done().empty()) {
-        m_notify(NotifyUndoAvailable, 1);
-    }
+    // The picture itself can be undone at once.
+    m_notify(NotifyUndoAvailable, 1);
     m_notify(NotifyCutAvailable, 1);
     m_notify(NotifyCreateAvailable, 1);
     m_editKind = ShapeKindImportedImage;

@@ -99,6 +99,12 @@ public:
     HRESULT SetStrokeWidth(float width);
     HRESULT SetOperationText(const std::wstring& text);
 
+    // The undo of the current shape while it is the newest change of the drawing: drawn out,
+    // not only clicked, or placed as a picture or a copy, and not on the done list yet; a
+    // selection frame changes nothing. It is finished as a press elsewhere would finish it and
+    // goes to the redo list. True when it did.
+    bool TakeBackCurrentShape();
+
     // Erasing, and the copies of a selected region.
     HRESULT EraseAll(const ToolSurface& surface);
     void DuplicateSelection(const ToolSurface& surface);
@@ -146,6 +152,7 @@ private:
     // The position held in the video rectangle, kept as the cursor point, in drawing pixels.
     D2D1_POINT_2F ClampedDrawingPoint(const ToolSurface& surface, float x, float y);
     void DeselectMissedShape();
+    bool CurrentShapeIsNewest() const;
     void StartShape(const ToolSurface& surface, const D2D1_POINT_2F& point);
     void CommitText(IDrawGeometryOperation* shape);
     // Makes the text box when there is none and gives it a renderer on the annotation layer.
