@@ -80,7 +80,9 @@ public:
     void Enter();
     void Leave();
     void Press(const ToolSurface& surface, float x, float y);
-    void Move(const ToolSurface& surface, float x, float y);
+    // A move to (x, y), after the positions passed since the last move, oldest first: while a
+    // button is down each of them reaches the shape being drawn or moved.
+    void Move(const ToolSurface& surface, const std::vector<D2D1_POINT_2F>& passed, float x, float y);
     // The result of the selection copy when the release ended a selection drag, else S_OK.
     HRESULT Release(const ToolSurface& surface, float x, float y);
     // Whether the position, held in the video rectangle, lies in the text box of the current
@@ -153,6 +155,8 @@ private:
     D2D1_POINT_2F ClampedDrawingPoint(const ToolSurface& surface, float x, float y);
     void DeselectMissedShape();
     bool CurrentShapeIsNewest() const;
+    // One position of a drag, in drawing pixels, to the shape being drawn, moved or typed into.
+    void Drag(const ToolSurface& surface, const D2D1_POINT_2F& point);
     void StartShape(const ToolSurface& surface, const D2D1_POINT_2F& point);
     void CommitText(IDrawGeometryOperation* shape);
     // Makes the text box when there is none and gives it a renderer on the annotation layer.

@@ -1,5 +1,10 @@
-// Drawing on the board as a person does, and what the screen then shows: undo and redo of the
-// newest shape.
+// Drawing on the live picture and on the board as a person does, and what the screen then shows:
+// undo and redo of the newest shape, and freehand strokes drawn at a person's speed.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "app/tests/Journey.h"
@@ -12,15 +17,78 @@ using Quillmark::Testing::Screenshot;
 namespace {
 
 // The program's pen at its defaults: blue ink, pink fill, 15 window units wide.
+constexpr uint32_t kInk = 0x0000FF;
 constexpr uint32_t kFill = 0xFFB6C1;
 constexpr int kColorTolerance = 60;
 // The board as the drawing-mode canvas lays it out: a 16:9 page.
 constexpr int kBoardWidth = 1920;
 constexpr int kBoardHeight = 1080;
 
+bool IsInk(uint32_t rgb)
+{
+    return ColorNear(rgb, kInk, kColorTolerance);
+}
+
 bool IsFill(uint32_t rgb)
 {
     return ColorNear(rgb, kFill, kColorTolerance);
+}
+
+// Whether every pixel within the radius of the point passes the test: a stroke 15 units wide
+// covers them all when its middle passes within 3 units of the point.
+bool Covered(const Screenshot& shot, POINT point, int radius, bool (*test)(uint32_t))
+{
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (dx * dx + dy * dy <= radius * radius && !test(shot.Pixel(point.x + dx, point.y + dy))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool InkCovers(const Screenshot& shot, POINT point)
+{
+    return Covered(shot, point, 4, IsInk);
+}
+
+// A zig-zag of eight corners, 50 units apart across and 120 up and down, from the point.
+std::vector<POINT> ZigZag(POINT from)
+{
+    std::vector<POINT> corners;
+    for (int corner = 0; corner < 8; ++corner) {
+        corners.push_back(POINT{from.x + 50 * corner, from.y + (corner % 2 == 0 ? 0 : 120)});
+    }
+    return corners;
+}
+
+// Draws the zig-zag with one pointer move from corner to corner, 30 ms apart.
+void DrawZigZag(Journey& journey, const std::vector<POINT>& corners)
+{
+    std::vector<POINT> path;
+    for (const POINT& corner : corners) {
+        path.push_back(journey.OnCanvas(corner));
+    }
+    journey.Drag(path, 30, 1000);
+}
+
+// The corners the stroke does not pass within 3 units of. Between its ends the stroke covers a
+// corner's surroundings; its ends are cut square under Wine, so there ink within 3 units of the
+// corner is enough.
+std::string MissedCorners(const Screenshot& shot, const std::vector<POINT>& corners)
+{
+    std::string missed;
+    for (size_t corner = 0; corner < corners.size(); ++corner) {
+        const bool end = corner == 0 || corner + 1 == corners.size();
+        const bool passed = end ? !Covered(shot, corners[corner], 3, [](uint32_t rgb) { return !IsInk(rgb); })
+                                : InkCovers(shot, corners[corner]);
+        if (!passed) {
+            missed += std::to_string(corner) + " (" + std::to_string(corners[corner].x) + ", " +
+                      std::to_string(corners[corner].y) + ") ";
+        }
+    }
+    return missed;
 }
 
 // The board's page in the pane, once drawing mode shows it.
@@ -82,6 +150,41 @@ TEST(AnnotationJourney, UndoTakesBackTheNewestShapeFirstWhileItIsStillSelected)
     shot = journey.CanvasOnceIt(shows(true, true));
     journey.Keep(shot, L"second-redo");
     EXPECT_TRUE(shows(true, true)(shot)) << "the second redo brings the second back";
+}
+
+TEST(AnnotationJourney, AZigZagKeepsEveryCornerLiveOnTheBoardAndRightAfterASwitchBack)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const PicturePlace& place = journey.LivePicture();
+
+    // Over the bars left of the blue one, below the number strip.
+    journey.Click(L"Freehand");
+    const std::vector<POINT> live = ZigZag(POINT{place.X(30), place.Y(50)});
+    DrawZigZag(journey, live);
+    Screenshot shot = journey.CanvasOnceIt([&](const Screenshot& s) { return MissedCorners(s, live).empty(); });
+    journey.Keep(shot, L"live");
+    EXPECT_EQ("", MissedCorners(shot, live)) << "corners missing on the live view";
+
+    const PicturePlace page = ShowBoard(journey);
+    const std::vector<POINT> board = ZigZag(POINT{page.X(300), page.Y(200)});
+    DrawZigZag(journey, board);
+    shot = journey.CanvasOnceIt([&](const Screenshot& s) { return MissedCorners(s, board).empty(); });
+    journey.Keep(shot, L"board");
+    EXPECT_EQ("", MissedCorners(shot, board)) << "corners missing on the board";
+
+    // Drawn as soon as the live view is chosen again, before the camera's picture is back.
+    journey.Click(L"Live Mode");
+    const std::vector<POINT> again = ZigZag(POINT{place.X(30), place.Y(50) + 170});
+    DrawZigZag(journey, again);
+    shot = journey.CanvasOnceIt(
+        [&](const Screenshot& s) {
+            return WrongInPicture(s, place).empty() && MissedCorners(s, again).empty();
+        },
+        5000);
+    journey.Keep(shot, L"live-again");
+    EXPECT_EQ("", MissedCorners(shot, again)) << "corners missing on the live view after the switch";
+    EXPECT_EQ("", MissedCorners(shot, live)) << "the first live zig-zag is kept through the switches";
 }
 
 } // namespace QuillmarkTest
