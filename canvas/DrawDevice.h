@@ -177,6 +177,9 @@ public:
     HRESULT OnMouseLeave();
     HRESULT OnLeftButtonDown(float x, float y);
     HRESULT OnMouseMove(float x, float y);
+    // A move that comes after the positions the pointer passed since the last move, oldest
+    // first: during a drag each of them reaches the shape, and the window is drawn once.
+    HRESULT OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, float x, float y);
     // The result of the selection copy when the release ended a selection drag, else S_OK.
     HRESULT OnLeftButtonUp(float x, float y);
     // The text box's menu at a screen position; TRUE when it was shown.

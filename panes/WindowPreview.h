@@ -19,6 +19,7 @@
 #include "framework/WindowMessageHandler.h"
 #include "panes/CanvasObjects.h"
 #include "panes/IWindowPreview.h"
+#include "panes/PointerTrail.h"
 
 namespace Quillmark {
 
@@ -179,6 +180,11 @@ private:
     std::wstring DevicePathAt(int index) const;
     HWND WindowHandle() const;
     HWND ParentWindowHandle() const;
+    // A screen position in window units of the pane's client area.
+    D2D1_POINT_2F ClientPosition(POINT screen) const;
+    // Whether the pointer message at the position is the one last taken from the queue, whose
+    // place on the screen this gives.
+    bool TakenFromTheQueue(D2D1_POINT_2F position, POINT* screen) const;
 
     HRESULT ImportImage(HWND owner);
     HRESULT ExportImage(HWND owner);
@@ -236,6 +242,8 @@ private:
     long long m_timerTicks = 0;
     POINT m_timerDialogPos{};
     int m_currentTool = 0;
+    // The pointer's way since the press on the canvas; user-interface thread.
+    PointerTrail m_pointerTrail;
 
     DWORD m_startupThreadId = 0;
     UniqueHandle<KernelHandleTraits> m_startupThread;

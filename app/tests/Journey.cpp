@@ -199,30 +199,45 @@ POINT Journey::OnCanvas(int x, int y) const
 
 void Journey::SendMouse(DWORD flags, DWORD data)
 {
-    POINT cursor{};
-    GetCursorPos(&cursor);
+    const POINT at = Pointer();
     INPUT input{};
     input.type = INPUT_MOUSE;
-    input.mi.dx = Normalized(cursor.x, GetSystemMetrics(SM_CXSCREEN));
-    input.mi.dy = Normalized(cursor.y, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dx = Normalized(at.x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = Normalized(at.y, GetSystemMetrics(SM_CYSCREEN));
     input.mi.mouseData = data;
     input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &input, sizeof(input));
 }
 
+POINT Journey::Pointer() const
+{
+    POINT at{};
+    if (m_pointer) {
+        at = *m_pointer;
+    } else {
+        GetCursorPos(&at);
+    }
+    return at;
+}
+
+void Journey::SendMove(POINT screen)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = Normalized(screen.x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = Normalized(screen.y, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+    m_pointer = screen;
+}
+
 void Journey::MoveTo(POINT screen)
 {
-    POINT from{};
-    GetCursorPos(&from);
+    const POINT from = Pointer();
     const double distance = std::hypot(screen.x - from.x, screen.y - from.y);
     const int steps = std::max(1, static_cast<int>(std::ceil(distance / 16.0)));
     for (int step = 1; step <= steps; ++step) {
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = Normalized(from.x + (screen.x - from.x) * step / steps, GetSystemMetrics(SM_CXSCREEN));
-        input.mi.dy = Normalized(from.y + (screen.y - from.y) * step / steps, GetSystemMetrics(SM_CYSCREEN));
-        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        SendInput(1, &input, sizeof(input));
+        SendMove(POINT{from.x + (screen.x - from.x) * step / steps, from.y + (screen.y - from.y) * step / steps});
         Sleep(20);
     }
 }
@@ -275,20 +290,13 @@ void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int ste
     MoveTo(path.front());
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     Sleep(stepMilliseconds);
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
     for (size_t corner = 1; corner < path.size(); ++corner) {
         const POINT from = path[corner - 1];
         const POINT to = path[corner];
         const double distance = std::hypot(to.x - from.x, to.y - from.y);
         const int steps = std::max(1, static_cast<int>(std::ceil(distance / stepPixels)));
         for (int step = 1; step <= steps; ++step) {
-            INPUT input{};
-            input.type = INPUT_MOUSE;
-            input.mi.dx = Normalized(from.x + (to.x - from.x) * step / steps, width);
-            input.mi.dy = Normalized(from.y + (to.y - from.y) * step / steps, height);
-            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-            SendInput(1, &input, sizeof(input));
+            SendMove(POINT{from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps});
             Sleep(stepMilliseconds);
         }
     }

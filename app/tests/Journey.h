@@ -123,13 +123,20 @@ private:
     struct Environment;
 
     void Start();
+    // A button or wheel input where the journey last put the pointer.
     void SendMouse(DWORD flags, DWORD data = 0);
+    void SendMove(POINT screen);
+    // Where the journey last put the pointer; before its first move, where the system says.
+    POINT Pointer() const;
 
     std::unique_ptr<Environment> m_environment;
     std::unique_ptr<RunningProgram> m_program;
     HWND m_main = nullptr;
     HWND m_preview = nullptr;
     PicturePlace m_livePicture{};
+    // Where the journey last put the pointer. Under Wine GetCursorPos can still tell an earlier
+    // position for a while after a move, and a click sent there would land beside its target.
+    std::optional<POINT> m_pointer;
     bool m_started = false;
     std::string m_startFailure;
     std::wstring m_name;
