@@ -64,7 +64,9 @@ std::wstring CurrentTestName()
     if (test == nullptr) {
         return L"journey";
     }
-    const std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+    std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+    // A parameterised test's names hold slashes, which are no part of a file name.
+    std::replace(name.begin(), name.end(), '/', '-');
     return std::wstring(name.begin(), name.end());
 }
 
