@@ -27,6 +27,8 @@ public:
     // 0xRRGGBB of the pixel at (x, y), relative to the captured rectangle.
     uint32_t Pixel(int x, int y) const;
 
+    bool operator==(const Screenshot& other) const = default;
+
     // Writes the picture as a PNG file; a relative path lands under the test's working folder.
     HRESULT SavePng(const std::wstring& path) const;
 

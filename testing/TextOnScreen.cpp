@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace Quillmark::Testing {
@@ -164,6 +165,23 @@ int CountMissingGlyphBoxes(const Screenshot& shot, const RECT& area)
         }
     }
     return boxes;
+}
+
+Screenshot ShotOnceTextShows(HWND window, const RECT& area, DWORD timeoutMilliseconds)
+{
+    constexpr DWORD kBetweenShots = 100;
+    Screenshot shot = Screenshot::OfWindow(window);
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < timeoutMilliseconds;) {
+        Sleep(kBetweenShots);
+        Screenshot next = Screenshot::OfWindow(window);
+        const RECT ink = InkBounds(next, area);
+        const bool shown = !IsRectEmpty(&ink) && next == shot;
+        shot = std::move(next);
+        if (shown) {
+            break;
+        }
+    }
+    return shot;
 }
 
 int MeasuredTextWidth(HFONT font, const std::wstring& text, UINT drawTextFlags)

@@ -25,6 +25,12 @@ RECT InkBounds(const Screenshot& shot, const RECT& area);
 // it has no glyph for. No character of the program's texts is drawn as a lone hollow rectangle.
 int CountMissingGlyphBoxes(const Screenshot& shot, const RECT& area);
 
+// A window as it shows once the text it draws in the area (window coordinates) has reached the
+// screen: shots are taken until one has ink there and the next is alike, since a window's
+// drawing reaches the display a little after its painting returns. The last shot when that does
+// not happen within the timeout.
+Screenshot ShotOnceTextShows(HWND window, const RECT& area, DWORD timeoutMilliseconds);
+
 // How wide DrawTextW measures the text on one line in the font, with its flags: the width a
 // control gives it.
 int MeasuredTextWidth(HFONT font, const std::wstring& text, UINT drawTextFlags);

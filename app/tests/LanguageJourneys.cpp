@@ -20,6 +20,7 @@ using Quillmark::Testing::CountMissingGlyphBoxes;
 using Quillmark::Testing::DrawnInkBounds;
 using Quillmark::Testing::InkBounds;
 using Quillmark::Testing::Screenshot;
+using Quillmark::Testing::ShotOnceTextShows;
 using Quillmark::Testing::Utf8;
 
 struct LanguageCase {
@@ -125,6 +126,27 @@ RECT ControlInWindow(HWND dialog, int id)
 }
 
 
+// A window the program shows, as it looks once it has drawn.
+struct Shown {
+    HWND window = nullptr;
+    Screenshot shot;
+};
+
+// The next window of the class the program shows, once the text it draws shows. Its
+// screenshot is kept under the name.
+Shown WaitAndKeep(Journey& journey, const std::wstring& className, const std::wstring& name)
+{
+    constexpr DWORD kTextShowsWithin = 5000;
+    Shown shown;
+    shown.window = WaitForWindow(journey, className);
+    if (shown.window == nullptr) {
+        return shown;
+    }
+    shown.shot = ShotOnceTextShows(shown.window, ClientInWindow(shown.window), kTextShowsWithin);
+    journey.Keep(shown.shot, name);
+    return shown;
+}
+
 bool Gone(HWND window)
 {
     return Journey::WaitUntil([&] { return !IsWindowVisible(window); });
@@ -145,11 +167,8 @@ TEST_P(LanguageJourney, ShowsEveryCharacterWhole)
     const HWND snapshot = journey.Control(language.snapshotTip);
     ASSERT_NE(nullptr, snapshot) << Utf8(language.snapshotTip);
     journey.MoveTo(Journey::MiddleOf(snapshot));
-    const HWND tip = WaitForWindow(journey, L"tooltips_class32");
+    const auto [tip, tipShot] = WaitAndKeep(journey, L"tooltips_class32", L"tooltip");
     ASSERT_NE(nullptr, tip) << "no tooltip showed";
-    Journey::Pause(300);
-    const Screenshot tipShot = Screenshot::OfWindow(tip);
-    journey.Keep(tipShot, L"tooltip");
     const RECT tipText = ClientInWindow(tip);
     EXPECT_EQ(0, CountMissingGlyphBoxes(tipShot, tipText)) << "boxes in the tooltip";
     NONCLIENTMETRICSW metrics{};
@@ -163,11 +182,8 @@ TEST_P(LanguageJourney, ShowsEveryCharacterWhole)
 
     // The settings dialog: its caption, labels, buttons and lists.
     journey.Click(language.settingsTip);
-    const HWND settings = WaitForWindow(journey, L"#32770");
+    const auto [settings, settingsShot] = WaitAndKeep(journey, L"#32770", L"settings");
     ASSERT_NE(nullptr, settings) << "no settings dialog showed";
-    Journey::Pause(500);
-    const Screenshot settingsShot = Screenshot::OfWindow(settings);
-    journey.Keep(settingsShot, L"settings");
     EXPECT_EQ(0, CountMissingGlyphBoxes(settingsShot, CaptionInWindow(settings))) << "boxes in the caption";
     EXPECT_TRUE(ShowsACross(settingsShot, CloseBoxInWindow(settings))) << "the close box shows no cross";
     EXPECT_EQ(0, CountMissingGlyphBoxes(settingsShot, ClientInWindow(settings))) << "boxes in the dialog";
@@ -176,28 +192,20 @@ TEST_P(LanguageJourney, ShowsEveryCharacterWhole)
     RECT combo{};
     GetWindowRect(GetDlgItem(settings, IDC_LANGUAGE), &combo);
     journey.ClickAt(POINT{combo.right - GetSystemMetrics(SM_CXVSCROLL) / 2 - 1, (combo.top + combo.bottom) / 2});
-    const HWND list = WaitForWindow(journey, L"ComboLBox");
+    const auto [list, listShot] = WaitAndKeep(journey, L"ComboLBox", L"languages");
     ASSERT_NE(nullptr, list) << "the language list did not drop down";
-    Journey::Pause(300);
-    const Screenshot listShot = Screenshot::OfWindow(list);
-    journey.Keep(listShot, L"languages");
     const RECT listArea = ClientInWindow(list);
     const RECT listText = InkBounds(listShot, listArea);
     EXPECT_FALSE(IsRectEmpty(&listText)) << "the language list is empty";
     EXPECT_EQ(0, CountMissingGlyphBoxes(listShot, listArea)) << "boxes in the language list";
     journey.Press(VK_ESCAPE);
-    RECT close{};
-    GetWindowRect(GetDlgItem(settings, IDCANCEL), &close);
-    journey.ClickAt(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
+    journey.ClickAt(Journey::MiddleOf(GetDlgItem(settings, IDCANCEL)));
     ASSERT_TRUE(Gone(settings)) << "the settings dialog did not close";
 
     // The About window: its caption and title, and the page's text.
     journey.Click(language.aboutTip);
-    const HWND about = WaitForWindow(journey, L"#32770");
+    const auto [about, aboutShot] = WaitAndKeep(journey, L"#32770", L"about");
     ASSERT_NE(nullptr, about) << "no About window showed";
-    Journey::Pause(500);
-    const Screenshot aboutShot = Screenshot::OfWindow(about);
-    journey.Keep(aboutShot, L"about");
     EXPECT_EQ(0, CountMissingGlyphBoxes(aboutShot, CaptionInWindow(about))) << "boxes in the caption";
     EXPECT_EQ(0, CountMissingGlyphBoxes(aboutShot, ControlInWindow(about, IDC_ABOUT_TITLE))) << "boxes in the title";
     const RECT page = ControlInWindow(about, IDC_ABOUT_BROWSER_HOST);

@@ -40,6 +40,8 @@ using Quillmark::Testing::WindowText;
 namespace {
 
 
+constexpr DWORD kTextShowsWithin = 5000;
+
 // What the About window showed while it was open.
 struct SeenAbout {
     bool shown = false;
@@ -90,7 +92,8 @@ INT_PTR OpenAbout(SeenAbout& seen, int expectedErrorBoxes = 0, const wchar_t* sc
             seen.pageTextInPagesPlace = EqualRect(&fieldPlace, &hostPlace) != FALSE;
             seen.pageText = WindowText(field);
             PaintNow(dialog);
-            seen.pageTextShot = Screenshot::OfWindow(field);
+            const RECT wholeField{0, 0, fieldPlace.right - fieldPlace.left, fieldPlace.bottom - fieldPlace.top};
+            seen.pageTextShot = Quillmark::Testing::ShotOnceTextShows(field, wholeField, kTextShowsWithin);
         }
         // Sent, so it has been handled when the call returns; a dialog that ends hides at once.
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
