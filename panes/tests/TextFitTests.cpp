@@ -106,7 +106,8 @@ public:
     explicit TextRooms(std::string language) : m_language(std::move(language)) {}
 
     // The caption and every visible control of a dialog; an edit is checked with the widest
-    // value it holds, and only when it has one (a free text scrolls).
+    // value it holds, a read-only text of many lines whole, and any other edit not (a free text
+    // scrolls).
     void CheckDialog(HWND dialog, const std::string& name, const std::map<int, std::wstring>& widestValues = {})
     {
         if (dialog == nullptr) {
@@ -184,6 +185,8 @@ private:
         } else if (className == L"Edit") {
             if (widestValue != nullptr) {
                 Check(where, font, *widestValue, {{0, 0, EditRoom(control), 0}, DT_NOPREFIX});
+            } else if ((style & (ES_MULTILINE | ES_READONLY)) == (ES_MULTILINE | ES_READONLY)) {
+                CheckEveryLineShows(control, where, font);
             }
         } else if (className == L"ComboBox") {
             // Whichever entry is chosen shows in the edit field.
@@ -197,6 +200,28 @@ private:
                 SendMessageW(control, CB_GETLBTEXT, entry, reinterpret_cast<LPARAM>(text.data()));
                 Check(where + " entry " + std::to_string(entry), font, text, field);
             }
+        }
+    }
+
+    // A read-only text of many lines has no scroll bar to reach lines below its field: the
+    // line of its last character must end inside the field.
+    void CheckEveryLineShows(HWND edit, const std::string& where, HFONT font)
+    {
+        const int length = GetWindowTextLengthW(edit);
+        if (length == 0) {
+            return;
+        }
+        RECT field{};
+        SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&field));
+        const auto lastCharacter = static_cast<DWORD>(SendMessageW(edit, EM_POSFROMCHAR, length - 1, 0));
+        const int lastLineBottom = static_cast<short>(HIWORD(lastCharacter)) + LineHeight(font);
+        const auto firstShown = SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+        if (firstShown != 0 || lastLineBottom > field.bottom) {
+            std::ostringstream cut;
+            cut << m_language << ", " << where << ": " << SendMessageW(edit, EM_GETLINECOUNT, 0, 0)
+                << " lines end at " << lastLineBottom << " in a field of " << field.top << " to " << field.bottom
+                << ", from line " << firstShown;
+            m_cuts.push_back(cut.str());
         }
     }
 
