@@ -1,12 +1,14 @@
 # Test registration for both configurations.
 #
 #   quillmark_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [DISPLAY]
-#                      [SERIAL] [TIMEOUT <seconds>] [GMOCK])
+#                      [SERIAL] [TIMEOUT <seconds>] [GMOCK] [WHOLE <seconds>])
 #
 # Builds a GoogleTest executable and registers each of its tests with ctest. In the Windows
 # configuration the tests run under Wine through the harness (scripts/wine-harness); DISPLAY
 # gives them the harness's virtual display, without it they run with no display at all. SERIAL
-# runs each test alone, for tests that change settings every process of the prefix reads.
+# runs each test alone, for tests that change settings every process of the prefix reads. WHOLE
+# also registers the program itself, every test in one process within the seconds given, as
+# "<prefix><name>": what one test leaves behind in the process then meets the next.
 # Every test has a timeout: a Wine process that calls an unimplemented function can
 # otherwise wait forever.
 
@@ -30,7 +32,7 @@ endif()
 set(QUILLMARK_TEST_TIMEOUT 120 CACHE STRING "Default timeout of one test, in seconds")
 
 function(quillmark_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;SERIAL;GMOCK" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;SERIAL;GMOCK" "TIMEOUT;WHOLE" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${QUILLMARK_TEST_TIMEOUT})
   endif()
@@ -66,4 +68,9 @@ function(quillmark_add_test name)
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ${properties})
+
+  if(ARG_WHOLE)
+    add_test(NAME "${QUILLMARK_TEST_PREFIX}${name}" COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties("${QUILLMARK_TEST_PREFIX}${name}" PROPERTIES ${properties} TIMEOUT ${ARG_WHOLE})
+  endif()
 endfunction()
