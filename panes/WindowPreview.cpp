@@ -443,6 +443,13 @@ HRESULT WindowPreview::HandleMessage(IWindow* window, UINT message, WPARAM wPara
         }
         return S_OK;
 
+    case WM_ENDSESSION:
+        // The program may be ended as soon as this is answered, with no WM_DESTROY.
+        if (wParam != FALSE) {
+            EndSession();
+        }
+        return S_OK;
+
     case StartupFinished:
         if (m_modePending) {
             m_modePending = false;

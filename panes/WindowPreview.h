@@ -95,8 +95,8 @@ public:
     HRESULT STDMETHODCALLTYPE OnMainWindowMoved() override;
     HRESULT STDMETHODCALLTYPE StartPreview() override;
 
-    // The keyboard, the context menu, power and device notifications; the rest goes to the
-    // framework's dispatch.
+    // The keyboard, the context menu, power and device notifications, the session's end; the
+    // rest goes to the framework's dispatch.
     HRESULT STDMETHODCALLTYPE HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
                                             LRESULT* result) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonDown(D2D1_POINT_2F position) override;
@@ -181,6 +181,10 @@ private:
     void ChooseAudioDevice(int index);
     // The endpoint id of the audio device at the index; empty when there is none.
     std::wstring AudioEndpointAt(int index);
+    // Closes the interval timer's dialog, which ends its series.
+    void EndTimerSeries();
+    // The session ends: a running recording is stopped, its file finalised, and the series ends.
+    void EndSession();
     HRESULT EndDeviceNotifications();
     // The device path of the camera at the index, empty when there is none.
     std::wstring DevicePathAt(int index) const;
