@@ -333,14 +333,16 @@ bool ToneSourceMadeWithin(DWORD milliseconds)
 
 // A clip closed while Wine's reader is still reading it: the reader is let go of only once
 // nothing asked of it is unanswered, so a media source made afterwards, on another thread, is
-// made at once, round after round.
+// made at once, round after round. A reader let go of carelessly hangs the process in about one
+// round of ten, hence the many rounds.
 TEST_F(ReaderPathTest, AClipClosedWhileItIsReadLeavesLaterMediaSourcesFree)
 {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         m_window->Forget();
         ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
         Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 5000);
+        Testing::PumpMessagesFor(200);
         EXPECT_EQ(S_OK, m_object->CloseCamera());
         ASSERT_TRUE(ToneSourceMadeWithin(2000));
     }
