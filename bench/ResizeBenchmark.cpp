@@ -1,11 +1,11 @@
 // The library's linear resize against OpenCV's bilinear resize (one thread) on the same frames,
-// side by side in one run: the median time of each over interleaved repetitions, and their ratio
+// side by side in one run: the median processor time of each over interleaved repetitions, and their ratio
 // (below 1 where the library is faster). First the canvas's resize of 8-bit 4-channel frames
-// through its entry point, then 16-bit and float frames of 4 channels and 1 through the resize
+// through its entry point, linear and super-sampled, then 16-bit and float frames of 4 channels and 1 through the resize
 // core, as the library's other entry points would run it; last the super-sampling resize beside
 // OpenCV's area resize (INTER_AREA).
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -32,12 +32,13 @@ struct Sizes {
     int destinationHeight;
 };
 
+// Processor time of the process, which other programs on a busy machine do not add to.
 template <class Run>
 double MillisecondsOf(Run run)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 double Median(std::vector<double> values)
@@ -46,25 +47,30 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void Compare(const Sizes& s, int repetitions)
+void Compare(const Sizes& s, int repetitions, ResizeInterpolation mode = kResizeLinear)
 {
     cv::Mat source(s.sourceHeight, s.sourceWidth, CV_8UC4);
     cv::randu(source, cv::Scalar::all(0), cv::Scalar::all(256));
     cv::Mat reference(s.destinationHeight, s.destinationWidth, CV_8UC4);
     std::vector<std::uint8_t> destination(std::size_t(4) * s.destinationWidth * s.destinationHeight);
-    std::int32_t workSize = 0;
-    GetResizeBufferSize(s.destinationWidth, s.destinationHeight, 4, kResizeLinear, &workSize);
-    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
     // The factors as the canvas computes them.
     const double xFactor = static_cast<float>(s.destinationWidth) / static_cast<float>(s.sourceWidth);
     const double yFactor = static_cast<float>(s.destinationHeight) / static_cast<float>(s.sourceHeight);
+    std::int32_t workSize = 0;
+    if (mode == kResizeSuperSample) {
+        GetResizeSuperSampleBufferSize(s.sourceWidth, s.destinationWidth, 4, xFactor, &workSize);
+    } else {
+        GetResizeBufferSize(s.destinationWidth, s.destinationHeight, 4, mode, &workSize);
+    }
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
     const auto ours = [&] {
         ResizeU8Ch3Of4(source.data, {s.sourceWidth, s.sourceHeight}, 4 * s.sourceWidth,
                        {0, 0, s.sourceWidth, s.sourceHeight}, destination.data(), 4 * s.destinationWidth,
-                       {0, 0, s.destinationWidth, s.destinationHeight}, xFactor, yFactor, 0, 0, kResizeLinear,
-                       work.data());
+                       {0, 0, s.destinationWidth, s.destinationHeight}, xFactor, yFactor, 0, 0, mode, work.data());
     };
-    const auto theirs = [&] { cv::resize(source, reference, reference.size(), 0, 0, cv::INTER_LINEAR); };
+    const bool area = mode == kResizeSuperSample;
+    const int theirMode = area ? cv::INTER_AREA : cv::INTER_LINEAR;
+    const auto theirs = [&] { cv::resize(source, reference, reference.size(), 0, 0, theirMode); };
     ours();
     theirs();
     std::vector<double> ourTimes;
@@ -75,9 +81,10 @@ void Compare(const Sizes& s, int repetitions)
     }
     const double ourMedian = Median(ourTimes);
     const double theirMedian = Median(theirTimes);
-    std::printf("code line %d, %dx%d to %dx%d: ResizeU8Ch3Of4 %.3f ms, OpenCV INTER_LINEAR %.3f ms, ratio %.2f\n",
+    std::printf("code line %d, %dx%d to %dx%d: ResizeU8Ch3Of4 %s %.3f ms, OpenCV %s %.3f ms, ratio %.2f\n",
                 static_cast<int>(CpuDispatchIndex.load()), s.sourceWidth, s.sourceHeight, s.destinationWidth,
-                s.destinationHeight, ourMedian, theirMedian, ourMedian / theirMedian);
+                s.destinationHeight, area ? "area" : "linear", ourMedian, area ? "INTER_AREA" : "INTER_LINEAR",
+                theirMedian, ourMedian / theirMedian);
 }
 
 template <class Element>
@@ -153,6 +160,8 @@ int main()
         }
         Compare({1920, 1080, 1000, 562}, 101);
         Compare({1920, 1080, 2880, 1620}, 41);
+        Compare({1920, 1080, 1000, 562}, 41, kResizeSuperSample);
+        Compare({1920, 1080, 960, 540}, 101, kResizeSuperSample);
     }
     for (const Sizes& sizes : {Sizes{1920, 1080, 1000, 562}, Sizes{1920, 1080, 2880, 1620}}) {
         for (const int channels : {4, 1}) {
@@ -161,8 +170,10 @@ int main()
         }
     }
     for (const Sizes& sizes : {Sizes{1920, 1080, 1000, 562}, Sizes{1920, 1080, 960, 540}}) {
-        CompareCore<std::uint8_t>(sizes, 4, 41, kResizeSuperSample);
-        CompareCore<std::uint16_t>(sizes, 4, 41, kResizeSuperSample);
+        for (const int channels : {4, 1}) {
+            CompareCore<std::uint8_t>(sizes, channels, 41, kResizeSuperSample);
+            CompareCore<std::uint16_t>(sizes, channels, 41, kResizeSuperSample);
+        }
         CompareCore<float>(sizes, 1, 41, kResizeSuperSample);
     }
     return 0;

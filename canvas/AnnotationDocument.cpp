@@ -28,11 +28,16 @@ ComPtr<IDrawGeometryOperation> AnnotationDocument::CurrentShape() const
     return ShapeOf(m_currentOperation.Get());
 }
 
+bool AnnotationDocument::IsDone(IImageOperation* operation) const
+{
+    const auto same = [&](const ComPtr<IImageOperation>& done) { return done.Get() == operation; };
+    return std::any_of(m_doneOperations.begin(), m_doneOperations.end(), same);
+}
+
 bool AnnotationDocument::AddDone(IImageOperation* operation)
 {
     // A shape that a tool switch already put on the list is not put there twice.
-    const auto same = [&](const ComPtr<IImageOperation>& done) { return done.Get() == operation; };
-    if (operation == nullptr || std::any_of(m_doneOperations.begin(), m_doneOperations.end(), same)) {
+    if (operation == nullptr || IsDone(operation)) {
         return false;
     }
     m_doneOperations.emplace_back(operation);
@@ -49,6 +54,15 @@ HRESULT AnnotationDocument::Redo()
     return MoveLast(m_undoneOperations, m_doneOperations);
 }
 
+void AnnotationDocument::TakeBack(IImageOperation* operation)
+{
+    if (operation == nullptr) {
+        return;
+    }
+    m_undoneOperations.emplace_back(operation);
+    ReportMove(m_undoneOperations);
+}
+
 HRESULT AnnotationDocument::MoveLast(Shapes& from, Shapes& to)
 {
     if (from.empty()) {
@@ -56,6 +70,12 @@ HRESULT AnnotationDocument::MoveLast(Shapes& from, Shapes& to)
     }
     to.push_back(from.back());
     from.pop_back();
+    ReportMove(to);
+    return S_OK;
+}
+
+void AnnotationDocument::ReportMove(const Shapes& to)
+{
     // A list that became empty turns its button off, the list that got its first shape turns
     // its button on; the redo button hears first.
     const auto report = [&](const Shapes& list, NotifyCode code) {
@@ -67,7 +87,6 @@ HRESULT AnnotationDocument::MoveLast(Shapes& from, Shapes& to)
     };
     report(m_undoneOperations, NotifyRedoAvailable);
     report(m_doneOperations, NotifyUndoAvailable);
-    return S_OK;
 }
 
 void AnnotationDocument::ReleaseDeviceResources()

@@ -43,9 +43,13 @@ public:
     // Puts the shape at the end of the done list, unless it is there already: false then.
     bool AddDone(IImageOperation* operation);
     void ClearRedo() { m_undoneOperations.clear(); }
+    bool IsDone(IImageOperation* operation) const;
     // E_FAIL, with nothing changed or posted, when the list to take from is empty.
     HRESULT Undo();
     HRESULT Redo();
+    // A shape that was never on the done list put at the end of the redo list, as the undo of
+    // it: the redo brings it back as done.
+    void TakeBack(IImageOperation* operation);
 
     // Every shape of both lists and the current one lets go of what it made for particular
     // targets.
@@ -71,6 +75,8 @@ private:
 
     // The last shape of one list to the end of the other.
     HRESULT MoveLast(Shapes& from, Shapes& to);
+    // Posts what a move of one shape between the lists changed of their availability.
+    void ReportMove(const Shapes& to);
 
     Notifier m_notify;
     ComPtr<IImageOperation> m_currentOperation;

@@ -105,6 +105,45 @@ D2D1_MATRIX_3X2_F ViewTransform(const D2D1_MATRIX_3X2_F& current, const ViewStat
     return *D2D1::Matrix3x2F::ReinterpretBaseType(&current) * flip * sourceFlip * zoom * rotation;
 }
 
+ShownRegion ShownRegionOf(D2D1_SIZE_U source, D2D1_SIZE_U band, const ViewState& view)
+{
+    ShownRegion region;
+    if (source.width == 0 || source.height == 0 || band.width == 0 || band.height == 0) {
+        return region;
+    }
+    // The band seen through the view, mapped back onto the source: a rectangle of the band's
+    // size shrunk by the zoom and turned by the rotation about the centre, whose bounds are what
+    // shows.
+    constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+    const double cosine = std::fabs(std::cos(view.rotation * kDegrees));
+    const double sine = std::fabs(std::sin(view.rotation * kDegrees));
+    const double zoom = view.zoom > 0.0f ? view.zoom : 1.0;
+    const double bandWidth = band.width;
+    const double bandHeight = band.height;
+    const double shownWidth = std::min(1.0, (bandWidth * cosine + bandHeight * sine) / zoom / bandWidth);
+    const double shownHeight = std::min(1.0, (bandWidth * sine + bandHeight * cosine) / zoom / bandHeight);
+    // Whole source pixels, one more on each side for the filter, kept centred.
+    const auto span = [](double share, UINT32 extent) {
+        const UINT32 pixels = std::min(extent, static_cast<UINT32>(std::ceil(share * extent)) + 2);
+        return pixels + (extent - pixels) % 2;
+    };
+    const UINT32 width = span(shownWidth, source.width);
+    const UINT32 height = span(shownHeight, source.height);
+    const auto left = static_cast<LONG>((source.width - width) / 2);
+    const auto top = static_cast<LONG>((source.height - height) / 2);
+    region.source = RECT{left, top, left + static_cast<LONG>(width), top + static_cast<LONG>(height)};
+    // Multiplied before the division, so that a whole number of pixels comes out whole.
+    const double magnified = std::max(1.0, zoom);
+    region.bitmap = D2D1::SizeU(
+        std::max<UINT32>(1, std::min(width, static_cast<UINT32>(std::ceil(width * bandWidth * magnified / source.width)))),
+        std::max<UINT32>(1,
+                         std::min(height, static_cast<UINT32>(std::ceil(height * bandHeight * magnified / source.height)))));
+    region.place = D2D1::RectF(static_cast<float>(left) / source.width, static_cast<float>(top) / source.height,
+                               static_cast<float>(left + width) / source.width,
+                               static_cast<float>(top + height) / source.height);
+    return region;
+}
+
 Corners ImportedPictureCorners(D2D1_SIZE_U picture, UINT32 drawingWidth, D2D1_SIZE_F layer)
 {
     const float factor = static_cast<float>(kReferenceWidth) / static_cast<float>(drawingWidth);

@@ -57,6 +57,25 @@ struct ViewState {
 // in that order after the current transform.
 D2D1_MATRIX_3X2_F ViewTransform(const D2D1_MATRIX_3X2_F& current, const ViewState& view, D2D1_POINT_2F centre);
 
+// The part of a source frame that the window can show through the view, and the size at which
+// it is shown: what the window's bitmap of a frame holds, so that it holds no more pixels than
+// the window shows.
+struct ShownRegion {
+    // In source pixels, centred on the source's centre.
+    RECT source{};
+    // The bitmap's size: the region at the pixels it takes in the window with the view's zoom,
+    // never more than the region's own pixels.
+    D2D1_SIZE_U bitmap{};
+    // Where the region lies in the video rectangle before the view transform, as fractions of
+    // its width and height (0 to 1 for the whole source).
+    D2D1_RECT_F place{};
+};
+
+// The region of a source seen in a band of the given size in window pixels, through the view's
+// zoom and rotation (flips show the same region, since it is centred), with a margin of one
+// source pixel for the filter at its edges.
+ShownRegion ShownRegionOf(D2D1_SIZE_U source, D2D1_SIZE_U band, const ViewState& view);
+
 struct Corners {
     D2D1_POINT_2F first;
     D2D1_POINT_2F last;

@@ -70,13 +70,14 @@ DrawDevice::DrawDevice()
       m_compositor(m_document, m_intake),
       m_tools(
           m_document, m_compositor, m_services, [this](NotifyCode code, LPARAM value) { Notify(code, value); },
-          [this] { return Redraw(); })
+          [this] { return RequestRedraw(); })
 {
     ReadSettings();
 }
 
 DrawDevice::~DrawDevice()
 {
+    StopTimer(&m_frameClock);
     StopTimer(&m_flashTimer);
     StopTimer(&m_zoomOutTimer);
     StopTimer(&m_zoomInTimer);
@@ -110,6 +111,15 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
     CriticalSectionLock lock(m_lock);
     m_hwnd = window;
     m_windowThread = window != nullptr ? GetWindowThreadProcessId(window, nullptr) : 0;
+    // Frames are shown no more often than in half of the screen's refresh, which the system
+    // gives as 0 or 1 when it does not know it.
+    const HDC screen = GetDC(nullptr);
+    const int refresh = screen != nullptr ? GetDeviceCaps(screen, VREFRESH) : 0;
+    if (screen != nullptr) {
+        ReleaseDC(nullptr, screen);
+    }
+    m_leastPresentInterval = std::chrono::microseconds(500000 / (refresh > 1 ? refresh : 60));
+    PublishFrameGeometry();
     HRESULT hr = GraphicsApiHelpers::GetD2DFactory(&m_pD2DFactory);
     if (FAILED(hr)) {
         return hr;
@@ -227,6 +237,7 @@ bool DrawDevice::LayOutSizes(D2D1_SIZE_U* pixels, D2D1_SIZE_F* window)
     if (m_hwnd != nullptr && GetClientRect(m_hwnd, &client)) {
         const RECT source{0, 0, static_cast<LONG>(m_sourceSize.width), static_cast<LONG>(m_sourceSize.height)};
         const RECT band = CanvasLayout::LetterboxRect(source, client);
+        m_bandPixels = D2D1::SizeU(static_cast<UINT32>(band.right - band.left), static_cast<UINT32>(band.bottom - band.top));
         const D2D1_POINT_2F topLeft = PixelToWindowUnits(POINT{band.left, band.top});
         const D2D1_POINT_2F bottomRight = PixelToWindowUnits(POINT{band.right, band.bottom});
         m_videoRect = D2D1::RectF(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
@@ -243,7 +254,14 @@ bool DrawDevice::LayOutSizes(D2D1_SIZE_U* pixels, D2D1_SIZE_F* window)
         m_scale = CanvasLayout::DrawingScale(m_drawingSize, window->width, window->height);
     }
     m_sourceRatio = CanvasLayout::SourceRatio(m_sourceSize, m_drawingSize);
+    PublishFrameGeometry();
     return hasArea;
+}
+
+void DrawDevice::PublishFrameGeometry()
+{
+    CriticalSectionLock geometry(m_geometryLock);
+    m_frameGeometry = FrameGeometry{m_hwnd, m_windowThread, m_sourceSize, m_bandPixels};
 }
 
 void DrawDevice::LayOut(bool force)
@@ -367,6 +385,7 @@ void DrawDevice::SetActive(bool active, const D2D1_COLOR_F* pageColor, bool drop
     if (dropFrames) {
         m_pFrameBitmap = nullptr;
         m_pShownFrameBitmap = nullptr;
+        m_display.Forget();
     }
     if (pageColor != nullptr) {
         m_pageColor = *pageColor;
@@ -391,35 +410,95 @@ void DrawDevice::Notify(NotifyCode code, LPARAM value)
 
 HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
 {
-    CriticalSectionLock lock(m_lock);
-    const bool windowThread = OnWindowThread();
-    // A frame of another thread waits for the window's paint, which also makes a target that
+    FrameGeometry geometry;
+    {
+        CriticalSectionLock hold(m_geometryLock);
+        geometry = m_frameGeometry;
+    }
+    // A frame of another thread waits for the window's thread, which also makes a target that
     // could not be made elsewhere.
-    if (!m_active || (windowThread ? !m_pRenderTarget : m_hwnd == nullptr)) {
+    if (!m_active || geometry.window == nullptr) {
         return S_OK;
     }
-    const UINT32 width = m_sourceSize.width;
-    const UINT32 height = m_sourceSize.height;
+    const UINT32 width = geometry.source.width;
+    const UINT32 height = geometry.source.height;
     const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
     if (frame == nullptr || width == 0 || height == 0 || stride < rowBytes ||
         length < static_cast<size_t>(stride) * (height - 1) + rowBytes) {
         return E_INVALIDARG;
     }
     HRESULT hr = m_intake.Keep(frame, width, height, stride);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (!windowThread) {
-        // Frames that come faster than the window paints replace one another.
-        m_framePending = true;
-        InvalidateRect(m_hwnd, nullptr, FALSE);
-        return S_OK;
-    }
-
-    hr = TakeFrame(frame, D2D1::SizeU(width, height), stride);
+    // A frozen view shows none of the frames that come meanwhile.
     if (FAILED(hr) || m_frozen) {
         return hr;
     }
+    DisplayFrame::Placement placement;
+    placement.source = geometry.source;
+    placement.view = CurrentView();
+    placement.region = CanvasLayout::ShownRegionOf(geometry.source, geometry.band, placement.view);
+    hr = m_display.Prepare(m_services, frame, stride, placement);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (geometry.windowThread == GetCurrentThreadId()) {
+        CriticalSectionLock lock(m_lock);
+        return PresentFrame();
+    }
+    if (!m_frameClockRunning && !m_paintRequested.exchange(true)) {
+        InvalidateRect(geometry.window, nullptr, FALSE);
+    }
+    return S_OK;
+}
+
+bool DrawDevice::TakeDisplayFrame(HRESULT* result)
+{
+    *result = S_OK;
+    // The frame waits while the view is frozen; the frozen view shows its own.
+    if (m_frozen || !m_pRenderTarget) {
+        return false;
+    }
+    bool shown = false;
+    m_display.Take([&](const BYTE* rows, UINT32 pitch, const DisplayFrame::Placement& placement) {
+        if (!SameSize(placement.source, m_sourceSize)) {
+            return;
+        }
+        // A later freeze keeps the frame shown then, not one of an earlier freeze.
+        m_pFrozenBitmap = nullptr;
+        const D2D1_SIZE_U size = placement.region.bitmap;
+        HRESULT hr = S_OK;
+        if (m_pFrameBitmap && SameSize(m_pFrameBitmap->GetPixelSize(), size)) {
+            hr = m_pFrameBitmap->CopyFromMemory(nullptr, rows, pitch);
+        } else {
+            // Until the bitmap of the new size is made, the last frame stays shown.
+            ComPtr<ID2D1Bitmap> bitmap;
+            hr = m_services.createFrameBitmap(m_pRenderTarget.Get(), size, rows, pitch, DesktopBitmapProperties(),
+                                              &bitmap);
+            if (SUCCEEDED(hr)) {
+                m_pFrameBitmap = bitmap;
+            }
+        }
+        *result = hr;
+        if (FAILED(hr)) {
+            return;
+        }
+        m_shownView = placement.view;
+        m_shownRegion = placement.region;
+        m_pShownFrameBitmap = m_pFrameBitmap;
+        shown = true;
+    });
+    return shown;
+}
+
+HRESULT DrawDevice::PresentFrame()
+{
+    if (!m_active || !m_pRenderTarget) {
+        return S_OK;
+    }
+    HRESULT hr = S_OK;
+    if (!TakeDisplayFrame(&hr)) {
+        return hr;
+    }
+    m_lastPresent = std::chrono::steady_clock::now();
     const D2D1_RECT_F videoRect = BeginWindowDraw();
     D2D1_MATRIX_3X2_F previous{};
     m_pRenderTarget->GetTransform(&previous);
@@ -428,32 +507,6 @@ HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
     DrawFrameBitmap(m_pShownFrameBitmap.Get(), m_viewTransform, videoRect);
     DrawOverlays(videoRect);
     return EndWindowDraw(__LINE__);
-}
-
-HRESULT DrawDevice::TakeFrame(const BYTE* rows, D2D1_SIZE_U size, UINT32 stride)
-{
-    m_framePending = false;
-    m_pFrameBitmap = nullptr;
-    HRESULT hr = m_services.createFrameBitmap(m_pRenderTarget.Get(), size, rows, stride, DesktopBitmapProperties(),
-                                              &m_pFrameBitmap);
-    if (hr == E_OUTOFMEMORY) {
-        hr = m_intake.ScaledFrameBitmap(m_services, m_pRenderTarget.Get(), DesktopBitmapProperties(), rows, size,
-                                        stride, m_drawingSize, &m_pFrameBitmap);
-    }
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (m_frozen) {
-        if (m_pShownFrameBitmap) {
-            m_pFrozenBitmap = m_pShownFrameBitmap;
-        }
-        return hr;
-    }
-    // A later freeze keeps the frame shown then, not one of an earlier freeze.
-    m_pFrozenBitmap = nullptr;
-    m_shownView = CurrentView();
-    m_pShownFrameBitmap = m_pFrameBitmap;
-    return hr;
 }
 
 HRESULT DrawDevice::Redraw()
@@ -465,6 +518,7 @@ HRESULT DrawDevice::Redraw()
         }
         return S_OK;
     }
+    m_redrawPending = false;
     EnsureWindowTarget();
     if (m_layoutDeferred) {
         // The layout draws again when it changed anything.
@@ -473,17 +527,17 @@ HRESULT DrawDevice::Redraw()
     if (!m_active || !m_pRenderTarget) {
         return S_OK;
     }
-    if (m_framePending) {
-        D2D1_SIZE_U size{};
-        UINT32 stride = 0;
-        const BYTE* rows = m_intake.KeptRows(&size, &stride);
-        m_framePending = false;
-        // A frame kept before the source changed its size is not shown.
-        if (rows != nullptr && SameSize(size, m_sourceSize)) {
-            TakeFrame(rows, size, stride);
-        }
+    m_paintRequested = false;
+    m_lastPresent = std::chrono::steady_clock::now();
+    HRESULT taken = S_OK;
+    // Frames came from another thread: the frame clock shows those that follow.
+    if (TakeDisplayFrame(&taken)) {
+        StartFrameClock();
     }
-    if (m_frozen && m_pFrozenBitmap) {
+    if (m_frozen) {
+        if (!m_pFrozenBitmap) {
+            m_pFrozenBitmap = m_pShownFrameBitmap;
+        }
         m_pShownFrameBitmap = m_pFrozenBitmap;
     }
     // Rendered before the window's draw begins, so a failure leaves no draw open.
@@ -492,6 +546,8 @@ HRESULT DrawDevice::Redraw()
         if (FAILED(hr)) {
             return hr;
         }
+        m_annotationLayerEmpty =
+            m_document.Done().empty() && m_document.Current() == nullptr && m_tools.TextBoxToDraw() == nullptr;
     }
     const D2D1_RECT_F videoRect = BeginWindowDraw();
     D2D1_MATRIX_3X2_F previous{};
@@ -527,7 +583,15 @@ void DrawDevice::DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& tr
     m_pRenderTarget->GetTransform(&previous);
     m_pRenderTarget->SetTransform(transform);
     if (frame != nullptr) {
-        m_pRenderTarget->DrawBitmap(frame, videoRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        // The bitmap holds the part of the source that shows, where that part lies.
+        const D2D1_RECT_F& place = m_shownRegion.place;
+        const float width = videoRect.right - videoRect.left;
+        const float height = videoRect.bottom - videoRect.top;
+        m_pRenderTarget->DrawBitmap(frame,
+                                    D2D1::RectF(videoRect.left + place.left * width, videoRect.top + place.top * height,
+                                                videoRect.left + place.right * width,
+                                                videoRect.top + place.bottom * height),
+                                    1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
     m_pRenderTarget->SetTransform(previous);
     m_pRenderTarget->PopAxisAlignedClip();
@@ -535,7 +599,9 @@ void DrawDevice::DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& tr
 
 void DrawDevice::DrawOverlays(const D2D1_RECT_F& videoRect)
 {
-    if (m_pAnnotationBitmap) {
+    // A layer without shapes is left out: drawn, it would cost every frame a pass over the window
+    // and change no pixel.
+    if (m_pAnnotationBitmap && !m_annotationLayerEmpty) {
         m_pRenderTarget->DrawBitmap(m_pAnnotationBitmap.Get(), videoRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
     DrawToolPreview();

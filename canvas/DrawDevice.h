@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@
 #include "canvas/CanvasLayout.h"
 #include "canvas/CanvasServices.h"
 #include "canvas/CriticalSection.h"
+#include "canvas/DisplayFrame.h"
 #include "canvas/FontFormat.h"
 #include "canvas/FrameIntake.h"
 #include "canvas/IDrawGeometryOperation.h"
@@ -53,11 +55,21 @@ namespace Quillmark {
 // runs on the user-interface thread, except SetFrameSize, SetVideoType and GetDefaultStride
 // (the thread that opens a camera or a file) and the recording and converted flags (the
 // recorder's and the player's threads; atomics). Only the window's own thread draws on the
-// window's target or makes and lets go of what is made of it: a frame, a redraw or a layout
-// asked for on another thread is kept (the frame, the sizes) and the window invalidated, and
-// its next paint draws the latest frame and finishes the layout. Under Wine all targets of the
-// factory draw through one Direct3D device that does not keep threads apart, and a present
-// from a thread that does not own the window waits on that window's thread.
+// window's target or makes and lets go of what is made of it: a redraw or a layout asked for on
+// another thread is kept (the sizes) and the window invalidated, and its next paint finishes
+// it. Under Wine all targets of the factory draw through one Direct3D device that does not keep
+// threads apart, and a present from a thread that does not own the window waits on that
+// window's thread.
+// A frame costs the window's thread as little as can be: the delivering thread keeps its copy
+// (snapshots and recordings are made from it) and scales the part the window shows to the
+// pixels it takes there (m_display, outside m_lock); the window's thread copies that into one
+// bitmap, made again only when its size changes, and draws it with the annotation layer as it
+// is. The frame clock, a thread timer of the window's thread that runs while frames come, shows
+// the newest frame at its next tick, at most once in half a refresh of the screen; timer ticks
+// come after every input and paint, so a pointer move, a click or a key waits for at most the
+// one frame being drawn. A frame that finds the clock stopped asks for a paint, which starts it.
+// The tools' changes are drawn by the clock too, once a tick however many inputs came before it,
+// so that input is never handled behind more than one paint.
 // m_lock, a critical section that its owner may enter again, guards the
 // layout, the window's target and bitmaps and all four collaborators: every operation that
 // reaches a collaborator holds it throughout, and so does every drawing path. The context menu
@@ -68,8 +80,10 @@ namespace Quillmark {
 // thread.
 //
 // Lock order, for the canvas and everything it owns: a caller's recording lock, then m_lock,
-// then the lock of a shape or of the text box, then the process-wide table of the canvases'
-// timers. Nothing of the canvas takes a caller's lock.
+// then the lock of a shape or of the text box, of the kept frame, of the prepared frame or of
+// the frame geometry, then the process-wide table of the canvases' timers. A delivering thread
+// takes none of them but the kept frame's, the prepared frame's and the geometry's, one at a
+// time. Nothing of the canvas takes a caller's lock.
 class DrawDevice {
 public:
     DrawDevice();
@@ -163,6 +177,9 @@ public:
     HRESULT OnMouseLeave();
     HRESULT OnLeftButtonDown(float x, float y);
     HRESULT OnMouseMove(float x, float y);
+    // A move that comes after the positions the pointer passed since the last move, oldest
+    // first: during a drag each of them reaches the shape, and the window is drawn once.
+    HRESULT OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, float x, float y);
     // The result of the selection copy when the release ended a selection drag, else S_OK.
     HRESULT OnLeftButtonUp(float x, float y);
     // The text box's menu at a screen position; TRUE when it was shown.
@@ -213,9 +230,20 @@ private:
     // window has no area.
     bool LayOutSizes(D2D1_SIZE_U* pixels, D2D1_SIZE_F* window);
     bool OnWindowThread() const;
-    // Makes the bitmap of a frame for the window's target and, unless the view is frozen,
-    // shows it from now on. A frame whose bitmap cannot be had, not even scaled, is skipped.
-    HRESULT TakeFrame(const BYTE* rows, D2D1_SIZE_U size, UINT32 stride);
+    // Copies what a delivering thread needs of the window and the layout; under m_lock.
+    void PublishFrameGeometry();
+    // Copies the newest prepared frame into the window's frame bitmap and shows it from now on,
+    // unless the view is frozen; whether it did. A frame of another source size is dropped, and
+    // one whose bitmap cannot be had is skipped with the failure in result.
+    bool TakeDisplayFrame(HRESULT* result);
+    // Draws the newest prepared frame as it comes, with the annotation layer as it is: the
+    // window's share of a frame.
+    HRESULT PresentFrame();
+    void StartFrameClock();
+    void OnFrameClock();
+    // What a pointer move, a click, a key or a tool changed is drawn at the frame clock's next
+    // tick, once for everything that came before it; from another thread, as Redraw.
+    HRESULT RequestRedraw();
     void ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window);
     D2D1_POINT_2F DesktopDpi() const;
     // 32-bit premultiplied bitmaps at the desktop's DPI.
@@ -245,6 +273,7 @@ private:
     void StepZoom(float step);
     D2D1_SIZE_U RecordingFrameSize() const;
 
+    static void CALLBACK FrameClockTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
     static void CALLBACK SnapshotFlashTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
     static void CALLBACK ZoomOutTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
     static void CALLBACK ZoomInTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
@@ -253,6 +282,7 @@ private:
     CanvasServices m_services;
     AnnotationDocument m_document;
     FrameIntake m_intake;
+    DisplayFrame m_display;
     OffscreenCompositor m_compositor;
     ToolController m_tools;
 
@@ -267,6 +297,8 @@ private:
     D2D1_SIZE_U m_recordingSize{0, 0};
     // In window units: the desktop's device-independent pixels, as mouse positions come.
     D2D1_RECT_F m_videoRect{};
+    // The video rectangle's size in pixels of the window.
+    D2D1_SIZE_U m_bandPixels{0, 0};
     // Drawing pixels per window unit.
     float m_scale = 1.0f;
     float m_rescaleX = 0.0f;
@@ -278,14 +310,24 @@ private:
     // A layout asked for on another thread, whose sizes are worked out and whose window's part
     // the window's thread finishes.
     bool m_layoutDeferred = false;
-    // The kept frame came from another thread and waits for the window's next paint.
-    bool m_framePending = false;
+    // A frame of another thread asked the window for a paint that has not come yet.
+    std::atomic<bool> m_paintRequested{false};
 
     std::atomic<bool> m_recording{false};
     std::atomic<BOOL> m_frameConverted{0};
 
     HWND m_hwnd = nullptr;
     DWORD m_windowThread = 0;
+    // What a delivering thread needs of the window and the layout, copied whenever they change,
+    // so that it takes no canvas lock and never waits for the window's drawing.
+    struct FrameGeometry {
+        HWND window = nullptr;
+        DWORD windowThread = 0;
+        D2D1_SIZE_U source{0, 0};
+        D2D1_SIZE_U band{0, 0};
+    };
+    mutable CriticalSection m_geometryLock;
+    FrameGeometry m_frameGeometry;
     std::atomic<bool> m_active{false};
     std::atomic<BOOL> m_frozen{0};
     std::atomic<BOOL> m_videoActive{0};
@@ -299,6 +341,8 @@ private:
     std::atomic<float> m_rotation{0.0f};
     std::atomic<float> m_zoom{1.0f};
     CanvasLayout::ViewState m_shownView;
+    // What of the source the shown frame bitmap holds.
+    CanvasLayout::ShownRegion m_shownRegion{};
     D2D1_MATRIX_3X2_F m_viewTransform = D2D1::Matrix3x2F::Identity();
 
     D2D1_COLOR_F m_backgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
@@ -321,6 +365,8 @@ private:
     ComPtr<ID2D1Bitmap> m_pShownFrameBitmap;
     ComPtr<ID2D1Bitmap> m_pFrozenBitmap;
     ComPtr<ID2D1Bitmap> m_pAnnotationBitmap;
+    // The annotation layer was rendered with nothing on it.
+    bool m_annotationLayerEmpty = false;
     ComPtr<ID2D1Bitmap> m_pPictureBitmap;
     ComPtr<ID2D1Bitmap> m_pSnapshotThumbnail;
     // The still picture, decoded once; its bitmaps are made from it for each target.
@@ -333,6 +379,15 @@ private:
     UINT_PTR m_flashTimer = 0;
     UINT_PTR m_zoomOutTimer = 0;
     UINT_PTR m_zoomInTimer = 0;
+    // The frame clock: its timer, whether it runs (read by the delivering threads), the ticks
+    // since its last frame, and when it last showed one.
+    UINT_PTR m_frameClock = 0;
+    std::atomic<bool> m_frameClockRunning{false};
+    int m_frameClockIdleTicks = 0;
+    // The tools changed what the window shows since the clock's last tick.
+    bool m_redrawPending = false;
+    std::chrono::steady_clock::time_point m_lastPresent{};
+    std::chrono::steady_clock::duration m_leastPresentInterval = std::chrono::milliseconds(8);
     TipInfo m_tip;
 };
 

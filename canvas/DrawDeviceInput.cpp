@@ -50,8 +50,13 @@ HRESULT DrawDevice::OnLeftButtonDown(float x, float y)
 
 HRESULT DrawDevice::OnMouseMove(float x, float y)
 {
+    return OnMouseMoveAlong({}, x, y);
+}
+
+HRESULT DrawDevice::OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, float x, float y)
+{
     CriticalSectionLock lock(m_lock);
-    m_tools.Move(Surface(), x, y);
+    m_tools.Move(Surface(), passed, x, y);
     return S_OK;
 }
 
@@ -155,6 +160,12 @@ HRESULT DrawDevice::SetOperationText(const std::wstring& text)
 
 HRESULT DrawDevice::Undo()
 {
+    CriticalSectionLock lock(m_lock);
+    // The shape still selected after its drawing is the newest change, though not yet done.
+    if (m_tools.TakeBackCurrentShape()) {
+        Redraw();
+        return S_OK;
+    }
     return StepHistory(&AnnotationDocument::Undo);
 }
 

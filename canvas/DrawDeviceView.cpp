@@ -19,6 +19,8 @@ namespace Quillmark {
 namespace {
 
 constexpr UINT kTimerPeriod = 30;
+// The frame clock stops after half a second without frames.
+constexpr int kFrameClockIdleTicks = 50;
 constexpr int kFlashOpaqueTicks = 50;
 constexpr int kFlashLastTick = 75;
 constexpr float kFlashFadeStep = 0.04f;
@@ -84,6 +86,62 @@ HRESULT DrawDevice::SetSourceFlip(BOOL horizontal, BOOL vertical)
     m_sourceFlipHorizontal = horizontal;
     m_sourceFlipVertical = vertical;
     return S_OK;
+}
+
+void DrawDevice::StartFrameClock()
+{
+    if (m_frameClock != 0) {
+        return;
+    }
+    m_frameClock = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, FrameClockTimerProc);
+    if (m_frameClock != 0) {
+        EnterTimer(m_frameClock, this);
+        m_frameClockIdleTicks = 0;
+        m_frameClockRunning = true;
+    }
+}
+
+void CALLBACK DrawDevice::FrameClockTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (DrawDevice* canvas = CanvasOfTimer(timer)) {
+        canvas->OnFrameClock();
+    }
+}
+
+HRESULT DrawDevice::RequestRedraw()
+{
+    if (!OnWindowThread()) {
+        return Redraw();
+    }
+    m_redrawPending = true;
+    StartFrameClock();
+    return S_OK;
+}
+
+void DrawDevice::OnFrameClock()
+{
+    CriticalSectionLock lock(m_lock);
+    if (m_redrawPending && std::chrono::steady_clock::now() - m_lastPresent >= m_leastPresentInterval) {
+        m_frameClockIdleTicks = 0;
+        Redraw();
+        return;
+    }
+    if (m_display.HasNew()) {
+        m_frameClockIdleTicks = 0;
+        if (std::chrono::steady_clock::now() - m_lastPresent >= m_leastPresentInterval) {
+            PresentFrame();
+        }
+        return;
+    }
+    if (m_redrawPending || ++m_frameClockIdleTicks < kFrameClockIdleTicks) {
+        return;
+    }
+    // A frame that came while the clock still ran asked for no paint: it is shown now.
+    m_frameClockRunning = false;
+    StopTimer(&m_frameClock);
+    if (m_display.HasNew()) {
+        PresentFrame();
+    }
 }
 
 void DrawDevice::StartFlash()

@@ -8,7 +8,6 @@
 
 #include "canvas/CanvasSurfaces.h"
 #include "canvas/FrameBufferLock.h"
-#include "canvas/FrameScaling.h"
 
 namespace Quillmark {
 
@@ -40,6 +39,7 @@ void CopyIntoOutput(IMFMediaBuffer* output, const BYTE* rows, UINT32 width, UINT
 
 HRESULT FrameIntake::Keep(const BYTE* frame, UINT32 width, UINT32 height, UINT32 stride)
 {
+    CriticalSectionLock kept(m_keptLock);
     const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
     if (!m_frameCache.pixels.Resize(rowBytes * height)) {
         Forget();
@@ -56,42 +56,22 @@ HRESULT FrameIntake::Keep(const BYTE* frame, UINT32 width, UINT32 height, UINT32
 
 void FrameIntake::Forget()
 {
+    CriticalSectionLock kept(m_keptLock);
     m_frameCache.pixels.Free();
     m_frameCache.width = 0;
     m_frameCache.height = 0;
     m_frameCache.pitch = 0;
 }
 
-const BYTE* FrameIntake::KeptRows(D2D1_SIZE_U* size, UINT32* stride) const
-{
-    *size = D2D1::SizeU(m_frameCache.width, m_frameCache.height);
-    *stride = m_frameCache.pitch;
-    return m_frameCache.pixels.Empty() ? nullptr : m_frameCache.pixels.Data();
-}
-
 HRESULT FrameIntake::KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const
 {
+    CriticalSectionLock kept(m_keptLock);
     if (m_frameCache.pixels.Empty()) {
         return S_OK;
     }
     // The kept frame has its own size, which may no longer be the source size.
     return target->CreateBitmap(D2D1::SizeU(m_frameCache.width, m_frameCache.height), m_frameCache.pixels.Data(),
                                 m_frameCache.pitch, PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi), bitmap);
-}
-
-HRESULT FrameIntake::ScaledFrameBitmap(const CanvasServices& services, ID2D1RenderTarget* target,
-                                       const D2D1_BITMAP_PROPERTIES& properties, const BYTE* frame,
-                                       D2D1_SIZE_U frameSize, UINT32 stride, D2D1_SIZE_U size, ID2D1Bitmap** bitmap)
-{
-    if (!m_resizeBuffer.Resize(static_cast<size_t>(size.width) * size.height * kBytesPerPixel)) {
-        return E_OUTOFMEMORY;
-    }
-    HRESULT hr = ScaleFrameOpaque(services, frame, frameSize, stride, m_resizeBuffer.Data(), size);
-    if (SUCCEEDED(hr)) {
-        hr = services.createFrameBitmap(target, size, m_resizeBuffer.Data(), size.width * kBytesPerPixel, properties,
-                                        bitmap);
-    }
-    return hr;
 }
 
 HRESULT FrameIntake::SetFrameFormat(const GUID& subtype)

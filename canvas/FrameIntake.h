@@ -9,20 +9,21 @@
 #include <mfobjects.h>
 
 #include "canvas/CanvasServices.h"
+#include "canvas/CriticalSection.h"
 #include "canvas/FrameFormats.h"
 #include "canvas/PixelBuffer.h"
 
 namespace Quillmark {
 
 // The frames a canvas takes in: the copy of the latest frame, which snapshots and recording
-// frames are made from; the scaled copy of a frame Direct2D cannot hold at its own size; the
-// video subtype of the frames; and the conversion of Media Foundation samples into 32-bit rows.
+// frames are made from; the video subtype of the frames; and the conversion of Media
+// Foundation samples into 32-bit rows.
 //
 // Threads: frames and samples come on a streaming or decode thread, the format and the media
-// type on the thread that opens the camera or the file; snapshots and the window's paint read
-// the kept frame on the user-interface thread and recording frames on the recorder's writer
-// thread. The canvas calls
-// every operation under its lock.
+// type on the thread that opens the camera or the file; snapshots read the kept frame on the
+// user-interface thread and recording frames on the recorder's writer thread. The canvas calls
+// every operation but Keep under its lock. The kept frame has a lock of its own, taken after
+// the canvas's, so that a frame is kept while the window's thread draws under the canvas lock.
 class FrameIntake {
 public:
     // Rows of the 32-bit pixels of a frame: a pointer to the first, the bytes from one to the
@@ -33,15 +34,9 @@ public:
     HRESULT Keep(const BYTE* frame, UINT32 width, UINT32 height, UINT32 stride);
     // Lets go of the kept frame: snapshots then show the still picture.
     void Forget();
-    // The rows of the kept frame, packed, and its size; null without a kept frame.
-    const BYTE* KeptRows(D2D1_SIZE_U* size, UINT32* stride) const;
     // The kept frame, at its own size, as a bitmap of an off-screen target; nothing without a
     // kept frame.
     HRESULT KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const;
-    // The frame scaled to the size by the services' resize, opaque, as a bitmap of the target.
-    HRESULT ScaledFrameBitmap(const CanvasServices& services, ID2D1RenderTarget* target,
-                              const D2D1_BITMAP_PROPERTIES& properties, const BYTE* frame, D2D1_SIZE_U frameSize,
-                              UINT32 stride, D2D1_SIZE_U size, ID2D1Bitmap** bitmap);
 
     // The subtype of the frames that samples hold. MJPG is taken as YUY2; an unlisted subtype
     // gives MF_E_INVALID_FORMAT and leaves no format.
@@ -76,8 +71,8 @@ private:
 
     void ForgetFrameFormat();
 
+    mutable CriticalSection m_keptLock;
     KeptFrame m_frameCache;
-    PixelBuffer m_resizeBuffer;
     // 32-bit rows of the last converted sample, as large as the largest frame so far.
     PixelBuffer m_sampleBuffer;
     FrameConverter m_frameConverter = nullptr;

@@ -170,6 +170,39 @@ void ToolController::DeselectMissedShape()
     SetCanvasCursor(CanvasCursor::OverHandle);
 }
 
+bool ToolController::CurrentShapeIsNewest() const
+{
+    const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
+    if (!shape || m_document.IsDone(m_document.Current())) {
+        return false;
+    }
+    const int32_t kind = KindOf(shape.Get());
+    if (kind == ShapeKindImportedImage) {
+        return true;
+    }
+    std::vector<D2D1_POINT_2F> points;
+    shape->GetPoints(&points);
+    return kind != ShapeKindSelection && Dragged(points);
+}
+
+bool ToolController::TakeBackCurrentShape()
+{
+    if (!CurrentShapeIsNewest()) {
+        return false;
+    }
+    const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
+    shape->SetSelected(FALSE);
+    if (m_editKind == ShapeKindText) {
+        CommitText(shape.Get());
+    }
+    m_document.TakeBack(m_document.Current());
+    m_document.SetCurrent(nullptr);
+    m_editState = EditState::None;
+    m_notify(NotifyCutAvailable, 0);
+    m_notify(NotifyCreateAvailable, 0);
+    return true;
+}
+
 void ToolController::StartShape(const ToolSurface& surface, const D2D1_POINT_2F& point)
 {
     ComPtr<IImageOperation> operation;
@@ -203,10 +236,10 @@ void ToolController::StartShape(const ToolSurface& surface, const D2D1_POINT_2F&
     m_editKind = m_tool;
 }
 
-void ToolController::Move(const ToolSurface& surface, float x, float y)
+void ToolController::Move(const ToolSurface& surface, const std::vector<D2D1_POINT_2F>& passed, float x, float y)
 {
-    const D2D1_POINT_2F point = ClampedDrawingPoint(surface, x, y);
     if (!m_buttonDown) {
+        const D2D1_POINT_2F point = ClampedDrawingPoint(surface, x, y);
         // The pencil's circle and the eraser's square follow the pointer.
         if (IsStroke(m_tool)) {
             m_redraw();
@@ -219,6 +252,23 @@ void ToolController::Move(const ToolSurface& surface, float x, float y)
         return;
     }
 
+    for (const D2D1_POINT_2F& position : passed) {
+        Drag(surface, ClampedDrawingPoint(surface, position.x, position.y));
+    }
+    Drag(surface, ClampedDrawingPoint(surface, x, y));
+    if (m_editState == EditState::Drawing && m_document.Current() != nullptr &&
+        (m_tool == ShapeKindRectangle || m_tool == ShapeKindEllipse || m_tool == ShapeKindSelection)) {
+        m_notify(NotifyCutAvailable, 1);
+        m_notify(NotifyCreateAvailable, 1);
+    }
+    if (m_editKind == ShapeKindText) {
+        PlaceTextBox(surface);
+    }
+    m_redraw();
+}
+
+void ToolController::Drag(const ToolSurface& surface, const D2D1_POINT_2F& point)
+{
     const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
     if (m_editState == EditState::Drawing && shape) {
         // Every position is kept; all shapes but freehand strokes use the first and the last.
@@ -229,10 +279,6 @@ void ToolController::Move(const ToolSurface& surface, float x, float y)
         if (m_tool == ShapeKindSelection) {
             m_dragEnd = point;
         }
-        if (m_tool == ShapeKindRectangle || m_tool == ShapeKindEllipse || m_tool == ShapeKindSelection) {
-            m_notify(NotifyCutAvailable, 1);
-            m_notify(NotifyCreateAvailable, 1);
-        }
     } else if (m_editState == EditState::Moving && shape && surface.layer != nullptr) {
         shape->MoveBy(surface.layer, point.x - m_lastPoint.x, point.y - m_lastPoint.y);
         shape->GetPoints(&m_strokePoints);
@@ -241,10 +287,6 @@ void ToolController::Move(const ToolSurface& surface, float x, float y)
     } else if (m_editState == EditState::TextPress && m_pTextEditor) {
         m_pTextEditor->OnMouseMove(point.x, point.y);
     }
-    if (m_editKind == ShapeKindText) {
-        PlaceTextBox(surface);
-    }
-    m_redraw();
 }
 
 HRESULT ToolController::Release(const ToolSurface& surface, float x, float y)
@@ -268,7 +310,7 @@ HRESULT ToolController::Release(const ToolSurface& surface, float x, float y)
             m_document.ClearRedo();
         }
         if (m_editState == EditState::Drawing) {
-            if (!m_document.Done().empty()) {
+            if (!m_document.Done().empty() || CurrentShapeIsNewest()) {
                 m_notify(NotifyUndoAvailable, 1);
             }
             m_document.ClearRedo();
@@ -455,9 +497,8 @@ void ToolController::PlaceImportedPicture(const ToolSurface& surface, IWICBitmap
     }
     m_document.ClearRedo();
     m_notify(NotifyRedoAvailable, 0);
-    if (!m_document.Done().empty()) {
-        m_notify(NotifyUndoAvailable, 1);
-    }
+    // The picture itself can be undone at once.
+    m_notify(NotifyUndoAvailable, 1);
     m_notify(NotifyCutAvailable, 1);
     m_notify(NotifyCreateAvailable, 1);
     m_editKind = ShapeKindImportedImage;

@@ -80,7 +80,9 @@ public:
     void Enter();
     void Leave();
     void Press(const ToolSurface& surface, float x, float y);
-    void Move(const ToolSurface& surface, float x, float y);
+    // A move to (x, y), after the positions passed since the last move, oldest first: while a
+    // button is down each of them reaches the shape being drawn or moved.
+    void Move(const ToolSurface& surface, const std::vector<D2D1_POINT_2F>& passed, float x, float y);
     // The result of the selection copy when the release ended a selection drag, else S_OK.
     HRESULT Release(const ToolSurface& surface, float x, float y);
     // Whether the position, held in the video rectangle, lies in the text box of the current
@@ -98,6 +100,12 @@ public:
     HRESULT SetFillColor(const D2D1_COLOR_F* color);
     HRESULT SetStrokeWidth(float width);
     HRESULT SetOperationText(const std::wstring& text);
+
+    // The undo of the current shape while it is the newest change of the drawing: drawn out,
+    // not only clicked, or placed as a picture or a copy, and not on the done list yet; a
+    // selection frame changes nothing. It is finished as a press elsewhere would finish it and
+    // goes to the redo list. True when it did.
+    bool TakeBackCurrentShape();
 
     // Erasing, and the copies of a selected region.
     HRESULT EraseAll(const ToolSurface& surface);
@@ -146,6 +154,9 @@ private:
     // The position held in the video rectangle, kept as the cursor point, in drawing pixels.
     D2D1_POINT_2F ClampedDrawingPoint(const ToolSurface& surface, float x, float y);
     void DeselectMissedShape();
+    bool CurrentShapeIsNewest() const;
+    // One position of a drag, in drawing pixels, to the shape being drawn, moved or typed into.
+    void Drag(const ToolSurface& surface, const D2D1_POINT_2F& point);
     void StartShape(const ToolSurface& surface, const D2D1_POINT_2F& point);
     void CommitText(IDrawGeometryOperation* shape);
     // Makes the text box when there is none and gives it a renderer on the annotation layer.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -169,6 +170,7 @@ public:
     HRESULT OnLeftButtonDown(float x, float y);
     HRESULT OnLeftButtonUp(float x, float y);
     HRESULT OnMouseMove(float x, float y);
+    HRESULT OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, float x, float y);
     HRESULT OnContextMenu(POINT point);
     HRESULT OnEditCommand(int command);
     HRESULT OnChar(UINT character, UINT repeat);

@@ -104,6 +104,12 @@ HRESULT CPreview::OnMouseMove(float x, float y)
     return S_OK;
 }
 
+HRESULT CPreview::OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, float x, float y)
+{
+    m_drawDevice.OnMouseMoveAlong(passed, x, y);
+    return S_OK;
+}
+
 HRESULT CPreview::OnContextMenu(POINT point)
 {
     m_drawDevice.OnContextMenu(static_cast<float>(point.x), static_cast<float>(point.y));

@@ -1,18 +1,35 @@
 # Test registration for both configurations.
 #
 #   quillmark_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [DISPLAY]
-#                      [SERIAL] [TIMEOUT <seconds>] [GMOCK] [WHOLE <seconds>])
+#                      [SERIAL] [PROGRAM] [TIMEOUT <seconds>] [GMOCK] [WHOLE <seconds>])
 #
 # Builds a GoogleTest executable and registers each of its tests with ctest. In the Windows
 # configuration the tests run under Wine through the harness (scripts/wine-harness); DISPLAY
 # gives them the harness's virtual display, without it they run with no display at all. SERIAL
-# runs each test alone, for tests that change settings every process of the prefix reads. WHOLE
-# also registers the program itself, every test in one process within the seconds given, as
-# "<prefix><name>": what one test leaves behind in the process then meets the next.
+# runs each test alone, for tests that change settings every process of the prefix reads.
+# PROGRAM marks tests that start Quillmark.exe and drive it on the display (label
+# wine-program): scripts/test runs them in a harness state of their own (prefix, display,
+# wineserver), beside the other tests, since they mostly wait on the program at a person's
+# pace. WHOLE also registers the program itself, every test in one process within the seconds
+# given, as "<prefix><name>": what one test leaves behind in the process then meets the next.
 # Every test has a timeout: a Wine process that calls an unimplemented function can
 # otherwise wait forever.
+#
+#   quillmark_test_code(<target>)
+#
+# gives a library of test code that several test programs share (models, drivers, stand-ins,
+# embedded pictures) the test programs' compiler settings.
+#
+# Test code is optimised less than the code it tests: at -O1 its checks and models compile in
+# about two thirds of the time under the sanitizers (the test programs are nine tenths of the
+# native build), and still run at a fair speed; the libraries under test keep the build's own
+# optimisation. GoogleTest itself, where it is built here, is test code too.
 
 include(GoogleTest)
+
+if(NOT MSVC)
+  set(QUILLMARK_TEST_COMPILE_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>")
+endif()
 
 if(WIN32)
   if(NOT TARGET GTest::gtest)
@@ -20,6 +37,9 @@ if(WIN32)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+    foreach(library gtest gmock)
+      target_compile_options(${library} PRIVATE ${QUILLMARK_TEST_COMPILE_OPTIONS})
+    endforeach()
   endif()
   set(QUILLMARK_TEST_PREFIX "wine.")
   set(QUILLMARK_TEST_LABEL wine)
@@ -31,14 +51,19 @@ endif()
 
 set(QUILLMARK_TEST_TIMEOUT 120 CACHE STRING "Default timeout of one test, in seconds")
 
+function(quillmark_test_code target)
+  target_compile_options(${target} PRIVATE ${QUILLMARK_TEST_COMPILE_OPTIONS})
+endfunction()
+
 function(quillmark_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;SERIAL;GMOCK" "TIMEOUT;WHOLE" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;SERIAL;PROGRAM;GMOCK" "TIMEOUT;WHOLE" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${QUILLMARK_TEST_TIMEOUT})
   endif()
 
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  quillmark_test_code(${name})
   if(ARG_GMOCK)
     target_link_libraries(${name} PRIVATE GTest::gmock)
   endif()
@@ -50,10 +75,14 @@ function(quillmark_add_test name)
 
   # One value per property: gtest_discover_tests flattens lists into its argument pairs.
   set(properties TIMEOUT ${ARG_TIMEOUT} LABELS ${QUILLMARK_TEST_LABEL})
-  if(WIN32 AND ARG_DISPLAY)
+  if(WIN32 AND (ARG_DISPLAY OR ARG_PROGRAM))
     # Windows on one virtual display steal focus and cover each other, so display tests run
-    # one at a time; the label reads wine-display, which -L wine still selects.
-    set(properties TIMEOUT ${ARG_TIMEOUT} LABELS wine-display
+    # one at a time; the label reads wine-display or wine-program, which -L wine still selects.
+    set(label wine-display)
+    if(ARG_PROGRAM)
+      set(label wine-program)
+    endif()
+    set(properties TIMEOUT ${ARG_TIMEOUT} LABELS ${label}
                    ENVIRONMENT QUILLMARK_WINE_DISPLAY=1 RESOURCE_LOCK wine-display)
   endif()
   if(ARG_SERIAL)

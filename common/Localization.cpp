@@ -34,6 +34,7 @@ constexpr LocalizedText kLocalizableTexts[] = {
     {L"Zoom Out", L"Zoom Out"},
     {L"On", L"On"},
     {L"Off", L"Off"},
+    {L"Recording could not start", L"Recording could not start"},
 };
 
 constexpr LocalizedText kColorPickTexts[] = {

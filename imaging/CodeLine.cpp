@@ -11,6 +11,7 @@ std::atomic<std::int32_t> CpuDispatchIndex{0};
 namespace {
 
 ProcessorQueryCache g_featureMask;
+ProcessorQueryCache g_avx2;
 
 bool HasBit(std::uint32_t value, int bit)
 {
@@ -75,6 +76,22 @@ void SetIndex(std::int32_t index)
 }
 
 } // namespace
+
+bool HasUsableAvx2()
+{
+    if (const std::optional<std::uint64_t> cached = g_avx2.Load()) {
+        return *cached != 0;
+    }
+    const std::optional<std::uint64_t> features = FeatureMask();
+    bool usable = false;
+    if (features && (*features & kFeatureAvxEnabled) != 0 && GetMaxCpuidLeaf() >= 7) {
+        std::uint32_t leaf7[4];
+        ReadCpuid(leaf7, 7, 0);
+        usable = HasBit(leaf7[1], 5);
+    }
+    g_avx2.Store(usable ? 1 : 0);
+    return usable;
+}
 
 PrimitiveStatus QueryCpuFeatures(std::uint64_t* mask, std::uint32_t registers[4])
 {

@@ -69,6 +69,11 @@ PrimitiveStatus SelectCodeLine(std::int32_t code);
 // whose vendor is not "GenuineIntel"; the index is set all the same.
 PrimitiveStatus DetectCodeLine();
 
+// True when the processor has AVX2 (CPUID leaf 7, EBX bit 5) and the operating system saves the
+// AVX state: the kernels that work in 256-bit integer vectors run only then, on every code line,
+// since their bytes are the baseline's. Computed once for each CPUID source.
+bool HasUsableAvx2();
+
 // Writes the processor feature mask to *mask and, when registers is not null, CPUID leaf 1
 // (or, when *mask held "getinfoa" on entry, the leaf in registers[0] and the sub-leaf in
 // registers[2]) to registers. +36 without CPUID (nothing written), -8 for a null mask.

@@ -9,6 +9,7 @@
 #include "imaging/ChromaKernels.h"
 #include "imaging/CodeLine.h"
 #include "imaging/ForceInline.h"
+#include "imaging/ColorConversionAvx2.h"
 #include "imaging/ColorConversionSsse3.h"
 
 namespace Quillmark::Imaging {
@@ -325,15 +326,28 @@ void ConvertDoubledPixels(const std::uint8_t* y, const HalfChromaRow& cb, const 
     }
 }
 
+// The leading pixels of a row doubled horizontally, or of a pair of rows doubled both ways, on
+// a newer code line (a multiple of 32, at most count); they return how many.
+using DoubledRowKernel = std::int32_t (*)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                                          std::uint8_t* out, std::int32_t count);
+using DoubledRowPairKernel = std::int32_t (*)(const std::uint8_t* yUpper, const std::uint8_t* yLower,
+                                              const std::uint8_t* const cb[3], const std::uint8_t* const cr[3],
+                                              std::uint8_t* outUpper, std::uint8_t* outLower, std::int32_t count);
+
 // A row from Y and half-width chroma: the vector formula for the first width - width mod 4
-// pixels, sixteen at a time and then one by one, the tables for the rest, as the plain
-// conversion does after the upsampling.
+// pixels (those that the kernel of a newer code line takes first, then sixteen and one at a
+// time), the tables for the rest, as the plain conversion does after the upsampling.
 template <bool kVertical>
 void ConvertDoubledRow(const std::uint8_t* y, HalfChromaRow cb, HalfChromaRow cr, std::uint8_t* out,
-                       std::int32_t width)
+                       std::int32_t width, DoubledRowKernel kernel)
 {
     const std::ptrdiff_t vectorPixels = width - width % 4;
     std::ptrdiff_t x = 0;
+    if constexpr (!kVertical) {
+        if (kernel != nullptr) {
+            x = kernel(y, cb.near, cr.near, out, static_cast<std::int32_t>(vectorPixels));
+        }
+    }
     for (; x + 16 <= vectorPixels; x += 16) {
         __m128i yLow, yHigh, cbLow, cbHigh, crLow, crHigh;
         Widen16(y + x, yLow, yHigh);
@@ -349,10 +363,12 @@ void ConvertDoubledRow(const std::uint8_t* y, HalfChromaRow cb, HalfChromaRow cr
 // together, they read and weigh it once.
 void ConvertDoubledRowPair(const std::uint8_t* yUpper, const std::uint8_t* yLower, const std::uint8_t* const cb[3],
                            const std::uint8_t* const cr[3], std::uint8_t* outUpper, std::uint8_t* outLower,
-                           std::int32_t width)
+                           std::int32_t width, DoubledRowPairKernel kernel)
 {
     const std::ptrdiff_t vectorPixels = width - width % 4;
-    std::ptrdiff_t x = 0;
+    std::ptrdiff_t x = kernel != nullptr ? kernel(yUpper, yLower, cb, cr, outUpper, outLower,
+                                                  static_cast<std::int32_t>(vectorPixels))
+                                         : 0;
     for (; x + 16 <= vectorPixels; x += 16) {
         const std::ptrdiff_t k = x / 2;
         __m128i cbUpperLow, cbUpperHigh, cbLowerLow, cbLowerHigh, crUpperLow, crUpperHigh, crLowerLow, crLowerHigh;
@@ -386,7 +402,8 @@ std::uint8_t* Row(std::uint8_t* image, std::int32_t step, std::int32_t row)
 template <bool kVertical>
 PrimitiveStatus ConvertDoubledRows(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
                                    const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
-                                   std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+                                   std::int32_t destinationStep, std::int32_t width, std::int32_t height,
+                                   DoubledRowKernel rowKernel = nullptr, DoubledRowPairKernel pairKernel = nullptr)
 {
     if (y == nullptr || cb == nullptr || cr == nullptr || destination == nullptr) {
         return kStatusNullPointer;
@@ -407,7 +424,7 @@ PrimitiveStatus ConvertDoubledRows(const std::uint8_t* y, std::int32_t yStep, co
                                                    Row(cr, chromaStep, near + 1)};
             ConvertDoubledRowPair(Row(y, yStep, row), Row(y, yStep, row + 1), cbRows, crRows,
                                   Row(destination, destinationStep, row), Row(destination, destinationStep, row + 1),
-                                  width);
+                                  width, pairKernel);
         }
     }
     for (; row < height; ++row) {
@@ -417,7 +434,7 @@ PrimitiveStatus ConvertDoubledRows(const std::uint8_t* y, std::int32_t yStep, co
         const std::uint8_t* crNear = Row(cr, chromaStep, near);
         ConvertDoubledRow<kVertical>(Row(y, yStep, row), {cbNear, kVertical ? cbNear - chromaStep : cbNear},
                                      {crNear, kVertical ? crNear - chromaStep : crNear},
-                                     Row(destination, destinationStep, row), width);
+                                     Row(destination, destinationStep, row), width, rowKernel);
     }
     return kStatusOk;
 }
@@ -617,6 +634,26 @@ PrimitiveStatus YCbCrToRgbU8(const std::uint8_t* const planes[3], std::int32_t p
 
 } // namespace Ssse3
 
+namespace Avx2 {
+
+PrimitiveStatus YCbCrH2V1ToBgrU8(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
+                                 const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
+                                 std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+{
+    return ConvertDoubledRows<false>(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height,
+                                     HasUsableAvx2() ? &DoubledRowBgr : nullptr);
+}
+
+PrimitiveStatus YCbCrH2V2ToBgrU8(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
+                                 const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
+                                 std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+{
+    return ConvertDoubledRows<true>(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height,
+                                    nullptr, HasUsableAvx2() ? &DoubledRowPairBgr : nullptr);
+}
+
+} // namespace Avx2
+
 PrimitiveStatus YCbCrToBgrU8(const std::uint8_t* const planes[3], std::int32_t planeStep, std::uint8_t* destination,
                              std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
@@ -668,7 +705,8 @@ PrimitiveStatus YCbCrH2V1ToBgrU8(const std::uint8_t* y, std::int32_t yStep, cons
                                  const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
                                  std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::YCbCrH2V1ToBgrU8);
+    // Every line, the baseline's too, takes the 256-bit vectors where the processor has AVX2.
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Avx2::YCbCrH2V1ToBgrU8);
     return CurrentImplementation(kTable)(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
 }
 
@@ -676,7 +714,8 @@ PrimitiveStatus YCbCrH2V2ToBgrU8(const std::uint8_t* y, std::int32_t yStep, cons
                                  const std::uint8_t* cr, std::int32_t chromaStep, std::uint8_t* destination,
                                  std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::YCbCrH2V2ToBgrU8);
+    // Every line, the baseline's too, takes the 256-bit vectors where the processor has AVX2.
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Avx2::YCbCrH2V2ToBgrU8);
     return CurrentImplementation(kTable)(y, yStep, cb, cr, chromaStep, destination, destinationStep, width, height);
 }
 

@@ -3,33 +3,15 @@
 #include <emmintrin.h>
 
 #include "imaging/CodeLine.h"
+#include "imaging/InverseDctColumns.h"
+#include "imaging/InverseDctConstants.h"
+#include "imaging/InverseDctAvx2.h"
 
 namespace Quillmark::Imaging {
 
 namespace {
 
-// Row-pass constants per pair of rows: C_j(g) = round(32768 x w_g x cos(j pi / 16)), with
-// w = cos(4 pi / 16) for rows 0 and 4 and cos(g pi / 16) for the other pairs.
-struct RowConstants {
-    std::int16_t c4, c2, c6, c1, c3, c5, c7;
-};
-constexpr RowConstants kRows04 = {16384, 21407, 8867, 22725, 19266, 12873, 4520};
-constexpr RowConstants kRows17 = {22725, 29692, 12299, 31521, 26722, 17855, 6270};
-constexpr RowConstants kRows26 = {21407, 27969, 11585, 29692, 25172, 16819, 5906};
-constexpr RowConstants kRows35 = {19266, 25172, 10426, 26722, 22654, 15137, 5315};
-constexpr const RowConstants* kRowConstants[8] = {&kRows04, &kRows17, &kRows26, &kRows35,
-                                                  &kRows04, &kRows35, &kRows26, &kRows17};
-
-// Row rounders; row 0's 1 << 16 also carries the column pass's rounding: after the row shift
-// it adds 32 to every value of row 0, which reaches every output before the shift by 6.
-constexpr std::int32_t kRowRounders[8] = {65536, 2901, 2260, 1704, 1024, 455, 512, 373};
-
-// Column-pass multipliers: tan(pi/16), tan(2 pi/16), tan(3 pi/16) - 1 and cos(pi/4) - 1 in
-// units of 2^-16.
-constexpr std::int16_t kT1 = 13036;
-constexpr std::int16_t kT2 = 27146;
-constexpr std::int16_t kT3 = -21746;
-constexpr std::int16_t kK4 = -19195;
+using namespace IdctConstants;
 
 // The pmaddwd weights of one row: for the even inputs (x0, x2) and (x4, x6) giving a0..a3,
 // for the odd inputs (x1, x3) and (x5, x7) giving b0..b3.
@@ -85,110 +67,21 @@ struct RowPassTables {
 
 const RowPassTables kRowPass;
 
-__m128i Hi(__m128i a, std::int16_t b)
-{
-    return _mm_mulhi_epi16(a, _mm_set1_epi16(b));
-}
-
-__m128i Add(__m128i a, __m128i b)
-{
-    return _mm_adds_epi16(a, b);
-}
-
-__m128i Sub(__m128i a, __m128i b)
-{
-    return _mm_subs_epi16(a, b);
-}
-
-// All eight columns at once: x[i] holds row i of the row pass's output.
-void ColumnPass(const __m128i x[8], __m128i out[8])
-{
-    const __m128i u = Add(Add(Hi(x[5], kT3), x[5]), x[3]);
-    const __m128i v = Sub(x[5], Add(Hi(x[3], kT3), x[3]));
-    const __m128i z = Add(Hi(x[7], kT1), x[1]);
-    const __m128i w = Sub(Hi(x[1], kT1), x[7]);
-    const __m128i b0 = Add(u, z);
-    const __m128i d1 = Sub(z, u);
-    const __m128i b3 = Add(w, v);
-    const __m128i d2 = Sub(w, v);
-    const __m128i e = Add(d1, d2);
-    const __m128i b1 = Add(Hi(e, kK4), e);
-    const __m128i f = Sub(d1, d2);
-    const __m128i b2 = Add(Hi(f, kK4), f);
-    const __m128i p = Add(Hi(x[6], kT2), x[2]);
-    const __m128i q = Sub(Hi(x[2], kT2), x[6]);
-    const __m128i s = Add(x[4], x[0]);
-    const __m128i d = Sub(x[0], x[4]);
-    const __m128i a0 = Add(s, p);
-    const __m128i a3 = Sub(s, p);
-    const __m128i a1 = Add(d, q);
-    const __m128i a2 = Sub(d, q);
-    out[0] = _mm_srai_epi16(Add(a0, b0), 6);
-    out[1] = _mm_srai_epi16(Add(a1, b1), 6);
-    out[2] = _mm_srai_epi16(Add(a2, b2), 6);
-    out[3] = _mm_srai_epi16(Add(a3, b3), 6);
-    out[4] = _mm_srai_epi16(Sub(a3, b3), 6);
-    out[5] = _mm_srai_epi16(Sub(a2, b2), 6);
-    out[6] = _mm_srai_epi16(Sub(a1, b1), 6);
-    out[7] = _mm_srai_epi16(Sub(a0, b0), 6);
-}
-
-std::int32_t Saturate16(std::int32_t value)
-{
-    return value < -32768 ? -32768 : (value > 32767 ? 32767 : value);
-}
-
-// A block whose only non-zero value is the DC term x0 (after dequantisation). Its row pass gives
-// 8 x0 + 32 in every column of row 0 and the zero-row results in the other rows: 1 in rows 1 and
-// 2, 0 below. Through the column pass that leaves three values, the same in every column: with
-// v = 8 x0 + 32 (saturated), (v + 2) >> 6 in row 0, (v - 1) >> 6 in rows 3 and 4 and v >> 6 in
-// the others, each sum saturated to 16 bits as the column pass saturates it.
-void StoreDcOnly(std::int16_t x0, std::uint8_t* destination, std::int32_t step, std::int16_t level,
-                 std::uint8_t minimum, std::uint8_t maximum)
-{
-    const std::int32_t v = Saturate16(8 * std::int32_t{x0} + 32);
-    const std::int32_t samples[3] = {Saturate16(Saturate16(v + 1) + 1) >> 6, v >> 6, Saturate16(v - 1) >> 6};
-    constexpr int kSampleOfRow[8] = {0, 1, 1, 2, 2, 1, 1, 1};
-    for (int row = 0; row < 8; ++row) {
-        std::int32_t sample = Saturate16(samples[kSampleOfRow[row]] + level);
-        sample = sample < 0 ? 0 : (sample > 255 ? 255 : sample);
-        sample = sample < minimum ? minimum : (sample > maximum ? maximum : sample);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + static_cast<std::ptrdiff_t>(row) * step),
-                         _mm_set1_epi8(static_cast<char>(sample)));
-    }
-}
-
 void TransformAndStore(const __m128i rows[8], std::uint8_t* destination, std::int32_t step, std::int16_t level,
                        std::uint8_t minimum, std::uint8_t maximum)
 {
-    __m128i transformed[8];
-    const __m128i zero = _mm_setzero_si128();
     // Blocks with a DC term alone (flat areas, most chroma) take the reduced transform.
-    __m128i others = _mm_and_si128(rows[0], _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-    for (int row = 1; row < 8; ++row) {
-        others = _mm_or_si128(others, rows[row]);
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(others, zero)) == 0xFFFF) {
+    if (DcOnly(rows)) {
         StoreDcOnly(static_cast<std::int16_t>(_mm_cvtsi128_si32(rows[0])), destination, step, level, minimum, maximum);
         return;
     }
+    const __m128i zero = _mm_setzero_si128();
+    __m128i transformed[8];
     for (int row = 0; row < 8; ++row) {
         const bool zeroRow = _mm_movemask_epi8(_mm_cmpeq_epi16(rows[row], zero)) == 0xFFFF;
         transformed[row] = zeroRow ? kRowPass.zeroRowResults[row] : RowPass(rows[row], kRowPass.weights[row]);
     }
-    __m128i samples[8];
-    ColumnPass(transformed, samples);
-    const __m128i shift = _mm_set1_epi16(level);
-    const bool clamps = minimum != 0 || maximum != 255;
-    const __m128i low = _mm_set1_epi8(static_cast<char>(minimum));
-    const __m128i high = _mm_set1_epi8(static_cast<char>(maximum));
-    for (int row = 0; row < 8; ++row) {
-        __m128i bytes = _mm_packus_epi16(_mm_adds_epi16(samples[row], shift), _mm_setzero_si128());
-        if (clamps) {
-            bytes = _mm_min_epu8(_mm_max_epu8(bytes, low), high);
-        }
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + static_cast<std::ptrdiff_t>(row) * step), bytes);
-    }
+    TransformColumnsAndStore(transformed, destination, step, level, minimum, maximum);
 }
 
 } // namespace
@@ -237,10 +130,26 @@ PrimitiveStatus DequantizeIdct8x8U8(const std::int16_t coefficients[64], std::ui
 
 } // namespace Baseline
 
+namespace Avx2 {
+
 PrimitiveStatus DequantizeIdct8x8U8(const std::int16_t coefficients[64], std::uint8_t* destination,
                                     std::int32_t destinationStep, const std::uint16_t quantisationTable[64])
 {
-    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::DequantizeIdct8x8U8);
+    if (!HasUsableAvx2() || coefficients == nullptr || destination == nullptr || destinationStep <= 0 ||
+        quantisationTable == nullptr) {
+        return Baseline::DequantizeIdct8x8U8(coefficients, destination, destinationStep, quantisationTable);
+    }
+    DequantizeTransformU8(coefficients, destination, destinationStep, quantisationTable);
+    return kStatusOk;
+}
+
+} // namespace Avx2
+
+PrimitiveStatus DequantizeIdct8x8U8(const std::int16_t coefficients[64], std::uint8_t* destination,
+                                    std::int32_t destinationStep, const std::uint16_t quantisationTable[64])
+{
+    // Every line, the baseline's too, takes the 256-bit vectors where the processor has AVX2.
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Avx2::DequantizeIdct8x8U8);
     return CurrentImplementation(kTable)(coefficients, destination, destinationStep, quantisationTable);
 }
 

@@ -116,6 +116,19 @@ PrimitiveStatus GetResizeSuperSampleBufferSize(std::int32_t sourceWidth, std::in
 
 namespace {
 
+// The kernels of the newest instruction set that the processor has, on every code line: their
+// bytes are the baseline kernels', and the canvas resizes on the baseline line until the JPEG
+// decoder chooses one, for good on processors that the decoder does not recognise.
+const ResizeKernels& KernelsOfTheProcessor()
+{
+    if (HasUsableAvx2()) {
+        return ResizeKernelTableAvx2;
+    }
+    std::uint64_t features = 0;
+    const bool shuffles = QueryCpuFeatures(&features, nullptr) == kStatusOk && (features & kFeatureSsse3) != 0;
+    return shuffles ? ResizeKernelTableSsse3 : ResizeKernelTable;
+}
+
 PrimitiveStatus ResizeU8Ch3Of4With(const ResizeKernels& kernels, const std::uint8_t* source, ImageSize sourceSize,
                                    std::int32_t sourceStep, ImageRegion sourceRegion, std::uint8_t* destination,
                                    std::int32_t destinationStep, ImageRegion destinationRegion, double xFactor,
@@ -162,26 +175,13 @@ PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize,
                                ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
                                double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer)
 {
-    return ResizeU8Ch3Of4With(ResizeKernelTable, source, sourceSize, sourceStep, sourceRegion, destination,
+    return ResizeU8Ch3Of4With(KernelsOfTheProcessor(), source, sourceSize, sourceStep, sourceRegion, destination,
                               destinationStep, destinationRegion, xFactor, yFactor, xShift, yShift, interpolation,
                               workBuffer);
 }
 
 } // namespace Baseline
 
-namespace Ssse3 {
-
-PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize, std::int32_t sourceStep,
-                               ImageRegion sourceRegion, std::uint8_t* destination, std::int32_t destinationStep,
-                               ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
-                               double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer)
-{
-    return Baseline::ResizeU8Ch3Of4With(ResizeKernelTableSsse3, source, sourceSize, sourceStep, sourceRegion,
-                                        destination, destinationStep, destinationRegion, xFactor, yFactor, xShift,
-                                        yShift, interpolation, workBuffer);
-}
-
-} // namespace Ssse3
 
 PrimitiveStatus GetResizeBufferSize(std::int32_t width, std::int32_t height, std::int32_t channels,
                                     ResizeInterpolation interpolation, std::int32_t* size)
@@ -203,9 +203,7 @@ PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize,
                                ImageRegion destinationRegion, double xFactor, double yFactor, double xShift,
                                double yShift, ResizeInterpolation interpolation, std::uint8_t* workBuffer)
 {
-    static constexpr CodeLineTable<decltype(Baseline::ResizeU8Ch3Of4)> kTable = {
-        &Baseline::ResizeU8Ch3Of4, &Baseline::ResizeU8Ch3Of4, &Ssse3::ResizeU8Ch3Of4,
-        &Ssse3::ResizeU8Ch3Of4,    &Ssse3::ResizeU8Ch3Of4,    &Ssse3::ResizeU8Ch3Of4};
+    static constexpr auto kTable = BaselineOnEveryCodeLine(&Baseline::ResizeU8Ch3Of4);
     return CurrentImplementation(kTable)(source, sourceSize, sourceStep, sourceRegion, destination, destinationStep,
                                          destinationRegion, xFactor, yFactor, xShift, yShift, interpolation,
                                          workBuffer);

@@ -7,6 +7,7 @@
 
 #include "imaging/ResizeLinearKernels.h"
 #include "imaging/ResizeLinearRing.h"
+#include "imaging/ResizeInteriorLinearU8Avx2.h"
 #include "imaging/ResizeInteriorLinearU8Ssse3.h"
 
 namespace Quillmark::Imaging {
@@ -298,5 +299,43 @@ void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, st
 }
 
 } // namespace Ssse3
+
+namespace Avx2 {
+
+namespace {
+
+// The 256-bit passes take whole groups of 16 pixels of three channels of 4-byte pixels, the
+// shuffling and the baseline's ones the rest.
+void InterpolateThree(const std::uint8_t* srcRow, std::int32_t width, std::int32_t pixelStride,
+                      const std::int32_t* colOffsets, const std::int16_t* colWeights, std::int16_t* out)
+{
+    const std::int32_t done =
+        pixelStride == 4 ? InterpolateRowLinearU8Ch3Of4(srcRow, width, colOffsets, colWeights, out) : 0;
+    Ssse3::InterpolateThree(srcRow, width - done, pixelStride, colOffsets + done, colWeights + 2 * done,
+                            out + 3 * done);
+}
+
+struct LinearU8 {
+    static constexpr auto One = &InterpolateRowLinearU8Ch1;
+    static constexpr auto Three = &InterpolateThree;
+    static constexpr auto Four = &InterpolateRowLinearU8Ch4;
+    static constexpr auto All = &BlendRowsLinearU8;
+    static constexpr auto ThreeOfFour = &Ssse3::BlendThreeOfFour;
+};
+
+} // namespace
+
+void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
+                                  std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                  const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                  const std::int16_t* rowWeights, const std::int16_t* colWeights,
+                                  std::int16_t* workRow1, std::int16_t* workRow2, std::int32_t pixelStride,
+                                  std::int32_t channels)
+{
+    RunLinearRing<LinearU8>(src, dst, srcStep, dstStep, width, height, rowOffsets, colOffsets, rowWeights, colWeights,
+                            workRow1, workRow2, pixelStride, channels);
+}
+
+} // namespace Avx2
 
 } // namespace Quillmark::Imaging

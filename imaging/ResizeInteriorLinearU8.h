@@ -59,4 +59,17 @@ void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, st
 
 } // namespace Ssse3
 
+namespace Avx2 {
+
+// The same for processors with AVX2, whose horizontal passes of three channels of 4-byte pixels
+// take 16 pixels at a time in 256-bit vectors.
+void ResizeInteriorLinearU8Ch3Or4(const std::uint8_t* src, std::uint8_t* dst, std::int32_t srcStep,
+                                  std::int32_t dstStep, std::int32_t width, std::int32_t height,
+                                  const std::int32_t* rowOffsets, const std::int32_t* colOffsets,
+                                  const std::int16_t* rowWeights, const std::int16_t* colWeights,
+                                  std::int16_t* workRow1, std::int16_t* workRow2, std::int32_t pixelStride,
+                                  std::int32_t channels);
+
+} // namespace Avx2
+
 } // namespace Quillmark::Imaging

@@ -26,6 +26,8 @@ constexpr ResizeLinearKernel* kLinearU8Plane =
 
 constexpr ResizeLinearKernel* kLinearU8InterleavedSsse3 =
     &LinearEntry<std::uint8_t, std::int16_t, std::int16_t, &Ssse3::ResizeInteriorLinearU8Ch3Or4>;
+constexpr ResizeLinearKernel* kLinearU8InterleavedAvx2 =
+    &LinearEntry<std::uint8_t, std::int16_t, std::int16_t, &Avx2::ResizeInteriorLinearU8Ch3Or4>;
 
 // The kernels of every slot but the 8-bit linear ones, which differ by code line. 16-bit signed
 // data shares the nearest-neighbour kernels of 16-bit unsigned data.
@@ -125,5 +127,6 @@ constexpr ResizeKernels MakeResizeKernelTable(ResizeLinearKernel* linearU8Interl
 
 constinit const ResizeKernels ResizeKernelTable = MakeResizeKernelTable(kLinearU8Interleaved);
 constinit const ResizeKernels ResizeKernelTableSsse3 = MakeResizeKernelTable(kLinearU8InterleavedSsse3);
+constinit const ResizeKernels ResizeKernelTableAvx2 = MakeResizeKernelTable(kLinearU8InterleavedAvx2);
 
 } // namespace Quillmark::Imaging

@@ -102,9 +102,11 @@ constexpr std::size_t ResizeKernelSlot(ResizeKernelGroup group, ResizeElementTyp
 
 using ResizeKernels = std::array<ResizeKernel, kResizeKernelSlots>;
 
-// The interior kernels of the baseline code line, and those of the SSSE3 code line, which differ
-// only where a kernel of its own is faster; read-only and the same for the whole process.
+// The interior kernels of the baseline code line, and those for processors with SSSE3 and with
+// AVX2, which differ only where a kernel of their own is faster; read-only and the same for the
+// whole process.
 extern const ResizeKernels ResizeKernelTable;
 extern const ResizeKernels ResizeKernelTableSsse3;
+extern const ResizeKernels ResizeKernelTableAvx2;
 
 } // namespace Quillmark::Imaging

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
 
 #include "imaging/AlignedMemory.h"
 #include "imaging/ResizeAreaBlocks.h"
+#include "imaging/ResizeBoxAverage.h"
 #include "imaging/ResizeSuperSample.h"
 #include "imaging/ResizeSuperSampleIntRatio.h"
 
@@ -58,6 +60,25 @@ struct AreaDrivers<float> {
     static constexpr auto WholeCh4 = &SuperSampleIntRatioF32Ch4;
 };
 
+// The one-pass whole-ratio average of 8-bit and 16-bit unsigned pixels where it applies.
+template <class Element>
+bool BoxAverage(const Element* src, Element* dst, std::int32_t sourceStep, std::int32_t destinationStep,
+                const ResizeGeometry& g, const SuperSampleAxis& columns, const SuperSampleAxis& rows,
+                std::int32_t channels, const ResizePixelLayout& layout)
+{
+    if constexpr (std::is_same_v<Element, std::uint8_t>) {
+        return BoxAverageU8(src, dst, sourceStep, destinationStep, g.width, g.height, rows.padBefore, rows.padAfter,
+                            columns.padBefore, columns.padAfter, g.inverseXFactor, g.inverseYFactor, g.areaFactor,
+                            channels, layout.pixelStride);
+    } else if constexpr (std::is_same_v<Element, std::uint16_t>) {
+        return BoxAverageU16(src, dst, sourceStep, destinationStep, g.width, g.height, rows.padBefore, rows.padAfter,
+                             columns.padBefore, columns.padAfter, g.inverseXFactor, g.inverseYFactor, g.areaFactor,
+                             channels, layout.pixelStride);
+    } else {
+        return false;
+    }
+}
+
 template <class Element>
 void RunDrivers(const void* source, std::int32_t sourceStep, void* destination, std::int32_t destinationStep,
                 const ResizeGeometry& g, void* workBuffer, const ResizePixelLayout& layout,
@@ -79,6 +100,9 @@ void RunDrivers(const void* source, std::int32_t sourceStep, void* destination, 
             reinterpret_cast<const Element*>(static_cast<const std::uint8_t*>(sourcePlane) + sourceStart);
         auto* dst = reinterpret_cast<Element*>(static_cast<std::uint8_t*>(destinationPlane) + destinationStart);
         const std::int32_t channels = plane ? 1 : layout.channels;
+        if (whole && BoxAverage(src, dst, sourceStep, destinationStep, g, columns, rows, channels, layout)) {
+            return;
+        }
         if (whole) {
             if (channels == 1) {
                 Drivers::WholeCh1(src, dst, sourceStep, destinationStep, columns.used, g.width, g.height,

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <shellapi.h>
 
 #include "common/AppDirectory.h"
 #include "common/Localization.h"
+#include "framework/ComPtr.h"
+#include "panes/PageText.h"
 #include "panes/WebBrowser.h"
 #include "resources/Resource.h"
 
@@ -54,6 +59,43 @@ struct AboutWindowState {
     }
 };
 
+// CLSID_HTMLDocument: the system's HTML engine, with which the browser control draws pages.
+constexpr CLSID kHtmlDocumentClass = {0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
+
+// A system may lack the engine (Wine runs without one unless it is installed); the browser
+// control is then made all the same and stays blank.
+bool CanShowWebPages()
+{
+    ComPtr<IClassFactory> engine;
+    return SUCCEEDED(CoGetClassObject(kHtmlDocumentClass, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                      reinterpret_cast<void**>(&engine)));
+}
+
+// The page file's text, read as UTF-8; empty when it cannot be read.
+std::wstring ReadPage(const std::wstring& path)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+    return text;
+}
+
+// The page's text in a read-only field where the browser would be, in the dialog's font.
+void ShowPageText(HWND dialog, HWND host, const std::wstring& page)
+{
+    RECT place{};
+    GetWindowRect(host, &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    HWND text = CreateWindowExW(0, L"EDIT", PageText(ReadPage(page)).c_str(),
+                                WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                                place.left, place.top, place.right - place.left, place.bottom - place.top, dialog,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ABOUT_PAGE_TEXT)),
+                                GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(text, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
+}
+
 std::wstring ProgramPath()
 {
     wchar_t path[kMaxModulePath] = {};
@@ -75,12 +117,14 @@ INT_PTR OnInitDialog(HWND dialog)
     SendDlgItemMessageW(dialog, -1, STM_SETICON, reinterpret_cast<WPARAM>(state->icon.Get()), 0);
 
     HWND host = GetDlgItem(dialog, IDC_ABOUT_BROWSER_HOST);
-    state->browser = WebBrowser::Create(host);
-    if (state->browser) {
+    const std::wstring page = GetAppDirectory() + L"Resources\\About.html";
+    if (!CanShowWebPages()) {
+        ShowPageText(dialog, host, page);
+    } else if ((state->browser = WebBrowser::Create(host))) {
         RECT client{};
         GetClientRect(host, &client);
         state->browser->SetRect(client);
-        state->browser->Navigate((GetAppDirectory() + L"Resources\\About.html").c_str());
+        state->browser->Navigate(page.c_str());
     }
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state.release()));
     return TRUE;

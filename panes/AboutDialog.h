@@ -10,9 +10,10 @@ namespace Quillmark {
 
 // The dialog procedure of the About window (template IDD_ABOUT, run modally by the top bar):
 // the localised title with the program file's version, the program's icon at 128 pixels and
-// Resources\About.html in the system web-browser control. It ends on the close box and on
-// IDOK, not on Escape. What an opening makes (the browser's site and control, the icon) is let
-// go when the dialog is destroyed.
+// Resources\About.html in the system web-browser control; where the system has no HTML engine
+// to draw the page with, the page's text in a read-only field in its place. It ends on the
+// close box and on IDOK, not on Escape. What an opening makes (the browser's site and control,
+// the icon) is let go when the dialog is destroyed.
 //
 // Threads: the user-interface thread, which has COM initialised as a single-threaded apartment.
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

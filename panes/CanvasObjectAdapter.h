@@ -57,6 +57,10 @@ public:
     HRESULT OnLeftButtonDown(float x, float y) override { return m_object->OnLeftButtonDown(x, y); }
     HRESULT OnLeftButtonUp(float x, float y) override { return m_object->OnLeftButtonUp(x, y); }
     HRESULT OnMouseMove(float x, float y) override { return m_object->OnMouseMove(x, y); }
+    HRESULT OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, float x, float y) override
+    {
+        return m_object->OnMouseMoveAlong(passed, x, y);
+    }
     HRESULT OnKeyDown(UINT virtualKey) override { return m_object->OnKeyDown(virtualKey); }
     HRESULT OnChar(UINT character, UINT repeat) override { return m_object->OnChar(character, repeat); }
     // The canvas truncates the position to whole pixels itself, so the point loses nothing.

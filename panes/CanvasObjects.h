@@ -61,6 +61,9 @@ struct ICanvasObject : public IUnknown {
     virtual HRESULT OnLeftButtonDown(float x, float y) = 0;
     virtual HRESULT OnLeftButtonUp(float x, float y) = 0;
     virtual HRESULT OnMouseMove(float x, float y) = 0;
+    // A move after the positions the pointer passed since the last one, oldest first, that the
+    // pane's window did not see as moves of their own.
+    virtual HRESULT OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, float x, float y) = 0;
     virtual HRESULT OnKeyDown(UINT virtualKey) = 0;
     virtual HRESULT OnChar(UINT character, UINT repeat) = 0;
     virtual HRESULT OnContextMenu(float x, float y) = 0;

@@ -10,6 +10,7 @@
 #include <dlgs.h>
 
 #include "common/Localization.h"
+#include "panes/FitTextToControl.h"
 #include "resources/Resource.h"
 
 namespace Quillmark {
@@ -30,13 +31,12 @@ OpenChooser& Slot()
     return slot;
 }
 
+// The point size of the template's font.
+constexpr int kCaptionPoints = 8;
+
 // The captions the chooser's template carries in English, by control; each is also the key
 // of its text in the "ColorPick" table.
-struct Caption {
-    int id;
-    const wchar_t* key;
-};
-constexpr Caption kCaptions[] = {
+constexpr LocalizedLabel kCaptions[] = {
     {-2, L"Basic colors:"},
     {-1, L"Custom colors:"},
     {IDC_OPACITY_LABEL, L"Opacity:"},
@@ -93,9 +93,9 @@ void SendLiveColor(const CHOOSECOLORW& record)
 void OnInitDialog(HWND dialog, CHOOSECOLORW* record)
 {
     SetWindowTextW(dialog, Localize(L"Color").c_str());
-    for (const Caption& caption : kCaptions) {
-        SetDlgItemTextW(dialog, caption.id, Localize(caption.key).c_str());
-    }
+    // The template's controls are as wide as the English captions; a longer text is set smaller
+    // rather than cut off.
+    FitLocalizedLabels(dialog, kCaptions, kCaptionPoints);
     SendDlgItemMessageW(dialog, IDC_OPACITY_TRACKBAR, TBM_SETRANGE, TRUE, MAKELPARAM(0, kOpaque));
     Slot() = OpenChooser{record, dialog};
     if (const ColorDialogContext* context = ContextOf(*record)) {
@@ -176,6 +176,10 @@ UINT_PTR CALLBACK ColorDialogHook(HWND dialog, UINT message, WPARAM wParam, LPAR
 {
     if (message == WM_INITDIALOG) {
         OnInitDialog(dialog, reinterpret_cast<CHOOSECOLORW*>(lParam));
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        ReleaseFittedFonts(dialog);
         return 0;
     }
     // The chooser's own set-up changes the colour edits before the hook's WM_INITDIALOG.

@@ -37,7 +37,8 @@ D2D1_COLOR_F FromColorRef(COLORREF color, int alpha);
 // longer holds the record.
 BOOL RunColorChooser(CHOOSECOLORW& record);
 
-// The chooser's hook: localises the captions, sets up the opacity controls and sends the live
+// The chooser's hook: localises the captions, each set smaller when it is wider than its
+// control (the fonts go with the dialog), sets up the opacity controls and sends the live
 // colour. It answers 0 to every message, so the chooser's own processing always follows.
 // Messages of a chooser whose WM_INITDIALOG it has not seen yet are left alone: they must not
 // touch the record of an earlier chooser.

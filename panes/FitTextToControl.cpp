@@ -1,6 +1,7 @@
 #include "panes/FitTextToControl.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "common/Localization.h"
 
@@ -12,10 +13,25 @@ namespace {
 // dialog's end deletes it.
 constexpr wchar_t kFittedFontProperty[] = L"QuillmarkFittedFont";
 
-HFONT MakeFont(HDC dc, int points)
+// The face of the font the control shows, the dialog's; the default face when it has none. The
+// default face is not asked for by itself: under Wine it is Liberation Sans, which draws small
+// unsmoothed text wider than it measures, so a right-aligned label loses its last letter, and
+// which has no Chinese or Japanese characters.
+LOGFONTW FaceOf(HWND control)
 {
-    return CreateFontW(-MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                       nullptr);
+    LOGFONTW face{};
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    LOGFONTW shown{};
+    if (font != nullptr && GetObjectW(font, sizeof(shown), &shown) != 0) {
+        std::copy(std::begin(shown.lfFaceName), std::end(shown.lfFaceName), std::begin(face.lfFaceName));
+    }
+    return face;
+}
+
+HFONT MakeFont(HDC dc, LOGFONTW face, int points)
+{
+    face.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    return CreateFontIndirectW(&face);
 }
 
 int TextWidth(HDC dc, HFONT font, const std::wstring& text)
@@ -55,9 +71,10 @@ void FitTextToControl(HWND control, const std::wstring& text, int points)
     RECT rect{};
     GetWindowRect(control, &rect);
     const int controlWidth = rect.right - rect.left;
+    const LOGFONTW face = FaceOf(control);
     const HDC dc = GetDC(control);
     int size = std::max(points, kSmallestFittedPoints);
-    HFONT font = MakeFont(dc, size);
+    HFONT font = MakeFont(dc, face, size);
     for (;;) {
         const int textWidth = TextWidth(dc, font, text);
         if (controlWidth > textWidth || controlWidth <= 0 || textWidth <= 0 || size <= kSmallestFittedPoints) {
@@ -69,7 +86,7 @@ void FitTextToControl(HWND control, const std::wstring& text, int points)
                                   std::min(size * controlWidth / textWidth, size - 1));
         DeleteObject(font);
         size = next;
-        font = MakeFont(dc, size);
+        font = MakeFont(dc, face, size);
     }
     ReleaseDC(control, dc);
     GiveFont(control, font);

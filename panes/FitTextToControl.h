@@ -7,11 +7,12 @@
 
 namespace Quillmark {
 
-// Gives a dialog control the text in the system's default face at the largest point size, from
-// the one asked for down, at which the text is narrower than the control. When even the smallest
-// size does not fit (or the control or the text has no width) the text is set at the last size
-// tried. Each control keeps one font made here, replaced by the next fitting;
-// ReleaseFittedFonts deletes those of a dialog's controls once the dialog goes.
+// Gives a dialog control the text in the face of the font it shows (the dialog's; the system's
+// default face when it shows none) at the largest point size, from the one asked for down, at
+// which the text is narrower than the control. When even the smallest size does not fit (or the
+// control or the text has no width) the text is set at the last size tried. Each control keeps
+// one font made here, replaced by the next fitting; ReleaseFittedFonts deletes those of a
+// dialog's controls once the dialog goes.
 //
 // Threads: the thread of the control's window.
 void FitTextToControl(HWND control, const std::wstring& text, int points);

@@ -1,7 +1,10 @@
 #include "panes/WindowPreview.h"
 
+#include <cmath>
+
 #include <dbt.h>
 #include <shlobj.h>
+#include <windowsx.h>
 
 #include "common/DisplayState.h"
 #include "common/Folders.h"
@@ -598,11 +601,18 @@ HRESULT WindowPreview::OnLeftButtonDown(D2D1_POINT_2F position)
     if (SUCCEEDED(hr) && window) {
         window->SetCapture();
     }
+    POINT screen{};
+    if (TakenFromTheQueue(position, &screen)) {
+        m_pointerTrail.Start(screen, static_cast<DWORD>(GetMessageTime()));
+    } else {
+        m_pointerTrail.Stop();
+    }
     return hr;
 }
 
 HRESULT WindowPreview::OnLeftButtonUp(D2D1_POINT_2F position)
 {
+    m_pointerTrail.Stop();
     if (m_window) {
         m_window->ReleaseCapture();
     }
@@ -614,10 +624,44 @@ HRESULT WindowPreview::OnLeftButtonUp(D2D1_POINT_2F position)
 
 HRESULT WindowPreview::OnMouseMove(D2D1_POINT_2F position)
 {
-    if (ICanvasObject* canvas = ActiveCanvas()) {
-        canvas->OnMouseMove(position.x, position.y);
+    ICanvasObject* canvas = ActiveCanvas();
+    if (canvas == nullptr) {
+        return S_OK;
     }
+    // A drag's moves that came while the window's thread was busy were replaced in the queue by
+    // this one; the pointer's history has their positions.
+    std::vector<POINT> passed;
+    POINT screen{};
+    if (TakenFromTheQueue(position, &screen)) {
+        passed = m_pointerTrail.Passed(screen, static_cast<DWORD>(GetMessageTime()));
+    }
+    if (passed.empty()) {
+        canvas->OnMouseMove(position.x, position.y);
+        return S_OK;
+    }
+    std::vector<D2D1_POINT_2F> positions;
+    for (const POINT& point : passed) {
+        positions.push_back(ClientPosition(point));
+    }
+    canvas->OnMouseMoveAlong(positions, position.x, position.y);
     return S_OK;
+}
+
+D2D1_POINT_2F WindowPreview::ClientPosition(POINT screen) const
+{
+    ScreenToClient(WindowHandle(), &screen);
+    return WindowApiHelpers::PixelToDip(MAKELPARAM(screen.x, screen.y));
+}
+
+bool WindowPreview::TakenFromTheQueue(D2D1_POINT_2F position, POINT* screen) const
+{
+    // The position and time of the message last taken from the thread's queue describe the
+    // pointer message being handled only when it is that message; one sent from this thread
+    // comes past the queue and would be given another's.
+    const DWORD place = GetMessagePos();
+    *screen = POINT{GET_X_LPARAM(place), GET_Y_LPARAM(place)};
+    const D2D1_POINT_2F queued = ClientPosition(*screen);
+    return std::fabs(queued.x - position.x) < 0.01f && std::fabs(queued.y - position.y) < 0.01f;
 }
 
 HRESULT WindowPreview::Render()

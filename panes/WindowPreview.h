@@ -19,6 +19,7 @@
 #include "framework/WindowMessageHandler.h"
 #include "panes/CanvasObjects.h"
 #include "panes/IWindowPreview.h"
+#include "panes/PointerTrail.h"
 
 namespace Quillmark {
 
@@ -190,11 +191,18 @@ private:
     std::wstring DevicePathAt(int index) const;
     HWND WindowHandle() const;
     HWND ParentWindowHandle() const;
+    // A screen position in window units of the pane's client area.
+    D2D1_POINT_2F ClientPosition(POINT screen) const;
+    // Whether the pointer message at the position is the one last taken from the queue, whose
+    // place on the screen this gives.
+    bool TakenFromTheQueue(D2D1_POINT_2F position, POINT* screen) const;
 
     HRESULT ImportImage(HWND owner);
     HRESULT ExportImage(HWND owner);
     HRESULT OpenFile(HWND owner);
     void SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path);
+    // Gives the bottom bar its settings button back and shows why, after a start that failed.
+    void TellRecordingDidNotStart();
     // Stores the folder of a chosen file as the import and export folder.
     void RememberImportExportFolder(const std::wstring& path);
 
@@ -249,11 +257,14 @@ private:
     long long m_timerTicks = 0;
     POINT m_timerDialogPos{};
     int m_currentTool = 0;
+    // The pointer's way since the press on the canvas; user-interface thread.
+    PointerTrail m_pointerTrail;
 
     DWORD m_startupThreadId = 0;
     UniqueHandle<KernelHandleTraits> m_startupThread;
     bool m_recording = false;
     TipInfo m_openFileTip;
+    TipInfo m_recordingFailedTip;
     ComPtr<IDeviceEnumerator> m_deviceEnumerator;
     bool m_audioListening = false;
 

@@ -1,5 +1,6 @@
 // The operations that the application's command router calls: modes, the question before a
 // mode change, recording, the live camera's view and the annotation attributes.
+#include "common/AppDirectory.h"
 #include "common/Folders.h"
 #include "common/Localization.h"
 #include "common/SettingsStore.h"
@@ -12,6 +13,7 @@ namespace Quillmark {
 namespace {
 
 constexpr D2D1_COLOR_F kOpaqueBlack{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr int kRecordStartTipImageId = 210;
 
 // The attributes go to all three objects, live camera, player, board; the board's answer is
 // the result.
@@ -32,6 +34,7 @@ HRESULT ForEachCanvasObject(ICanvasObject* live, ICanvasObject* player, ICanvasO
 HRESULT WindowPreview::StartRecording()
 {
     if (!EnsureDirectory(m_recordPath)) {
+        TellRecordingDidNotStart();
         return S_OK;
     }
     ILiveCameraObject* live = LiveCamera();
@@ -41,8 +44,23 @@ HRESULT WindowPreview::StartRecording()
     const HRESULT hr = live->StartRecord(m_recordPath, m_qualityIndex);
     if (SUCCEEDED(hr)) {
         m_recording = true;
+    } else {
+        TellRecordingDidNotStart();
     }
     return hr;
+}
+
+void WindowPreview::TellRecordingDidNotStart()
+{
+    // The bottom bar disables its settings button once its request for the start has returned;
+    // the end of the recording that gives the button back is posted, so that it comes after.
+    const HWND window = WindowHandle();
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyRecordingStopped), 1);
+    m_recordingFailedTip.m_text = Localize(L"Recording could not start");
+    m_recordingFailedTip.m_imagePath = GetAppDirectory() + L"Resources\\button_recordstart.png";
+    m_recordingFailedTip.m_imageId = kRecordStartTipImageId;
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyTip),
+                 reinterpret_cast<LPARAM>(&m_recordingFailedTip));
 }
 
 HRESULT WindowPreview::StopRecording()

@@ -13,11 +13,13 @@
 #define IDD_DRAWING_SIZE 101
 #define IDC_DRAWING_SIZE 1003
 
-// The About window: the title and version, the static that hosts the web-browser control, and
-// the command that opens IDS_WEB_ADDRESS (no control sends it).
+// The About window: the title and version, the static that hosts the web-browser control, the
+// page's text where no browser can show it, and the command that opens IDS_WEB_ADDRESS (no
+// control sends it).
 #define IDD_ABOUT 103
 #define IDC_ABOUT_TITLE 1025
 #define IDC_ABOUT_BROWSER_HOST 1027
+#define IDC_ABOUT_PAGE_TEXT 1028
 #define IDM_ABOUT_WEB_SITE 1035
 
 // The yes/no question: the question is the static without an id (-1), IDOK is yes, IDCANCEL no.

@@ -62,7 +62,8 @@ std::string ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info
 
 } // namespace
 
-std::optional<DWORD> RunTestsInChildProcess(const std::wstring& filter, const EnvironmentSettings& environment)
+std::optional<DWORD> RunTestsInChildProcess(const std::wstring& filter, const EnvironmentSettings& environment,
+                                            DWORD timeoutMilliseconds)
 {
     PROCESS_INFORMATION process{};
     if (!StartTestChild(filter, environment, 0, &process)) {
@@ -70,7 +71,7 @@ std::optional<DWORD> RunTestsInChildProcess(const std::wstring& filter, const En
     }
 
     std::optional<DWORD> exitCode;
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.hProcess, timeoutMilliseconds) == WAIT_OBJECT_0) {
         DWORD code = 0;
         if (GetExitCodeProcess(process.hProcess, &code)) {
             exitCode = code;

@@ -33,13 +33,7 @@ Screenshot Screenshot::OfScreen(const RECT& rect)
         HGDIOBJ old = SelectObject(memory, bitmap);
         if (BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY)) {
             GdiFlush();
-            const auto* source = static_cast<const uint32_t*>(bits);
-            shot.m_width = width;
-            shot.m_height = height;
-            shot.m_pixels.assign(source, source + static_cast<size_t>(width) * height);
-            for (auto& pixel : shot.m_pixels) {
-                pixel &= 0x00FFFFFFu;
-            }
+            shot = OfPixels(width, height, static_cast<const uint32_t*>(bits));
         }
         SelectObject(memory, old);
         DeleteObject(bitmap);
@@ -62,6 +56,18 @@ Screenshot Screenshot::OfClientArea(HWND window)
     GetClientRect(window, &rect);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
     return OfScreen(rect);
+}
+
+Screenshot Screenshot::OfPixels(int width, int height, const uint32_t* pixels)
+{
+    Screenshot shot;
+    shot.m_width = width;
+    shot.m_height = height;
+    shot.m_pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    for (auto& pixel : shot.m_pixels) {
+        pixel &= 0x00FFFFFFu;
+    }
+    return shot;
 }
 
 uint32_t Screenshot::Pixel(int x, int y) const

@@ -17,6 +17,8 @@ public:
     static Screenshot OfWindow(HWND window);
     // The client area of a window.
     static Screenshot OfClientArea(HWND window);
+    // Top-down rows of 0x00RRGGBB pixels drawn off the screen (the top byte is ignored).
+    static Screenshot OfPixels(int width, int height, const uint32_t* pixels);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

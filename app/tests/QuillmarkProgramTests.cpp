@@ -20,6 +20,9 @@
 #include <commctrl.h>
 
 #include "app/ChildWindowTable.h"
+#include "app/tests/RunningProgram.h"
+#include "app/tests/StandInPicture.h"
+#include "capture/AudioEndpointPlatform.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "capture/tests/fixtures/FixtureIds.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
@@ -42,121 +45,6 @@ namespace fs = std::filesystem;
 
 // The camera fixtures are registered through COM.
 const auto* const g_com = ::testing::AddGlobalTestEnvironment(new Quillmark::CaptureTests::ComEnvironment);
-
-// The tests are built in a folder below the program's.
-fs::path ProgramFile()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path().parent_path() / "Quillmark.exe";
-}
-
-std::wstring ClassName(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-// One run of the program.
-class RunningProgram {
-public:
-    explicit RunningProgram(const fs::path& currentDirectory)
-    {
-        const fs::path program = ProgramFile();
-        std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        m_started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   currentDirectory.c_str(), &startup, &m_process) != FALSE;
-    }
-
-    ~RunningProgram()
-    {
-        if (!m_started) {
-            return;
-        }
-        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(m_process.hProcess, 99);
-            WaitForSingleObject(m_process.hProcess, 10000);
-        }
-        CloseHandle(m_process.hThread);
-        CloseHandle(m_process.hProcess);
-    }
-
-    bool Started() const { return m_started; }
-    HANDLE Process() const { return m_process.hProcess; }
-    DWORD ProcessId() const { return m_process.dwProcessId; }
-
-    // The visible top-level framework window of the process, once it has its six children.
-    HWND WaitForMainWindow()
-    {
-        for (int attempt = 0; attempt < 300 && m_main == nullptr; ++attempt) {
-            EnumWindows(&RunningProgram::FindMain, reinterpret_cast<LPARAM>(this));
-            if (m_main == nullptr || Children().size() < Quillmark::ChildWindowCount) {
-                m_main = nullptr;
-                Sleep(100);
-            }
-        }
-        return m_main;
-    }
-
-    // The main window's direct children.
-    std::vector<HWND> Children() const
-    {
-        std::vector<HWND> children;
-        for (HWND child = GetWindow(m_main, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-            children.push_back(child);
-        }
-        return children;
-    }
-
-    std::wstring Title() const
-    {
-        wchar_t title[256] = {};
-        GetWindowTextW(m_main, title, 256);
-        return title;
-    }
-
-    // Closes the main window as its close box does and waits for the process to end.
-    std::optional<DWORD> Close()
-    {
-        PostMessageW(m_main, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(m_process.hProcess, 30000) != WAIT_OBJECT_0) {
-            return std::nullopt;
-        }
-        DWORD exitCode = 0;
-        GetExitCodeProcess(m_process.hProcess, &exitCode);
-        return exitCode;
-    }
-
-private:
-    static BOOL CALLBACK FindMain(HWND window, LPARAM context)
-    {
-        auto* self = reinterpret_cast<RunningProgram*>(context);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == self->m_process.dwProcessId && IsWindowVisible(window) &&
-            ClassName(window) == L"QuillmarkWindowClass") {
-            self->m_main = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-
-    PROCESS_INFORMATION m_process{};
-    bool m_started = false;
-    HWND m_main = nullptr;
-};
-
-// The placement of a child in its parent's client area: x, y, width, height.
-RECT Placement(HWND child)
-{
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return RECT{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-}
 
 // How many pixels of the caption's icon, in the corner of the frame, pass the test. Wine does
 // not carry WM_GETICON between processes, so the icon is read where a person sees it.
@@ -316,6 +204,48 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
     EXPECT_NE(std::string::npos, log.find("Os name:")) << log;
 }
 
+// Switches Wine's window driver off for Quillmark.exe, through the prefix's per-program DLL
+// overrides, for the life of the object.
+class NoWindowDriverForTheProgram {
+public:
+    NoWindowDriverForTheProgram()
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            RegSetValueExW(key, L"winex11.drv", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
+            RegCloseKey(key);
+        }
+    }
+    ~NoWindowDriverForTheProgram() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Quillmark.exe"); }
+    NoWindowDriverForTheProgram(const NoWindowDriverForTheProgram&) = delete;
+    NoWindowDriverForTheProgram& operator=(const NoWindowDriverForTheProgram&) = delete;
+
+private:
+    static constexpr wchar_t kKey[] = L"Software\\Wine\\AppDefaults\\Quillmark.exe\\DllOverrides";
+};
+
+// Where no window can be made (here under Wine with the window driver switched off), the
+// program says so, in its log and on standard error, and ends with a failure, rather than
+// vanishing as if it had run and closed.
+TEST(QuillmarkProgramTest, EndsWithAFailureWhenItCanMakeNoWindow)
+{
+    if (!Quillmark::RunningUnderWine()) {
+        GTEST_SKIP() << "the window driver is switched off only under Wine";
+    }
+    Quillmark::Testing::TemporaryFolder temporary;
+    Quillmark::Testing::TemporaryFolderRedirect redirect(temporary.Path());
+    const NoWindowDriverForTheProgram noWindows;
+    RunningProgram program(ProgramFile().parent_path());
+    ASSERT_TRUE(program.Started());
+    const std::optional<DWORD> exitCode = program.WaitForExit(60000);
+    ASSERT_TRUE(exitCode.has_value()) << "the program runs on without a window";
+    EXPECT_EQ(1u, *exitCode);
+    const std::string log = Quillmark::Testing::ReadFileBytes(temporary.Path() + L"\\QuillmarkSoftLog.txt");
+    EXPECT_NE(std::string::npos, log.find("Main.cpp:")) << log;
+    EXPECT_NE(std::string::npos, log.find("Start-up failed, no main window hr = ")) << log;
+}
+
 // Sets "LanguageID" for the program's runs and puts back what was there.
 class LanguageIdSetting {
 public:
@@ -420,30 +350,6 @@ TEST(QuillmarkProgramTest, CarriesTheCanvasCursors)
         EXPECT_NE(nullptr, FindResourceW(program, MAKEINTRESOURCEW(id), RT_GROUP_CURSOR)) << "cursor " << id;
     }
     FreeLibrary(program);
-}
-
-// The child of a window at the placement (x, y, width, height) in its client area.
-HWND ChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
-{
-    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        const RECT placement = Placement(child);
-        if (placement.left == x && placement.top == y && placement.right == width && placement.bottom == height) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-// The child at that placement once the layout has placed it: the children are laid out once
-// all six exist.
-HWND WaitForChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
-{
-    HWND child = nullptr;
-    for (int attempt = 0; attempt < 50 && child == nullptr; ++attempt) {
-        Sleep(100);
-        child = ChildAt(parent, x, y, width, height);
-    }
-    return child;
 }
 
 // A left click of the mouse in the middle of the window; the mouse goes back where it was, since
@@ -555,55 +461,6 @@ TEST(QuillmarkProgramTest, ModeButtonsSwitchTheBarsControls)
     EXPECT_EQ(std::optional<DWORD>(0), program.Close());
 }
 
-struct ToolTipSearch {
-    DWORD process;
-    std::vector<HWND> toolTips;
-};
-
-BOOL CALLBACK CollectProgramToolTips(HWND window, LPARAM context)
-{
-    auto* search = reinterpret_cast<ToolTipSearch*>(context);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == search->process && ClassName(window) == L"tooltips_class32") {
-        search->toolTips.push_back(window);
-    }
-    return TRUE;
-}
-
-// The text of the one tool of every tooltip control of the program. The tool record and its
-// text buffer are placed in the program's memory, where its tooltip controls can write.
-std::multiset<std::wstring> ToolTipTextsOf(const RunningProgram& program)
-{
-    ToolTipSearch search{program.ProcessId(), {}};
-    EnumWindows(CollectProgramToolTips, reinterpret_cast<LPARAM>(&search));
-    constexpr size_t kTextLength = 128;
-    const size_t size = sizeof(TOOLINFOW) + kTextLength * sizeof(wchar_t);
-    auto* remote = static_cast<BYTE*>(VirtualAllocEx(program.Process(), nullptr, size, MEM_COMMIT, PAGE_READWRITE));
-    std::multiset<std::wstring> texts;
-    if (remote == nullptr) {
-        ADD_FAILURE() << "no memory in the program: " << GetLastError();
-        return texts;
-    }
-    for (const HWND toolTip : search.toolTips) {
-        TOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;
-        tool.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof(TOOLINFOW));
-        const wchar_t empty[kTextLength] = {};
-        WriteProcessMemory(program.Process(), remote, &tool, sizeof(tool), nullptr);
-        WriteProcessMemory(program.Process(), remote + sizeof(TOOLINFOW), empty, sizeof(empty), nullptr);
-        if (!SendMessageW(toolTip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(remote))) {
-            continue;
-        }
-        wchar_t text[kTextLength] = {};
-        ReadProcessMemory(program.Process(), remote + sizeof(TOOLINFOW), text, sizeof(text), nullptr);
-        text[kTextLength - 1] = L'\0';
-        texts.insert(text);
-    }
-    VirtualFreeEx(program.Process(), remote, 0, MEM_RELEASE);
-    return texts;
-}
-
 TEST(QuillmarkProgramTest, EveryToolTipSpeaksTheStoredLanguage)
 {
     Quillmark::Testing::TemporaryFolder temporary;
@@ -638,82 +495,6 @@ TEST(QuillmarkProgramTest, EveryToolTipSpeaksTheStoredLanguage)
     std::vector<std::wstring> inBoth;
     std::set_intersection(english.begin(), english.end(), german.begin(), german.end(), std::back_inserter(inBoth));
     EXPECT_EQ((std::vector<std::wstring>{L"", L"Ellipse", L"Text"}), inBoth);
-}
-
-// Where a camera picture of width x height shows in a window of the pane's size: as large as
-// fits, centred, in window pixels.
-struct PicturePlace {
-    float left;
-    float top;
-    float scale;
-
-    int X(float pictureX) const { return static_cast<int>(left + pictureX * scale); }
-    int Y(float pictureY) const { return static_cast<int>(top + pictureY * scale); }
-};
-
-PicturePlace FittedPicture(int paneWidth, int paneHeight, int width, int height)
-{
-    const float scale = std::min(static_cast<float>(paneWidth) / width, static_cast<float>(paneHeight) / height);
-    return {(paneWidth - width * scale) / 2.0f, (paneHeight - height * scale) / 2.0f, scale};
-}
-
-// What of the virtual camera's 640 x 480 picture does not show as it should: the eight bars in
-// their order from the left, the number strip at the top (black right of its blocks) and the
-// bars reaching the bottom. Empty when everything shows.
-std::string WrongInPicture(const Quillmark::Testing::Screenshot& shot, const PicturePlace& place)
-{
-    using Quillmark::CaptureFixtures::BarColour;
-    const auto rgb = [](Quillmark::CaptureFixtures::Rgb colour) {
-        return (static_cast<uint32_t>(colour.r) << 16) | (static_cast<uint32_t>(colour.g) << 8) | colour.b;
-    };
-    std::string wrong;
-    const auto expect = [&](const char* what, int x, int y, uint32_t colour) {
-        if (!Quillmark::Testing::ColorNear(colour, shot.Pixel(x, y), 24)) {
-            wrong += std::string(what) + " at " + std::to_string(x) + ", " + std::to_string(y) + " is " +
-                     Quillmark::Testing::ColorText(shot.Pixel(x, y)) + "; ";
-        }
-    };
-    for (int bar = 0; bar < Quillmark::CaptureFixtures::kBarCount; ++bar) {
-        expect("bar", place.X(bar * 80 + 40.0f), place.Y(240.0f), rgb(BarColour(bar)));
-    }
-    expect("strip", place.X(5 * 80 + 40.0f), place.Y(8.0f), 0x000000);
-    expect("bottom bar", place.X(5 * 80 + 40.0f), place.Y(472.0f), rgb(BarColour(5)));
-    return wrong;
-}
-
-// The frame number the number strip shows.
-uint32_t ShownFrameNumber(const Quillmark::Testing::Screenshot& shot, const PicturePlace& place)
-{
-    constexpr int block = Quillmark::CaptureFixtures::kNumberBlockSize;
-    uint32_t number = 0;
-    for (int bit = 0; bit < Quillmark::CaptureFixtures::kNumberBits; ++bit) {
-        const uint32_t pixel = shot.Pixel(place.X(bit * block + block / 2.0f), place.Y(block / 2.0f));
-        const int level = static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF)) / 3;
-        number = (number << 1) | (level >= 128 ? 1u : 0u);
-    }
-    return number;
-}
-
-// The main window's preview pane, 50 pixels in from every side, once the layout has placed it.
-HWND WaitForPreviewPane(HWND main)
-{
-    RECT client{};
-    GetClientRect(main, &client);
-    return WaitForChildAt(main, 50, 50, client.right - 100, client.bottom - 100);
-}
-
-// Screenshots of the window's client area until one shows what is looked for, or a minute has
-// passed: the camera opens on a thread of its own, and its frames take a while on a loaded
-// machine. The last screenshot.
-Quillmark::Testing::Screenshot ClientAreaOnceItShows(
-    HWND window, const std::function<bool(const Quillmark::Testing::Screenshot&)>& shows)
-{
-    Quillmark::Testing::Screenshot shot = Quillmark::Testing::Screenshot::OfClientArea(window);
-    for (const DWORD start = GetTickCount(); !shows(shot) && GetTickCount() - start < 60000;) {
-        Sleep(200);
-        shot = Quillmark::Testing::Screenshot::OfClientArea(window);
-    }
-    return shot;
 }
 
 // A registered stand-in camera of 640 x 480 motion-JPEG frames with its decompressor, for one

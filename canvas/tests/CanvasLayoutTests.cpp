@@ -171,4 +171,47 @@ TEST(CanvasLayoutTest, ImportedPictureIsSizedForTheReferenceWidthShrunkAndCentre
     }
 }
 
+// The window's bitmap of a frame holds what shows of it at the pixels it takes, and no more.
+TEST(CanvasLayoutTest, ShownRegionIsWhatTheViewShowsAtThePixelsItTakes)
+{
+    struct Case {
+        const char* name;
+        D2D1_SIZE_U source;
+        float zoom;
+        float rotation;
+        RECT region;
+        D2D1_SIZE_U bitmap;
+    };
+    const Case cases[] = {
+        {"whole frame scaled down to the band", {1920, 1080}, 1.0f, 0.0f, {0, 0, 1920, 1080}, {900, 506}},
+        {"zoom 2: the centre half and a pixel around it, at the band's pixels", {1920, 1080}, 2.0f, 0.0f,
+         {479, 269, 1441, 811}, {902, 508}},
+        {"a quarter turn: the band's height across, all of it down", {1920, 1080}, 1.0f, 90.0f,
+         {419, 0, 1501, 1080}, {508, 506}},
+        {"zoom 8: no more than the region's own pixels", {1920, 1080}, 8.0f, 0.0f, {839, 471, 1081, 609},
+         {242, 138}},
+        {"a source smaller than the band keeps its pixels", {640, 360}, 1.0f, 0.0f, {0, 0, 640, 360}, {640, 360}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasLayout::ViewState view;
+        view.zoom = c.zoom;
+        view.rotation = c.rotation;
+        // Flips show the same centred region.
+        view.flipHorizontal = TRUE;
+        const CanvasLayout::ShownRegion shown = CanvasLayout::ShownRegionOf(c.source, D2D1::SizeU(900, 506), view);
+        ExpectRect(c.region, shown.source);
+        EXPECT_EQ(c.bitmap.width, shown.bitmap.width);
+        EXPECT_EQ(c.bitmap.height, shown.bitmap.height);
+        EXPECT_FLOAT_EQ(static_cast<float>(c.region.left) / c.source.width, shown.place.left);
+        EXPECT_FLOAT_EQ(static_cast<float>(c.region.top) / c.source.height, shown.place.top);
+        EXPECT_FLOAT_EQ(static_cast<float>(c.region.right) / c.source.width, shown.place.right);
+        EXPECT_FLOAT_EQ(static_cast<float>(c.region.bottom) / c.source.height, shown.place.bottom);
+    }
+    // Nothing shows of a source or in a band without area.
+    const CanvasLayout::ShownRegion none =
+        CanvasLayout::ShownRegionOf(D2D1::SizeU(1920, 1080), D2D1::SizeU(0, 0), CanvasLayout::ViewState{});
+    EXPECT_EQ(0u, none.bitmap.width);
+}
+
 } // namespace QuillmarkTest

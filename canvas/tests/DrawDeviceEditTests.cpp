@@ -120,16 +120,88 @@ TEST_F(DrawDeviceEditTest, UndoAndRedoOfEmptyListsFailAndLeaveTheCanvasFree)
     EXPECT_TRUE(composed.get());
 }
 
-TEST_F(DrawDeviceEditTest, UndoLeavesTheCurrentShape)
+TEST_F(DrawDeviceEditTest, UndoTakesBackTheNewestShapeEvenWhileItIsStillSelected)
 {
-    m_canvas->SetTool(ShapeKindLine);
-    Drag({100, 100}, {200, 200});
+    FinishedRectangle({100, 100}, {200, 200}, kRed);
+    Probe::SetPen(*m_canvas, 2.0f, Rgb(kBlue));
+    Probe::SetFill(*m_canvas, Rgb(kBlue));
     m_canvas->SetTool(ShapeKindRectangle);
+    m_window->Forget();
     Drag({300, 100}, {400, 200});
-    IImageOperation* current = Probe::Current(*m_canvas);
+    IImageOperation* newest = Probe::Current(*m_canvas);
+    ASSERT_NE(nullptr, newest);
+    ExpectColor(Shot(), 350, 150, kBlue);
+
+    m_window->Forget();
     ASSERT_EQ(S_OK, m_canvas->Undo());
-    EXPECT_EQ(current, Probe::Current(*m_canvas));
+    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+    ASSERT_EQ(1u, Probe::UndoneCount(*m_canvas));
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    using Posted = std::vector<std::pair<NotifyCode, LPARAM>>;
+    EXPECT_EQ((Posted{{NotifyRedoAvailable, 1}, {NotifyCutAvailable, 0}, {NotifyCreateAvailable, 0}}),
+              Availability(*m_window));
+    Testing::Screenshot shot = Shot();
+    ExpectColor(shot, 350, 150, 0x000000);
+    ExpectColor(shot, 150, 150, kRed);
+
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ExpectColor(Shot(), 150, 150, 0x000000);
+    ASSERT_EQ(S_OK, m_canvas->Redo());
+    ASSERT_EQ(S_OK, m_canvas->Redo());
+    ASSERT_EQ(2u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(newest, Probe::Done(*m_canvas, 1));
+    shot = Shot();
+    ExpectColor(shot, 150, 150, kRed);
+    ExpectColor(shot, 350, 150, kBlue);
+    // Back as a finished shape: no handles, and a press elsewhere does not put it on the list twice.
+    ExpectColor(shot, 300, 100, kBlue);
+    Press(500, 300);
+    Release(500, 300);
+    EXPECT_EQ(2u, Probe::DoneCount(*m_canvas));
+}
+
+TEST_F(DrawDeviceEditTest, UndoOfTheOnlyShapeIsOfferedWhileItIsStillSelected)
+{
+    m_canvas->SetTool(ShapeKindEllipse);
+    m_window->Forget();
+    Drag({100, 100}, {200, 200});
+    ASSERT_EQ(0u, Probe::DoneCount(*m_canvas));
+    using Posted = std::vector<std::pair<NotifyCode, LPARAM>>;
+    const Posted posted = Availability(*m_window);
+    EXPECT_NE(posted.end(), std::find(posted.begin(), posted.end(), std::make_pair(NotifyUndoAvailable, LPARAM{1})));
+
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    const Posted undone = Availability(*m_window);
+    EXPECT_NE(undone.end(), std::find(undone.begin(), undone.end(), std::make_pair(NotifyUndoAvailable, LPARAM{0})));
     EXPECT_EQ(E_FAIL, m_canvas->Undo());
+    ASSERT_EQ(S_OK, m_canvas->Redo());
+    EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
+}
+
+TEST_F(DrawDeviceEditTest, UndoPassesOverACurrentShapeThatChangesNothing)
+{
+    FinishedRectangle({100, 100}, {200, 200}, kRed);
+    // A click with the rectangle tool draws nothing.
+    m_canvas->SetTool(ShapeKindRectangle);
+    Press(300, 100);
+    Release(300, 100);
+    IImageOperation* click = Probe::Current(*m_canvas);
+    ASSERT_NE(nullptr, click);
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(click, Probe::Current(*m_canvas));
+    ExpectColor(Shot(), 150, 150, 0x000000);
+
+    // A selection frame only marks a region.
+    ASSERT_EQ(S_OK, m_canvas->Redo());
+    m_canvas->SetTool(ShapeKindSelection);
+    Drag({90, 90}, {210, 210});
+    IImageOperation* selection = Probe::Current(*m_canvas);
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(selection, Probe::Current(*m_canvas));
+    ExpectColor(Shot(), 150, 150, 0x000000);
 }
 
 class DrawDeviceEraseTest : public DrawDeviceEditTest {

@@ -374,7 +374,8 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsSizedForTheDrawingAndCentred)
         undo |= notification.code == NotifyUndoAvailable && notification.value == 1;
     }
     EXPECT_TRUE(redoOff && cut && create);
-    EXPECT_FALSE(undo);
+    // The picture is the newest change even with nothing done before it: undo takes it back.
+    EXPECT_TRUE(undo);
 }
 
 TEST_F(DrawDevicePictureTest, ImportedPictureOutlivesItsFile)

@@ -1,6 +1,7 @@
 // Frames through a canvas on a real window under the virtual display: layout, the view
 // transform, freeze, the frame copy and the out-of-memory path, checked on the screen.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -309,6 +310,15 @@ TEST_F(DrawDeviceFrameTest, TwoCanvasesLaidOutAtOnceFromTwoThreadsBothKeepTheirL
     EXPECT_EQ(480u, Probe::DrawingSize(*m_canvas).height);
 }
 
+// Handles the window's messages until it shows the colour at the point, at most 5 s, on a
+// loaded machine: a paint, then Wine's present a moment after it.
+void ShowsOnceDrawn(HWND window, int x, int y, uint32_t rgb)
+{
+    Testing::PumpMessagesUntil(
+        [&] { return Testing::ColorNear(rgb, Testing::Screenshot::OfClientArea(window).Pixel(x, y), 12); }, 5000);
+    Testing::PumpMessagesFor(50);
+}
+
 // The canvas as the preview pane holds it: in a child window of the main window that repaints
 // through the canvas, set up on the pane's start-up thread, with frames from a streaming thread.
 class DrawDeviceChildWindowTest : public ComFixture {
@@ -338,9 +348,16 @@ protected:
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
+        auto* canvas = reinterpret_cast<DrawDevice*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (message == WM_PAINT) {
             ValidateRect(window, nullptr);
-            reinterpret_cast<DrawDevice*>(GetWindowLongPtrW(window, GWLP_USERDATA))->Redraw();
+            canvas->Redraw();
+            return 0;
+        }
+        if (message == WM_MOUSEMOVE) {
+            ++s_movesTaken;
+            canvas->OnMouseMove(static_cast<float>(static_cast<short>(LOWORD(lParam))),
+                                static_cast<float>(static_cast<short>(HIWORD(lParam))));
             return 0;
         }
         return DefWindowProcW(window, message, wParam, lParam);
@@ -349,6 +366,8 @@ protected:
     DrawDevice m_canvas;
     HWND m_top = nullptr;
     HWND m_child = nullptr;
+    // The pointer moves the window took.
+    static inline int s_movesTaken = 0;
 };
 
 TEST_F(DrawDeviceChildWindowTest, FramesFromAnotherThreadShowInTheChildWindow)
@@ -368,7 +387,8 @@ TEST_F(DrawDeviceChildWindowTest, FramesFromAnotherThreadShowInTheChildWindow)
     HRESULT drawn = E_FAIL;
     std::thread([&] { drawn = Draw(m_canvas, grid, 320); }).join();
     ASSERT_EQ(S_OK, drawn);
-    Testing::PumpMessagesFor(250);
+    // The window's thread draws it; Wine presents a draw a moment after it ends.
+    ShowsOnceDrawn(m_child, 40, 22, kPalette[0]);
     const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_child);
     shot.SavePng(L"canvas_child_window.png");
     for (int row = 0; row < 4; ++row) {
@@ -418,7 +438,7 @@ TEST_F(DrawDeviceChildWindowTest, AStreamingThreadsLayoutAndFramesAreDrawnByTheW
     EXPECT_EQ(360u, Probe::DrawingSize(m_canvas).height);
     EXPECT_TRUE(FrameBitmapThreads::threads.empty());
 
-    Testing::PumpMessagesFor(250);
+    ShowsOnceDrawn(m_child, 160, 90, 0x00FF00);
     // One paint shows the latest frame; the ones it replaced were never made into bitmaps.
     EXPECT_EQ(std::vector<DWORD>{GetCurrentThreadId()}, FrameBitmapThreads::threads);
     const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_child);
@@ -427,10 +447,66 @@ TEST_F(DrawDeviceChildWindowTest, AStreamingThreadsLayoutAndFramesAreDrawnByTheW
     ExpectColor(shot, 20, 20, 0x00FF00);
 }
 
-// Direct2D that cannot hold a bitmap of the frame's own size, and a resize that takes the
-// nearest source pixel and, like the real one, writes three bytes of each pixel.
-struct InjectedMemoryShortage {
-    static inline const void* refusedPixels = nullptr;
+// A 1080p camera at 60 frames a second while the pointer draws a stroke: every move reaches the
+// canvas, in order, and the newest frame shows. How busy the window's thread is meanwhile depends
+// on the machine's renderer; live_view_benchmark measures it.
+TEST_F(DrawDeviceChildWindowTest, PointerMovesGoFirstWhileAStreamingThreadDeliversFrames)
+{
+    ASSERT_EQ(S_OK, m_canvas.CreateDeviceResources(m_child));
+    const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+    m_canvas.SetActive(true, &black, false);
+    ASSERT_EQ(S_OK, m_canvas.SetFrameSize(1920, 1080));
+    ASSERT_EQ(S_OK, m_canvas.Redraw());
+    ASSERT_EQ(S_OK, m_canvas.SetTool(ShapeKindFreehand));
+    ASSERT_EQ(S_OK, m_canvas.OnLeftButtonDown(10.0f, 90.0f));
+    const std::vector<uint32_t> frames[] = {GridFrame(1920, 1080, 4, 4), SolidFrame(1920, 1080, 0x0000FF),
+                                            SolidFrame(1920, 1080, 0xFF0000)};
+
+    constexpr int kFrames = 300;
+    constexpr int kMoves = 200;
+    std::atomic<int> running{2};
+    std::thread camera([&] {
+        const auto period = std::chrono::microseconds(1000000 / 60);
+        auto due = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            Draw(m_canvas, frames[frame == kFrames - 1 ? 2 : frame % 2], 1920);
+            due += period;
+            std::this_thread::sleep_until(due);
+        }
+        --running;
+    });
+    std::thread pointer([&] {
+        for (int move = 0; move < kMoves; ++move) {
+            PostMessageW(m_child, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(11 + move, 80 + (move % 2) * 20));
+            Sleep(25);
+        }
+        --running;
+    });
+    s_movesTaken = 0;
+    Testing::PumpMessagesUntil([&] { return running == 0 && s_movesTaken == kMoves; }, 60000);
+    camera.join();
+    pointer.join();
+    ASSERT_EQ(S_OK, m_canvas.OnLeftButtonUp(210.0f, 90.0f));
+
+    ASSERT_EQ(1u, Probe::DoneCount(m_canvas));
+    const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Done(m_canvas, 0));
+    // The press gives the first point twice, then one point a move.
+    ASSERT_EQ(static_cast<size_t>(2 + kMoves), points.size());
+    const float scale = Probe::Scale(m_canvas);
+    for (int move = 0; move < kMoves; ++move) {
+        EXPECT_NEAR((11.0f + move - Probe::VideoRect(m_canvas).left) * scale, points[2 + move].x, 0.01f) << move;
+    }
+    // The newest frame shows.
+    ShowsOnceDrawn(m_child, 290, 20, 0xFF0000);
+    const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_child);
+    shot.SavePng(L"canvas_streamed_1080p.png");
+    ExpectColor(shot, 290, 20, 0xFF0000, 12);
+}
+
+// A resize that takes the nearest source pixel and, like the real one, writes three bytes of
+// each pixel, and Direct2D that may refuse the window's bitmap of a frame.
+struct InjectedResize {
+    static inline bool refuseBitmaps = false;
     static inline int resizes = 0;
     static inline int32_t resizeStatus = 0;
     static inline double xFactor = 0;
@@ -441,7 +517,7 @@ struct InjectedMemoryShortage {
     static HRESULT CreateBitmap(ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* pixels, UINT32 pitch,
                                 const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** bitmap)
     {
-        if (pixels == refusedPixels) {
+        if (refuseBitmaps) {
             return E_OUTOFMEMORY;
         }
         return target->CreateBitmap(size, pixels, pitch, properties, bitmap);
@@ -484,64 +560,72 @@ struct InjectedMemoryShortage {
     }
 };
 
-class DrawDeviceMemoryShortageTest : public DrawDeviceTest {
+// The window shows a frame scaled by the canvas's resize to the pixels the window gives it.
+class DrawDeviceScaledFrameTest : public DrawDeviceTest {
 protected:
     void SetUp() override
     {
         DrawDeviceTest::SetUp();
-        InjectedMemoryShortage::resizes = 0;
-        InjectedMemoryShortage::resizeStatus = 0;
+        InjectedResize::refuseBitmaps = false;
+        InjectedResize::resizes = 0;
+        InjectedResize::resizeStatus = 0;
         // Over a white page any alpha but an opaque one would show.
         const D2D1_COLOR_F white = Rgb(0xFFFFFF);
         m_canvas->SetActive(true, &white, false);
-        // 2560 x 1440 scales to the 1920 x 1080 drawing.
+        // 2560 x 1440 shows in the 640 x 360 band of the 640 x 480 window.
         ASSERT_EQ(S_OK, m_canvas->SetFrameSize(2560, 1440));
-        Probe::SetServices(*m_canvas, InjectedMemoryShortage::Services());
+        Probe::SetServices(*m_canvas, InjectedResize::Services());
     }
 };
 
-TEST_F(DrawDeviceMemoryShortageTest, FrameIsDrawnScaledThroughTheResizeAndOpaque)
+TEST_F(DrawDeviceScaledFrameTest, FrameIsShownScaledThroughTheResizeToTheBand)
 {
-    // Colour bytes without alpha: the resize leaves the fourth byte to the canvas.
-    const std::vector<uint32_t> frame = GridFrame(2560, 1440, 4, 4, 0x00);
-    InjectedMemoryShortage::refusedPixels = frame.data();
+    const std::vector<uint32_t> frame = GridFrame(2560, 1440, 4, 4);
     ASSERT_EQ(S_OK, Draw(*m_canvas, frame, 2560));
-    EXPECT_EQ(1, InjectedMemoryShortage::resizes);
-    EXPECT_DOUBLE_EQ(0.75, InjectedMemoryShortage::xFactor);
-    EXPECT_DOUBLE_EQ(0.75, InjectedMemoryShortage::yFactor);
-    EXPECT_EQ(2560 * 4, InjectedMemoryShortage::sourceStep);
-    EXPECT_EQ(1920, InjectedMemoryShortage::destination.width);
-    EXPECT_EQ(1080, InjectedMemoryShortage::destination.height);
+    // Opaque: one resize writes the colours, the canvas the alpha.
+    EXPECT_EQ(1, InjectedResize::resizes);
+    EXPECT_DOUBLE_EQ(0.25, InjectedResize::xFactor);
+    EXPECT_DOUBLE_EQ(0.25, InjectedResize::yFactor);
+    EXPECT_EQ(2560 * 4, InjectedResize::sourceStep);
+    EXPECT_EQ(640, InjectedResize::destination.width);
+    EXPECT_EQ(360, InjectedResize::destination.height);
     EXPECT_GT(ExpectGridThroughView(Shot(L"canvas_scaled_frame.png"), Unchanged), 200);
+    // The kept frame, which snapshots and recordings use, is the whole frame.
+    UINT32 width = 0;
+    UINT32 height = 0;
+    EXPECT_EQ(frame, Probe::KeptFrame(*m_canvas, &width, &height));
 }
 
-TEST_F(DrawDeviceMemoryShortageTest, FrameIsDrawnScaledThroughTheImageLibrarysResize)
+TEST_F(DrawDeviceScaledFrameTest, FrameIsShownScaledThroughTheImageLibrarysResize)
 {
-    CanvasServices services = SystemCanvasServices();
-    services.createFrameBitmap = InjectedMemoryShortage::CreateBitmap;
-    Probe::SetServices(*m_canvas, services);
-    const std::vector<uint32_t> frame = GridFrame(2560, 1440, 4, 4, 0x00);
-    InjectedMemoryShortage::refusedPixels = frame.data();
-    ASSERT_EQ(S_OK, Draw(*m_canvas, frame, 2560));
-    EXPECT_EQ(0, InjectedMemoryShortage::resizes);
+    Probe::SetServices(*m_canvas, SystemCanvasServices());
+    ASSERT_EQ(S_OK, Draw(*m_canvas, GridFrame(2560, 1440, 4, 4), 2560));
+    EXPECT_EQ(0, InjectedResize::resizes);
     EXPECT_GT(ExpectGridThroughView(Shot(L"canvas_library_scaled_frame.png"), Unchanged), 200);
 }
 
-TEST_F(DrawDeviceMemoryShortageTest, FrameIsSkippedWhenTheResizeFails)
+TEST_F(DrawDeviceScaledFrameTest, FrameIsSkippedWhenItCannotBeScaledOrHeld)
 {
     const std::vector<uint32_t> red = SolidFrame(2560, 1440, 0xFF0000);
     ASSERT_EQ(S_OK, Draw(*m_canvas, red, 2560));
     const std::vector<uint32_t> green = SolidFrame(2560, 1440, 0x00FF00);
-    InjectedMemoryShortage::refusedPixels = green.data();
-    InjectedMemoryShortage::resizeStatus = -6;
+    InjectedResize::resizeStatus = -6;
     EXPECT_TRUE(FAILED(Draw(*m_canvas, green, 2560)));
     ExpectColor(Shot(), 320, 240, 0xFF0000);
 
     // Without a resize at all the frame is skipped too.
-    CanvasServices services = InjectedMemoryShortage::Services();
+    CanvasServices services = InjectedResize::Services();
     services.resize = nullptr;
     Probe::SetServices(*m_canvas, services);
     EXPECT_EQ(E_NOTIMPL, Draw(*m_canvas, green, 2560));
+    ExpectColor(Shot(), 320, 240, 0xFF0000);
+
+    // A bitmap of another size that Direct2D cannot hold: the frame is not shown.
+    InjectedResize::resizeStatus = 0;
+    InjectedResize::refuseBitmaps = true;
+    Probe::SetServices(*m_canvas, InjectedResize::Services());
+    ASSERT_EQ(S_OK, m_canvas->SetZoom(2.0f));
+    EXPECT_EQ(E_OUTOFMEMORY, Draw(*m_canvas, green, 2560));
     ExpectColor(Shot(), 320, 240, 0xFF0000);
 }
 

@@ -3,6 +3,7 @@
 // canvas keeps and the pixels the window shows.
 #include <functional>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,43 @@ TEST_F(DrawDevicePointerTest, RectangleDragMakesARectangleWithTheCurrentColoursA
     ExpectColor(shot, 108, 175, kFill);
     ExpectColor(shot, 200, 175, kFill);
     ExpectColor(shot, 200, 248, kLine);
+}
+
+TEST_F(DrawDevicePointerTest, PositionsPassedBeforeALateMoveAllReachTheStrokeInOrder)
+{
+    m_canvas->SetTool(ShapeKindFreehand);
+    Press(100, 300);
+    // A zig-zag whose corners came as one late move; the one outside the picture is held in it.
+    ASSERT_EQ(S_OK, m_canvas->OnMouseMoveAlong({{150, 150}, {200, 300}, {250, 150}, {300, 900}}, 350, 150));
+    Release(350, 150);
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Done(*m_canvas, 0));
+    const D2D1_POINT_2F expected[] = {InDrawing(100, 300), InDrawing(100, 300), InDrawing(150, 150),
+                                      InDrawing(200, 300), InDrawing(250, 150), InDrawing(300, 420),
+                                      InDrawing(350, 150)};
+    ASSERT_EQ(std::size(expected), points.size());
+    for (size_t point = 0; point < points.size(); ++point) {
+        ExpectPoint(expected[point], points[point], std::to_string(point).c_str());
+    }
+    // The corners show, not only the line from the first position to the last.
+    const Testing::Screenshot shot = Shot();
+    ExpectColor(shot, 150, 152, kLine);
+    ExpectColor(shot, 200, 298, kLine);
+}
+
+TEST_F(DrawDevicePointerTest, PositionsPassedBeforeALateMoveMoveTheGrabbedShapeAllTheWay)
+{
+    m_canvas->SetTool(ShapeKindRectangle);
+    Drag({100, 100}, {300, 250});
+    Press(200, 175);
+    ASSERT_EQ(S_OK, m_canvas->OnMouseMoveAlong({{210, 180}, {215, 190}}, 220, 185));
+    Release(220, 185);
+    const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
+    ExpectPoint(InDrawing(120, 110), points.front(), "first");
+    ExpectPoint(InDrawing(320, 260), points.back(), "last");
+    // Without a press the positions passed are nothing to the canvas.
+    ASSERT_EQ(S_OK, m_canvas->OnMouseMoveAlong({{400, 300}}, 410, 310));
+    ExpectPoint(InDrawing(120, 110), ShapePoints(Probe::Current(*m_canvas)).front(), "hover");
 }
 
 TEST_F(DrawDevicePointerTest, PressAndMovesOutsideTheVideoRectangleAreClampedTheReleaseIsNot)

@@ -40,6 +40,8 @@ public:
         return canvas.m_compositor.HasRecordingSurfaces();
     }
     static bool Frozen(const DrawDevice& canvas) { return canvas.m_frozen != FALSE; }
+    // Whether the tools changed what the window shows since the canvas last drew it.
+    static bool RedrawPending(const DrawDevice& canvas) { return canvas.m_redrawPending; }
     static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
     static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_tools.m_strokeWidth; }
     static D2D1_COLOR_F PageColor(const DrawDevice& canvas) { return canvas.m_pageColor; }
@@ -50,11 +52,11 @@ public:
     static ID2D1BitmapRenderTarget* AnnotationTarget(const DrawDevice& canvas) { return canvas.m_pHwndCRT.Get(); }
     static ID2D1RenderTarget* WindowTarget(const DrawDevice& canvas) { return canvas.m_pRenderTarget.Get(); }
 
-    // The kept frame: its size and its pixels as 0xAARRGGBB words, read under the canvas lock
-    // (a streaming thread may be keeping the next one).
+    // The kept frame: its size and its pixels as 0xAARRGGBB words, read under its lock (a
+    // streaming thread may be keeping the next one).
     static std::vector<uint32_t> KeptFrame(const DrawDevice& canvas, UINT32* width, UINT32* height)
     {
-        CriticalSectionLock hold(canvas.m_lock);
+        CriticalSectionLock hold(canvas.m_intake.m_keptLock);
         const auto& kept = canvas.m_intake.m_frameCache;
         *width = kept.width;
         *height = kept.height;
@@ -376,9 +378,11 @@ protected:
         m_canvas->SetActive(true, &black, false);
     }
 
-    // What the window shows now; Wine presents a draw a moment after it ends.
+    // What the window shows now. The canvas draws what the tools changed at its clock's next
+    // tick, and Wine presents a draw a moment after it ends.
     Testing::Screenshot Shot(const wchar_t* savedAs = nullptr)
     {
+        Testing::PumpMessagesUntil([&] { return !m_canvas || !Probe::RedrawPending(*m_canvas); }, 10000);
         Testing::PumpMessagesFor(250);
         Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
         if (savedAs != nullptr) {

@@ -144,6 +144,39 @@ TEST_F(FrameScalingTest, EveryFailureIsReported)
     EXPECT_EQ(E_NOTIMPL, Scale());
 }
 
+// The window's frames keep their fourth byte, premultiplied alpha, as a bitmap of the whole
+// frame would: scaled like the colours, or 255 throughout for an opaque frame.
+TEST_F(FrameScalingTest, ScaledFramesKeepTheirAlpha)
+{
+    struct Case {
+        const char* name;
+        uint8_t alpha;
+        int resizes;
+    };
+    const Case cases[] = {
+        {"opaque: one resize, 255 written", 0xFF, 1},
+        {"transparent: a second resize one byte on", 0x00, 2},
+        {"half: the same", 0x80, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingResize::calls = 0;
+        for (size_t i = 3; i < m_source.size(); i += 4) {
+            m_source[i] = c.alpha;
+        }
+        m_destination.assign(m_destination.size(), 0x11);
+        ASSERT_EQ(S_OK, Quillmark::ScaleFrame(m_services, m_source.data(), D2D1::SizeU(8, 4), 40,
+                                              m_destination.data(), D2D1::SizeU(4, 2)));
+        EXPECT_EQ(c.resizes, RecordingResize::calls);
+        for (size_t pixel = 0; pixel < 8; ++pixel) {
+            EXPECT_EQ(c.alpha, m_destination[pixel * 4 + 3]) << pixel;
+        }
+        EXPECT_EQ(m_source[40 + 4], m_destination[16 + 4]);
+        EXPECT_EQ(m_source[40 + 5], m_destination[16 + 5]);
+        EXPECT_EQ(m_source[40 + 6], m_destination[16 + 6]);
+    }
+}
+
 // The canvas's own services scale with the image library: a 2 x 2 frame enlarged to 4 x 4.
 TEST(FrameScaling, SystemServicesResizeLinearly)
 {

@@ -196,6 +196,8 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
          [](DrawDevice& c) { EXPECT_TRUE(Probe::ButtonDown(c)); }},
         {"OnMouseMove", [](CPreview& o) { return o.OnMouseMove(140.0f, 120.0f); },
          [](DrawDevice& c) { EXPECT_EQ(ShapeKindFreehand, KindOfShape(Probe::Current(c))); }},
+        {"OnMouseMoveAlong", [](CPreview& o) { return o.OnMouseMoveAlong({{142.0f, 124.0f}}, 145.0f, 125.0f); },
+         [](DrawDevice& c) { EXPECT_EQ(5u, ShapePoints(Probe::Current(c)).size()); }},
         {"OnLeftButtonUp", [](CPreview& o) { return o.OnLeftButtonUp(150.0f, 130.0f); },
          [](DrawDevice& c) {
              EXPECT_FALSE(Probe::ButtonDown(c));

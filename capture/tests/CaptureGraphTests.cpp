@@ -1,6 +1,7 @@
 // Capture graphs on the virtual camera: its frames through the test decompressor into a 32-bit
 // RGB grabber, the builder's forwarding next to the platform builder, its own stream path,
 // and what the camera logs of the calls made on it.
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +16,7 @@
 
 #include "capture/CSampleGrabberCB.h"
 #include "capture/DirectShowDefinitions.h"
+#include "capture/ExtensionUnit.h"
 #include "capture/ISampleCaptureGraphBuilder.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "capture/tests/fixtures/FixtureIds.h"
@@ -80,6 +82,16 @@ struct PreviewGraph {
         return builder.RenderStream(nullptr, &MEDIATYPE_Video, grabberFilter.Get(), nullptr, nullRenderer.Get());
     }
 
+    // Runs the graph with every frame going to the callback through the grabber's callback.
+    HRESULT RunInto(CSampleGrabberCB& grabberCallback, IVantrixCamCallback* callback)
+    {
+        HRESULT hr = grabberCallback.SetCallback(callback);
+        if (SUCCEEDED(hr)) {
+            hr = grabber->SetCallback(&grabberCallback, 1);
+        }
+        return SUCCEEDED(hr) ? Run() : hr;
+    }
+
     HRESULT Run()
     {
         ComPtr<IMediaControl> control;
@@ -123,9 +135,7 @@ TEST(CaptureGraphTest, CameraFramesReachAnRgbGrabberThroughTheDecompressor)
 
     RecordingCamCallback callback;
     CSampleGrabberCB grabberCallback;
-    ASSERT_EQ(S_OK, grabberCallback.SetCallback(&callback));
-    ASSERT_EQ(S_OK, preview.grabber->SetCallback(&grabberCallback, 1));
-    ASSERT_TRUE(SUCCEEDED(preview.Run()));
+    ASSERT_TRUE(SUCCEEDED(preview.RunInto(grabberCallback, &callback)));
     const bool arrived = WaitForFrames(callback, 12);
     preview.Stop();
     ASSERT_TRUE(arrived);
@@ -262,6 +272,93 @@ TEST(VirtualCameraTest, LogsAmplifierAndExtensionUnitCalls)
                                 L"Logged Camera: IKsControl::KsProperty {63610682-5070-49AB-B8CC-B3855E8D221D} 19 0x10000001 node 2\n"}) {
         EXPECT_NE(std::wstring::npos, log.find(line)) << std::string(line, line + wcslen(line));
     }
+}
+
+// How far each frame of a 320 x 240 camera is zoomed, read from the green bar's width in its
+// middle row: 40 pixels of the whole picture, twice that at zoom 2.
+class ZoomWatch final : public IVantrixCamCallback {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        *object = iid == IID_IUnknown || iid == __uuidof(IVantrixCamCallback) ? this : nullptr;
+        return *object != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE OnVideoFormat(GUID, const VIDEOINFOHEADER*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnAudioFormat(const WAVEFORMATEX*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnSample(BYTE* buffer, long length, GUID, GUID, double) override
+    {
+        if (length != 320 * 240 * 4) {
+            return S_OK;
+        }
+        const BYTE* row = buffer + 120 * 320 * 4;
+        int green = 0;
+        for (int x = 0; x < 320; ++x) {
+            const BYTE* pixel = row + x * 4;
+            green += pixel[0] < 40 && pixel[1] > 215 && pixel[2] < 40 ? 1 : 0;
+        }
+        m_zoom.store(green / 40.0);
+        ++m_frames;
+        return S_OK;
+    }
+
+    // The zoom of a frame that the camera made after this call.
+    double NextZoom()
+    {
+        const long after = m_frames.load() + 1;
+        for (int i = 0; i < 100 && m_frames.load() <= after; ++i) {
+            Sleep(20);
+        }
+        return m_zoom.load();
+    }
+
+private:
+    std::atomic<double> m_zoom{0.0};
+    std::atomic<long> m_frames{0};
+};
+
+// The zoom unit of the hardware-zoom cameras: a command, then the button held and let go.
+TEST(VirtualCameraTest, ItsZoomUnitZoomsThePictureWhileTheButtonIsHeld)
+{
+    const ScopedMjpegDecompressor decompressor;
+    ASSERT_EQ(S_OK, decompressor.Result());
+    const ScopedVirtualCamera camera(L"Zooming", kVirtualPath, {{kCapabilitiesProperty, L"MJPG 320x240 VIH"}});
+    PreviewGraph preview(camera);
+    ASSERT_EQ(S_OK, preview.Render());
+    ZoomWatch watch;
+    CSampleGrabberCB grabberCallback;
+    ASSERT_TRUE(SUCCEEDED(preview.RunInto(grabberCallback, &watch)));
+    ComPtr<IKsControl> unit;
+    ASSERT_EQ(S_OK, preview.camera->QueryInterface(IID_IKsControl, reinterpret_cast<void**>(&unit)));
+    const auto write = [&](ULONG property, ULONG value) {
+        return ExtensionUnitRequest(unit.Get(), kZoomExtensionUnitSet, property, kZoomExtensionUnitNode, false, &value,
+                                    sizeof(value));
+    };
+    // The bar's edges blur a little in the frames' compression.
+    constexpr double kTolerance = 0.06;
+    EXPECT_NEAR(1.0, watch.NextZoom(), kTolerance);
+
+    // A command alone does not zoom; the held button zooms on until it is let go.
+    ASSERT_EQ(S_OK, write(kZoomCommandProperty, 0x010000A1));
+    Sleep(300);
+    EXPECT_NEAR(1.0, watch.NextZoom(), kTolerance);
+    ASSERT_EQ(S_OK, write(kZoomButtonProperty, 1));
+    Sleep(1000);
+    ASSERT_EQ(S_OK, write(kZoomButtonProperty, 0));
+    const double zoomed = watch.NextZoom();
+    EXPECT_GT(zoomed, 1.5);
+    EXPECT_LT(zoomed, 2.5);
+    Sleep(500);
+    EXPECT_NEAR(zoomed, watch.NextZoom(), kTolerance) << "the zoom went on after the release";
+
+    // Out again: held for longer than the way back, it stops at the whole picture.
+    ASSERT_EQ(S_OK, write(kZoomCommandProperty, 0x010000A2));
+    ASSERT_EQ(S_OK, write(kZoomButtonProperty, 1));
+    Sleep(1500);
+    EXPECT_NEAR(1.0, watch.NextZoom(), kTolerance);
+    ASSERT_EQ(S_OK, write(kZoomButtonProperty, 0));
+    preview.Stop();
 }
 
 TEST(VirtualCameraTest, InstancesTakeTheirVariantsFromThePropertyBag)

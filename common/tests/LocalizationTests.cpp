@@ -60,11 +60,11 @@ std::vector<LocalizedText> AllTexts()
     return texts;
 }
 
-TEST(LocalizationTest, BuiltInTablesHold146DistinctKeys)
+TEST(LocalizationTest, BuiltInTablesHold147DistinctKeys)
 {
     const std::vector<std::wstring> names = {L"Localizable", L"ColorPick", L"MainMenu", L"QLMDeviceSettings",
                                              L"QLMIntervalTimer"};
-    const std::vector<size_t> sizes = {25, 17, 67, 27, 10};
+    const std::vector<size_t> sizes = {26, 17, 67, 27, 10};
     ASSERT_EQ(names.size(), BuiltInStringTables().size());
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(names[i], BuiltInStringTables()[i].name);
@@ -76,7 +76,7 @@ TEST(LocalizationTest, BuiltInTablesHold146DistinctKeys)
     }
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys.end(), std::adjacent_find(keys.begin(), keys.end()));
-    EXPECT_EQ(146u, keys.size());
+    EXPECT_EQ(147u, keys.size());
 }
 
 TEST(LocalizationTest, LanguageFolderFollowsTheLanguageId)
@@ -247,6 +247,13 @@ TEST(LocalizationTest, ShippedTranslations)
         {0x0411, L"Yes", L"\x306F\x3044"},
         {0x0804, L"Freeze", L"\x51BB\x7ED3"},
         {0x0404, L"Freeze", L"\x51CD\x7D50"},
+        {0x0409, L"Recording could not start", L"Recording could not start"},
+        {0x0407, L"Recording could not start", L"Aufnahme nicht m\x00F6glich"},
+        {0x0c0a, L"Recording could not start", L"No se inici\x00F3 la grabaci\x00F3n"},
+        {0x040c, L"Recording could not start", L"Impossible d'enregistrer"},
+        {0x0411, L"Recording could not start", L"\x9332\x753B\x3092\x958B\x59CB\x3067\x304D\x307E\x305B\x3093"},
+        {0x0804, L"Recording could not start", L"\x65E0\x6CD5\x5F00\x59CB\x5F55\x50CF"},
+        {0x0404, L"Recording could not start", L"\x7121\x6CD5\x958B\x59CB\x9304\x5F71"},
     };
     CurrentDirectory directory(fs::current_path());
     for (const auto& c : cases) {

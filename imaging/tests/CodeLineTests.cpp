@@ -141,6 +141,38 @@ TEST(CodeLine, DetectCodeLineFollowsTheFeatureBits)
     }
 }
 
+// AVX2 counts only with the AVX state saved by the system and a leaf 7 that reports it; the
+// answer is computed again for each processor.
+TEST(CodeLine, Avx2NeedsItsLeafBitAndTheAvxState)
+{
+    constexpr std::uint32_t kEbxAvx2 = 1u << 5;
+    struct Avx2Case {
+        const char* name;
+        std::uint32_t ecx;
+        std::uint64_t xcr0;
+        std::uint32_t maxLeaf;
+        std::uint32_t leaf7Ebx;
+        bool usable;
+    };
+    const Avx2Case cases[] = {
+        {"AVX2", kEcxAvx | kEcxOsxsave, 0x7, 0xD, kEbxAvx2, true},
+        {"AVX without AVX2", kEcxAvx | kEcxOsxsave, 0x7, 0xD, ~kEbxAvx2, false},
+        {"AVX state not saved", kEcxAvx | kEcxOsxsave, 0x3, 0xD, kEbxAvx2, false},
+        {"no OSXSAVE", kEcxAvx, 0x7, 0xD, kEbxAvx2, false},
+        {"no leaf 7", kEcxAvx | kEcxOsxsave, 0x7, 0x6, kEbxAvx2, false},
+    };
+    for (const Avx2Case& c : cases) {
+        FakeCpuid fake;
+        fake.maxLeaf = c.maxLeaf;
+        fake.xcr0 = c.xcr0;
+        fake.SetFeatures(c.ecx, kEdxBaseline);
+        fake.SetLeaf(7, {0, c.leaf7Ebx, 0, 0});
+        ScopedCpuid scope(fake);
+        EXPECT_EQ(c.usable, HasUsableAvx2()) << c.name;
+        EXPECT_EQ(c.usable, HasUsableAvx2()) << c.name << ", asked again";
+    }
+}
+
 TEST(CodeLine, XgetbvIsNotRunWithoutOsxsave)
 {
     // XGETBV faults where the system has not enabled XSAVE; the fake answers all the same,

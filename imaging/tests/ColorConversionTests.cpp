@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "imaging/ColorConversion.h"
 #include "imaging/PlanePrimitives.h"
 #include "imaging/tests/ColourModel.h"
+#include "imaging/tests/FakeCpuid.h"
 
 namespace QuillmarkTest {
 
@@ -312,10 +314,10 @@ INSTANTIATE_TEST_SUITE_P(BothChannelOrders, ColorConversionCodeLines,
                                            CodeLineCase{false, CodeLineInput::EveryInputAt4095},
                                            CodeLineCase{false, CodeLineInput::RandomNarrowRows}));
 
-// Chroma doubled inside the conversion gives what the upsampling primitive and the plain
-// conversion give one after the other, on every code line and at every width, random samples,
-// borders included.
-TEST(ColorConversion, DoubledChromaGivesTheBytesOfUpsamplingThenConverting)
+namespace {
+
+// Every code line against the upsampling and the plain conversion, at widths 1 to 70.
+void DoubledChromaOnEveryLine()
 {
     const std::int32_t before = CpuDispatchIndex.load();
     std::mt19937 random(64);
@@ -364,7 +366,24 @@ TEST(ColorConversion, DoubledChromaGivesTheBytesOfUpsamplingThenConverting)
         }
     }
     CpuDispatchIndex.store(before);
+}
 
+} // namespace
+
+// Chroma doubled inside the conversion gives what the upsampling primitive and the plain
+// conversion give one after the other, on every code line and at every width, random samples,
+// borders included: on this processor, and on one without AVX2, whose every line takes the
+// 128-bit vectors.
+TEST(ColorConversion, DoubledChromaGivesTheBytesOfUpsamplingThenConverting)
+{
+    const FakeCpuid withoutAvx2;
+    for (const bool fake : {true, false}) {
+        std::optional<ScopedCpuid> processor;
+        if (fake) {
+            processor.emplace(withoutAvx2);
+        }
+        DoubledChromaOnEveryLine();
+    }
     std::uint8_t sample = 0;
     std::uint8_t out[3] = {};
     for (const auto convert : {&YCbCrH2V1ToBgrU8, &YCbCrH2V2ToBgrU8}) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/InverseDct.h"
+#include "imaging/tests/FakeCpuid.h"
 #include "imaging/tests/IdctModel.h"
 
 namespace QuillmarkTest {
@@ -139,34 +140,56 @@ TEST(InverseDct, OtherLimitsClampAfterSaturation)
     }
 }
 
+namespace {
+
+// Block i of the random suite: a JPEG-like one for even i, any 16-bit values otherwise.
+void Block(std::mt19937& random, int i)
+{
+    std::int16_t coefficients[64];
+    std::uint16_t table[64];
+    if (i % 2 == 0) {
+        RandomJpegBlock(random, coefficients);
+        std::fill(table, table + 64, std::uint16_t{1});
+    } else {
+        for (int k = 0; k < 64; ++k) {
+            coefficients[k] = static_cast<std::int16_t>(random());
+            table[k] = static_cast<std::uint16_t>(i % 4 == 1 ? 1 : 1 + random() % 255);
+        }
+    }
+    std::int16_t dequantised[64];
+    for (int k = 0; k < 64; ++k) {
+        dequantised[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(coefficients[k] * table[k]));
+    }
+    const std::int32_t step = 8 + (i % 5) * 3;
+    std::vector<std::uint8_t> ours(static_cast<std::size_t>(7 * step + 8), 0);
+    std::vector<std::uint8_t> model(ours.size(), 0);
+    ASSERT_EQ(kStatusOk, DequantizeIdct8x8U8(coefficients, ours.data(), step, table));
+    ModelIdct(dequantised, model.data(), step, 128, 0, 255);
+    ASSERT_EQ(model, ours) << "block " << i;
+}
+
+} // namespace
+
 TEST(InverseDct, BitExactWithTheModelOnRandomBlocks)
 {
-    // 100,000 blocks: JPEG-like ones, and blocks of any 16-bit values that drive every
-    // saturation; the quantisation table sometimes wraps the products.
+    // 100,000 blocks on a processor without AVX2 and 100,000 on this one: JPEG-like ones, and
+    // blocks of any 16-bit values that drive every saturation; the quantisation table sometimes
+    // wraps the products.
     std::mt19937 random(1234);
-    for (int i = 0; i < 100000; ++i) {
-        std::int16_t coefficients[64];
-        std::uint16_t table[64];
-        if (i % 2 == 0) {
-            RandomJpegBlock(random, coefficients);
-            std::fill(table, table + 64, std::uint16_t{1});
-        } else {
-            for (int k = 0; k < 64; ++k) {
-                coefficients[k] = static_cast<std::int16_t>(random());
-                table[k] = static_cast<std::uint16_t>(i % 4 == 1 ? 1 : 1 + random() % 255);
+    const auto blocks = [&random](int first) {
+        for (int i = first; i < first + 100000; ++i) {
+            Block(random, i);
+            if (testing::Test::HasFatalFailure()) {
+                return;
             }
         }
-        std::int16_t dequantised[64];
-        for (int k = 0; k < 64; ++k) {
-            dequantised[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(coefficients[k] * table[k]));
-        }
-        const std::int32_t step = 8 + (i % 5) * 3;
-        std::vector<std::uint8_t> ours(static_cast<std::size_t>(7 * step + 8), 0);
-        std::vector<std::uint8_t> model(ours.size(), 0);
-        ASSERT_EQ(kStatusOk, DequantizeIdct8x8U8(coefficients, ours.data(), step, table));
-        ModelIdct(dequantised, model.data(), step, 128, 0, 255);
-        ASSERT_EQ(model, ours) << "block " << i;
+    };
+    {
+        const FakeCpuid withoutAvx2;
+        const ScopedCpuid processor(withoutAvx2);
+        blocks(0);
     }
+    blocks(100000);
 }
 
 // Blocks whose dequantised values are zero but for the DC term take a reduced transform: it

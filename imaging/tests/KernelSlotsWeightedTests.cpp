@@ -141,12 +141,12 @@ TEST(KernelSlotsWeighted, RoundingAndWeights)
     EXPECT_EQ(u * (1.0f - w) + l * w, (OneElement<float>(21, u, l, w)));
 }
 
-// Every slot of both code lines' tables holds a kernel of its group's argument list; the 8-bit
-// linear kernels sit in two slots each, the 16-bit nearest ones serve U16 and S16; only the 8-bit
-// interleaved linear kernel differs between the code lines.
+// Every slot of the tables of each instruction set holds a kernel of its group's argument list;
+// the 8-bit linear kernels sit in two slots each, the 16-bit nearest ones serve U16 and S16; only
+// the 8-bit interleaved linear kernel differs between the tables.
 TEST(KernelSlotTable, EverySlotHoldsItsGroupsKernel)
 {
-    for (const ResizeKernels* table : {&ResizeKernelTable, &ResizeKernelTableSsse3}) {
+    for (const ResizeKernels* table : {&ResizeKernelTable, &ResizeKernelTableSsse3, &ResizeKernelTableAvx2}) {
         for (std::size_t slot = 0; slot < kResizeKernelSlots; ++slot) {
             const ResizeKernel& kernel = (*table)[slot];
             bool expected = false;
@@ -163,7 +163,7 @@ TEST(KernelSlotTable, EverySlotHoldsItsGroupsKernel)
             }
             EXPECT_TRUE(expected) << "slot " << slot << " holds alternative " << kernel.index();
             if (slot != 15 && slot != 23) {
-                EXPECT_EQ(ResizeKernelTable[slot], ResizeKernelTableSsse3[slot]) << "slot " << slot;
+                EXPECT_EQ(ResizeKernelTable[slot], (*table)[slot]) << "slot " << slot;
             }
         }
         for (const auto& [first, second] : {std::pair{15, 23}, {19, 27}, {1, 3}, {5, 7}, {9, 11}}) {

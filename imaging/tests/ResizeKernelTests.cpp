@@ -33,12 +33,15 @@ bool HasSsse3()
 
 using InteriorDriver = decltype(&ResizeInteriorLinearU8Ch3Or4);
 
-// The interleaved drivers of the code lines that this processor can run.
+// The interleaved drivers of the instruction sets that this processor has.
 std::vector<InteriorDriver> InteriorDriversOfThisProcessor()
 {
     std::vector<InteriorDriver> drivers = {&ResizeInteriorLinearU8Ch3Or4};
     if (HasSsse3()) {
         drivers.push_back(&Ssse3::ResizeInteriorLinearU8Ch3Or4);
+    }
+    if (HasUsableAvx2()) {
+        drivers.push_back(&Avx2::ResizeInteriorLinearU8Ch3Or4);
     }
     return drivers;
 }
@@ -48,6 +51,9 @@ std::vector<const ResizeKernels*> KernelTablesOfThisProcessor()
     std::vector<const ResizeKernels*> tables = {&ResizeKernelTable};
     if (HasSsse3()) {
         tables.push_back(&ResizeKernelTableSsse3);
+    }
+    if (HasUsableAvx2()) {
+        tables.push_back(&ResizeKernelTableAvx2);
     }
     return tables;
 }

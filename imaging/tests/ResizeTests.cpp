@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "imaging/CodeLine.h"
 #include "imaging/Resize.h"
 #include "imaging/ResizeGeometry.h"
+#include "imaging/tests/FakeCpuid.h"
 #include "imaging/tests/GuardPage.h"
 #include "imaging/tests/ResizeModel.h"
 
@@ -420,23 +422,35 @@ TEST(Resize, MatchesTheModelOnTheCanvasSizes)
     ExpectModelResult(WholeImage(2592, 1944, 1000, 750), random);
 }
 
-// Lines 2 to 5 need SSSE3.
+// Lines 2 to 5 need SSSE3. Every line takes the kernels of the newest instruction set that the
+// processor has: a processor without SSSE3 and one with SSSE3 but without AVX2 stand in for the
+// kernels of the older ones.
 TEST(Resize, EveryCodeLineResizesAlike)
 {
-    std::uint64_t features = 0;
-    const bool ssse3 = QueryCpuFeatures(&features, nullptr) == kStatusOk && (features & kFeatureSsse3) != 0;
-    const std::int32_t saved = CpuDispatchIndex.load();
-    for (std::int32_t line = 0; line < (ssse3 ? 6 : 2); ++line) {
-        CpuDispatchIndex.store(line);
-        std::mt19937 random(99);
-        ExpectModelResult(WholeImage(37, 23, 61, 17), random);
-        ExpectModelResult(WholeImage(64, 48, 13, 40), random);
-        ExpectModelResult(WholeImage(1920, 1080, 1000, 562), random);
-        std::int32_t size = 0;
-        EXPECT_EQ(kStatusOk, GetResizeBufferSize(1000, 600, 4, kResizeLinear, &size));
-        EXPECT_EQ(16 + 4 * (1008 + 608) + 4 * (1024 + 640 + 2112 * 4), size);
+    const FakeCpuid withoutSsse3;
+    FakeCpuid ssse3Only;
+    ssse3Only.SetFeatures(1u << 9, (1u << 23) | (1u << 25) | (1u << 26));
+    const FakeCpuid* const processors[] = {&withoutSsse3, &ssse3Only, nullptr};
+    for (const FakeCpuid* fake : processors) {
+        std::optional<ScopedCpuid> processor;
+        if (fake != nullptr) {
+            processor.emplace(*fake);
+        }
+        std::uint64_t features = 0;
+        const bool ssse3 = QueryCpuFeatures(&features, nullptr) == kStatusOk && (features & kFeatureSsse3) != 0;
+        const std::int32_t saved = CpuDispatchIndex.load();
+        for (std::int32_t line = 0; line < (ssse3 ? 6 : 2); ++line) {
+            CpuDispatchIndex.store(line);
+            std::mt19937 random(99);
+            ExpectModelResult(WholeImage(37, 23, 61, 17), random);
+            ExpectModelResult(WholeImage(64, 48, 13, 40), random);
+            ExpectModelResult(WholeImage(1920, 1080, 1000, 562), random);
+            std::int32_t size = 0;
+            EXPECT_EQ(kStatusOk, GetResizeBufferSize(1000, 600, 4, kResizeLinear, &size));
+            EXPECT_EQ(16 + 4 * (1008 + 608) + 4 * (1024 + 640 + 2112 * 4), size);
+        }
+        CpuDispatchIndex.store(saved);
     }
-    CpuDispatchIndex.store(saved);
 }
 
 // The work buffer of exactly the reported size, at every start within 16 bytes, ends right

@@ -10,6 +10,7 @@
 #include <ole2.h>
 
 #include "FakeBrowserControl.h"
+#include "FakeHtmlEngine.h"
 #include "IconSize.h"
 #include "common/AppDirectory.h"
 #include "common/Localization.h"
@@ -18,6 +19,8 @@
 #include "resources/Resource.h"
 #include "testing/DialogDriver.h"
 #include "testing/Screenshot.h"
+#include "testing/TextOnScreen.h"
+#include "testing/Utf8.h"
 
 namespace QuillmarkTest {
 
@@ -31,9 +34,11 @@ using Quillmark::Testing::PaintNow;
 using Quillmark::Testing::PostClose;
 using Quillmark::Testing::ReportDialog;
 using Quillmark::Testing::Screenshot;
+using Quillmark::Testing::Utf8;
 using Quillmark::Testing::WindowText;
 
 namespace {
+
 
 // What the About window showed while it was open.
 struct SeenAbout {
@@ -42,6 +47,13 @@ struct SeenAbout {
     std::wstring title;
     SIZE icon{};
     bool browserWindowInHost = false;
+    // The read-only field that shows the page's text where no browser can, and whether it lies
+    // where the page would be; its screenshot.
+    bool pageTextShown = false;
+    bool pageTextReadOnly = false;
+    bool pageTextInPagesPlace = false;
+    std::wstring pageText;
+    Screenshot pageTextShot;
     bool openAfterCancel = false;
     std::vector<DialogReport> errorBoxes;
 };
@@ -66,7 +78,20 @@ INT_PTR OpenAbout(SeenAbout& seen, int expectedErrorBoxes = 0, const wchar_t* sc
         seen.caption = WindowText(dialog);
         seen.title = ControlText(dialog, IDC_ABOUT_TITLE);
         seen.icon = IconSize(reinterpret_cast<HICON>(SendDlgItemMessageW(dialog, -1, STM_GETICON, 0, 0)));
-        seen.browserWindowInHost = GetWindow(GetDlgItem(dialog, IDC_ABOUT_BROWSER_HOST), GW_CHILD) != nullptr;
+        const HWND host = GetDlgItem(dialog, IDC_ABOUT_BROWSER_HOST);
+        seen.browserWindowInHost = GetWindow(host, GW_CHILD) != nullptr;
+        if (const HWND field = GetDlgItem(dialog, IDC_ABOUT_PAGE_TEXT)) {
+            seen.pageTextShown = IsWindowVisible(field) != FALSE;
+            seen.pageTextReadOnly = (GetWindowLongW(field, GWL_STYLE) & ES_READONLY) != 0;
+            RECT fieldPlace{};
+            RECT hostPlace{};
+            GetWindowRect(field, &fieldPlace);
+            GetWindowRect(host, &hostPlace);
+            seen.pageTextInPagesPlace = EqualRect(&fieldPlace, &hostPlace) != FALSE;
+            seen.pageText = WindowText(field);
+            PaintNow(dialog);
+            seen.pageTextShot = Screenshot::OfWindow(field);
+        }
         // Sent, so it has been handled when the call returns; a dialog that ends hides at once.
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
         seen.openAfterCancel = IsWindowVisible(dialog) != FALSE;
@@ -105,8 +130,42 @@ TEST_F(AboutDialogTest, ShowsTitleVersionAndLargeIconAndClosesOnlyFromTheCloseBo
     EXPECT_EQ(128, seen.icon.cx);
     EXPECT_EQ(128, seen.icon.cy);
     EXPECT_TRUE(seen.openAfterCancel) << "Escape (IDCANCEL) closed the About window";
-    // The system control, without a browser engine here, still makes its window in place.
+}
+
+// The tests' prefix, like the run command's, has no HTML engine: the browser control would be
+// made and stay blank, so the page's text shows in its place.
+TEST_F(AboutDialogTest, WithoutAnHtmlEngineThePagesTextShowsWhereThePageWouldBe)
+{
+    SeenAbout seen;
+    OpenAbout(seen);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_FALSE(seen.browserWindowInHost);
+    ASSERT_TRUE(seen.pageTextShown);
+    EXPECT_TRUE(seen.pageTextReadOnly);
+    EXPECT_TRUE(seen.pageTextInPagesPlace);
+    EXPECT_EQ(0u, seen.pageText.find(L"Velloscope\r\n\r\nVelloscope shows the live picture of a USB document camera "
+                                     L"and lets you work with it in class, in a meeting or at your desk.\r\n\r\n"))
+        << Utf8(seen.pageText);
+    EXPECT_NE(std::wstring::npos, seen.pageText.find(L"\r\n\u2022 Take snapshots, or a timed series of them, with "
+                                                     L"your drawing on top.\r\n"));
+    EXPECT_TRUE(seen.pageText.ends_with(L"\r\n\r\nCopyright \u00a9 Orvadyne. All rights reserved."));
+    // The text shows: its lines fill most of the field.
+    seen.pageTextShot.SavePng(L"about_window_page_text.png");
+    const RECT all{0, 0, seen.pageTextShot.Width(), seen.pageTextShot.Height()};
+    const RECT ink = Quillmark::Testing::InkBounds(seen.pageTextShot, all);
+    EXPECT_GT(ink.bottom - ink.top, seen.pageTextShot.Height() / 3);
+}
+
+// Where the system has the engine, the page goes to the browser control and no text field is made.
+TEST_F(AboutDialogTest, WithAnHtmlEngineThePageGoesToTheBrowserControl)
+{
+    FakeHtmlEngine engine;
+    ASSERT_TRUE(engine.Registered());
+    SeenAbout seen;
+    OpenAbout(seen);
+    ASSERT_TRUE(seen.shown);
     EXPECT_TRUE(seen.browserWindowInHost);
+    EXPECT_FALSE(seen.pageTextShown);
 }
 
 TEST_F(AboutDialogTest, TitleAndCaptionFollowTheLoadedLanguage)
@@ -119,8 +178,9 @@ TEST_F(AboutDialogTest, TitleAndCaptionFollowTheLoadedLanguage)
     EXPECT_EQ(L"Velloscope Ver:1.0.0.0", seen.title);
 }
 
-// Each step of making the browser control that can fail shows its box once; the window still
-// opens, shows its title and icon, and closes. The control that was made is closed and lets go
+// On a system with an HTML engine, each step of making the browser control that can fail shows
+// its box once; the window still opens, shows its title and icon, and closes. The control that
+// was made is closed and lets go
 // of the site when the window goes.
 TEST_F(AboutDialogTest, BrowserFailuresShowTheirBoxOnceAndTheWindowStillWorks)
 {
@@ -139,6 +199,7 @@ TEST_F(AboutDialogTest, BrowserFailuresShowTheirBoxOnceAndTheWindowStillWorks)
         BrowserRecord record;
         SeenAbout seen;
         {
+            const FakeHtmlEngine engine;
             FakeBrowserClass fake(failure.failure, record);
             ASSERT_TRUE(fake.Registered());
             EXPECT_EQ(0, OpenAbout(seen, 1));

@@ -191,6 +191,8 @@ TEST_F(CanvasObjectAdapterTest, EveryCanvasOperationReachesTheDrawingBoard)
          [&](CPreview& o) { EXPECT_TRUE(Probe::ButtonDown(canvas(o))); }},
         {"OnMouseMove", [](ICanvasObject& a) { return a.OnMouseMove(140.0f, 120.0f); }, S_OK,
          [&](CPreview& o) { EXPECT_EQ(ShapeKindFreehand, KindOfShape(Probe::Current(canvas(o)))); }},
+        {"OnMouseMoveAlong", [](ICanvasObject& a) { return a.OnMouseMoveAlong({{142.0f, 124.0f}}, 145.0f, 125.0f); },
+         S_OK, [&](CPreview& o) { EXPECT_EQ(5u, ShapePoints(Probe::Current(canvas(o))).size()); }},
         {"OnLeftButtonUp", [](ICanvasObject& a) { return a.OnLeftButtonUp(150.0f, 130.0f); }, S_OK,
          [&](CPreview& o) {
              EXPECT_FALSE(Probe::ButtonDown(canvas(o)));

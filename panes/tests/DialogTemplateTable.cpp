@@ -87,7 +87,8 @@ std::vector<TemplateCase> Templates()
          {{1003, L"ComboBox", L"", kCombo, 0, 0, 65, 34}}},
         {IDD_ABOUT, kPopup | DS_CENTER, 362, 282, 9, L"MS Shell Dlg", L"About Velloscope",
          {{-1, L"Static", kAnyText, SS_ICON | kChild, 142, 7, 18, 18},
-          {1025, L"Static", kAnyText, SS_CENTER | SS_NOPREFIX | kChild, 118, 87, 128, 8},
+          // One unit higher than the page's top, which would cover its last row.
+          {1025, L"Static", kAnyText, SS_CENTER | SS_NOPREFIX | kChild, 118, 86, 128, 8},
           {1027, L"Static", L"", kLabel, 7, 94, 348, 181}}},
         {IDD_YES_NO, kPopup | DS_CENTER, 197, 55, 9, L"\u5b8b\u4f53", L"",
          {{-1, L"Static", L"Static", kCentre, 0, 13, 196, 16},

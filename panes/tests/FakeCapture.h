@@ -109,6 +109,14 @@ public:
     }
     HRESULT OnLeftButtonUp(float x, float y) override { return Note("OnLeftButtonUp " + Point(x, y)); }
     HRESULT OnMouseMove(float x, float y) override { return Note("OnMouseMove " + Point(x, y)); }
+    HRESULT OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, float x, float y) override
+    {
+        std::string through;
+        for (const D2D1_POINT_2F& position : passed) {
+            through += Point(position.x, position.y) + " ";
+        }
+        return Note("OnMouseMoveAlong " + through + Point(x, y));
+    }
     HRESULT OnKeyDown(UINT virtualKey) override { return Note("OnKeyDown " + std::to_string(virtualKey)); }
     HRESULT OnChar(UINT character, UINT keyData) override
     {

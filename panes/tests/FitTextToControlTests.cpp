@@ -96,6 +96,39 @@ TEST_F(FitTextToControlTest, TheTextGetsTheLargestSizeThatFitsAndAlwaysItsText)
     }
 }
 
+// The fitted font keeps the face the control shows, its dialog's, so that a label reads like the
+// rest of the dialog, again when it is fitted anew; a control that shows no font of its own
+// gets the system's default face.
+TEST_F(FitTextToControlTest, TheFontKeepsTheFaceOfTheControlsFont)
+{
+    const HFONT dialogFont = CreateFontW(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, L"MS Shell Dlg");
+    struct FaceCase {
+        const char* name;
+        HFONT shown;
+        const wchar_t* face;
+    };
+    const FaceCase cases[] = {
+        {"the dialog's font", dialogFont, L"MS Shell Dlg"},
+        {"no font", nullptr, L""},
+    };
+    for (const FaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND control = Label(300);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c.shown), FALSE);
+        for (const wchar_t* text : {L"Format", L"Frame rate"}) {
+            Quillmark::FitTextToControl(control, text, 9);
+            const auto fitted = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+            LOGFONTW log{};
+            ASSERT_NE(0, GetObjectW(fitted, sizeof(log), &log));
+            EXPECT_STREQ(c.face, log.lfFaceName);
+            EXPECT_EQ(FW_DONTCARE, log.lfWeight) << "only the face is taken";
+            EXPECT_EQ(9, FontPoints(control));
+        }
+    }
+    Quillmark::ReleaseFittedFonts(parent);
+    DeleteObject(dialogFont);
+}
+
 TEST_F(FitTextToControlTest, EachControlKeepsOneFontUntilTheDialogGoes)
 {
     const HWND control = Label(200);

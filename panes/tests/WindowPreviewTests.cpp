@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/AppDirectory.h"
 #include "common/CommandId.h"
 #include "common/Localization.h"
 #include "common/SettingsStore.h"
@@ -713,6 +714,62 @@ TEST_F(WindowPreviewTest, RecordingStartsInTheRecordFolderAndAFailedStartIsNotRe
                               "live.SetStrokeWidth 4", "player.SetStrokeWidth 4", "board.SetStrokeWidth 4",
                               "live.SetFreeze 1", "live.ReservedCanvasCall"};
     EXPECT_EQ(expected, CanvasCalls(capture.journal));
+}
+
+// A start that the live camera refuses, or that has no folder to record into, ends the
+// recording state that the bottom bar entered when it asked for it (after the request has
+// returned) and shows on the top bar that the recording did not start.
+TEST_F(WindowPreviewTest, AFailedRecordingStartEndsTheRecordingStateAndSaysSo)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    const Quillmark::Testing::TemporaryFolder temporary;
+    // A file where the record folder's parent should be: the folder cannot be made.
+    const std::wstring file = temporary.Path() + L"\\file";
+    HANDLE created = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, created);
+    CloseHandle(created);
+    const struct {
+        const char* name;
+        const wchar_t* recordPath;
+        HRESULT start;
+        HRESULT result;
+        bool started;
+    } cases[] = {
+        {"the camera cannot record", nullptr, E_FAIL, E_FAIL, true},
+        {"no folder can be made", L"\\Velloscope", S_OK, S_OK, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
+        if (c.recordPath != nullptr) {
+            Quillmark::WriteRegistryString(Settings::kRecordPath.name, file + c.recordPath);
+        }
+        PreviewWindows windows(capture);
+        windows.Create();
+        capture.behaviour.startRecord = c.start;
+        StartJournal();
+        windows.Main().commands.clear();
+        EXPECT_EQ(c.result, windows.Preview()->StartRecording());
+        EXPECT_EQ(c.started, !capture.journal.With("live.StartRecord").empty());
+        EXPECT_TRUE(windows.Main().commands.empty()) << "told before the request returned";
+
+        const auto received = [&](Quillmark::NotifyCode code) {
+            for (const auto& [wParam, lParam] : windows.Main().commands) {
+                if (wParam == MAKEWPARAM(Quillmark::NotifyCommand, code)) {
+                    return lParam;
+                }
+            }
+            return LPARAM{0};
+        };
+        ASSERT_TRUE(PumpMessagesUntil([&] { return received(Quillmark::NotifyTip) != 0; }, 5000));
+        EXPECT_EQ(1, received(Quillmark::NotifyRecordingStopped));
+        const auto* tip = reinterpret_cast<const Quillmark::TipInfo*>(received(Quillmark::NotifyTip));
+        EXPECT_EQ(L"Recording could not start", tip->m_text);
+        EXPECT_EQ(Quillmark::GetAppDirectory() + L"Resources\\button_recordstart.png", tip->m_imagePath);
+        EXPECT_EQ(210, tip->m_imageId);
+        EXPECT_FALSE(Probe::Recording(windows.Pane()));
+        capture.behaviour.startRecord = S_OK;
+    }
 }
 
 // The audio list tells of each change after it made it, from its own thread. The chosen device

@@ -1,0 +1,371 @@
+// Drawing on the live picture and on the board as a person does, and what the screen and the
+// snapshots then show: undo and redo of the newest shape, the screen against the kept snapshot,
+// and freehand strokes drawn at a person's speed.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wincodec.h>
+
+#include <gtest/gtest.h>
+
+#include "app/tests/Journey.h"
+#include "framework/ComPtr.h"
+
+namespace QuillmarkTest {
+
+using Quillmark::ComPtr;
+using Quillmark::Testing::ColorNear;
+using Quillmark::Testing::Screenshot;
+
+namespace {
+
+// The program's pen at its defaults: blue ink, pink fill, 15 window units wide.
+constexpr uint32_t kInk = 0x0000FF;
+constexpr uint32_t kFill = 0xFFB6C1;
+constexpr int kColorTolerance = 60;
+// The board as the drawing-mode canvas lays it out: a 16:9 page.
+constexpr int kBoardWidth = 1920;
+constexpr int kBoardHeight = 1080;
+
+bool IsInk(uint32_t rgb)
+{
+    return ColorNear(rgb, kInk, kColorTolerance);
+}
+
+bool IsFill(uint32_t rgb)
+{
+    return ColorNear(rgb, kFill, kColorTolerance);
+}
+
+// A picture file as 0xRRGGBB pixels, top-down; empty while it cannot be read.
+struct SavedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t Pixel(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            return 0xFFFFFFFFu;
+        }
+        return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu;
+    }
+};
+
+SavedPicture Decode(const std::wstring& path)
+{
+    SavedPicture picture;
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    {
+        ComPtr<IWICImagingFactory> wic;
+        ComPtr<IWICBitmapDecoder> decoder;
+        ComPtr<IWICBitmapFrameDecode> frame;
+        ComPtr<IWICFormatConverter> converter;
+        UINT width = 0;
+        UINT height = 0;
+        HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));
+        if (SUCCEEDED(hr)) {
+            hr = wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                &decoder);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = decoder->GetFrame(0, &frame);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = wic->CreateFormatConverter(&converter);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
+                                       0.0, WICBitmapPaletteTypeCustom);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = converter->GetSize(&width, &height);
+        }
+        if (SUCCEEDED(hr)) {
+            std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+            hr = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
+                                       reinterpret_cast<BYTE*>(pixels.data()));
+            if (SUCCEEDED(hr)) {
+                picture = {static_cast<int>(width), static_cast<int>(height), std::move(pixels)};
+            }
+        }
+    }
+    if (com) {
+        CoUninitialize();
+    }
+    return picture;
+}
+
+// Whether every pixel within the radius of the point passes the test: a stroke 15 units wide
+// covers them all when its middle passes within 3 units of the point.
+bool Covered(const Screenshot& shot, POINT point, int radius, bool (*test)(uint32_t))
+{
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (dx * dx + dy * dy <= radius * radius && !test(shot.Pixel(point.x + dx, point.y + dy))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool InkCovers(const Screenshot& shot, POINT point)
+{
+    return Covered(shot, point, 4, IsInk);
+}
+
+// No ink at all within 10 units of the point.
+bool NoInkNear(const Screenshot& shot, POINT point)
+{
+    return Covered(shot, point, 10, [](uint32_t rgb) { return !IsInk(rgb); });
+}
+
+// A zig-zag of eight corners, 50 units apart across and 120 up and down, from the point.
+std::vector<POINT> ZigZag(POINT from)
+{
+    std::vector<POINT> corners;
+    for (int corner = 0; corner < 8; ++corner) {
+        corners.push_back(POINT{from.x + 50 * corner, from.y + (corner % 2 == 0 ? 0 : 120)});
+    }
+    return corners;
+}
+
+// Draws the zig-zag with one pointer move from corner to corner, 30 ms apart.
+void DrawZigZag(Journey& journey, const std::vector<POINT>& corners)
+{
+    std::vector<POINT> path;
+    for (const POINT& corner : corners) {
+        path.push_back(journey.OnCanvas(corner));
+    }
+    journey.Drag(path, 30, 1000);
+}
+
+// The corners the stroke does not pass within 3 units of. Between its ends the stroke covers a
+// corner's surroundings; its ends are cut square under Wine, so there ink within 3 units of the
+// corner is enough.
+std::string MissedCorners(const Screenshot& shot, const std::vector<POINT>& corners)
+{
+    std::string missed;
+    for (size_t corner = 0; corner < corners.size(); ++corner) {
+        const bool end = corner == 0 || corner + 1 == corners.size();
+        const bool passed = end ? !Covered(shot, corners[corner], 3, [](uint32_t rgb) { return !IsInk(rgb); })
+                                : InkCovers(shot, corners[corner]);
+        if (!passed) {
+            missed += std::to_string(corner) + " (" + std::to_string(corners[corner].x) + ", " +
+                      std::to_string(corners[corner].y) + ") ";
+        }
+    }
+    return missed;
+}
+
+// The board's page in the pane, once drawing mode shows it.
+PicturePlace ShowBoard(Journey& journey)
+{
+    journey.Click(L"Drawing mode");
+    RECT pane{};
+    GetClientRect(journey.Preview(), &pane);
+    const PicturePlace page = FittedPicture(pane.right, pane.bottom, kBoardWidth, kBoardHeight);
+    // The board's grey shows beside the page.
+    journey.CanvasOnceIt(
+        [&](const Screenshot& shot) { return shot.Pixel(static_cast<int>(page.left) / 2, pane.bottom / 2) == 0x888888; });
+    return page;
+}
+
+// Screenshots until one passes the check, then until the live picture has shown three more
+// frames: whether every one of them passed. Input reaches the program some time after it was
+// sent, so the check waits for the change; once it shows, no later frame may bring back what
+// went, and frames must go on coming.
+bool ShowsForGood(const Journey& journey, const std::function<bool(const Screenshot&)>& check, Screenshot* last)
+{
+    *last = journey.CanvasOnceIt(check);
+    if (!check(*last)) {
+        return false;
+    }
+    const PicturePlace& place = journey.LivePicture();
+    const uint32_t first = ShownFrameNumber(*last, place);
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+        *last = journey.Canvas();
+        if (!check(*last)) {
+            return false;
+        }
+        const uint16_t later = static_cast<uint16_t>(ShownFrameNumber(*last, place) - first);
+        if (later >= 3 && later < 1000) {
+            return true;
+        }
+        Sleep(30);
+    }
+    return false;
+}
+
+// The middle of the pink inside of a rectangle drawn from first to last.
+POINT Inside(POINT first, POINT last)
+{
+    return POINT{(first.x + last.x) / 2, (first.y + last.y) / 2};
+}
+
+} // namespace
+
+TEST(AnnotationJourney, UndoTakesBackTheNewestShapeFirstWhileItIsStillSelected)
+{
+    Journey journey(JourneySetup{StandInCamera::None});
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    ShowBoard(journey);
+
+    journey.Click(L"Rectangle");
+    const POINT a0{120, 120};
+    const POINT a1{260, 220};
+    const POINT b0{360, 120};
+    const POINT b1{500, 220};
+    journey.Drag({journey.OnCanvas(a0), journey.OnCanvas(a1)});
+    journey.Drag({journey.OnCanvas(b0), journey.OnCanvas(b1)});
+    const auto shows = [&](bool a, bool b) {
+        return [=](const Screenshot& shot) {
+            return IsFill(shot.Pixel(Inside(a0, a1).x, Inside(a0, a1).y)) == a &&
+                   IsFill(shot.Pixel(Inside(b0, b1).x, Inside(b0, b1).y)) == b;
+        };
+    };
+    ASSERT_TRUE(shows(true, true)(journey.CanvasOnceIt(shows(true, true))));
+
+    // The second rectangle still shows its handles; the undo takes it, not the first.
+    journey.Click(L"Undo");
+    Screenshot shot = journey.CanvasOnceIt(shows(true, false));
+    journey.Keep(shot, L"first-undo");
+    EXPECT_TRUE(shows(true, false)(shot)) << "after one undo only the first rectangle shows";
+
+    journey.Click(L"Undo");
+    shot = journey.CanvasOnceIt(shows(false, false));
+    EXPECT_TRUE(shows(false, false)(shot)) << "after two undos neither shows";
+
+    journey.Click(L"Redo");
+    shot = journey.CanvasOnceIt(shows(true, false));
+    EXPECT_TRUE(shows(true, false)(shot)) << "the first redo brings the first rectangle back";
+    journey.Click(L"Redo");
+    shot = journey.CanvasOnceIt(shows(true, true));
+    journey.Keep(shot, L"second-redo");
+    EXPECT_TRUE(shows(true, true)(shot)) << "the second redo brings the second back";
+}
+
+TEST(AnnotationJourney, AZigZagKeepsEveryCornerLiveOnTheBoardAndRightAfterASwitchBack)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const PicturePlace& place = journey.LivePicture();
+
+    // Over the bars left of the blue one, below the number strip.
+    journey.Click(L"Freehand");
+    const std::vector<POINT> live = ZigZag(POINT{place.X(30), place.Y(50)});
+    DrawZigZag(journey, live);
+    Screenshot shot = journey.CanvasOnceIt([&](const Screenshot& s) { return MissedCorners(s, live).empty(); });
+    journey.Keep(shot, L"live");
+    EXPECT_EQ("", MissedCorners(shot, live)) << "corners missing on the live view";
+
+    const PicturePlace page = ShowBoard(journey);
+    const std::vector<POINT> board = ZigZag(POINT{page.X(300), page.Y(200)});
+    DrawZigZag(journey, board);
+    shot = journey.CanvasOnceIt([&](const Screenshot& s) { return MissedCorners(s, board).empty(); });
+    journey.Keep(shot, L"board");
+    EXPECT_EQ("", MissedCorners(shot, board)) << "corners missing on the board";
+
+    // Drawn as soon as the live view is chosen again, before the camera's picture is back.
+    journey.Click(L"Live Mode");
+    const std::vector<POINT> again = ZigZag(POINT{place.X(30), place.Y(50) + 170});
+    DrawZigZag(journey, again);
+    shot = journey.CanvasOnceIt(
+        [&](const Screenshot& s) {
+            return WrongInPicture(s, place).empty() && MissedCorners(s, again).empty();
+        },
+        5000);
+    journey.Keep(shot, L"live-again");
+    EXPECT_EQ("", MissedCorners(shot, again)) << "corners missing on the live view after the switch";
+    EXPECT_EQ("", MissedCorners(shot, live)) << "the first live zig-zag is kept through the switches";
+}
+
+TEST(AnnotationJourney, TheLiveViewShowsWhatItsSnapshotKeepsThroughUndoRedoAndErase)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const PicturePlace& place = journey.LivePicture();
+
+    // Two strokes across the white, yellow, cyan and green bars, where blue ink stands out.
+    const POINT first0{place.X(40), place.Y(180)};
+    const POINT first1{place.X(300), place.Y(180)};
+    const POINT second0{place.X(40), place.Y(330)};
+    const POINT second1{place.X(300), place.Y(330)};
+    const POINT firstMiddle{(first0.x + first1.x) / 2, first0.y};
+    const POINT secondMiddle{(second0.x + second1.x) / 2, second0.y};
+    journey.Click(L"Freehand");
+    journey.Drag({journey.OnCanvas(first0), journey.OnCanvas(first1)});
+    journey.Drag({journey.OnCanvas(second0), journey.OnCanvas(second1)});
+
+    const auto shows = [&](bool first, bool second) {
+        return [=](const Screenshot& shot) {
+            return (first ? InkCovers(shot, firstMiddle) : NoInkNear(shot, firstMiddle)) &&
+                   (second ? InkCovers(shot, secondMiddle) : NoInkNear(shot, secondMiddle));
+        };
+    };
+    const struct {
+        const wchar_t* control;
+        const char* what;
+        bool first;
+        bool second;
+    } steps[] = {
+        {L"Undo", "undo", true, false},
+        {L"Redo", "redo", true, true},
+        {L"Undo", "undo again", true, false},
+        {L"Erase all/selection", "erase all", false, false},
+        {L"Undo", "undo of the erase", true, false},
+    };
+    Screenshot shot;
+    ASSERT_TRUE(ShowsForGood(journey, shows(true, true), &shot)) << "the two strokes show";
+    for (const auto& step : steps) {
+        journey.Click(step.control);
+        EXPECT_TRUE(ShowsForGood(journey, shows(step.first, step.second), &shot))
+            << "after " << step.what << " the screen should show the first stroke: " << step.first
+            << ", the second: " << step.second;
+    }
+    journey.Keep(shot, L"screen");
+
+    journey.Click(L"Snapshot with your drawing");
+    ASSERT_TRUE(Journey::WaitUntil([&] { return journey.SavedFiles(L".jpg").size() == 1; }))
+        << "no snapshot in " << journey.SaveFolder();
+    // The file shows before the program has written it.
+    SavedPicture snapshot;
+    Journey::WaitUntil([&] {
+        snapshot = Decode(journey.SavedFiles(L".jpg").front().wstring());
+        return snapshot.width != 0;
+    });
+    ASSERT_EQ(place.width, snapshot.width);
+    ASSERT_EQ(place.height, snapshot.height);
+
+    // The same shapes: every point of the picture whose surroundings on the screen are all ink or
+    // all not ink is the same in the snapshot. The blue bar, where ink cannot be told apart, and
+    // the number strip, which changes with every frame, are left out.
+    int compared = 0;
+    int inked = 0;
+    std::string differing;
+    for (int y = 24; y < place.height; y += 6) {
+        for (int x = 0; x < place.width * 6 / 8; x += 6) {
+            const POINT at{place.X(static_cast<float>(x)), place.Y(static_cast<float>(y))};
+            const bool ink = IsInk(shot.Pixel(at.x, at.y));
+            const bool steady = ink ? Covered(shot, at, 4, IsInk)
+                                    : Covered(shot, at, 4, [](uint32_t rgb) { return !IsInk(rgb); });
+            if (!steady) {
+                continue;
+            }
+            ++compared;
+            inked += ink ? 1 : 0;
+            if (IsInk(snapshot.Pixel(x, y)) != ink && differing.size() < 400) {
+                differing += "(" + std::to_string(x) + ", " + std::to_string(y) + ") ";
+            }
+        }
+    }
+    EXPECT_GT(inked, 20) << "the first stroke shows on the screen";
+    EXPECT_GT(compared, 3000);
+    EXPECT_EQ("", differing) << "picture points where the screen and the snapshot differ";
+}
+
+} // namespace QuillmarkTest

@@ -1,0 +1,438 @@
+#include "app/tests/Journey.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+
+#include <gtest/gtest.h>
+
+#include "app/ChildWindowTable.h"
+#include "capture/ExtensionUnit.h"
+#include "capture/tests/fixtures/FixtureIds.h"
+#include "capture/tests/fixtures/FixtureRegistration.h"
+#include "common/SettingsStore.h"
+#include "common/SettingsTable.h"
+#include "testing/SettingsKeySnapshot.h"
+#include "testing/TemporaryFolder.h"
+
+namespace QuillmarkTest {
+
+namespace fs = std::filesystem;
+using Quillmark::Testing::Screenshot;
+
+namespace {
+
+// A device path of the stand-in with the camera id ("VID_xxxx&PID_yyyy") as Windows writes
+// USB camera paths.
+std::wstring StandInDevicePath(std::wstring cameraId)
+{
+    std::transform(cameraId.begin(), cameraId.end(), cameraId.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return L"\\\\?\\usb#" + cameraId + L"&mi_00#7&2f&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
+}
+
+// The picture size of the first of the stand-in's formats ("MJPG 640x480 VIH;...").
+SIZE FirstFormatSize(const std::wstring& capabilities)
+{
+    SIZE size{640, 480};
+    const size_t blank = capabilities.find(L' ');
+    if (blank != std::wstring::npos) {
+        swscanf_s(capabilities.c_str() + blank + 1, L"%ldx%ld", &size.cx, &size.cy);
+    }
+    return size;
+}
+
+// The bars draw their widgets on threads of their own; a bar is drawn once its controls show
+// more than the framework's window background.
+bool Inked(HWND bar)
+{
+    const Screenshot shot = Screenshot::OfClientArea(bar);
+    const RECT all{0, 0, shot.Width(), shot.Height()};
+    return CountPixels(shot, all, [](uint32_t rgb) { return rgb != 0xEBEBEB; }) > 400;
+}
+
+// An absolute pointer position in SendInput's units: 0 to 65535 across the primary screen,
+// rounded up so that the system's conversion back lands on the pixel itself.
+LONG Normalized(LONG pixel, int extent)
+{
+    return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + extent - 1) / extent);
+}
+
+std::wstring CurrentTestName()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr) {
+        return L"journey";
+    }
+    std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+    // A parameterised test's names hold slashes, which are no part of a file name.
+    std::replace(name.begin(), name.end(), '/', '-');
+    return std::wstring(name.begin(), name.end());
+}
+
+} // namespace
+
+// What a journey changes around the program, undone in reverse order at its end.
+struct Journey::Environment {
+    explicit Environment(const JourneySetup& setup)
+    {
+        if (setup.camera == StandInCamera::None) {
+            return;
+        }
+        const std::wstring& cameraId = setup.camera == StandInCamera::HardwareZoom
+                                           ? Quillmark::HardwareZoomCameraIds.back()
+                                           : Quillmark::OtherCameraIds.front();
+        decompressor = std::make_unique<Quillmark::CaptureFixtures::ScopedMjpegDecompressor>();
+        camera = std::make_unique<Quillmark::CaptureFixtures::ScopedVirtualCamera>(
+            L"Document Camera", StandInDevicePath(cameraId),
+            std::vector<Quillmark::CaptureFixtures::CameraProperty>{
+                {Quillmark::CaptureFixtures::kCapabilitiesProperty, setup.capabilities}});
+    }
+
+    HRESULT CameraResult() const
+    {
+        if (!camera) {
+            return S_OK;
+        }
+        return FAILED(decompressor->Result()) ? decompressor->Result() : camera->Result();
+    }
+
+    // The stand-in camera is registered through COM, on the test's thread.
+    struct ComApartment {
+        ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+        ~ComApartment() { CoUninitialize(); }
+    } com;
+    Quillmark::Testing::TemporaryFolder temporary;
+    Quillmark::Testing::TemporaryFolderRedirect redirect{temporary.Path()};
+    const Quillmark::Testing::SettingsKeySnapshot settings;
+    std::unique_ptr<Quillmark::CaptureFixtures::ScopedMjpegDecompressor> decompressor;
+    std::unique_ptr<Quillmark::CaptureFixtures::ScopedVirtualCamera> camera;
+};
+
+Journey::Journey(JourneySetup setup) : m_environment(std::make_unique<Environment>(setup)), m_name(CurrentTestName())
+{
+    if (FAILED(m_environment->CameraResult())) {
+        m_startFailure = "the stand-in camera could not be registered";
+        return;
+    }
+    // Every journey starts from the program's defaults, with its own folders and language.
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
+    const fs::path temporary = m_environment->temporary.Path();
+    fs::create_directories(temporary / L"exchange");
+    Quillmark::WriteRegistryString(Quillmark::Settings::kRecordPath.name, (temporary / L"saved").wstring());
+    Quillmark::WriteRegistryString(Quillmark::Settings::kImportAndExportPath.name, (temporary / L"exchange").wstring());
+    Quillmark::WriteRegistryDword(Quillmark::Settings::kLanguageId.name, setup.language);
+    m_program = std::make_unique<RunningProgram>(ProgramFile().parent_path());
+    if (!m_program->Started()) {
+        m_startFailure = "Quillmark.exe could not be started";
+        return;
+    }
+    m_main = m_program->WaitForMainWindow();
+    if (m_main == nullptr) {
+        m_startFailure = "no main window with six children showed";
+        return;
+    }
+    m_preview = WaitForPreviewPane(m_main);
+    if (m_preview == nullptr) {
+        m_startFailure = "the preview pane was not laid out";
+        return;
+    }
+    const std::vector<HWND> children = m_program->Children();
+    if (!WaitUntil([&] { return std::all_of(children.begin(), children.end(), [&](HWND child) {
+                         return child == m_preview || Inked(child);
+                     }); },
+                   60000)) {
+        m_startFailure = "the bars did not draw their controls";
+        return;
+    }
+    if (setup.camera != StandInCamera::None) {
+        RECT pane{};
+        GetClientRect(m_preview, &pane);
+        const SIZE picture = FirstFormatSize(setup.capabilities);
+        m_livePicture = FittedPicture(pane.right, pane.bottom, picture.cx, picture.cy);
+        const Screenshot live = ClientAreaOnceItShows(
+            m_preview, [&](const Screenshot& shot) { return WrongInPicture(shot, m_livePicture).empty(); });
+        if (const std::string wrong = WrongInPicture(live, m_livePicture); !wrong.empty()) {
+            Keep(live, L"no-live-picture");
+            m_startFailure = "the live picture did not show: " + wrong;
+            return;
+        }
+    }
+    m_started = true;
+}
+
+Journey::~Journey()
+{
+    if (m_program && m_program->Running() && m_main != nullptr) {
+        m_program->Close();
+    }
+    // The program ends before the camera, the settings and the folders go.
+    m_program.reset();
+}
+
+std::optional<DWORD> Journey::Close()
+{
+    return m_program->Close();
+}
+
+HWND Journey::Control(const std::wstring& toolTip) const
+{
+    for (const ToolTipOfControl& tip : ToolTipsOf(*m_program)) {
+        if (tip.text == toolTip && IsWindowVisible(tip.control)) {
+            return tip.control;
+        }
+    }
+    return nullptr;
+}
+
+POINT Journey::MiddleOf(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+POINT Journey::OnCanvas(int x, int y) const
+{
+    POINT point{x, y};
+    ClientToScreen(m_preview, &point);
+    return point;
+}
+
+void Journey::SendMouse(DWORD flags, DWORD data)
+{
+    const POINT at = Pointer();
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = Normalized(at.x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = Normalized(at.y, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.mouseData = data;
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+}
+
+POINT Journey::Pointer() const
+{
+    POINT at{};
+    if (m_pointer) {
+        at = *m_pointer;
+    } else {
+        GetCursorPos(&at);
+    }
+    return at;
+}
+
+void Journey::SendMove(POINT screen)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = Normalized(screen.x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = Normalized(screen.y, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+    m_pointer = screen;
+}
+
+void Journey::MoveTo(POINT screen)
+{
+    const POINT from = Pointer();
+    const double distance = std::hypot(screen.x - from.x, screen.y - from.y);
+    const int steps = std::max(1, static_cast<int>(std::ceil(distance / 16.0)));
+    for (int step = 1; step <= steps; ++step) {
+        SendMove(POINT{from.x + (screen.x - from.x) * step / steps, from.y + (screen.y - from.y) * step / steps});
+        Sleep(20);
+    }
+}
+
+void Journey::Click(const std::wstring& toolTip)
+{
+    const HWND control = Control(toolTip);
+    if (control == nullptr) {
+        ADD_FAILURE() << "no control with the tooltip \"" << std::string(toolTip.begin(), toolTip.end()) << "\"";
+        return;
+    }
+    ClickAt(MiddleOf(control));
+}
+
+void Journey::ClickAt(POINT screen)
+{
+    MoveTo(screen);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Sleep(60);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Sleep(60);
+}
+
+void Journey::RightClickAt(POINT screen)
+{
+    MoveTo(screen);
+    SendMouse(MOUSEEVENTF_RIGHTDOWN);
+    Sleep(60);
+    SendMouse(MOUSEEVENTF_RIGHTUP);
+    Sleep(60);
+}
+
+void Journey::DoubleClickAt(POINT screen)
+{
+    MoveTo(screen);
+    for (int click = 0; click < 2; ++click) {
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        Sleep(30);
+        SendMouse(MOUSEEVENTF_LEFTUP);
+        Sleep(30);
+    }
+    Sleep(60);
+}
+
+void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int stepPixels)
+{
+    if (path.empty()) {
+        return;
+    }
+    MoveTo(path.front());
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Sleep(stepMilliseconds);
+    for (size_t corner = 1; corner < path.size(); ++corner) {
+        const POINT from = path[corner - 1];
+        const POINT to = path[corner];
+        const double distance = std::hypot(to.x - from.x, to.y - from.y);
+        const int steps = std::max(1, static_cast<int>(std::ceil(distance / stepPixels)));
+        for (int step = 1; step <= steps; ++step) {
+            SendMove(POINT{from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps});
+            Sleep(stepMilliseconds);
+        }
+    }
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Sleep(stepMilliseconds);
+}
+
+bool Journey::HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds)
+{
+    MoveTo(screen);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    const bool held = WaitUntil(condition, timeoutMilliseconds);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Sleep(60);
+    return held;
+}
+
+void Journey::Wheel(POINT screen, int notches)
+{
+    MoveTo(screen);
+    for (int notch = 0; notch < std::abs(notches); ++notch) {
+        SendMouse(MOUSEEVENTF_WHEEL, static_cast<DWORD>(notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA));
+        Sleep(60);
+    }
+}
+
+void Journey::Press(WORD virtualKey, std::initializer_list<WORD> modifiers)
+{
+    std::vector<INPUT> inputs;
+    const auto key = [&](WORD code, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    for (const WORD modifier : modifiers) {
+        key(modifier, false);
+    }
+    key(virtualKey, false);
+    key(virtualKey, true);
+    for (auto modifier = std::rbegin(modifiers); modifier != std::rend(modifiers); ++modifier) {
+        key(*modifier, true);
+    }
+    for (INPUT& input : inputs) {
+        SendInput(1, &input, sizeof(input));
+        Sleep(30);
+    }
+    Sleep(60);
+}
+
+void Journey::Type(const std::wstring& text)
+{
+    for (const wchar_t character : text) {
+        INPUT inputs[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            inputs[i].type = INPUT_KEYBOARD;
+            inputs[i].ki.wScan = character;
+            inputs[i].ki.dwFlags = KEYEVENTF_UNICODE | (i == 1 ? KEYEVENTF_KEYUP : 0);
+        }
+        SendInput(2, inputs, sizeof(INPUT));
+        Sleep(60);
+    }
+}
+
+void Journey::Pause(DWORD milliseconds)
+{
+    Sleep(milliseconds);
+}
+
+Screenshot Journey::Canvas() const
+{
+    return Screenshot::OfClientArea(m_preview);
+}
+
+Screenshot Journey::ScreenOf(HWND window) const
+{
+    return Screenshot::OfWindow(window);
+}
+
+Screenshot Journey::CanvasOnceIt(const std::function<bool(const Screenshot&)>& check, DWORD timeoutMilliseconds) const
+{
+    return ClientAreaOnceItShows(m_preview, check, timeoutMilliseconds);
+}
+
+bool Journey::WaitUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds)
+{
+    for (const DWORD start = GetTickCount(); !condition();) {
+        if (GetTickCount() - start >= timeoutMilliseconds) {
+            return false;
+        }
+        Sleep(100);
+    }
+    return true;
+}
+
+void Journey::Keep(const Screenshot& shot, const std::wstring& what) const
+{
+    shot.SavePng(L"journey-" + m_name + L"-" + what + L".png");
+}
+
+fs::path Journey::SaveFolder() const
+{
+    return fs::path(m_environment->temporary.Path()) / L"saved";
+}
+
+fs::path Journey::ExchangeFolder() const
+{
+    return fs::path(m_environment->temporary.Path()) / L"exchange";
+}
+
+std::vector<fs::path> Journey::SavedFiles(const std::wstring& extension) const
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(SaveFolder(), error)) {
+        if (entry.path().extension() == extension) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int CountPixels(const Screenshot& shot, const RECT& rect, const std::function<bool(uint32_t rgb)>& test)
+{
+    int count = 0;
+    for (LONG y = std::max(0L, rect.top); y < std::min<LONG>(rect.top + rect.bottom, shot.Height()); ++y) {
+        for (LONG x = std::max(0L, rect.left); x < std::min<LONG>(rect.left + rect.right, shot.Width()); ++x) {
+            count += test(shot.Pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+} // namespace QuillmarkTest

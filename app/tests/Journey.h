@@ -1,0 +1,149 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "app/tests/RunningProgram.h"
+#include "app/tests/StandInPicture.h"
+#include "testing/Screenshot.h"
+
+// A journey: Quillmark.exe started as a person starts it, with a stand-in camera of the test
+// prefix, and used only as a person can: the pointer and the keys, through SendInput, at a
+// person's speed. What it checks is what a person sees or keeps: the screen, the files the
+// program saved, the windows it shows.
+//
+//     Journey journey;                       // the program, showing the stand-in's picture
+//     journey.Click(L"Drawing Mode");
+//     journey.Click(L"Rectangle");
+//     journey.Drag({journey.OnCanvas(100, 100), journey.OnCanvas(300, 200)});
+//     const Screenshot canvas = journey.Canvas();
+//
+// Each journey has a folder of its own for the program's temporary files and its saved
+// pictures and recordings, and its own settings: the settings key is put back as it was when
+// the journey ends. Journeys run one at a time, since the stand-in camera and the settings are
+// seen by every process of the prefix and the pointer is the screen's one pointer.
+//
+// Threads: the test's thread.
+namespace QuillmarkTest {
+
+// Which camera the program finds.
+enum class StandInCamera {
+    None,
+    // A camera id that zooms through the camera's extension unit.
+    HardwareZoom,
+    // A supported camera id without the extension unit's zoom: the program zooms the picture.
+    DigitalZoom,
+};
+
+struct JourneySetup {
+    StandInCamera camera = StandInCamera::HardwareZoom;
+    // The stand-in's formats, as its "Capabilities" property takes them.
+    std::wstring capabilities = L"MJPG 640x480 VIH";
+    // "LanguageID"; English unless a journey asks for another.
+    DWORD language = 0x0409;
+};
+
+class Journey {
+public:
+    explicit Journey(JourneySetup setup = {});
+    ~Journey();
+    Journey(const Journey&) = delete;
+    Journey& operator=(const Journey&) = delete;
+
+    // Whether the program came up: its main window with the bars drawn, and the stand-in's live
+    // picture in the preview pane when there is a camera. A journey asserts it first.
+    bool Started() const { return m_started; }
+    const std::string& StartFailure() const { return m_startFailure; }
+
+    RunningProgram& Program() { return *m_program; }
+    HWND Main() const { return m_main; }
+    HWND Preview() const { return m_preview; }
+    // Where the stand-in's picture shows in the preview pane, fitted and centred.
+    const PicturePlace& LivePicture() const { return m_livePicture; }
+
+    // Closes the program with its close box; its exit code, or nothing when it did not end.
+    std::optional<DWORD> Close();
+
+    // Finding things on the screen.
+    // The visible control whose tooltip reads the text; null when none does.
+    HWND Control(const std::wstring& toolTip) const;
+    // Screen points: the middle of a window, and a point of the preview pane's client area.
+    static POINT MiddleOf(HWND window);
+    POINT OnCanvas(int x, int y) const;
+    POINT OnCanvas(POINT point) const { return OnCanvas(point.x, point.y); }
+
+    // What a person does. Every pointer move is one input, 20 ms apart unless said otherwise.
+    // Glides the pointer to the point in steps of at most 16 pixels.
+    void MoveTo(POINT screen);
+    // Clicks the middle of the control with that tooltip (fails the test when there is none).
+    void Click(const std::wstring& toolTip);
+    void ClickAt(POINT screen);
+    void RightClickAt(POINT screen);
+    void DoubleClickAt(POINT screen);
+    // Presses the left button at the first point, moves through the others (in steps of at most
+    // stepPixels, one every stepMilliseconds) and lets go at the last.
+    void Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16);
+    // Presses the left button at the point and holds it down until the condition holds or the
+    // time has passed, then lets go; whether the condition held.
+    bool HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds = 10000);
+    // Turns the wheel over the point: positive notches away from the user.
+    void Wheel(POINT screen, int notches);
+    // Presses and releases a key, with the modifiers held down around it.
+    void Press(WORD virtualKey, std::initializer_list<WORD> modifiers = {});
+    // Types the text as characters.
+    void Type(const std::wstring& text);
+    // Lets the program work on for a while.
+    static void Pause(DWORD milliseconds);
+
+    // What a person sees.
+    Quillmark::Testing::Screenshot Canvas() const;
+    Quillmark::Testing::Screenshot ScreenOf(HWND window) const;
+    // Screenshots of the canvas until one passes the check or the time has passed; the last one.
+    Quillmark::Testing::Screenshot CanvasOnceIt(const std::function<bool(const Quillmark::Testing::Screenshot&)>& check,
+                                                DWORD timeoutMilliseconds = 10000) const;
+    // Waits until the condition holds or the time has passed; whether it held.
+    static bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds = 10000);
+    // Saves a screenshot under the journey's name in the test's working folder, to look at.
+    void Keep(const Quillmark::Testing::Screenshot& shot, const std::wstring& what) const;
+
+    // What a person keeps: the files in the save folder ("RecordPath") with the extension.
+    std::filesystem::path SaveFolder() const;
+    std::vector<std::filesystem::path> SavedFiles(const std::wstring& extension) const;
+    // The folder of the program's imports and exports ("ImportAndExportPath").
+    std::filesystem::path ExchangeFolder() const;
+
+private:
+    struct Environment;
+
+    void Start();
+    // A button or wheel input where the journey last put the pointer.
+    void SendMouse(DWORD flags, DWORD data = 0);
+    void SendMove(POINT screen);
+    // Where the journey last put the pointer; before its first move, where the system says.
+    POINT Pointer() const;
+
+    std::unique_ptr<Environment> m_environment;
+    std::unique_ptr<RunningProgram> m_program;
+    HWND m_main = nullptr;
+    HWND m_preview = nullptr;
+    PicturePlace m_livePicture{};
+    // Where the journey last put the pointer. Under Wine GetCursorPos can still tell an earlier
+    // position for a while after a move, and a click sent there would land beside its target.
+    std::optional<POINT> m_pointer;
+    bool m_started = false;
+    std::string m_startFailure;
+    std::wstring m_name;
+};
+
+// Counts the pixels of the screenshot's rectangle (x, y, width, height) that pass the test.
+int CountPixels(const Quillmark::Testing::Screenshot& shot, const RECT& rect,
+                const std::function<bool(uint32_t rgb)>& test);
+
+} // namespace QuillmarkTest

@@ -1,0 +1,63 @@
+#include "app/tests/StandInPicture.h"
+
+#include <algorithm>
+
+#include "capture/tests/fixtures/TestPicture.h"
+
+namespace QuillmarkTest {
+
+using Quillmark::Testing::Screenshot;
+
+PicturePlace FittedPicture(int paneWidth, int paneHeight, int width, int height)
+{
+    const float scale = std::min(static_cast<float>(paneWidth) / width, static_cast<float>(paneHeight) / height);
+    return {(paneWidth - width * scale) / 2.0f, (paneHeight - height * scale) / 2.0f, scale, width, height};
+}
+
+std::string WrongInPicture(const Screenshot& shot, const PicturePlace& place)
+{
+    using Quillmark::CaptureFixtures::BarColour;
+    const auto rgb = [](Quillmark::CaptureFixtures::Rgb colour) {
+        return (static_cast<uint32_t>(colour.r) << 16) | (static_cast<uint32_t>(colour.g) << 8) | colour.b;
+    };
+    std::string wrong;
+    const auto expect = [&](const char* what, int x, int y, uint32_t colour) {
+        if (!Quillmark::Testing::ColorNear(colour, shot.Pixel(x, y), 24)) {
+            wrong += std::string(what) + " at " + std::to_string(x) + ", " + std::to_string(y) + " is " +
+                     Quillmark::Testing::ColorText(shot.Pixel(x, y)) + "; ";
+        }
+    };
+    const float barWidth = static_cast<float>(place.width) / Quillmark::CaptureFixtures::kBarCount;
+    const auto barMiddle = [&](int bar) { return (bar + 0.5f) * barWidth; };
+    for (int bar = 0; bar < Quillmark::CaptureFixtures::kBarCount; ++bar) {
+        expect("bar", place.X(barMiddle(bar)), place.Y(place.height / 2.0f), rgb(BarColour(bar)));
+    }
+    expect("strip", place.X(barMiddle(5)), place.Y(8.0f), 0x000000);
+    expect("bottom bar", place.X(barMiddle(5)), place.Y(place.height - 8.0f), rgb(BarColour(5)));
+    return wrong;
+}
+
+uint32_t ShownFrameNumber(const Screenshot& shot, const PicturePlace& place)
+{
+    constexpr int block = Quillmark::CaptureFixtures::kNumberBlockSize;
+    uint32_t number = 0;
+    for (int bit = 0; bit < Quillmark::CaptureFixtures::kNumberBits; ++bit) {
+        const uint32_t pixel = shot.Pixel(place.X(bit * block + block / 2.0f), place.Y(block / 2.0f));
+        const int level = static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF)) / 3;
+        number = (number << 1) | (level >= 128 ? 1u : 0u);
+    }
+    return number;
+}
+
+Screenshot ClientAreaOnceItShows(HWND window, const std::function<bool(const Screenshot&)>& shows,
+                                 DWORD timeoutMilliseconds)
+{
+    Screenshot shot = Screenshot::OfClientArea(window);
+    for (const DWORD start = GetTickCount(); !shows(shot) && GetTickCount() - start < timeoutMilliseconds;) {
+        Sleep(200);
+        shot = Screenshot::OfClientArea(window);
+    }
+    return shot;
+}
+
+} // namespace QuillmarkTest
