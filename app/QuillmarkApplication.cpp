@@ -242,6 +242,12 @@ HRESULT QuillmarkApplication::HandleMessage(IWindow* window, UINT message, WPARA
         if (wParam == WTS_SESSION_UNLOCK) {
             Relayout();
         }
+    } else if (message == WM_ENDSESSION && m_previewWindow) {
+        // Only top-level windows hear of the session's end, and the process may be ended as soon
+        // as this returns, WM_DESTROY unsent: the pane finishes its files now.
+        HWND preview = nullptr;
+        m_previewWindow->GetWindowHandle(&preview);
+        SendMessageW(preview, message, wParam, lParam);
     }
     return WindowMessageHandler::HandleMessage(window, message, wParam, lParam, result);
 }

@@ -19,8 +19,8 @@ namespace Quillmark {
 // Foundation and COM, creates the main window, loads the string tables and creates the six
 // panes with their layout. Afterwards it keeps the panes placed, relays display and session
 // changes into a relayout, routes commands from the bars to the preview pane and notifications
-// from the preview pane to the bars, and at WM_DESTROY deletes the working folder, detaches the
-// panes and ends the message loop.
+// from the preview pane to the bars, hands the end of the session on to the preview pane, and at
+// WM_DESTROY deletes the working folder, detaches the panes and ends the message loop.
 //
 // Threads: user-interface thread only; the panes' own threads never call it.
 class QuillmarkApplication : public WindowApiHelpers::WindowApplication {
@@ -29,8 +29,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE Initialize() override;
 
-    // Display-state and session changes are taken here, then every message goes on to the
-    // framework's dispatcher.
+    // Display-state and session changes, and the session's end, are taken here, then every
+    // message goes on to the framework's dispatcher.
     HRESULT STDMETHODCALLTYPE HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
                                             LRESULT* result) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonUp(D2D1_POINT_2F position) override;

@@ -183,9 +183,7 @@ HRESULT STDMETHODCALLTYPE AudioEnumerator::OnDeviceStateChanged(LPCWSTR endpoint
         std::shared_ptr<AudioDevice> removed;
         {
             std::lock_guard<std::mutex> hold(m_lock);
-            const auto found = std::find_if(m_devices.begin(), m_devices.end(), [endpointId](const auto& device) {
-                return device->GetEndpointId() == endpointId;
-            });
+            const auto found = Find(endpointId);
             if (found == m_devices.end()) {
                 return S_OK;
             }
@@ -201,6 +199,14 @@ HRESULT STDMETHODCALLTYPE AudioEnumerator::OnDeviceStateChanged(LPCWSTR endpoint
     }
     ComPtr<IMMDevice> endpoint;
     HRESULT hr = m_deviceEnumerator->GetDevice(endpointId, &endpoint);
+    ComPtr<IMMEndpoint> flow;
+    if (SUCCEEDED(hr)) {
+        hr = endpoint->QueryInterface(IID_PPV_ARGS(&flow));
+    }
+    EDataFlow direction = eRender;
+    if (SUCCEEDED(hr)) {
+        hr = flow->GetDataFlow(&direction);
+    }
     ComPtr<IPropertyStore> properties;
     if (SUCCEEDED(hr)) {
         hr = endpoint->OpenPropertyStore(STGM_READ, &properties);
@@ -208,15 +214,36 @@ HRESULT STDMETHODCALLTYPE AudioEnumerator::OnDeviceStateChanged(LPCWSTR endpoint
     if (FAILED(hr)) {
         return hr;
     }
+    // Core Audio tells every client of every endpoint: speakers and headphones are not listed,
+    // and an endpoint is listed once.
+    if (direction != eCapture) {
+        return S_OK;
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (Find(endpointId) != m_devices.end()) {
+            return S_OK;
+        }
+    }
     auto device = std::make_shared<AudioDevice>(endpointId, FriendlyName(properties.Get()), m_platform);
     int index = 0;
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        // Made outside the lock: the same endpoint told twice at once is listed once.
+        if (Find(endpointId) != m_devices.end()) {
+            return S_OK;
+        }
         m_devices.push_back(std::move(device));
         index = static_cast<int>(m_devices.size()) - 1;
     }
     CallListeners(index, 1);
     return S_OK;
+}
+
+std::vector<std::shared_ptr<AudioDevice>>::iterator AudioEnumerator::Find(LPCWSTR endpointId)
+{
+    return std::find_if(m_devices.begin(), m_devices.end(),
+                        [endpointId](const auto& device) { return device->GetEndpointId() == endpointId; });
 }
 
 HRESULT STDMETHODCALLTYPE AudioEnumerator::OnDeviceAdded(LPCWSTR)

@@ -17,7 +17,8 @@
 namespace Quillmark {
 
 // The active audio capture endpoints, endpoints whose name says "DOCUMENTCAMERA" first, kept
-// current through Core Audio's endpoint notifications. The process has one (GetInstance), made
+// current through Core Audio's endpoint notifications, which tell of render endpoints too: only
+// a capture endpoint not listed yet joins the list. The process has one (GetInstance), made
 // on the first call, which enumerates at once; tests make their own on a platform of theirs.
 //
 // Threads: the user-interface thread reads the list while the system's audio notification
@@ -54,6 +55,8 @@ public:
 private:
     HRESULT EnumerateDevices();
     void CallListeners(int deviceIndex, int change);
+    // The listed device of the endpoint, else the end; under m_lock.
+    std::vector<std::shared_ptr<AudioDevice>>::iterator Find(LPCWSTR endpointId);
 
     LONG m_referenceCount = 1;
     bool m_enumerated = false;

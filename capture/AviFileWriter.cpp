@@ -182,6 +182,12 @@ HRESULT AviFileWriter::AppendFrame(HBITMAP bitmap)
     if (bitmap == nullptr || GetObjectW(bitmap, sizeof(info), &info) == 0) {
         return E_FAIL;
     }
+    // Such a bitmap's pixels index a colour table, which GetDIBits writes after the header and
+    // the stream's format has no room for.
+    constexpr WORD kFewestDirectColourBits = 16;
+    if (info.bmBitsPixel < kFewestDirectColourBits) {
+        return E_INVALIDARG;
+    }
     CriticalSectionLock hold(m_lock);
     if (FAILED(PrepareVideoStream(info.bmWidth, info.bmHeight, info.bmBitsPixel))) {
         return E_FAIL;

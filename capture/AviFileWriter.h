@@ -33,7 +33,8 @@ public:
     // and the video header whose frame period gives the frame rate (30 per second when null or
     // 0). Both streams become ready again.
     HRESULT Setup(const wchar_t* fileName, const WAVEFORMATEX* audioFormat, const VIDEOINFOHEADER* videoHeader);
-    // A frame from a GDI bitmap, read in the bitmap's own size and depth.
+    // A frame from a GDI bitmap, read in the bitmap's own size and depth; E_INVALIDARG for a
+    // bitmap of 8 bits a pixel or fewer, whose colours are kept in a table.
     HRESULT AppendFrame(HBITMAP bitmap);
     // width x height pixels of bitsPerPixel bits, rows as the bitmap format keeps them.
     HRESULT AppendFrame(int width, int height, const void* pixels, int bitsPerPixel);

@@ -45,7 +45,7 @@ CPreview::CPreview(HWND canvasWindow, HWND ownerWindow)
       m_ownerWindow(ownerWindow),
       m_readerEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_sampleQueueEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      m_noSoundRequest(CreateEventW(nullptr, TRUE, TRUE, nullptr))
+      m_pacingEnd(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
 }
 
@@ -86,13 +86,15 @@ ULONG STDMETHODCALLTYPE CPreview::Release()
     return static_cast<ULONG>(count);
 }
 
-HRESULT STDMETHODCALLTYPE CPreview::OnFlush(DWORD, void*)
+HRESULT STDMETHODCALLTYPE CPreview::OnFlush(DWORD, void* context)
 {
+    const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Flush);
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CPreview::OnEvent(DWORD, IMFMediaEvent*, void*)
+HRESULT STDMETHODCALLTYPE CPreview::OnEvent(DWORD, IMFMediaEvent*, void* context)
 {
+    const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Event);
     SetEvent(m_readerEvent);
     return S_OK;
 }
@@ -175,21 +177,14 @@ bool CPreview::SourceInterface(REFIID iid, void** object) const
 
 HRESULT CPreview::CloseCamera()
 {
+    EndReaderRecording();
+    ComPtr<IMFSourceReader> reader;
     {
         CriticalSectionLock hold(m_objectLock);
-        m_readerRecording = 0;
-        if (m_workerThread) {
-            // The reader recording's worker ends with the flag; it takes no object lock.
-            SetEvent(m_sampleQueueEvent.Get());
-            WaitForSingleObject(m_workerThread.Get(), INFINITE);
-            m_workerThread.Reset();
-        }
-        if (m_pWriter) {
-            m_pWriter->Finalize();
-        }
-        m_pWriter = nullptr;
-        m_pAudioReader = nullptr;
-        m_pReader = nullptr;
+        // A frame waiting for its time gives up; its callback ends before the reader goes.
+        SetEvent(m_pacingEnd.Get());
+        reader = std::move(m_pReader);
+        m_readerReads.Stop();
         m_drawDevice.SetVideoActive(FALSE);
         CoTaskMemFree(m_symbolicLink);
         m_symbolicLink = nullptr;
@@ -210,6 +205,7 @@ HRESULT CPreview::CloseCamera()
         m_pMediaSource = nullptr;
         m_hardwareZoom = 0;
     }
+    m_readerReads.Release(reader);
     Notify(NotifyRecordingStopped, 1);
     return S_OK;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "canvas/FontFormat.h"
 #include "capture/IReaderCallBack.h"
 #include "capture/MediaPlatform.h"
+#include "capture/ReaderRequests.h"
 #include "capture/ThreadSafeQueue.h"
 #include "common/CommandId.h"
 #include "common/TipInfo.h"
@@ -40,8 +42,9 @@ namespace Quillmark {
 // open of the live camera on the preview pane's start-up thread); Notify may be called from any
 // thread, it only posts; synchronous tips are sent from the user-interface thread only. Frames
 // reach the DrawDevice on streaming threads under the canvas lock. The object lock guards the
-// Media Foundation members; lock order: a recording lock, then the object lock, then the
-// canvas lock.
+// Media Foundation members; lock order: the object lock, then the recording lock, then a reader's
+// request count (ReaderRequests), then the canvas lock. Every source reader is let go of through
+// its ReaderRequests, outside these locks, once nothing asked of it is unanswered.
 class CPreview : public IReaderCallBack, public IMFAsyncCallback {
 public:
     // E_POINTER for a null out, E_OUTOFMEMORY when the object cannot be made; otherwise the
@@ -64,8 +67,9 @@ public:
     HRESULT STDMETHODCALLTYPE GetParameters(DWORD* flags, DWORD* queue) override;
     HRESULT STDMETHODCALLTYPE Invoke(IMFAsyncResult* result) override;
 
-    // Ends what a recording or a reader path left open, clears the hardware-zoom flag and posts
-    // NotifyRecordingStopped (1); S_OK.
+    // Ends what a recording or a reader path left open (a running reader recording as its stop
+    // ends it, the readers once nothing asked of them is unanswered), clears the hardware-zoom
+    // flag and posts NotifyRecordingStopped (1); S_OK. Not from a reader's callback.
     virtual HRESULT CloseCamera();
     // The camera of the reader path; with none open they do nothing and answer S_OK.
     virtual HRESULT SetBrightness(int percent);
@@ -131,7 +135,8 @@ public:
     HRESULT PauseReading();
     HRESULT ResumeReading();
     // Under the object lock: the reader's frames at the recording size in H.264 and the
-    // source's sound in AAC into a new "<date>-<time>.mp4" of the folder.
+    // source's sound in AAC into a new "<date>-<time>.mp4" of the folder. MF_E_INVALIDREQUEST
+    // while a reader recording runs.
     HRESULT StartReaderRecording(IMFMediaSource* audioSource, const std::wstring& folder, int quality);
     HRESULT StopReaderRecording();
     HRESULT ResizeCanvas(int width, int height);
@@ -235,19 +240,33 @@ protected:
     // with the height in proportion, else both halved. False, the size untouched, when a side
     // would drop below 2.
     static bool StepRecordingSizeDown(UINT32* width, UINT32* height);
+    // The start tip with the file's name, kept for the stop tip, and NotifyRecordingStarted (1);
+    // user-interface thread.
+    void AnnounceRecording(const std::wstring& name);
     // The writer and the sound reader taken out under the recording lock, so no callback uses
     // them after; the writer finalised (when it began) and both released outside the lock, as
-    // a reader's release may wait for its callback.
+    // a reader's release waits for its callbacks.
     void ReleaseRecordingObjects(bool finalize);
-    // The reader path's pieces: its video sample (under the object lock), its file sound,
-    // the colour converter's one frame, the worker thread and what ends reading.
-    HRESULT ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample);
+    // The reader recording's end without its tip and notification: flag cleared, worker joined,
+    // file finalised, sound reader let go of. Outside the object lock.
+    void EndReaderRecording();
+    HRESULT BeginReaderRecording(IMFMediaSource* audioSource, const std::wstring& path, int quality);
+    // The reader path's pieces: its video sample (under the object lock) and the time a file's
+    // frame is due (counter ticks; 0 for what is not paced), the wait for that time outside
+    // the lock, its file sound, the colour converter's one frame, the worker thread and what ends
+    // reading.
+    HRESULT ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample, LONGLONG* due);
+    HRESULT ReaderVideoFrame(LONGLONG time, IMFSample* sample);
+    void WaitUntilDue(LONGLONG due);
     HRESULT ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample);
     HRESULT PlayFileSound(IMFSample* sample);
     HRESULT ConvertFrame(IMFSample* input, IMFSample** output);
-    // The reader camera's open, under the object lock; with checkSupported the device's link is
-    // first checked for a supported camera.
+    // The reader camera's open, closing first; with checkSupported the device's link is first
+    // checked for a supported camera.
     HRESULT OpenReaderCamera(IMFActivate* device, IMFMediaType* onlyType, bool checkSupported);
+    // The opens themselves, under the object lock.
+    HRESULT OpenCameraReader(IMFActivate* device, IMFMediaType* onlyType, bool checkSupported, IMFMediaSource** source);
+    HRESULT OpenFileReader(const std::wstring& path);
     HRESULT OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyType);
     HRESULT OpenFileSound(IMFMediaType* nativeType);
     HRESULT ReadNextSample();
@@ -255,11 +274,9 @@ protected:
     static DWORD WINAPI ReaderRecordingThread(void* parameter);
     void WriteQueuedFrames();
     void PostPlaybackTime(LONGLONG time);
-    // The sound reader's one outstanding request: asked for (under the recording lock) and
-    // answered (its callback came). A reader is released only with no request outstanding:
-    // Wine's media source, shut down by the release while a request waits, never returns.
-    HRESULT RequestSound();
-    void SoundAnswered();
+    // What was asked of the reader of a callback's context: the video reader's (non-null), else
+    // the sound reader's.
+    ReaderRequests& RequestsOf(void* context) { return context != nullptr ? m_readerReads : m_soundReads; }
 
     // Brightness or focus as a camera reports them: its range and its value.
     struct PropertyRange {
@@ -301,7 +318,8 @@ protected:
     ThreadSafeQueue<IMFSample> m_sampleQueue;
     KernelHandle m_sampleQueueEvent;
     BYTE m_fileSource = 0;
-    BYTE m_readingEnabled = 1;
+    // Read by a file's frame waiting for its time outside the object lock.
+    std::atomic<BYTE> m_readingEnabled{1};
     DWORD m_fileAudioStream = 0;
     bool m_hasFileAudio = false;
     BYTE m_playbackFirstSample = 1;
@@ -320,12 +338,12 @@ protected:
     ComPtr<IMFStreamSink> m_pAudioStreamSink;
     KernelHandle m_workerThread;
     DWORD m_workerThreadId = 0;
-    // Sound requests asked for and not yet answered, and an event set while there are none
-    // (manual reset); both under the recording lock.
-    int m_soundRequests = 0;
-    KernelHandle m_noSoundRequest;
-    // When the last outstanding request was answered (tick count, under the recording lock).
-    ULONGLONG m_lastSoundAnswer = 0;
+    // What was asked of the file's or the camera's reader and of the sound reader; requests go
+    // only through them.
+    ReaderRequests m_readerReads;
+    ReaderRequests m_soundReads;
+    // Set by a close (manual reset): a frame waiting for its time stops waiting.
+    KernelHandle m_pacingEnd;
     DWORD m_videoStreamIndex = 0;
     DWORD m_audioStreamIndex = 0;
     BYTE m_audioFirstSample = 1;

@@ -129,22 +129,41 @@ HRESULT CPreview::OpenCameraDevice(IMFActivate* device, IMFMediaType* type)
 
 HRESULT CPreview::OpenReaderCamera(IMFActivate* device, IMFMediaType* onlyType, bool checkSupported)
 {
-    CriticalSectionLock hold(m_objectLock);
     CloseCamera();
+    ComPtr<IMFMediaSource> source;
+    HRESULT hr = S_OK;
+    {
+        CriticalSectionLock hold(m_objectLock);
+        hr = OpenCameraReader(device, onlyType, checkSupported, &source);
+        if (SUCCEEDED(hr)) {
+            return SetMediaSource(source.Get());
+        }
+    }
+    if (source) {
+        source->Shutdown();
+    }
+    CloseCamera();
+    return hr;
+}
+
+HRESULT CPreview::OpenCameraReader(IMFActivate* device, IMFMediaType* onlyType, bool checkSupported,
+                                   IMFMediaSource** source)
+{
+    ResetEvent(m_pacingEnd.Get());
     HRESULT hr = device->GetAllocatedString(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_SYMBOLIC_LINK, &m_symbolicLink,
                                             &m_symbolicLinkLength);
     if (SUCCEEDED(hr) && checkSupported) {
         m_capability = 1;
         IsSupportedCamera(m_symbolicLink);
     }
-    ComPtr<IMFMediaSource> source;
     if (SUCCEEDED(hr)) {
-        hr = device->ActivateObject(IID_PPV_ARGS(&source));
+        hr = device->ActivateObject(IID_PPV_ARGS(source));
     }
     if (SUCCEEDED(hr)) {
-        hr = OpenMediaSource(source.Get(), &m_pReader, m_videoCallback.Get());
+        hr = OpenMediaSource(*source, &m_pReader, m_videoCallback.Get());
     }
     if (SUCCEEDED(hr)) {
+        m_readerReads.Begin(m_pReader.Get());
         hr = OpenReaderVideo(m_pReader.Get(), onlyType);
     }
     if (SUCCEEDED(hr)) {
@@ -153,16 +172,9 @@ HRESULT CPreview::OpenReaderCamera(IMFActivate* device, IMFMediaType* onlyType, 
         m_audioFirstSample = 1;
         m_playbackBaseTime = 0;
         m_recordingBaseTime = 0;
-        hr = m_pReader->ReadSample(kFirstVideo, 0, nullptr, nullptr, nullptr, nullptr);
+        hr = m_readerReads.Read(kFirstVideo);
     }
-    if (FAILED(hr)) {
-        if (source) {
-            source->Shutdown();
-        }
-        CloseCamera();
-        return hr;
-    }
-    return SetMediaSource(source.Get());
+    return hr;
 }
 
 HRESULT CPreview::SelectVideoType(IMFMediaType* nativeType)
@@ -255,8 +267,24 @@ HRESULT CPreview::OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyTyp
 
 HRESULT CPreview::OpenMediaFile(const std::wstring& path)
 {
-    CriticalSectionLock hold(m_objectLock);
     CloseCamera();
+    HRESULT hr = S_OK;
+    {
+        CriticalSectionLock hold(m_objectLock);
+        hr = OpenFileReader(path);
+    }
+    if (FAILED(hr)) {
+        CloseCamera();
+        m_fileSource = 0;
+        return hr;
+    }
+    Notify(NotifyPlaying, 0);
+    return S_OK;
+}
+
+HRESULT CPreview::OpenFileReader(const std::wstring& path)
+{
+    ResetEvent(m_pacingEnd.Get());
     m_fileSource = 1;
     m_readingEnabled = 1;
     ComPtr<IMFAttributes> attributes;
@@ -269,6 +297,9 @@ HRESULT CPreview::OpenMediaFile(const std::wstring& path)
     }
     if (SUCCEEDED(hr)) {
         hr = MFCreateSourceReaderFromURL(path.c_str(), attributes.Get(), &m_pReader);
+    }
+    if (SUCCEEDED(hr)) {
+        m_readerReads.Begin(m_pReader.Get());
     }
     m_hasFileAudio = false;
     ComPtr<IMFMediaType> sound;
@@ -303,15 +334,9 @@ HRESULT CPreview::OpenMediaFile(const std::wstring& path)
         Notify(NotifyVideoHeight, reinterpret_cast<LPARAM>(m_heightText));
         m_playbackFirstSample = 1;
         m_lastPlaybackSecond = -1;
-        hr = m_pReader->ReadSample(kAnyStream, 0, nullptr, nullptr, nullptr, nullptr);
+        hr = m_readerReads.Read(kAnyStream);
     }
-    if (FAILED(hr)) {
-        CloseCamera();
-        m_fileSource = 0;
-        return hr;
-    }
-    Notify(NotifyPlaying, 0);
-    return S_OK;
+    return hr;
 }
 
 // The file's sound as 32-bit float through the streaming audio renderer, resampled when the
@@ -426,7 +451,7 @@ HRESULT CPreview::SetPosition(LONGLONG position)
     if (!m_pReader) {
         return MF_E_NOT_INITIALIZED;
     }
-    m_pReader->Flush(kAnyStream);
+    m_readerReads.Flush(kAnyStream);
     constexpr DWORD kFlushWait = 10;
     WaitForSingleObject(m_readerEvent, kFlushWait);
     PROPVARIANT value;
@@ -457,7 +482,7 @@ HRESULT CPreview::Seek(int phase, int perMille)
             m_seekPaused = 0;
             hr = ResumeReading();
         } else if (m_pReader) {
-            hr = m_pReader->ReadSample(kFirstVideo, 0, nullptr, nullptr, nullptr, nullptr);
+            hr = m_readerReads.Read(kFirstVideo);
         }
     }
     return hr;
@@ -475,7 +500,7 @@ HRESULT CPreview::ResumeReading()
     if (!m_pReader) {
         return S_OK;
     }
-    const HRESULT hr = m_pReader->ReadSample(kAnyStream, 0, nullptr, nullptr, nullptr, nullptr);
+    const HRESULT hr = m_readerReads.Read(kAnyStream);
     if (FAILED(hr)) {
         PostError(hr);
     }
@@ -487,6 +512,7 @@ HRESULT CPreview::ResumeReading()
 HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamIndex, DWORD streamFlags,
                                                  LONGLONG timestamp, IMFSample* sample, void* context)
 {
+    const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Read);
     if ((streamFlags & MF_SOURCE_READERF_ENDOFSTREAM) != 0 && context != nullptr) {
         // Under the object lock: a close may be releasing the reader on another thread.
         CriticalSectionLock hold(m_objectLock);
@@ -504,11 +530,26 @@ HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamInd
     if (FAILED(status)) {
         return status;
     }
-    if (context != nullptr) {
-        CriticalSectionLock hold(m_objectLock);
-        return ReaderVideoSample(streamIndex, timestamp, sample);
+    if (context == nullptr) {
+        return ReaderSoundSample(streamFlags, timestamp, sample);
     }
-    return ReaderSoundSample(streamFlags, timestamp, sample);
+    LONGLONG due = 0;
+    {
+        CriticalSectionLock hold(m_objectLock);
+        const HRESULT hr = ReaderVideoSample(streamIndex, timestamp, sample, &due);
+        if (due == 0) {
+            return hr;
+        }
+    }
+    // A file's frame waits for its time without the object lock, so a close or an open from the
+    // user-interface thread does not wait as long as a jump in the file's times.
+    WaitUntilDue(due);
+    CriticalSectionLock hold(m_objectLock);
+    if (!m_pReader) {
+        // Closed meanwhile.
+        return S_OK;
+    }
+    return ReaderVideoFrame(timestamp, sample);
 }
 
 void CPreview::PostPlaybackTime(LONGLONG time)
@@ -523,66 +564,86 @@ void CPreview::PostPlaybackTime(LONGLONG time)
     }
 }
 
-HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample)
+HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample, LONGLONG* due)
 {
-    HRESULT hr = S_OK;
+    *due = 0;
     const bool fileSound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
-    if (sample != nullptr && fileSound) {
-        hr = PlayFileSound(sample);
-    } else if (sample != nullptr) {
-        if (m_playbackFirstSample != 0) {
-            m_playbackFirstSample = 0;
-            m_playbackBaseTime = timestamp;
-            m_playbackStartCounter = Counter();
+    if (sample == nullptr) {
+        return ReadNextSample();
+    }
+    if (fileSound) {
+        PlayFileSound(sample);
+        return ReadNextSample();
+    }
+    if (m_playbackFirstSample != 0) {
+        m_playbackFirstSample = 0;
+        m_playbackBaseTime = timestamp;
+        m_playbackStartCounter = Counter();
+    }
+    if (m_fileSource == 0) {
+        return ReaderVideoFrame(timestamp, sample);
+    }
+    // Paced: the frame is shown when its time has come since the first.
+    const LONGLONG time = timestamp - m_playbackBaseTime;
+    const LONGLONG frequency = CounterFrequency();
+    *due = m_playbackStartCounter + time / 10000000 * frequency + time % 10000000 * frequency / 10000000;
+    return S_OK;
+}
+
+void CPreview::WaitUntilDue(LONGLONG due)
+{
+    while (Counter() < due && m_readingEnabled != 0) {
+        if (WaitForSingleObject(m_pacingEnd.Get(), 1) == WAIT_OBJECT_0) {
+            return;
         }
-        const LONGLONG time = timestamp - m_playbackBaseTime;
-        if (m_fileSource != 0) {
-            // Paced: the frame is shown when its time has come since the first.
-            const LONGLONG frequency = CounterFrequency();
-            while ((Counter() - m_playbackStartCounter) * 10000000 / frequency < time && m_readingEnabled != 0) {
-                Sleep(1);
-            }
-            PostPlaybackTime(time);
+    }
+}
+
+HRESULT CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
+{
+    const LONGLONG time = timestamp - m_playbackBaseTime;
+    if (m_fileSource != 0) {
+        PostPlaybackTime(time);
+    }
+    HRESULT hr = S_OK;
+    ComPtr<IMFSample> frame;
+    if (m_pColorConverter) {
+        hr = ConvertFrame(sample, &frame);
+        m_drawDevice.SetFrameConverted(TRUE);
+    } else {
+        frame = sample;
+        m_drawDevice.SetFrameConverted(FALSE);
+    }
+    ComPtr<IMFMediaBuffer> input;
+    ComPtr<IMFMediaBuffer> output;
+    const D2D1_SIZE_U recording = m_drawDevice.GetRecordingSize();
+    if (SUCCEEDED(hr)) {
+        frame->SetSampleTime(time);
+        hr = frame->ConvertToContiguousBuffer(&input);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = MFCreateMemoryBuffer(recording.width * recording.height * 4, &output);
+    }
+    if (SUCCEEDED(hr)) {
+        m_drawDevice.DrawSample(input.Get(), output.Get());
+    }
+    if (SUCCEEDED(hr) && m_readerRecording != 0) {
+        if (m_recordingFirstSample != 0) {
+            m_recordingFirstSample = 0;
+            m_recordingBaseTime = timestamp;
         }
-        ComPtr<IMFSample> frame;
-        if (m_pColorConverter) {
-            hr = ConvertFrame(sample, &frame);
-            m_drawDevice.SetFrameConverted(TRUE);
-        } else {
-            frame = sample;
-            m_drawDevice.SetFrameConverted(FALSE);
+        const LONGLONG recorded = timestamp - m_recordingBaseTime;
+        frame->SetSampleTime(recorded);
+        if (!m_workerThread) {
+            m_workerThread.Reset(CreateThread(nullptr, 0, ReaderRecordingThread, this, 0, &m_workerThreadId));
         }
-        ComPtr<IMFMediaBuffer> input;
-        ComPtr<IMFMediaBuffer> output;
-        const D2D1_SIZE_U recording = m_drawDevice.GetRecordingSize();
-        if (SUCCEEDED(hr)) {
-            frame->SetSampleTime(time);
-            hr = frame->ConvertToContiguousBuffer(&input);
-        }
-        if (SUCCEEDED(hr)) {
-            hr = MFCreateMemoryBuffer(recording.width * recording.height * 4, &output);
-        }
-        if (SUCCEEDED(hr)) {
-            m_drawDevice.DrawSample(input.Get(), output.Get());
-        }
-        if (SUCCEEDED(hr) && m_readerRecording != 0) {
-            if (m_recordingFirstSample != 0) {
-                m_recordingFirstSample = 0;
-                m_recordingBaseTime = timestamp;
-            }
-            const LONGLONG recorded = timestamp - m_recordingBaseTime;
-            frame->SetSampleTime(recorded);
-            if (!m_workerThread) {
-                m_workerThread.Reset(CreateThread(nullptr, 0, ReaderRecordingThread, this, 0, &m_workerThreadId));
-            }
-            hr = QueueRecordingFrame(frame.Get());
-            FormatTime(m_timeText, recorded / 10000000);
-            Notify(NotifyRecordingTime, reinterpret_cast<LPARAM>(m_timeText));
-            if (FAILED(hr)) {
-                wchar_t text[64];
-                std::swprintf(text, std::size(text), L"Write sample error hr=0x%x", static_cast<unsigned>(hr));
-                ShowMessage(text, L"Message");
-            }
+        hr = QueueRecordingFrame(frame.Get());
+        FormatTime(m_timeText, recorded / 10000000);
+        Notify(NotifyRecordingTime, reinterpret_cast<LPARAM>(m_timeText));
+        if (FAILED(hr)) {
+            wchar_t text[64];
+            std::swprintf(text, std::size(text), L"Write sample error hr=0x%x", static_cast<unsigned>(hr));
+            ShowMessage(text, L"Message");
         }
     }
     return ReadNextSample();
@@ -596,10 +657,10 @@ HRESULT CPreview::ReadNextSample()
     HRESULT hr = S_OK;
     if (m_fileSource != 0) {
         if (m_readingEnabled != 0) {
-            hr = m_pReader->ReadSample(kAnyStream, 0, nullptr, nullptr, nullptr, nullptr);
+            hr = m_readerReads.Read(kAnyStream);
         }
     } else {
-        hr = m_pReader->ReadSample(kFirstVideo, 0, nullptr, nullptr, nullptr, nullptr);
+        hr = m_readerReads.Read(kFirstVideo);
     }
     if (FAILED(hr)) {
         PostError(hr);
@@ -685,7 +746,6 @@ HRESULT CPreview::PlayFileSound(IMFSample* sample)
 HRESULT CPreview::ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample)
 {
     CriticalSectionLock hold(m_recordingLock);
-    SoundAnswered();
     // A device that failed or ended sends no more: asking again would only spin this thread.
     if ((streamFlags & (MF_SOURCE_READERF_ENDOFSTREAM | MF_SOURCE_READERF_ERROR)) != 0) {
         return S_OK;
@@ -703,7 +763,7 @@ HRESULT CPreview::ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSa
             }
         }
     }
-    return m_pAudioReader ? RequestSound() : S_OK;
+    return m_soundReads.Read(kFirstAudio);
 }
 
 HRESULT STDMETHODCALLTYPE CPreview::Invoke(IMFAsyncResult* result)
@@ -718,8 +778,8 @@ HRESULT STDMETHODCALLTYPE CPreview::Invoke(IMFAsyncResult* result)
     if (SUCCEEDED(hr)) {
         hr = event->GetType(&type);
     }
-    if (SUCCEEDED(hr) && type == kSinkRequestSample && m_pReader && m_hasFileAudio) {
-        m_pReader->ReadSample(m_fileAudioStream, 0, nullptr, nullptr, nullptr, nullptr);
+    if (SUCCEEDED(hr) && type == kSinkRequestSample && m_hasFileAudio) {
+        m_readerReads.Read(m_fileAudioStream);
     } else if (SUCCEEDED(hr) && type == kSinkPrerolled && m_pClock) {
         m_pClock->Start(0);
     }
@@ -746,20 +806,42 @@ HRESULT CPreview::StartReaderRecording(IMFMediaSource* audioSource, const std::w
     if (audioSource == nullptr) {
         return E_POINTER;
     }
-    CriticalSectionLock hold(m_objectLock);
-    CriticalSectionLock recording(m_recordingLock);
-    HRESULT hr = OpenMediaSource(audioSource, &m_pAudioReader, m_audioCallback.Get());
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
     std::wstring name;
-    if (SUCCEEDED(hr)) {
+    std::wstring path;
+    HRESULT hr = S_OK;
+    {
+        CriticalSectionLock hold(m_objectLock);
+        if (m_readerRecording != 0) {
+            // The running recording's writer and sound reader are in use.
+            return MF_E_INVALIDREQUEST;
+        }
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
         hr = ImageFiles::CreateTimeStampedFile(folder, now, L".mp4", &name);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        path = folder + L"\\" + name;
+        hr = BeginReaderRecording(audioSource, path, quality);
     }
     if (FAILED(hr)) {
-        m_pAudioReader = nullptr;
+        ReleaseRecordingObjects(false);
+        DeleteFileW(path.c_str());
         return hr;
     }
-    const std::wstring path = folder + L"\\" + name;
+    AnnounceRecording(name);
+    return m_soundReads.Read(kFirstAudio);
+}
+
+// Under the object lock.
+HRESULT CPreview::BeginReaderRecording(IMFMediaSource* audioSource, const std::wstring& path, int quality)
+{
+    CriticalSectionLock recording(m_recordingLock);
+    HRESULT hr = OpenMediaSource(audioSource, &m_pAudioReader, m_audioCallback.Get());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    m_soundReads.Begin(m_pAudioReader.Get());
     const D2D1_SIZE_U drawing = m_drawDevice.GetDrawingSize();
     const D2D1_SIZE_U size = m_drawDevice.GetRecordingSize();
     m_recordingWidth = size.width;
@@ -820,40 +902,19 @@ HRESULT CPreview::StartReaderRecording(IMFMediaSource* audioSource, const std::w
         hr = m_pWriter->BeginWriting();
     }
     if (FAILED(hr)) {
-        m_pWriter = nullptr;
-        m_pAudioReader = nullptr;
-        DeleteFileW(path.c_str());
         return hr;
     }
     m_drawDevice.SetRecordingSize(m_recordingWidth, m_recordingHeight);
-    m_recordingTip = Localize(L"Start Recording") + L"\n" + name;
-    m_tip.m_text = m_recordingTip;
-    m_tip.m_imagePath = GetAppDirectory() + L"Resources\\button_recordstop.png";
-    m_tip.m_imageId = 211;
-    SendTip();
     m_drawDevice.SetRecordingFlag();
-    Notify(NotifyRecordingStarted, 1);
     m_readerRecording = 1;
     m_recordingFirstSample = 1;
     m_audioFirstSample = 1;
-    return RequestSound();
+    return S_OK;
 }
 
 HRESULT CPreview::StopReaderRecording()
 {
-    KernelHandle worker;
-    {
-        CriticalSectionLock hold(m_objectLock);
-        m_readerRecording = 0;
-        worker = std::move(m_workerThread);
-    }
-    if (worker) {
-        // The worker drains what waits and ends.
-        SetEvent(m_sampleQueueEvent.Get());
-        WaitForSingleObject(worker.Get(), INFINITE);
-    }
-    ReleaseRecordingObjects(true);
-    m_drawDevice.ClearRecordingFlag();
+    EndReaderRecording();
     if (!m_recordingTip.empty()) {
         m_tip.m_text = Localize(L"Stop Recording") + m_recordingTip.substr(m_recordingTip.rfind(L'\n'));
         m_tip.m_imagePath = GetAppDirectory() + L"Resources\\button_recordstart.png";
@@ -862,6 +923,23 @@ HRESULT CPreview::StopReaderRecording()
     }
     Notify(NotifyRecordingStopped, 1);
     return S_OK;
+}
+
+void CPreview::EndReaderRecording()
+{
+    KernelHandle worker;
+    {
+        CriticalSectionLock hold(m_objectLock);
+        m_readerRecording = 0;
+        worker = std::move(m_workerThread);
+    }
+    if (worker) {
+        // The worker drains what waits and ends; it takes no object lock.
+        SetEvent(m_sampleQueueEvent.Get());
+        WaitForSingleObject(worker.Get(), INFINITE);
+    }
+    ReleaseRecordingObjects(true);
+    m_drawDevice.ClearRecordingFlag();
 }
 
 DWORD WINAPI CPreview::ReaderRecordingThread(void* parameter)

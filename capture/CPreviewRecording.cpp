@@ -4,6 +4,8 @@
 
 #include <mfapi.h>
 
+#include "common/AppDirectory.h"
+#include "common/Localization.h"
 #include "common/Log.h"
 
 namespace Quillmark {
@@ -160,6 +162,16 @@ HRESULT CPreview::AddVideoStreamOrSmaller(const VideoOutput& output, IMFMediaTyp
     return hr;
 }
 
+void CPreview::AnnounceRecording(const std::wstring& name)
+{
+    m_recordingTip = Localize(L"Start Recording") + L"\n" + name;
+    m_tip.m_text = m_recordingTip;
+    m_tip.m_imagePath = GetAppDirectory() + L"Resources\\button_recordstop.png";
+    m_tip.m_imageId = 211;
+    SendTip();
+    Notify(NotifyRecordingStarted, 1);
+}
+
 void CPreview::ReleaseRecordingObjects(bool finalize)
 {
     ComPtr<IMFSinkWriter> writer;
@@ -168,52 +180,12 @@ void CPreview::ReleaseRecordingObjects(bool finalize)
         CriticalSectionLock hold(m_recordingLock);
         writer = std::move(m_pWriter);
         soundReader = std::move(m_pAudioReader);
+        m_soundReads.Stop();
     }
     if (writer && finalize) {
         writer->Finalize();
     }
-    if (soundReader) {
-        // Bounded: a request that is never answered must not hang the window.
-        constexpr DWORD kSoundAnswerWait = 5000;
-        WaitForSingleObject(m_noSoundRequest.Get(), kSoundAnswerWait);
-        // Wine's reader frees its work queue where its last reference goes, and the work
-        // item that carried the answer holds one until just after our callback returned. Let
-        // go on a pool thread of that very queue, the reader waits for itself there forever,
-        // holding the lock every later media source needs. So this thread keeps its
-        // reference until that item has surely ended and lets go last.
-        constexpr ULONGLONG kAnswerItemEnd = 250;
-        ULONGLONG answered = 0;
-        {
-            CriticalSectionLock hold(m_recordingLock);
-            answered = m_lastSoundAnswer;
-        }
-        const ULONGLONG since = GetTickCount64() - answered;
-        if (since < kAnswerItemEnd) {
-            Sleep(static_cast<DWORD>(kAnswerItemEnd - since));
-        }
-    }
-}
-
-HRESULT CPreview::RequestSound()
-{
-    // Counted before the call: a reader may answer on this very thread, inside it.
-    if (m_soundRequests++ == 0) {
-        ResetEvent(m_noSoundRequest.Get());
-    }
-    const HRESULT hr = m_pAudioReader->ReadSample(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM), 0, nullptr,
-                                                  nullptr, nullptr, nullptr);
-    if (FAILED(hr)) {
-        SoundAnswered();
-    }
-    return hr;
-}
-
-void CPreview::SoundAnswered()
-{
-    if (m_soundRequests > 0 && --m_soundRequests == 0) {
-        m_lastSoundAnswer = GetTickCount64();
-        SetEvent(m_noSoundRequest.Get());
-    }
+    m_soundReads.Release(soundReader);
 }
 
 } // namespace Quillmark

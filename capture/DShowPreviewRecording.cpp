@@ -70,12 +70,7 @@ HRESULT DShowPreview::StartRecord(const std::wstring& folder, int quality)
         return hr;
     }
     // Only a recording that runs is announced.
-    m_recordingTip = Localize(L"Start Recording") + L"\n" + name;
-    m_tip.m_text = m_recordingTip;
-    m_tip.m_imagePath = GetAppDirectory() + L"Resources\\button_recordstop.png";
-    m_tip.m_imageId = 211;
-    SendTip();
-    Notify(NotifyRecordingStarted, 1);
+    AnnounceRecording(name);
     return S_OK;
 }
 
@@ -194,7 +189,8 @@ HRESULT DShowPreview::AddSoundStream()
     if (SUCCEEDED(hr)) {
         m_audioFirstSample = 1;
         m_audioBaseTime = 0;
-        hr = RequestSound();
+        m_soundReads.Begin(m_pAudioReader.Get());
+        hr = m_soundReads.Read(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM));
     }
     return hr;
 }
@@ -321,10 +317,10 @@ HRESULT DShowPreview::WriteFrame()
 HRESULT STDMETHODCALLTYPE DShowPreview::OnReadSample(HRESULT status, DWORD, DWORD streamFlags, LONGLONG timestamp,
                                                      IMFSample* sample, void*)
 {
+    const ReaderRequests::Callback answer(m_soundReads, ReaderRequests::Answer::Read);
     // One lock with the stop, which takes the writer and the reader out under it: neither is
     // used after the stop released it.
     CriticalSectionLock hold(m_recordingLock);
-    SoundAnswered();
     // A device that failed or ended sends no more: asking again would only spin this thread.
     if (FAILED(status)) {
         return status;
@@ -348,10 +344,7 @@ HRESULT STDMETHODCALLTYPE DShowPreview::OnReadSample(HRESULT status, DWORD, DWOR
             }
         }
     }
-    if (m_pAudioReader) {
-        return RequestSound();
-    }
-    return S_OK;
+    return m_soundReads.Read(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM));
 }
 
 void DShowPreview::EndRecording()

@@ -51,6 +51,7 @@ public:
     void NotifyListeners(int deviceIndex, int change, IDeviceInfo* device);
 
 private:
+    friend class DeviceEnumeratorProbe;
     using DeviceList = std::vector<ComPtr<DeviceInfoImpl>>;
 
     DeviceEnumeratorImpl() = default;

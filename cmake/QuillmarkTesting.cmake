@@ -1,7 +1,7 @@
 # Test registration for both configurations.
 #
 #   quillmark_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [DISPLAY]
-#                      [SERIAL] [PROGRAM] [TIMEOUT <seconds>] [GMOCK])
+#                      [SERIAL] [PROGRAM] [TIMEOUT <seconds>] [GMOCK] [WHOLE <seconds>])
 #
 # Builds a GoogleTest executable and registers each of its tests with ctest. In the Windows
 # configuration the tests run under Wine through the harness (scripts/wine-harness); DISPLAY
@@ -10,7 +10,9 @@
 # PROGRAM marks tests that start Quillmark.exe and drive it on the display (label
 # wine-program): scripts/test runs them in a harness state of their own (prefix, display,
 # wineserver), beside the other tests, since they mostly wait on the program at a person's
-# pace. Every test has a timeout: a Wine process that calls an unimplemented function can
+# pace. WHOLE also registers the program itself, every test in one process within the seconds
+# given, as "<prefix><name>": what one test leaves behind in the process then meets the next.
+# Every test has a timeout: a Wine process that calls an unimplemented function can
 # otherwise wait forever.
 #
 #   quillmark_test_code(<target>)
@@ -54,7 +56,7 @@ function(quillmark_test_code target)
 endfunction()
 
 function(quillmark_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;SERIAL;PROGRAM;GMOCK" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;SERIAL;PROGRAM;GMOCK" "TIMEOUT;WHOLE" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${QUILLMARK_TEST_TIMEOUT})
   endif()
@@ -95,4 +97,9 @@ function(quillmark_add_test name)
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ${properties})
+
+  if(ARG_WHOLE)
+    add_test(NAME "${QUILLMARK_TEST_PREFIX}${name}" COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties("${QUILLMARK_TEST_PREFIX}${name}" PROPERTIES ${properties} TIMEOUT ${ARG_WHOLE})
+  endif()
 endfunction()

@@ -119,11 +119,13 @@ struct IFilePlayerObject : public ICanvasObject {
 namespace Quillmark {
 
 // One audio capture device as the settings dialog lists it: its friendly name, the media-subtype
-// names of its formats in the device's order, and the format that the next recording uses.
+// names of its formats in the device's order, the format that the next recording uses, and the
+// endpoint id that tells the device apart wherever it is in the list.
 struct AudioDeviceChoices {
     std::wstring friendlyName;
     std::vector<std::wstring> formats;
     int currentFormat = 0;
+    std::wstring endpointId;
 };
 
 // Where the preview pane takes its canvas objects and device lists from: the capture library's

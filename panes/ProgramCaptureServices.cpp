@@ -60,6 +60,7 @@ HRESULT ProgramCapture::GetAudioDevice(int index, AudioDeviceChoices* choices)
         choices->formats.push_back(format->name);
     }
     choices->currentFormat = device->GetCurrentFormatIndex();
+    choices->endpointId = device->GetEndpointId();
     return S_OK;
 }
 

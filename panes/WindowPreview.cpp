@@ -152,6 +152,7 @@ HRESULT WindowPreview::Initialize()
     }
     SelectPreviewDevice();
     m_audioListening = SUCCEEDED(m_capture.AddAudioChangeListener(this));
+    ChooseAudioDevice(m_audioDeviceIndex.load());
 
     m_recordPath = ReadFolderSetting(Settings::kRecordPath.name);
     m_importExportPath = ReadFolderSetting(Settings::kImportAndExportPath.name);
@@ -445,6 +446,13 @@ HRESULT WindowPreview::HandleMessage(IWindow* window, UINT message, WPARAM wPara
         }
         return S_OK;
 
+    case WM_ENDSESSION:
+        // The program may be ended as soon as this is answered, with no WM_DESTROY.
+        if (wParam != FALSE) {
+            EndSession();
+        }
+        return S_OK;
+
     case StartupFinished:
         if (m_modePending) {
             m_modePending = false;
@@ -502,20 +510,50 @@ HRESULT WindowPreview::OnDeviceNotify(int, int, IDeviceInfo*)
     return 0;
 }
 
-// The audio notification thread. No lock is held across the send: the dialog fills itself on
-// the user-interface thread, which may be waiting for something of this thread's.
-HRESULT WindowPreview::OnAudioDeviceChange(int deviceIndex, int)
+// The audio notification thread. The list has changed already, and the devices after an added
+// or removed one have moved: the chosen device is looked up by its endpoint, and only when it has
+// gone does the first device take its place. No lock is held across the send: the dialog fills
+// itself on the user-interface thread, which may be waiting for something of this thread's.
+HRESULT WindowPreview::OnAudioDeviceChange(int, int)
 {
-    int current = deviceIndex;
-    if (m_audioDeviceIndex.compare_exchange_strong(current, 0)) {
-        if (ILiveCameraObject* live = LiveCamera()) {
-            live->SetAudioDevice(0);
+    {
+        std::lock_guard<std::mutex> hold(m_audioChoiceLock);
+        int index = -1;
+        const int count = m_capture.GetAudioDeviceCount();
+        for (int i = 0; i < count && index < 0; ++i) {
+            if (AudioEndpointAt(i) == m_audioEndpointId) {
+                index = i;
+            }
+        }
+        const bool gone = index < 0;
+        if (gone) {
+            index = 0;
+            m_audioEndpointId = AudioEndpointAt(0);
+        }
+        if (gone || index != m_audioDeviceIndex.load()) {
+            m_audioDeviceIndex.store(index);
+            if (ILiveCameraObject* live = LiveCamera()) {
+                live->SetAudioDevice(index);
+            }
         }
     }
     if (const HWND dialog = m_settingsDialog.load()) {
         SendMessageW(dialog, DeviceListChanged, 0, 0);
     }
     return 0;
+}
+
+void WindowPreview::ChooseAudioDevice(int index)
+{
+    std::lock_guard<std::mutex> hold(m_audioChoiceLock);
+    m_audioDeviceIndex.store(index);
+    m_audioEndpointId = AudioEndpointAt(index);
+}
+
+std::wstring WindowPreview::AudioEndpointAt(int index)
+{
+    AudioDeviceChoices device;
+    return SUCCEEDED(m_capture.GetAudioDevice(index, &device)) ? device.endpointId : std::wstring();
 }
 
 HRESULT WindowPreview::OnPaint()

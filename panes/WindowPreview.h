@@ -53,14 +53,17 @@ enum IntervalTimerState : int {
 //   seen m_started: until then every operation leaves the canvas objects alone, a mode change
 //   is only remembered (and applied once the start-up thread has posted StartupFinished), and
 //   device changes and the font chooser wait for the thread to end.
-// - OnAudioDeviceChange runs on the system's audio notification thread: it changes
-//   m_audioDeviceIndex (an atomic shared with every camera opening), tells the live camera once
-//   the objects are started, and sends DeviceListChanged to m_settingsDialog (an atomic) while
-//   holding no lock, since the dialog fills itself on the user-interface thread.
+// - OnAudioDeviceChange runs on the system's audio notification thread: it finds the chosen
+//   audio device again by its endpoint id, changes m_audioDeviceIndex (an atomic shared with
+//   every camera opening) and tells the live camera once the objects are started, all under
+//   m_audioChoiceLock, which a choice in the settings dialog takes too; then it sends
+//   DeviceListChanged to m_settingsDialog (an atomic) while holding no lock, since the dialog
+//   fills itself on the user-interface thread.
 // - Everything else runs on the user-interface thread. The pane's one lock, m_deviceLock, is
 //   held while the settings dialog fills its lists, always on the user-interface thread (the
 //   audio thread's refills arrive as sent messages); inside it the camera list and the audio
-//   list take their own locks, never the other way round.
+//   list take their own locks, never the other way round. m_audioChoiceLock, too, is taken
+//   before the audio list's lock.
 class WindowPreview : public IWindowLayoutChild,
                       public IInitializable,
                       public IWindowPreview,
@@ -93,8 +96,8 @@ public:
     HRESULT STDMETHODCALLTYPE OnMainWindowMoved() override;
     HRESULT STDMETHODCALLTYPE StartPreview() override;
 
-    // The keyboard, the context menu, power and device notifications; the rest goes to the
-    // framework's dispatch.
+    // The keyboard, the context menu, power and device notifications, the session's end; the
+    // rest goes to the framework's dispatch.
     HRESULT STDMETHODCALLTYPE HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
                                             LRESULT* result) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonDown(D2D1_POINT_2F position) override;
@@ -175,6 +178,14 @@ private:
     // list, and sets its power-line frequency.
     HRESULT OpenLiveCamera(ILiveCameraObject* live, int audioIndex);
     void ApplyMode(UiMode mode);
+    // The audio device at the index becomes the one recordings take, remembered by its endpoint.
+    void ChooseAudioDevice(int index);
+    // The endpoint id of the audio device at the index; empty when there is none.
+    std::wstring AudioEndpointAt(int index);
+    // Closes the interval timer's dialog, which ends its series.
+    void EndTimerSeries();
+    // The session ends: a running recording is stopped, its file finalised, and the series ends.
+    void EndSession();
     HRESULT EndDeviceNotifications();
     // The device path of the camera at the index, empty when there is none.
     std::wstring DevicePathAt(int index) const;
@@ -219,7 +230,11 @@ private:
     // changes of the list; both follow every change.
     int m_videoDeviceIndex = 0;
     std::wstring m_videoDevicePath;
+    // The audio device by its place in the audio list, and by its endpoint id, which survives
+    // changes of the list; both under m_audioChoiceLock when written.
     std::atomic<int> m_audioDeviceIndex{0};
+    std::wstring m_audioEndpointId;
+    std::mutex m_audioChoiceLock;
     std::wstring m_recordPath;
     std::wstring m_importExportPath;
     std::atomic<HWND> m_settingsDialog{nullptr};

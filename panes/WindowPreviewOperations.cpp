@@ -129,14 +129,27 @@ HRESULT WindowPreview::ConfirmStop(int)
             return S_FALSE;
         }
     }
+    EndTimerSeries();
+    // The recording itself ends when the new mode closes the camera.
+    m_recording = false;
+    return S_OK;
+}
+
+void WindowPreview::EndTimerSeries()
+{
     if (m_timerDialog != nullptr) {
         DestroyWindow(m_timerDialog);
         m_timerDialog = nullptr;
     }
-    // The recording itself ends when the new mode closes the camera.
-    m_recording = false;
     m_timerState = IntervalTimerIdle;
-    return S_OK;
+}
+
+void WindowPreview::EndSession()
+{
+    if (m_recording) {
+        StopRecording();
+    }
+    EndTimerSeries();
 }
 
 HRESULT WindowPreview::SetMode(UiMode mode)

@@ -296,7 +296,7 @@ HRESULT WindowPreview::ApplySettings(HWND dialog, WPARAM)
     const int audioDevice = ComboSelection(dialog, IDC_AUDIO_DEVICE);
     const int audioFormat = ComboSelection(dialog, IDC_AUDIO_FORMAT);
     if (audioDevice != CB_ERR && audioFormat != CB_ERR) {
-        m_audioDeviceIndex.store(audioDevice);
+        ChooseAudioDevice(audioDevice);
         hr = m_capture.SetAudioFormatIndex(audioDevice, audioFormat);
     }
     return hr;

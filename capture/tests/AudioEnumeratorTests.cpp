@@ -33,13 +33,14 @@ namespace {
 
 const auto* const g_media = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
 
-std::vector<std::wstring> Names(AudioEnumerator& list)
+// The friendly names, or with ids the endpoint ids, of the listed devices in order.
+std::vector<std::wstring> Names(AudioEnumerator& list, bool ids = false)
 {
     std::vector<std::wstring> names;
     for (int i = 0; i < list.GetDeviceCount(); ++i) {
         std::shared_ptr<AudioDevice> device;
         EXPECT_EQ(S_OK, list.GetDevice(i, &device));
-        names.push_back(device->GetFriendlyName());
+        names.push_back(ids ? device->GetEndpointId() : device->GetFriendlyName());
     }
     return names;
 }
@@ -118,8 +119,9 @@ TEST(AudioEnumeratorTest, NamesAreComparedUpperCasedWithoutBlanks)
 TEST(AudioEnumeratorTest, StateChangesUpdateTheListAndTellTheListeners)
 {
     FakePlatform platform({{L"e1", L"Microphone"}, {L"e2", L"Line In"}, {L"e3", L"Headset"}});
-    platform.Enumerator().known[L"e9"] = L"Document Camera";
-    platform.Enumerator().known[L"e8"] = nullptr;
+    platform.Enumerator().known[L"e9"] = {L"e9", L"Document Camera"};
+    platform.Enumerator().known[L"e8"] = {L"e8", nullptr};
+    platform.Enumerator().known[L"e7"] = {L"e7", L"Speakers", eRender};
     AudioEnumerator list(platform);
     const ComPtr<ChangeRecorder> first(new ChangeRecorder(&list));
     const ComPtr<ChangeRecorder> second(new ChangeRecorder());
@@ -139,7 +141,10 @@ TEST(AudioEnumeratorTest, StateChangesUpdateTheListAndTellTheListeners)
     EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"e8", DEVICE_STATE_ACTIVE));
     EXPECT_EQ((std::vector<std::wstring>{L"Microphone", L"Headset", L"Document Camera", L""}), Names(list));
 
-    // Unknown ids, other states and the other notifications change nothing.
+    // Unknown ids, render endpoints, endpoints already listed, other states and the other
+    // notifications change nothing.
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"e7", DEVICE_STATE_ACTIVE));
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"e9", DEVICE_STATE_ACTIVE));
     EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"nobody", DEVICE_STATE_NOTPRESENT));
     EXPECT_EQ(E_NOTFOUND, list.OnDeviceStateChanged(L"nobody", DEVICE_STATE_ACTIVE));
     EXPECT_EQ(S_OK, list.OnDeviceStateChanged(L"e1", 0x10));
@@ -222,6 +227,48 @@ TEST(AudioEnumeratorTest, NotificationsRacingWithReadsAndSourcesAreSafe)
     notifications.join();
     EXPECT_EQ(3, list.GetDeviceCount());
     EXPECT_GT(reads, 0);
+}
+
+// Core Audio tells every client of render endpoints too. With the system's enumerator, a render
+// endpoint that becomes active and the listed capture endpoint becoming active again leave the
+// list as it was; once unplugged, the capture endpoint comes back once.
+TEST(AudioEnumeratorTest, OnlyCaptureEndpointsNotListedYetJoinTheSystemsList)
+{
+    AudioEnumerator list(SystemAudioEndpointPlatform());
+    ComPtr<IMMDeviceEnumerator> system;
+    ASSERT_EQ(S_OK, CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, IID_PPV_ARGS(&system)));
+    const auto endpointId = [&](EDataFlow flow) {
+        ComPtr<IMMDevice> endpoint;
+        LPWSTR id = nullptr;
+        std::wstring text;
+        if (SUCCEEDED(system->GetDefaultAudioEndpoint(flow, eConsole, &endpoint)) && SUCCEEDED(endpoint->GetId(&id))) {
+            text = id;
+        }
+        CoTaskMemFree(id);
+        return text;
+    };
+    const std::wstring speakers = endpointId(eRender);
+    const std::wstring microphone = endpointId(eCapture);
+    ASSERT_FALSE(speakers.empty());
+    ASSERT_FALSE(microphone.empty());
+    ASSERT_EQ(std::vector<std::wstring>{microphone}, Names(list, true));
+    const ComPtr<ChangeRecorder> listener(new ChangeRecorder());
+    ASSERT_EQ(S_OK, list.AddAudioChangeListener(listener.Get()));
+
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(speakers.c_str(), DEVICE_STATE_ACTIVE));
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(microphone.c_str(), DEVICE_STATE_ACTIVE));
+    EXPECT_EQ(std::vector<std::wstring>{microphone}, Names(list, true));
+    EXPECT_TRUE(listener->changes.empty());
+
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(microphone.c_str(), DEVICE_STATE_UNPLUGGED));
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(microphone.c_str(), DEVICE_STATE_ACTIVE));
+    EXPECT_EQ(S_OK, list.OnDeviceStateChanged(microphone.c_str(), DEVICE_STATE_ACTIVE));
+    EXPECT_EQ(std::vector<std::wstring>{microphone}, Names(list, true));
+    ASSERT_EQ(2u, listener->changes.size());
+    EXPECT_EQ(0, listener->changes[0].index);
+    EXPECT_EQ(2, listener->changes[0].change);
+    EXPECT_EQ(0, listener->changes[1].index);
+    EXPECT_EQ(1, listener->changes[1].change);
 }
 
 // Wine's own endpoints: the harness's null ALSA device gives one; its capture source is never

@@ -13,6 +13,7 @@
 #include "capture/DirectShowDefinitions.h"
 #include "capture/MediaTypes.h"
 #include "capture/tests/CaptureTestSupport.h"
+#include "capture/tests/FreshCameraList.h"
 #include "capture/tests/fixtures/FixtureIds.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 
@@ -23,6 +24,7 @@ using CaptureFixtures::CameraProperty;
 using CaptureFixtures::ScopedVirtualCamera;
 
 const auto* const g_com = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* const g_cameraList = Quillmark::CaptureTests::AddFreshCameraList();
 
 // The reserved pair, spelt in lower case as Windows often hands it out.
 const wchar_t kVirtualPath[] = L"\\\\?\\usb#vid_3c4d&pid_f0ca&mi_00#7&1a2b3c&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";

@@ -10,7 +10,7 @@ namespace Quillmark {
 
 // The canvas object's insides as the tests read them: its canvas, its reference count, its tip,
 // its hardware-zoom flag, the reader recording's waiting frames and worker, the reader camera's
-// link, the reader with its colour converter, and the played file's duration.
+// link, the reader with its colour converter, and the played file's duration and reading.
 class CPreviewProbe {
 public:
     static DrawDevice& Canvas(CPreview& object) { return object.m_drawDevice; }
@@ -22,18 +22,17 @@ public:
     static const TipInfo& Tip(const CPreview& object) { return object.m_tip; }
     static bool HardwareZoom(const CPreview& object) { return object.m_hardwareZoom != 0; }
     static DWORD QueuedFrames(CPreview& object) { return object.m_sampleQueue.Size(); }
-    // Sound requests asked of the recording's sound reader and not yet answered.
-    static int SoundRequests(CPreview& object)
-    {
-        CriticalSectionLock hold(object.m_recordingLock);
-        return object.m_soundRequests;
-    }
+    // Sound requests asked of the recording's sound reader and not yet answered, and its
+    // callbacks still running.
+    static int SoundRequests(CPreview& object) { return object.m_soundReads.Outstanding(); }
     static IMFSourceReader* Reader(CPreview& object) { return object.m_pReader.Get(); }
     static IMFTransform* ColorConverter(CPreview& object) { return object.m_pColorConverter.Get(); }
     // The reader recording's worker thread (0 before the first).
     static DWORD WorkerThreadId(CPreview& object) { return object.m_workerThreadId; }
     // The played file's audio renderer no longer answered: its requests read no more sound.
     static void DetachSoundSink(CPreview& object) { object.m_pAudioStreamSink = nullptr; }
+    // Reading goes on as after a resume, without asking the reader for a sample.
+    static void ResumeWithoutReading(CPreview& object) { object.m_readingEnabled = 1; }
     static void SetDuration(CPreview& object, LONGLONG duration)
     {
         CriticalSectionLock hold(object.m_objectLock);

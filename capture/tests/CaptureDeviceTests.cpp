@@ -30,6 +30,7 @@
 #include "capture/DirectShowDefinitions.h"
 #include "capture/ExtensionUnit.h"
 #include "capture/tests/CaptureTestSupport.h"
+#include "capture/tests/FreshCameraList.h"
 #include "capture/tests/fixtures/FixtureIds.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "framework/ComBase.h"
@@ -41,6 +42,7 @@ namespace {
 using namespace CaptureFixtures;
 
 const auto* const g_com = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* const g_cameraList = Quillmark::CaptureTests::AddFreshCameraList();
 
 const wchar_t kVirtualPath[] = L"\\\\?\\usb#vid_3c4d&pid_f0ca&mi_00#7&1a2b3c&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
 const wchar_t kChildVariable[] = L"QUILLMARK_CAPTURE_DEVICE_CHILD";

@@ -28,10 +28,12 @@
 
 namespace Quillmark::CaptureTests {
 
-// One endpoint: its id and name (null: the name cannot be read).
+// One endpoint: its id, its name (null: the name cannot be read) and whether it records or
+// plays.
 struct Endpoint {
     std::wstring id;
     const wchar_t* name;
+    EDataFlow flow = eCapture;
 };
 
 class FakeProperties final : public ComBase<QiList<IPropertyStore, QiListNil>> {
@@ -63,9 +65,15 @@ private:
     const wchar_t* m_name;
 };
 
-class FakeEndpoint final : public ComBase<QiList<IMMDevice, QiListNil>> {
+class FakeEndpoint final : public ComBase<QiList<IMMDevice, QiList<IMMEndpoint, QiListNil>>> {
 public:
     explicit FakeEndpoint(Endpoint endpoint) : m_endpoint(std::move(endpoint)) {}
+
+    HRESULT STDMETHODCALLTYPE GetDataFlow(EDataFlow* flow) override
+    {
+        *flow = m_endpoint.flow;
+        return S_OK;
+    }
 
     HRESULT STDMETHODCALLTYPE Activate(REFIID, DWORD, PROPVARIANT*, void**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD, IPropertyStore** store) override
@@ -119,7 +127,7 @@ private:
 class FakeDeviceEnumerator final : public ComBase<QiList<IMMDeviceEnumerator, QiListNil>> {
 public:
     std::vector<Endpoint> active;
-    std::map<std::wstring, const wchar_t*> known;
+    std::map<std::wstring, Endpoint> known;
     std::atomic<int> registrations{0};
 
     HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow flow, DWORD states, IMMDeviceCollection** endpoints) override
@@ -137,7 +145,7 @@ public:
         if (found == known.end()) {
             return E_NOTFOUND;
         }
-        *device = new FakeEndpoint({found->first, found->second});
+        *device = new FakeEndpoint(found->second);
         (*device)->AddRef();
         return S_OK;
     }
@@ -161,7 +169,7 @@ public:
     {
         m_enumerator->active = endpoints;
         for (const Endpoint& endpoint : endpoints) {
-            m_enumerator->known[endpoint.id] = endpoint.name;
+            m_enumerator->known[endpoint.id] = endpoint;
         }
     }
 

@@ -19,6 +19,7 @@
 #include "capture/DeviceEnumeratorImpl.h"
 #include "capture/tests/CanvasObjectProbe.h"
 #include "capture/tests/CaptureTestSupport.h"
+#include "capture/tests/FreshCameraList.h"
 #include "capture/tests/fixtures/FixtureIds.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "capture/tests/fixtures/TestPicture.h"
@@ -32,6 +33,7 @@ using namespace Quillmark::CaptureFixtures;
 
 // The camera list keeps its monikers until the process ends: COM stays up past each test.
 const auto* const g_com = ::testing::AddGlobalTestEnvironment(new Quillmark::CaptureTests::ComEnvironment);
+const auto* const g_cameraList = Quillmark::CaptureTests::AddFreshCameraList();
 
 std::wstring CameraPath(const wchar_t* vendorAndProduct, int serial)
 {

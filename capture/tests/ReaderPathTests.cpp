@@ -4,6 +4,7 @@
 // clips through Wine's source reader with seeking and pausing, the MP4 recording through a
 // fake sink writer, and the failures the owner is told of.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -69,6 +70,19 @@ ComPtr<IMFMediaType> CameraType(const GUID& subtype, UINT32 width, UINT32 height
     type->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
     type->SetUINT32(MF_MT_AVG_BITRATE, 5000000);
     return type;
+}
+
+// A sample of one frame of the clips' size, as a reader hands it out.
+ComPtr<IMFSample> ClipSizedFrame()
+{
+    ComPtr<IMFSample> sample;
+    ComPtr<IMFMediaBuffer> buffer;
+    if (FAILED(MFCreateSample(&sample)) || FAILED(MFCreateMemoryBuffer(320 * 240 * 4, &buffer))) {
+        return nullptr;
+    }
+    buffer->SetCurrentLength(320 * 240 * 4);
+    sample->AddBuffer(buffer.Get());
+    return sample;
 }
 
 // A camera of the test's own: the source with its native types, sending red 320 x 240 frames,
@@ -276,6 +290,122 @@ TEST_F(ReaderPathTest, AClipPlaysThroughWinesSourceReader)
     EXPECT_LE(highest->value, 1000);
     EXPECT_FALSE(m_window->Received(NotifyPlaybackTime).empty());
     EXPECT_EQ(S_OK, m_object->CloseCamera());
+}
+
+// The generated tone as a media source, made on a thread of its own within the time given; a
+// made source is shut down at once. False when it was not made in time: the thread then waits on
+// (for a lock a reader let go of on its own work queue holds forever) and is left behind.
+bool ToneSourceMadeWithin(DWORD milliseconds)
+{
+    struct Made {
+        std::atomic<bool> done{false};
+        HRESULT result = E_PENDING;
+    };
+    auto made = std::make_shared<Made>();
+    std::thread([made] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        ComPtr<IMFSourceResolver> resolver;
+        HRESULT hr = MFCreateSourceResolver(&resolver);
+        MF_OBJECT_TYPE type = MF_OBJECT_INVALID;
+        ComPtr<IUnknown> object;
+        if (SUCCEEDED(hr)) {
+            hr = resolver->CreateObjectFromURL(Media(L"tone.wav").c_str(), MF_RESOLUTION_MEDIASOURCE, nullptr, &type,
+                                               &object);
+        }
+        ComPtr<IMFMediaSource> source;
+        if (SUCCEEDED(hr)) {
+            hr = object->QueryInterface(IID_PPV_ARGS(&source));
+        }
+        if (SUCCEEDED(hr)) {
+            source->Shutdown();
+        }
+        made->result = hr;
+        made->done = true;
+        CoUninitialize();
+    }).detach();
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    while (!made->done && GetTickCount64() < end) {
+        Sleep(10);
+    }
+    EXPECT_TRUE(!made->done || SUCCEEDED(made->result)) << std::hex << made->result;
+    return made->done;
+}
+
+// A clip closed while Wine's reader is still reading it: the reader is let go of only once
+// nothing asked of it is unanswered, so a media source made afterwards, on another thread, is
+// made at once, round after round. A reader let go of carelessly hangs the process in about one
+// round of ten, hence the many rounds.
+TEST_F(ReaderPathTest, AClipClosedWhileItIsReadLeavesLaterMediaSourcesFree)
+{
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        m_window->Forget();
+        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+        Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 5000);
+        Testing::PumpMessagesFor(200);
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+        ASSERT_TRUE(ToneSourceMadeWithin(2000));
+    }
+}
+
+// The reader recording runs once at a time and ends as its stop ends it, also when the object is
+// closed meanwhile: a second start is refused and leaves the first alone, and the one writer is
+// finalised once with nothing after it, while the sound keeps coming until the end.
+TEST_F(ReaderPathTest, AReaderRecordingRunsOnceAndEndsByItsStopOrByTheClose)
+{
+    Testing::TemporaryFolder folder;
+    for (const bool close : {false, true, false, true, true}) {
+        SCOPED_TRACE(close ? "closed" : "stopped");
+        const size_t before = m_media.Writers().size();
+        ComPtr<IMFMediaSource> first;
+        ComPtr<IMFMediaSource> second;
+        ASSERT_EQ(S_OK, m_audioPlatform.CreateAudioSource(L"{tone}", &first));
+        ASSERT_EQ(S_OK, m_audioPlatform.CreateAudioSource(L"{tone}", &second));
+        ASSERT_EQ(S_OK, m_object->StartReaderRecording(first.Get(), folder.Path(), 1));
+        EXPECT_EQ(MF_E_INVALIDREQUEST, m_object->StartReaderRecording(second.Get(), folder.Path(), 1));
+        second->Shutdown();
+        const std::vector<ComPtr<FakeSinkWriter>> writers = m_media.Writers();
+        ASSERT_EQ(before + 1, writers.size());
+        FakeSinkWriter& writer = *writers.back().Get();
+        EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return writer.Samples().size() >= 5; }, 5000));
+        m_window->Forget();
+        EXPECT_EQ(S_OK, close ? m_object->CloseCamera() : m_object->StopReaderRecording());
+        EXPECT_EQ(1, writer.Count("Finalize"));
+        EXPECT_EQ(1u, m_window->Received(NotifyRecordingStopped).size());
+        Testing::PumpMessagesFor(50);
+        EXPECT_EQ(0, writer.CallsAfterFinalize());
+        EXPECT_EQ(0, CPreviewProbe::SoundRequests(*m_object.Get()));
+    }
+}
+
+// A frame due long after the clip's start waits for its time without holding the object's lock,
+// and a close ends that wait: the close returns at once, not when the frame would have been due.
+TEST_F(ReaderPathTest, AFrameWaitingForItsTimeHoldsNoCloseUp)
+{
+    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+    CPreviewProbe::DetachSoundSink(*m_object.Get());
+    ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 5000));
+    // Nothing more is asked of the reader; the waiting frame comes as its next answer would.
+    EXPECT_EQ(S_OK, m_object->PauseReading());
+    PositionsUntilQuiet();
+    CPreviewProbe::ResumeWithoutReading(*m_object.Get());
+    const ComPtr<IMFSample> sample = ClipSizedFrame();
+    ASSERT_TRUE(sample);
+    std::atomic<bool> answered{false};
+    std::thread frame([&] {
+        int context = 1;
+        // A minute into the clip.
+        m_object->OnReadSample(S_OK, 0x7FFF, 0, 600000000, sample.Get(), &context);
+        answered = true;
+    });
+    Sleep(200);
+    EXPECT_FALSE(answered.load());
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    frame.join();
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_EQ(nullptr, CPreviewProbe::Reader(*m_object.Get()));
 }
 
 // The MP4 recording of the reader path through the writer seam: H.264 at the recording size,
@@ -557,12 +687,8 @@ TEST_F(ReaderPathTest, APlayedSampleOfAFileWithoutDurationIsAtTheStart)
     EXPECT_EQ(S_OK, m_object->PauseReading());
     PositionsUntilQuiet();
     CPreviewProbe::SetDuration(*m_object.Get(), 0);
-    ComPtr<IMFSample> sample;
-    ComPtr<IMFMediaBuffer> buffer;
-    ASSERT_EQ(S_OK, MFCreateSample(&sample));
-    ASSERT_EQ(S_OK, MFCreateMemoryBuffer(320 * 240 * 4, &buffer));
-    buffer->SetCurrentLength(320 * 240 * 4);
-    sample->AddBuffer(buffer.Get());
+    const ComPtr<IMFSample> sample = ClipSizedFrame();
+    ASSERT_TRUE(sample);
     int context = 1;
     m_window->Forget();
     // A stream that is not the clip's sound, 2.5 s in.

@@ -335,6 +335,35 @@ TEST(AviFileWriterTest, AVideoStreamThatCannotBeMadeIsTriedOnce)
     EXPECT_EQ(block, SoundChunks(path));
 }
 
+// A bitmap of 8 bits a pixel or fewer keeps its colours in a table that the stream's format has
+// no room for: it is refused before a video stream is made, so the file gets none, and the
+// sound goes on.
+TEST(AviFileWriterTest, BitmapsOfTableColoursAreRefusedBeforeAVideoStreamIsMade)
+{
+    Testing::TemporaryFolder folder;
+    std::vector<uint8_t> block(4 * 441, 0x33);
+    std::vector<uint8_t> pixels(32 * 16, 0x5A);
+    for (const UINT bits : {1u, 4u, 8u}) {
+        SCOPED_TRACE(bits);
+        const std::wstring path = folder.Path() + L"\\table-" + std::to_wstring(bits) + L".avi";
+        {
+            AviFileWriter writer;
+            ASSERT_EQ(S_OK, writer.Setup(path.c_str(), nullptr, nullptr));
+            HBITMAP bitmap = CreateBitmap(32, 16, 1, bits, pixels.data());
+            ASSERT_NE(nullptr, bitmap);
+            EXPECT_EQ(E_INVALIDARG, writer.AppendFrame(bitmap));
+            DeleteObject(bitmap);
+            ASSERT_EQ(S_OK, writer.AppendAudio(4, block.data(), static_cast<DWORD>(block.size())));
+            EXPECT_EQ(S_OK, writer.Close());
+        }
+        const ReadBack back = ReadAviStreams(path);
+        ASSERT_EQ(AVIERR_OK, back.opened);
+        EXPECT_EQ(1u, back.streams);
+        EXPECT_FALSE(back.hasVideo);
+        EXPECT_EQ(block, SoundChunks(path));
+    }
+}
+
 // Without a format the sound is 16-bit stereo at 44,100 per second; the writer's destructor
 // ends a file that was never closed.
 TEST(AviFileWriterTest, DefaultsToCdSoundAndEndsTheFileWhenDestroyed)

@@ -26,6 +26,7 @@
 #include "capture/DShowPreview.h"
 #include "capture/tests/CanvasObjectProbe.h"
 #include "capture/tests/CaptureTestSupport.h"
+#include "capture/tests/FreshCameraList.h"
 #include "capture/tests/FakeAudioEndpoints.h"
 #include "capture/tests/FakeSinkWriter.h"
 #include "capture/tests/fixtures/FixtureIds.h"
@@ -51,6 +52,7 @@ using Quillmark::CaptureTests::SinkWriterRules;
 using namespace Quillmark::CaptureFixtures;
 
 const auto* const g_media = ::testing::AddGlobalTestEnvironment(new Quillmark::CaptureTests::MediaEnvironment);
+const auto* const g_cameraList = Quillmark::CaptureTests::AddFreshCameraList();
 
 std::vector<std::wstring> FilesIn(const std::wstring& folder)
 {

@@ -348,6 +348,31 @@ TEST_F(IntervalTimerDialogTest, AnAgreedModeChangeEndsARunningSeriesAndItsDialog
     EXPECT_EQ(L"0011", ControlText(dialog, IDC_COUNT));
 }
 
+// The program may be ended as soon as it has answered the session's end: a running recording
+// is stopped and the series ends with its dialog before the answer. A session that goes on
+// changes neither.
+TEST_F(IntervalTimerDialogTest, TheSessionsEndStopsTheRecordingAndEndsTheSeries)
+{
+    const HWND dialog = Open({100, 100});
+    ASSERT_NE(nullptr, dialog);
+    Run(dialog);
+    Tick(dialog);
+    ASSERT_EQ(S_OK, windows->Preview()->StartRecording());
+    capture.journal.Clear();
+    EXPECT_EQ(0, windows->Send(WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF));
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(Quillmark::IntervalTimerRunning, Probe::TimerState(windows->Pane()));
+    EXPECT_TRUE(Probe::Recording(windows->Pane()));
+    EXPECT_TRUE(capture.journal.With("live.StopRecord").empty());
+
+    EXPECT_EQ(0, windows->Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF));
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(nullptr, Probe::TimerDialog(windows->Pane()));
+    EXPECT_EQ(Quillmark::IntervalTimerIdle, Probe::TimerState(windows->Pane()));
+    EXPECT_FALSE(Probe::Recording(windows->Pane()));
+    EXPECT_EQ(1u, capture.journal.With("live.StopRecord").size());
+}
+
 // The labels' fitted fonts go with the dialog, whichever way it goes.
 TEST_F(IntervalTimerDialogTest, TheFontsFittedToItsTextsGoWithTheDialog)
 {

@@ -112,7 +112,8 @@ protected:
             FakeCamera{L"Cam A", L"a", {L"MJPG,1920 x 1080", L"MJPG,1280 x 720"}, 0, {30, 15}, -1},
             FakeCamera{L"Cam B", L"b", {L"MJPG,640 x 480", L"MJPG,320 x 240"}, 0, {25, 10}, 0},
         });
-        capture.SetAudioDevices({{L"Microphone (DOCUMENT CAMERA)", kAudioFormats, 1}, {L"Line In", {L"PCM"}, 0}});
+        capture.SetAudioDevices(
+            {{L"Microphone (DOCUMENT CAMERA)", kAudioFormats, 1, L"{mic}"}, {L"Line In", {L"PCM"}, 0, L"{line}"}});
     }
 
     // What the dialog shows for the stored choices, with the language's quality and language
@@ -251,7 +252,7 @@ TEST_F(SettingsDialogTest, EveryRefillTakesThePanesChoicesAgainWhicheverThreadAs
 {
     PreviewWindows windows(capture);
     windows.Create();
-    Probe::SetAudioDeviceIndex(windows.Pane(), 1);
+    Probe::ChooseAudioDevice(windows.Pane(), 1);
     const HWND pane = windows.PaneWindow();
     DialogLists expected = StoredChoices({L"High", L"Medium", L"Low"}, {});
     capture.journal.Clear();
@@ -282,10 +283,11 @@ TEST_F(SettingsDialogTest, EveryRefillTakesThePanesChoicesAgainWhicheverThreadAs
         expected.cameras.entries.push_back(L"Cam C");
         ExpectLists(expected, ReadLists(dialog));
 
-        // 100 audio changes from the audio thread while the dialog is open; among them the
-        // removal of the current device, which makes the first one current.
+        // 100 audio changes from the audio thread while the dialog is open, the chosen device
+        // gone from the list: the first one becomes current.
         SelectComboEntry(dialog, IDC_AUDIO_DEVICE, 0);
-        capture.SetAudioDevices({{L"Microphone (DOCUMENT CAMERA)", kAudioFormats, 1}, {L"USB Headset", {L"AAC"}, 0}});
+        capture.SetAudioDevices(
+            {{L"Microphone (DOCUMENT CAMERA)", kAudioFormats, 1, L"{mic}"}, {L"USB Headset", {L"AAC"}, 0, L"{headset}"}});
         std::thread audio([&] {
             for (int i = 0; i < 100; ++i) {
                 capture.audioListener->OnAudioDeviceChange(i == 50 ? 1 : 5, i == 50 ? 2 : 1);
@@ -579,11 +581,12 @@ TEST(ProgramCaptureServicesTest, TheAudioDevicesAreTheCaptureLibrarysList)
     ASSERT_EQ(S_OK, list.GetDevice(0, &endpoint));
 
     EXPECT_EQ(1, services.GetAudioDeviceCount());
-    Quillmark::AudioDeviceChoices device{L"untouched", {L"untouched"}, 7};
+    Quillmark::AudioDeviceChoices device{L"untouched", {L"untouched"}, 7, L"untouched"};
     ASSERT_EQ(S_OK, services.GetAudioDevice(0, &device));
     EXPECT_EQ(endpoint->GetFriendlyName(), device.friendlyName);
     EXPECT_EQ(WideStrings{}, device.formats);
     EXPECT_EQ(0, device.currentFormat);
+    EXPECT_EQ(endpoint->GetEndpointId(), device.endpointId);
     for (const int index : {-1, 1}) {
         EXPECT_EQ(E_INVALIDARG, services.GetAudioDevice(index, &device)) << index;
         EXPECT_EQ(E_INVALIDARG, services.SetAudioFormatIndex(index, 0)) << index;

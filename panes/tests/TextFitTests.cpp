@@ -316,7 +316,7 @@ public:
     TextFit()
     {
         capture.devices.SetCameras({FakeCamera{L"Cam A", L"a", {L"MJPG,1280 x 720"}, 0, {30}, 0}});
-        capture.SetAudioDevices({{L"Microphone", {L"PCM"}, 0}});
+        capture.SetAudioDevices({{L"Microphone", {L"PCM"}, 0, L"{microphone}"}});
     }
 
     std::vector<std::string> CheckEveryLanguage()

@@ -23,7 +23,8 @@ public:
     static int LanguageIndex(WindowPreview& pane) { return pane.m_languageIndex; }
     static int VideoDeviceIndex(WindowPreview& pane) { return pane.m_videoDeviceIndex; }
     static int AudioDeviceIndex(WindowPreview& pane) { return pane.m_audioDeviceIndex.load(); }
-    static void SetAudioDeviceIndex(WindowPreview& pane, int index) { pane.m_audioDeviceIndex.store(index); }
+    // The audio device at the index chosen, as the settings dialog chooses it.
+    static void ChooseAudioDevice(WindowPreview& pane, int index) { pane.ChooseAudioDevice(index); }
     static const std::wstring& RecordPath(WindowPreview& pane) { return pane.m_recordPath; }
     static const std::wstring& ImportExportPath(WindowPreview& pane) { return pane.m_importExportPath; }
     static const FontFormat& TextFormat(WindowPreview& pane) { return pane.m_textFormat; }

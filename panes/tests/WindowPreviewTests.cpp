@@ -772,30 +772,47 @@ TEST_F(WindowPreviewTest, AFailedRecordingStartEndsTheRecordingStateAndSaysSo)
     }
 }
 
-TEST_F(WindowPreviewTest, AudioChangesFromTheirOwnThreadResetTheCurrentDeviceAndRefreshTheDialog)
+// The audio list tells of each change after it made it, from its own thread. The chosen device
+// is followed by its endpoint wherever the change moved it, and the first device is chosen only
+// when the chosen one has gone; the live camera hears of each new place, and an open settings
+// dialog is refreshed on the user-interface thread every time.
+TEST_F(WindowPreviewTest, AudioChangesFromTheirOwnThreadFollowTheChosenDeviceAndRefreshTheDialog)
 {
     capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    const auto devices = [](std::vector<const wchar_t*> names) {
+        std::vector<Quillmark::AudioDeviceChoices> list;
+        for (const wchar_t* name : names) {
+            list.push_back({name, {L"PCM"}, 0, std::wstring(L"{endpoint}.") + name});
+        }
+        return list;
+    };
+    capture.SetAudioDevices(devices({L"Mic A", L"Mic B", L"Mic C"}));
     PreviewWindows windows(capture);
     windows.Create();
     RefreshCounter settingsDialog;
     Probe::SetSettingsDialog(windows.Pane(), settingsDialog.Window());
-    Probe::SetAudioDeviceIndex(windows.Pane(), 2);
+    Probe::ChooseAudioDevice(windows.Pane(), 2);
     ASSERT_TRUE(capture.audioListener);
     struct AudioCase {
+        const char* name;
+        std::vector<const wchar_t*> list;
         int index;
         int change;
         int current;
         Strings calls;
     };
     const AudioCase cases[] = {
-        {1, 2, 2, {}},
-        {3, 1, 2, {}},
-        {2, 2, 0, {"live.SetAudioDevice 0"}},
+        {"one before it unplugged", {L"Mic A", L"Mic C"}, 1, 2, 1, {"live.SetAudioDevice 1"}},
+        {"one after it plugged in", {L"Mic A", L"Mic C", L"Mic D"}, 2, 1, 1, {}},
+        {"the first of two before it unplugged", {L"Mic C", L"Mic D"}, 0, 2, 0, {"live.SetAudioDevice 0"}},
+        {"it unplugged", {L"Mic D"}, 0, 2, 0, {"live.SetAudioDevice 0"}},
+        {"the unplugged one back", {L"Mic D", L"Mic C"}, 1, 1, 0, {}},
     };
     int refreshes = 0;
     for (const AudioCase& c : cases) {
-        SCOPED_TRACE(c.index);
+        SCOPED_TRACE(c.name);
         StartJournal();
+        capture.SetAudioDevices(devices(c.list));
         std::atomic<bool> done{false};
         std::thread audio([&] {
             capture.audioListener->OnAudioDeviceChange(c.index, c.change);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <windows.h>
+
+#include <mfidl.h>
+#include <mfreadwrite.h>
+
+#include "canvas/CriticalSection.h"
+#include "common/UniqueHandle.h"
+#include "framework/ComPtr.h"
+
+namespace Quillmark {
+
+// What was asked of one asynchronous source reader and not yet answered, and the one way the
+// program lets go of such a reader.
+//
+// Wine's source reader frees its work queue where its last reference goes, and every work item
+// that carries a request or an answer holds a reference until just after the callback it runs
+// has returned. A reader let go of while anything is in flight therefore goes last on a thread
+// of its own queue, whose shutdown then waits for that very thread forever while holding the
+// lock that every later media source of the process needs. So the owner asks nothing more, has
+// what still waits dropped by a flush, waits until nothing asked is unanswered and no callback
+// runs, and lets go on its own thread only once the work item of the last answer has surely
+// ended. Wine's media source, shut down by that release while a request waits, would not return
+// either.
+//
+// Requests are counted before the reader is asked (it may answer on the asking thread, inside
+// the call); a callback counts from its start to its end. The answer to a flush also answers
+// every read asked before it: the reader drops those, and refuses reads while a flush is pending.
+//
+// Threads: any. The lock is held while the reader is asked, so requests may come from inside the
+// owner's locks and from callbacks; callbacks take it only briefly at their start and end. Lock
+// order: the owner's locks, then this one.
+class ReaderRequests {
+public:
+    // What a callback of the reader answers.
+    enum class Answer { Read, Flush, Event };
+
+    // Marks one callback of the reader from its start to its end.
+    class Callback {
+    public:
+        Callback(ReaderRequests& requests, Answer answer);
+        ~Callback();
+        Callback(const Callback&) = delete;
+        Callback& operator=(const Callback&) = delete;
+
+    private:
+        ReaderRequests& m_requests;
+    };
+
+    ReaderRequests();
+    ReaderRequests(const ReaderRequests&) = delete;
+    ReaderRequests& operator=(const ReaderRequests&) = delete;
+
+    // Requests go to the reader from now on; its owner holds it until it lets go through
+    // Release. What was counted for an earlier reader is forgotten.
+    void Begin(IMFSourceReader* reader);
+    // The next sample of the stream; S_FALSE, asking nothing, when no reader takes requests.
+    HRESULT Read(DWORD stream);
+    HRESULT Flush(DWORD stream);
+    // Asks nothing more of the reader: reads and flushes after it do nothing.
+    void Stop();
+    // Stops, flushes the reader when reads wait, then lets go of it on this thread once nothing
+    // asked is unanswered (waiting at most five seconds) and the work item of the last answer has
+    // ended. Never from one of the reader's callbacks, and never while holding a lock the
+    // callbacks take.
+    void Release(ComPtr<IMFSourceReader>& reader);
+    // Reads and flushes asked and not yet answered, and callbacks still running: 0 once the
+    // reader is quiet.
+    int Outstanding();
+
+private:
+    // The read or the flush asked of the reader, counted before; under m_lock.
+    HRESULT Ask(IMFSourceReader* reader, Answer answer, DWORD stream);
+    void Started(Answer answer);
+    void Ended();
+
+    CriticalSection m_lock;
+    IMFSourceReader* m_reader = nullptr;
+    int m_reads = 0;
+    int m_flushes = 0;
+    int m_callbacks = 0;
+    // When the last callback ended (tick count).
+    ULONGLONG m_lastAnswer = 0;
+    // Set while nothing is asked and no callback runs (manual reset).
+    KernelHandle m_quiet;
+};
+
+} // namespace Quillmark
