@@ -28,8 +28,8 @@ int32_t ResizeFrame(const uint8_t* source, ResizeImageSize sourceSize, int32_t s
 
 const CanvasServices& SystemCanvasServices()
 {
-    static const CanvasServices services{GetLocalTime, CreateBitmapOnTarget, Imaging::GetResizeBufferSize,
-                                         ResizeFrame, ImageFiles::DecodePicture};
+    static const CanvasServices services{GetLocalTime, GetTickCount64, CreateBitmapOnTarget,
+                                         Imaging::GetResizeBufferSize, ResizeFrame, ImageFiles::DecodePicture};
     return services;
 }
 

@@ -23,13 +23,16 @@ struct ResizeImageRegion {
 };
 
 // What a canvas takes from outside itself: the local time that names its snapshots, the
-// making of a frame's Direct2D bitmap, the two calls of the image-resize primitive that scale a
-// frame when Direct2D cannot hold it at its own size, and the decoding of picture files. The
-// system services are the platform's and the image library's; tests give a canvas their own.
+// milliseconds that time the snapshot's thumbnail, the making of a frame's Direct2D bitmap, the
+// two calls of the image-resize primitive that scale a frame when Direct2D cannot hold it at its
+// own size, and the decoding of picture files. The system services are the platform's and the
+// image library's; tests give a canvas their own.
 //
 // Threads: the functions are called under the canvas lock, on whichever thread draws.
 struct CanvasServices {
     void (*localTime)(SYSTEMTIME* time);
+    // Milliseconds since the system started.
+    ULONGLONG (*tickCount)();
 
     HRESULT (*createFrameBitmap)(ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* pixels, UINT32 pitch,
                                  const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** bitmap);

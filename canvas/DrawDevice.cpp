@@ -606,10 +606,11 @@ void DrawDevice::DrawOverlays(const D2D1_RECT_F& videoRect)
     }
     DrawToolPreview();
     DrawSelectionPreview();
-    if (m_flashVisible && m_pSnapshotThumbnail) {
+    const float thumbnailOpacity = ThumbnailOpacity();
+    if (thumbnailOpacity > 0.0f && m_pSnapshotThumbnail) {
         m_pRenderTarget->DrawBitmap(
             m_pSnapshotThumbnail.Get(),
-            CanvasLayout::SnapshotThumbnailRect(m_pRenderTarget->GetSize(), m_drawingSize, m_scale), m_flashOpacity,
+            CanvasLayout::SnapshotThumbnailRect(m_pRenderTarget->GetSize(), m_drawingSize, m_scale), thumbnailOpacity,
             D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
 }
@@ -692,7 +693,6 @@ HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
     std::wstring fileName;
     const HRESULT named = ImageFiles::CreateTimeStampedFile(folder, now, kSnapshotExtension, &fileName);
     const std::wstring path = folder + L"\\" + fileName;
-    StartFlash();
 
     HRESULT hr = m_compositor.RenderSnapshot(OffscreenScene(), m_drawingSize);
     if (SUCCEEDED(hr) && m_pRenderTarget) {
@@ -711,6 +711,9 @@ HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
     } else if (SUCCEEDED(named)) {
         DeleteFileW(path.c_str());
     }
+    // Timed from here, as the user sees the thumbnail no sooner: rendering and encoding take
+    // long on a slow machine.
+    StartFlash();
     return hr;
 }
 

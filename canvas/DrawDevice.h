@@ -266,6 +266,11 @@ private:
     // The view as set and the page, as off-screen pictures show them.
     OffscreenCompositor::Scene OffscreenScene() const;
     void StartFlash();
+    // Ticks of the timer's period since the flash began, by the clock, counted up to the tick
+    // that ends it.
+    int FlashClockTicks() const;
+    // The snapshot thumbnail's opacity now: 0 once the flash is over.
+    float ThumbnailOpacity() const;
     void PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId);
     void PostOnOffTip(const wchar_t* title, BOOL on, const wchar_t* image, int imageId);
     HRESULT HoldZoomTimer(UINT_PTR* timer, TIMERPROC procedure, bool pressed);
@@ -372,10 +377,10 @@ private:
     // The still picture, decoded once; its bitmaps are made from it for each target.
     ComPtr<IWICBitmap> m_stillPicture;
 
-    // The snapshot's flash and the timers.
+    // The snapshot's flash and the timers. Its ticks and start are the user-interface thread's.
     std::atomic<bool> m_flashVisible{false};
-    std::atomic<float> m_flashOpacity{1.0f};
     int m_flashTicks = 0;
+    ULONGLONG m_flashStart = 0;
     UINT_PTR m_flashTimer = 0;
     UINT_PTR m_zoomOutTimer = 0;
     UINT_PTR m_zoomInTimer = 0;

@@ -110,20 +110,20 @@ BOOL DrawDevice::OnContextMenu(float screenX, float screenY)
 HRESULT DrawDevice::OnEditCommand(UINT command)
 {
     CriticalSectionLock lock(m_lock);
-    return m_tools.EditCommand(command);
+    return m_tools.EditCommand(Surface(), command);
 }
 
 HRESULT DrawDevice::OnChar(UINT character)
 {
     CriticalSectionLock lock(m_lock);
-    m_tools.Character(character);
+    m_tools.Character(Surface(), character);
     return S_OK;
 }
 
 HRESULT DrawDevice::OnKeyDown(UINT virtualKey)
 {
     CriticalSectionLock lock(m_lock);
-    m_tools.Key(virtualKey);
+    m_tools.Key(Surface(), virtualKey);
     return S_OK;
 }
 

@@ -147,13 +147,33 @@ void DrawDevice::OnFrameClock()
 void DrawDevice::StartFlash()
 {
     m_flashVisible = true;
-    m_flashOpacity = 1.0f;
     m_flashTicks = 0;
+    m_flashStart = m_services.tickCount();
     StopTimer(&m_flashTimer);
     m_flashTimer = SetTimer(nullptr, 0, kTimerPeriod, SnapshotFlashTimerProc);
     if (m_flashTimer != 0) {
         EnterTimer(m_flashTimer, this);
     }
+}
+
+int DrawDevice::FlashClockTicks() const
+{
+    const ULONGLONG ticks = (m_services.tickCount() - m_flashStart) / kTimerPeriod;
+    return static_cast<int>(std::min<ULONGLONG>(ticks, kFlashLastTick + 1));
+}
+
+float DrawDevice::ThumbnailOpacity() const
+{
+    if (!m_flashVisible) {
+        return 0.0f;
+    }
+    // A thread's timer messages come only when it has no window to paint: while frames keep the
+    // window painting, its ticks wait, and the clock tells how many have gone by.
+    const int age = std::max(m_flashTicks, FlashClockTicks());
+    if (age > kFlashLastTick) {
+        return 0.0f;
+    }
+    return age > kFlashOpaqueTicks ? 1.0f - kFlashFadeStep * static_cast<float>(age - kFlashOpaqueTicks) : 1.0f;
 }
 
 void CALLBACK DrawDevice::SnapshotFlashTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
@@ -162,13 +182,9 @@ void CALLBACK DrawDevice::SnapshotFlashTimerProc(HWND, UINT, UINT_PTR timer, DWO
     if (canvas == nullptr) {
         return;
     }
-    canvas->m_flashTicks += 1;
-    if (canvas->m_flashTicks > kFlashOpaqueTicks) {
-        canvas->m_flashOpacity = canvas->m_flashOpacity - kFlashFadeStep;
-    }
+    canvas->m_flashTicks = std::max(canvas->m_flashTicks + 1, canvas->FlashClockTicks());
     if (canvas->m_flashTicks > kFlashLastTick) {
         canvas->m_flashVisible = false;
-        canvas->m_flashOpacity = 1.0f;
         canvas->m_flashTicks = 0;
         canvas->StopTimer(&canvas->m_flashTimer);
     }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cwchar>
-#include <iterator>
 
 #include "canvas/CanvasCursor.h"
 #include "canvas/ShapeGeometry.h"
@@ -29,18 +28,13 @@ constexpr float kStrokeHitAllowance = 10.0f;
 constexpr float kTextFrameWidth = 5.0f;
 constexpr float kArrowOutlineWidth = 1.0f;
 
-// Whether the format was made from the font at that size.
-bool FormatMatches(IDWriteTextFormat* format, const FontFormat& font, float size)
+// Whether a text format made with the first font at the first size serves the second at the
+// second: the same family, locale, weight, style, stretch and size.
+bool SameFont(const FontFormat& made, float madeSize, const FontFormat& font, float size)
 {
-    if (format == nullptr || format->GetFontSize() != size || format->GetFontWeight() != font.weight ||
-        format->GetFontStyle() != font.style || format->GetFontStretch() != font.stretch) {
-        return false;
-    }
-    wchar_t family[std::size(FontFormat{}.family)] = {};
-    wchar_t locale[std::size(FontFormat{}.locale)] = {};
-    return SUCCEEDED(format->GetFontFamilyName(family, static_cast<UINT32>(std::size(family)))) &&
-           SUCCEEDED(format->GetLocaleName(locale, static_cast<UINT32>(std::size(locale)))) &&
-           std::wcscmp(family, font.family) == 0 && std::wcscmp(locale, font.locale) == 0;
+    return madeSize == size && made.weight == font.weight && made.style == font.style &&
+           made.stretch == font.stretch && std::wcscmp(made.family, font.family) == 0 &&
+           std::wcscmp(made.locale, font.locale) == 0;
 }
 
 } // namespace
@@ -189,23 +183,10 @@ void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target, const TargetR
         DrawHandles(target, resources);
     }
 
-    const D2D1_POINT_2F first = m_points.front();
-    const D2D1_POINT_2F last = m_points.back();
-    D2D1_RECT_F rect;
-    if (last.x > first.x) {
-        rect.left = first.x + 2.0f * s;
-        rect.right = last.x - 4.0f * s;
-    } else {
-        rect.left = first.x - 2.0f * s;
-        rect.right = last.x + 4.0f * s;
-    }
-    if (last.y > first.y) {
-        rect.top = first.y + 2.0f * s;
-        rect.bottom = last.y - 4.0f * s;
-    } else {
-        rect.top = first.y - 2.0f * s;
-        rect.bottom = last.y + 4.0f * s;
-    }
+    // Where the text box that was edited showed the text, so it wraps and clips as it did there.
+    const bool handles = m_handlePoints.size() > 4;
+    const D2D1_RECT_F rect = ShapeMath::TextArea(handles ? m_handlePoints[0] : m_points.front(),
+                                                 handles ? m_handlePoints[4] : m_points.back(), s);
     target->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     if (m_pTextFormat && resources.lineBrush) {
         target->DrawText(m_text.c_str(), static_cast<UINT32>(m_text.size()), m_pTextFormat.Get(), rect,
@@ -389,6 +370,24 @@ HRESULT DrawGeometryOperation::MoveBy(ID2D1RenderTarget* target, float dx, float
     return Rebuild(target);
 }
 
+HRESULT DrawGeometryOperation::GrowToHeight(ID2D1RenderTarget* target, float height)
+{
+    if (!IsRectangleLike() || m_points.size() < 2) {
+        return S_OK;
+    }
+    // Whichever way the shape was dragged, the corner lower on the screen moves.
+    D2D1_POINT_2F& first = m_points.front();
+    D2D1_POINT_2F& last = m_points.back();
+    D2D1_POINT_2F& lower = last.y >= first.y ? last : first;
+    const float top = std::min(first.y, last.y);
+    if (lower.y - top >= height) {
+        return S_OK;
+    }
+    lower.y = top + height;
+    ComputeHandlePoints();
+    return Rebuild(target);
+}
+
 BOOL DrawGeometryOperation::HitTest(ID2D1RenderTarget* target, float x, float y, BOOL take)
 {
     if (target == nullptr) {
@@ -538,8 +537,9 @@ HRESULT DrawGeometryOperation::SetFont(FontFormat font)
     // The text follows the drawing scale, so a larger drawing shows the same text larger.
     const float size = font.size * m_scale * dpiX / 72.0f;
     // Every build of a text box asks for its font again; only a different font is made, and
-    // logged.
-    if (SUCCEEDED(hr) && FormatMatches(m_pTextFormat.Get(), font, size)) {
+    // logged. What the format was made with is kept: the format's own account of its font need
+    // not repeat it (under Wine it does not for the default font).
+    if (SUCCEEDED(hr) && m_pTextFormat && SameFont(m_formatFont, m_formatSize, font, size)) {
         return S_OK;
     }
     ComPtr<IDWriteTextFormat> format;
@@ -549,6 +549,8 @@ HRESULT DrawGeometryOperation::SetFont(FontFormat font)
     }
     if (SUCCEEDED(hr)) {
         m_pTextFormat = format;
+        m_formatFont = font;
+        m_formatSize = size;
         WriteLog("%s:%d:Text fontSize = %f", "DrawGeometryOperation", __LINE__, size);
     }
     return hr;

@@ -61,6 +61,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetSelected(BOOL selected) override;
     HRESULT STDMETHODCALLTYPE SetFont(FontFormat font) override;
     HRESULT STDMETHODCALLTYPE ReleaseDeviceResources() override;
+    HRESULT STDMETHODCALLTYPE GrowToHeight(ID2D1RenderTarget* target, float height) override;
 
 private:
     // The tests read back the text a shape was given through it.
@@ -124,6 +125,9 @@ private:
     std::wstring m_text;
     ComPtr<IDWriteTextFormat> m_pTextFormat;
     FontFormat m_font{};
+    // The font and the size in drawing pixels m_pTextFormat was made with.
+    FontFormat m_formatFont{};
+    float m_formatSize = 0.0f;
     D2D1_POINT_2F m_arrowBase{};
     D2D1_POINT_2F m_arrowTip{};
 };

@@ -52,4 +52,7 @@ struct IDrawGeometryOperation : public IUnknown {
     // Lets go of everything made for particular targets: brushes and bitmaps. Points, geometry,
     // text format and picture stay.
     virtual HRESULT STDMETHODCALLTYPE ReleaseDeviceResources() = 0;
+    // Makes a rectangle-like shape at least the height tall by moving its lower edge down; a
+    // taller shape, or one of another kind, stays as it is.
+    virtual HRESULT STDMETHODCALLTYPE GrowToHeight(ID2D1RenderTarget* target, float height) = 0;
 };

@@ -160,7 +160,27 @@ HRESULT LayoutEditor::ApplyFormat(ComPtr<IDWriteTextLayout>& layout, const std::
     const ComPtr<IDWriteTextLayout> oldLayout = layout;
     const HRESULT hr = RebuildLayout(layout, text);
     CopyRangeFormat(oldLayout.Get(), 0, layout.Get(), 0, Length(text), &m_format);
+    ApplyTextColor(layout.Get());
     return hr;
+}
+
+HRESULT LayoutEditor::SetTextColor(IDWriteTextLayout* layout, UINT32 color)
+{
+    const ComPtr<DrawingEffect> effect(new (std::nothrow) DrawingEffect(color));
+    if (!effect) {
+        return E_OUTOFMEMORY;
+    }
+    m_textColor = static_cast<IUnknown*>(effect.Get());
+    ApplyTextColor(layout);
+    return S_OK;
+}
+
+void LayoutEditor::ApplyTextColor(IDWriteTextLayout* layout) const
+{
+    // Past the end too: a text removed whole and typed again keeps the colour.
+    if (m_textColor && layout != nullptr) {
+        layout->SetDrawingEffect(m_textColor.Get(), TextRangeFrom(0));
+    }
 }
 
 HRESULT LayoutEditor::InsertText(ComPtr<IDWriteTextLayout>& layout, std::wstring& text, UINT32 position,
@@ -195,6 +215,7 @@ HRESULT LayoutEditor::RemoveText(ComPtr<IDWriteTextLayout>& layout, std::wstring
     CopyFormatRuns(oldLayout.Get(), end, oldLength, removed, layout.Get(), true);
     // What was formatted at the old end carries on after the new end.
     CopyRangeFormat(oldLayout.Get(), oldLength, layout.Get(), Length(text), 0xFFFFFFFFu, nullptr);
+    ApplyTextColor(layout.Get());
     return S_OK;
 }
 
@@ -208,13 +229,16 @@ HRESULT LayoutEditor::ResizeLayout(ComPtr<IDWriteTextLayout>& layout, const std:
     ReplaceInterface(layout, created);
     CopyLayoutSettings(oldLayout.Get(), layout.Get());
     CopyFormatRuns(oldLayout.Get(), 0, Length(text), 0, layout.Get(), false);
+    ApplyTextColor(layout.Get());
     return S_OK;
 }
 
 HRESULT LayoutEditor::ClearText(ComPtr<IDWriteTextLayout>& layout, std::wstring& text)
 {
     text.clear();
-    return RebuildLayout(layout, text);
+    const HRESULT hr = RebuildLayout(layout, text);
+    ApplyTextColor(layout.Get());
+    return hr;
 }
 
 } // namespace Quillmark

@@ -14,7 +14,8 @@ namespace Quillmark {
 // Keeps a DirectWrite layout in step with a text that changes. A layout cannot change its text,
 // so every edit makes a new layout of the whole text and carries the formatting of the old one
 // over, range by range. The font format last applied is re-applied to the whole text by every
-// insertion, so the text keeps one uniform formatting.
+// insertion, so the text keeps one uniform formatting; so is the text colour, once one is
+// given, by every operation.
 //
 // Every operation takes the holder of the layout, whose layout it replaces, and the text;
 // positions and lengths are in UTF-16 units.
@@ -25,8 +26,8 @@ public:
     explicit LayoutEditor(IDWriteFactory* factory) : m_pFactory(factory) {}
 
     // Stores the format, rebuilds the layout and gives the whole text that format (not its
-    // colour, which stays that of the text's drawing effect). The result is the rebuild's;
-    // when it fails the old layout takes the format.
+    // colour: the text colour, or without one that of the text's drawing effect). The result
+    // is the rebuild's; when it fails the old layout takes the format.
     HRESULT ApplyFormat(ComPtr<IDWriteTextLayout>& layout, const std::wstring& text, const FontFormat& format);
 
     // Inserts at the position, or at the end when it lies beyond; then applies the stored
@@ -43,6 +44,10 @@ public:
 
     HRESULT ClearText(ComPtr<IDWriteTextLayout>& layout, std::wstring& text);
 
+    // The colour (0xAARRGGBB) of the whole text, now and after every later operation, whatever
+    // text is removed or typed. E_OUTOFMEMORY, with nothing changed, when it cannot be kept.
+    HRESULT SetTextColor(IDWriteTextLayout* layout, UINT32 color);
+
     const FontFormat& Format() const { return m_format; }
 
 private:
@@ -53,9 +58,12 @@ private:
     void CopyFormatRuns(IDWriteTextLayout* oldLayout, UINT32 start, UINT32 end, UINT32 shift,
                         IDWriteTextLayout* newLayout, bool backward);
     static void CopyLayoutSettings(IDWriteTextLayout* oldLayout, IDWriteTextLayout* newLayout);
+    void ApplyTextColor(IDWriteTextLayout* layout) const;
 
     ComPtr<IDWriteFactory> m_pFactory;
     FontFormat m_format{};
+    // Null until a text colour is given.
+    ComPtr<IUnknown> m_textColor;
 };
 
 // The exception being handled, as an HRESULT: E_OUTOFMEMORY for a failed allocation, E_FAIL

@@ -127,6 +127,13 @@ bool SegmentStrokeContains(D2D1_POINT_2F a, D2D1_POINT_2F b, float width, D2D1_P
     return across <= width / 2.0f;
 }
 
+D2D1_RECT_F TextArea(D2D1_POINT_2F corner, D2D1_POINT_2F opposite, float scale)
+{
+    const float margin = kTextMargin * scale;
+    const D2D1_RECT_F r = Normalized(D2D1::RectF(corner.x, corner.y, opposite.x, opposite.y));
+    return D2D1::RectF(r.left + margin, r.top + margin, r.right - margin, r.bottom - margin);
+}
+
 bool RectangleContains(const D2D1_RECT_F& rect, D2D1_POINT_2F point)
 {
     const D2D1_RECT_F r = Normalized(rect);

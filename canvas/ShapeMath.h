@@ -47,6 +47,14 @@ bool UntransformPoint(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F point, D
 // What a stroke of the given width with flat caps along the segment covers.
 bool SegmentStrokeContains(D2D1_POINT_2F a, D2D1_POINT_2F b, float width, D2D1_POINT_2F point);
 
+// Window units between a text box's frame and its text.
+inline constexpr float kTextMargin = 2.0f;
+
+// Where a text box's text lies: the rectangle between two opposite corners, taken in whichever
+// order it was dragged, less the margin on every side at the scale (drawing pixels per window
+// unit).
+D2D1_RECT_F TextArea(D2D1_POINT_2F corner, D2D1_POINT_2F opposite, float scale);
+
 // The rectangle's area; its corners may be given in any order.
 bool RectangleContains(const D2D1_RECT_F& rect, D2D1_POINT_2F point);
 

@@ -153,6 +153,19 @@ HRESULT TextEditor::SetFontFormat(const FontFormat& format)
     return S_OK;
 }
 
+HRESULT TextEditor::SetTextColor(UINT32 color)
+{
+    CriticalSectionLock lock(m_lock);
+    return m_layoutSync.SetTextColor(m_pLayout.Get(), color);
+}
+
+float TextEditor::TextHeight() const
+{
+    CriticalSectionLock lock(m_lock);
+    DWRITE_TEXT_METRICS metrics{};
+    return m_pLayout && SUCCEEDED(m_pLayout->GetMetrics(&metrics)) ? metrics.height : 0.0f;
+}
+
 HRESULT TextEditor::SetBox(float x, float y, float width, float height)
 {
     CriticalSectionLock lock(m_lock);

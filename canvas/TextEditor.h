@@ -66,8 +66,13 @@ public:
     void AttachRenderer(RenderTarget* renderer);
     // "Text", selected whole, in a box of size 0 at the last origin.
     HRESULT ResetText();
-    // The size is in drawing pixels. The text's colour stays that of its drawing effect.
+    // The size is in drawing pixels. The text's colour stays that of its drawing effect, or
+    // the text colour once one is given.
     HRESULT SetFontFormat(const FontFormat& format);
+    // The colour (0xAARRGGBB) of all the text, kept through every later edit.
+    HRESULT SetTextColor(UINT32 color);
+    // How tall the lines of the text are, in drawing pixels, however many the box holds.
+    float TextHeight() const;
     HRESULT SetBox(float x, float y, float width, float height);
     void SetDrawingScale(float scale);
     void SetOffset(float x, float y);

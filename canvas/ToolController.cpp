@@ -1,12 +1,11 @@
 #include "canvas/ToolController.h"
 
 #include <algorithm>
-#include <new>
+#include <cmath>
 #include <utility>
 
 #include "canvas/CanvasCursor.h"
 #include "canvas/DrawGeometryOperation.h"
-#include "canvas/DrawingEffect.h"
 #include "canvas/ShapeMath.h"
 #include "common/SettingsStore.h"
 #include "common/SettingsTable.h"
@@ -22,6 +21,15 @@ constexpr float kPointsPerInch = 72.0f;
 bool Dragged(const std::vector<D2D1_POINT_2F>& points)
 {
     return !points.empty() && !ShapeMath::SamePoint(points.front(), points.back());
+}
+
+// 0xAARRGGBB, as the text box takes its colour.
+UINT32 TextColor(const D2D1_COLOR_F& color)
+{
+    const auto channel = [](float value, int shift) {
+        return static_cast<UINT32>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)) << shift;
+    };
+    return channel(color.a, 24) | channel(color.r, 16) | channel(color.g, 8) | channel(color.b, 0);
 }
 
 float ClampToRange(float value, float low, float high)
@@ -226,6 +234,8 @@ void ToolController::StartShape(const ToolSurface& surface, const D2D1_POINT_2F&
     }
     if (m_pTextEditor) {
         m_pTextEditor->SetFontFormat(TextBoxFont(surface));
+        // What is typed shows in the colour the shape will draw it in.
+        m_pTextEditor->SetTextColor(TextColor(m_lineColor));
     }
     m_editState = EditState::Drawing;
     if (m_tool == ShapeKindSelection) {
@@ -353,29 +363,32 @@ bool ToolController::TextMenuAt(const ToolSurface& surface, float x, float y)
            m_pTextEditor && m_pTextEditor->ContainsPoint(point.x, point.y);
 }
 
-HRESULT ToolController::EditCommand(UINT command)
+HRESULT ToolController::EditCommand(const ToolSurface& surface, UINT command)
 {
     if (!m_pTextEditor) {
         return S_OK;
     }
     const HRESULT hr = m_pTextEditor->OnEditCommand(command);
     // A paste or a cut changes the text shown.
+    FitTextShapeToText(surface);
     m_redraw();
     return hr;
 }
 
-void ToolController::Character(UINT character)
+void ToolController::Character(const ToolSurface& surface, UINT character)
 {
     if (m_document.Current() != nullptr && m_editKind == ShapeKindText && m_pTextEditor) {
         m_pTextEditor->OnCharacter(character);
+        FitTextShapeToText(surface);
     }
     m_redraw();
 }
 
-void ToolController::Key(UINT virtualKey)
+void ToolController::Key(const ToolSurface& surface, UINT virtualKey)
 {
     if (m_document.Current() != nullptr && m_editKind == ShapeKindText && m_pTextEditor) {
         m_pTextEditor->OnKey(virtualKey);
+        FitTextShapeToText(surface);
     }
     m_redraw();
 }
@@ -427,6 +440,10 @@ void ToolController::CommitText(IDrawGeometryOperation* shape)
 
 HRESULT ToolController::SetLineColor(const D2D1_COLOR_F* color)
 {
+    // The text being typed shows in the colour it will keep.
+    if (color != nullptr && m_pTextEditor) {
+        m_pTextEditor->SetTextColor(TextColor(*color));
+    }
     return SetPenColor(color, &m_lineColor, Settings::kLineColor.name, &IDrawGeometryOperation::SetLineColor);
 }
 
@@ -550,6 +567,7 @@ HRESULT ToolController::SetTextFont(const ToolSurface& surface)
     if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
         shape->SetFont(*surface.font);
     }
+    FitTextShapeToText(surface);
     return m_redraw();
 }
 
@@ -566,7 +584,6 @@ void ToolController::PrepareTextBox(const ToolSurface& surface)
                                       &m_pTextEditor))) {
             return;
         }
-        ApplyTextEffect(m_pTextEditor->GetLayout());
         made = true;
     }
     if (surface.layer != nullptr) {
@@ -588,16 +605,28 @@ void ToolController::PlaceTextBox(const ToolSurface& surface)
     if (!m_pTextEditor || m_handlePoints.size() < 5) {
         return;
     }
-    // Handles 0 and 4 are opposite corners, in whichever order the box was dragged.
-    const D2D1_POINT_2F first = m_handlePoints[0];
-    const D2D1_POINT_2F opposite = m_handlePoints[4];
-    const float left = std::min(first.x, opposite.x);
-    const float top = std::min(first.y, opposite.y);
-    const float right = std::max(first.x, opposite.x);
-    const float bottom = std::max(first.y, opposite.y);
-    const float scale = surface.scale;
-    m_pTextEditor->SetBox(left + 2.0f * scale, top + 2.0f * scale, right - left - 4.0f * scale,
-                          bottom - top - 4.0f * scale);
+    // Handles 0 and 4 are opposite corners. The box lies where the shape will draw the text
+    // once it is finished.
+    const D2D1_RECT_F area = ShapeMath::TextArea(m_handlePoints[0], m_handlePoints[4], surface.scale);
+    m_pTextEditor->SetBox(area.left, area.top, area.right - area.left, area.bottom - area.top);
+}
+
+void ToolController::FitTextShapeToText(const ToolSurface& surface)
+{
+    const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
+    if (!shape || !m_pTextEditor || m_editKind != ShapeKindText || surface.layer == nullptr ||
+        m_handlePoints.size() < 5) {
+        return;
+    }
+    // Whole pixels, as the handles lie a whole number of pixels apart.
+    const float height = std::ceil(m_pTextEditor->TextHeight() + 2.0f * ShapeMath::kTextMargin * surface.scale);
+    if (std::fabs(m_handlePoints[4].y - m_handlePoints[0].y) >= height) {
+        return;
+    }
+    shape->GrowToHeight(surface.layer, height);
+    shape->GetPoints(&m_strokePoints);
+    shape->GetHandlePoints(&m_handlePoints);
+    PlaceTextBox(surface);
 }
 
 FontFormat ToolController::TextBoxFont(const ToolSurface& surface) const
@@ -610,14 +639,6 @@ FontFormat ToolController::TextBoxFont(const ToolSurface& surface) const
     }
     font.size = font.size * surface.scale * static_cast<float>(dotsPerInch) / kPointsPerInch;
     return font;
-}
-
-void ToolController::ApplyTextEffect(IDWriteTextLayout* layout)
-{
-    const ComPtr<DrawingEffect> effect(new (std::nothrow) DrawingEffect(kTextBoxTextColor));
-    if (layout != nullptr && effect) {
-        layout->SetDrawingEffect(static_cast<IUnknown*>(effect.Get()), TextRangeFrom(0));
-    }
 }
 
 } // namespace Quillmark

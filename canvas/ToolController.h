@@ -24,7 +24,8 @@
 
 namespace Quillmark {
 
-// The colour of the text box's text until the font chooser gives the font one: opaque black.
+// The colour of the text font until the font chooser gives it one: opaque black. Text is drawn
+// in the ink colour.
 inline constexpr UINT32 kTextBoxTextColor = 0xFF000000;
 
 // What the pointer is doing with the current shape.
@@ -88,9 +89,9 @@ public:
     // Whether the position, held in the video rectangle, lies in the text box of the current
     // text shape, where the text menu is offered.
     bool TextMenuAt(const ToolSurface& surface, float x, float y);
-    HRESULT EditCommand(UINT command);
-    void Character(UINT character);
-    void Key(UINT virtualKey);
+    HRESULT EditCommand(const ToolSurface& surface, UINT command);
+    void Character(const ToolSurface& surface, UINT character);
+    void Key(const ToolSurface& surface, UINT virtualKey);
     void SetTool(const ToolSurface& surface, ShapeKind tool);
     // The cursor while no button is down, at a point in drawing pixels.
     void UpdateHoverCursor(const ToolSurface& surface, D2D1_POINT_2F point);
@@ -163,7 +164,8 @@ private:
     void PrepareTextBox(const ToolSurface& surface);
     // The text box inside the current text shape's handles.
     void PlaceTextBox(const ToolSurface& surface);
-    void ApplyTextEffect(IDWriteTextLayout* layout);
+    // The current text shape grown down, with its box, to hold every line of the box's text.
+    void FitTextShapeToText(const ToolSurface& surface);
     FontFormat TextBoxFont(const ToolSurface& surface) const;
     HRESULT MakeSelectionCopies(const ToolSurface& surface);
     // A new shape of the kind with the pen and the scale.

@@ -25,6 +25,26 @@ void RefreshDesktopDpi(float* dpiX, float* dpiY)
     }
 }
 
+// Whether the pointer is over the window itself now (not over a window on top of it or a child
+// of it), or the window holds it.
+bool PointerOver(HWND window)
+{
+    POINT pointer{};
+    return GetCapture() == window || (GetCursorPos(&pointer) && WindowFromPoint(pointer) == window);
+}
+
+// Tells the window that the pointer left it, once, in place of the system: a tracking still
+// asked for is given up, so no second leave follows.
+void PostLeave(HWND window)
+{
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE | TME_CANCEL;
+    track.hwndTrack = window;
+    TrackMouseEvent(&track);
+    PostMessageW(window, WM_MOUSELEAVE, 0, 0);
+}
+
 D2D1_POINT_2F ToDip(int x, int y, float* dpiX, float* dpiY)
 {
     RefreshDesktopDpi(dpiX, dpiY);
@@ -161,6 +181,11 @@ HRESULT WindowMessageHandler::HandleMessage(IWindow* window, UINT message, WPARA
             track.dwHoverTime = 0;
             TrackMouseEvent(&track);
             OnMouseEnter(position);
+            // A move taken from the queue after the pointer went on: Wine then tracks nothing
+            // and never says the pointer left, so the window says it to itself.
+            if (!PointerOver(handle)) {
+                PostLeave(handle);
+            }
         }
         const HRESULT hr = OnMouseMove(position);
         if (hr == S_FALSE) {
@@ -201,6 +226,14 @@ HRESULT WindowMessageHandler::HandleMessage(IWindow* window, UINT message, WPARA
     case WM_MOUSELEAVE:
         m_mouseInside = false;
         return OnMouseLeave();
+
+    case WM_CAPTURECHANGED:
+        // A window that held the pointer counts it as over itself wherever it went, and Wine
+        // does not track a window the pointer was not over; the leave is said here.
+        if (m_mouseInside && handle != nullptr && !PointerOver(handle)) {
+            PostLeave(handle);
+        }
+        return E_NOTIMPL;
 
     case WM_APPCOMMAND:
         switch (GET_APPCOMMAND_LPARAM(lParam)) {

@@ -7,16 +7,12 @@
 #include <string>
 #include <vector>
 
-#include <wincodec.h>
-
 #include <gtest/gtest.h>
 
 #include "app/tests/Journey.h"
-#include "framework/ComPtr.h"
 
 namespace QuillmarkTest {
 
-using Quillmark::ComPtr;
 using Quillmark::Testing::ColorNear;
 using Quillmark::Testing::Screenshot;
 
@@ -38,65 +34,6 @@ bool IsInk(uint32_t rgb)
 bool IsFill(uint32_t rgb)
 {
     return ColorNear(rgb, kFill, kColorTolerance);
-}
-
-// A picture file as 0xRRGGBB pixels, top-down; empty while it cannot be read.
-struct SavedPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-
-    uint32_t Pixel(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height) {
-            return 0xFFFFFFFFu;
-        }
-        return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu;
-    }
-};
-
-SavedPicture Decode(const std::wstring& path)
-{
-    SavedPicture picture;
-    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    {
-        ComPtr<IWICImagingFactory> wic;
-        ComPtr<IWICBitmapDecoder> decoder;
-        ComPtr<IWICBitmapFrameDecode> frame;
-        ComPtr<IWICFormatConverter> converter;
-        UINT width = 0;
-        UINT height = 0;
-        HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));
-        if (SUCCEEDED(hr)) {
-            hr = wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                &decoder);
-        }
-        if (SUCCEEDED(hr)) {
-            hr = decoder->GetFrame(0, &frame);
-        }
-        if (SUCCEEDED(hr)) {
-            hr = wic->CreateFormatConverter(&converter);
-        }
-        if (SUCCEEDED(hr)) {
-            hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
-                                       0.0, WICBitmapPaletteTypeCustom);
-        }
-        if (SUCCEEDED(hr)) {
-            hr = converter->GetSize(&width, &height);
-        }
-        if (SUCCEEDED(hr)) {
-            std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-            hr = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
-                                       reinterpret_cast<BYTE*>(pixels.data()));
-            if (SUCCEEDED(hr)) {
-                picture = {static_cast<int>(width), static_cast<int>(height), std::move(pixels)};
-            }
-        }
-    }
-    if (com) {
-        CoUninitialize();
-    }
-    return picture;
 }
 
 // Whether every pixel within the radius of the point passes the test: a stroke 15 units wide
@@ -330,16 +267,10 @@ TEST(AnnotationJourney, TheLiveViewShowsWhatItsSnapshotKeepsThroughUndoRedoAndEr
     journey.Keep(shot, L"screen");
 
     journey.Click(L"Snapshot with your drawing");
-    ASSERT_TRUE(Journey::WaitUntil([&] { return journey.SavedFiles(L".jpg").size() == 1; }))
-        << "no snapshot in " << journey.SaveFolder();
-    // The file shows before the program has written it.
-    SavedPicture snapshot;
-    Journey::WaitUntil([&] {
-        snapshot = Decode(journey.SavedFiles(L".jpg").front().wstring());
-        return snapshot.width != 0;
-    });
-    ASSERT_EQ(place.width, snapshot.width);
-    ASSERT_EQ(place.height, snapshot.height);
+    const Screenshot snapshot = journey.SavedPicture(L".jpg");
+    ASSERT_FALSE(snapshot.Empty()) << "no snapshot in " << journey.SaveFolder();
+    ASSERT_EQ(place.width, snapshot.Width());
+    ASSERT_EQ(place.height, snapshot.Height());
 
     // The same shapes: every point of the picture whose surroundings on the screen are all ink or
     // all not ink is the same in the snapshot. The blue bar, where ink cannot be told apart, and

@@ -5,22 +5,52 @@
 #include <cwctype>
 
 #include <gtest/gtest.h>
+#include <wincodec.h>
 
 #include "app/ChildWindowTable.h"
+#include "canvas/ImageFiles.h"
 #include "capture/ExtensionUnit.h"
 #include "capture/tests/fixtures/FixtureIds.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "common/SettingsStore.h"
 #include "common/SettingsTable.h"
+#include "common/TemporaryFiles.h"
+#include "framework/ComPtr.h"
 #include "testing/SettingsKeySnapshot.h"
 #include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
 
 namespace fs = std::filesystem;
+using Quillmark::ComPtr;
 using Quillmark::Testing::Screenshot;
 
 namespace {
+
+// The picture of a file as 0xRRGGBB pixels, top-down; empty when it cannot be read.
+Screenshot PictureOfFile(const fs::path& file)
+{
+    ComPtr<IWICImagingFactory> wic;
+    ComPtr<IWICBitmap> picture;
+    UINT width = 0;
+    UINT height = 0;
+    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));
+    if (SUCCEEDED(hr)) {
+        hr = Quillmark::ImageFiles::DecodePicture(wic.Get(), file.c_str(), &picture);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = picture->GetSize(&width, &height);
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    if (SUCCEEDED(hr)) {
+        hr = picture->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
+                                 reinterpret_cast<BYTE*>(pixels.data()));
+    }
+    if (FAILED(hr) || pixels.empty()) {
+        return Screenshot{};
+    }
+    return Screenshot::OfPixels(static_cast<int>(width), static_cast<int>(height), pixels.data());
+}
 
 // A device path of the stand-in with the camera id ("VID_xxxx&PID_yyyy") as Windows writes
 // USB camera paths.
@@ -411,6 +441,11 @@ fs::path Journey::ExchangeFolder() const
     return fs::path(m_environment->temporary.Path()) / L"exchange";
 }
 
+fs::path Journey::LogFile() const
+{
+    return fs::path(m_environment->temporary.Path()) / Quillmark::kLogFileName;
+}
+
 std::vector<fs::path> Journey::SavedFiles(const std::wstring& extension) const
 {
     std::vector<fs::path> files;
@@ -422,6 +457,19 @@ std::vector<fs::path> Journey::SavedFiles(const std::wstring& extension) const
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+Screenshot Journey::SavedPicture(const std::wstring& extension, DWORD timeoutMilliseconds) const
+{
+    Screenshot picture;
+    WaitUntil(
+        [&] {
+            const std::vector<fs::path> files = SavedFiles(extension);
+            picture = files.empty() ? Screenshot{} : PictureOfFile(files.back());
+            return !picture.Empty();
+        },
+        timeoutMilliseconds);
+    return picture;
 }
 
 int CountPixels(const Screenshot& shot, const RECT& rect, const std::function<bool(uint32_t rgb)>& test)

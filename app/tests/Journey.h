@@ -116,8 +116,14 @@ public:
     // What a person keeps: the files in the save folder ("RecordPath") with the extension.
     std::filesystem::path SaveFolder() const;
     std::vector<std::filesystem::path> SavedFiles(const std::wstring& extension) const;
+    // The picture of the last file with the extension in the save folder, once it can be read:
+    // the program makes the file before it writes the picture into it. Empty when no such
+    // picture came within the time.
+    Quillmark::Testing::Screenshot SavedPicture(const std::wstring& extension, DWORD timeoutMilliseconds = 10000) const;
     // The folder of the program's imports and exports ("ImportAndExportPath").
     std::filesystem::path ExchangeFolder() const;
+    // The program's log, which it keeps in its temporary folder.
+    std::filesystem::path LogFile() const;
 
 private:
     struct Environment;

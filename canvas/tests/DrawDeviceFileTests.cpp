@@ -29,6 +29,8 @@ protected:
         DrawDeviceTest::SetUp();
         CanvasServices services = SystemCanvasServices();
         services.localTime = FixedClock;
+        g_testTickCount = 1000000;
+        services.tickCount = TestTickCount;
         Probe::SetServices(*m_canvas, services);
     }
 
@@ -41,6 +43,29 @@ protected:
     }
 
     std::wstring File(const wchar_t* name) const { return m_folder.Path() + L"\\" + name; }
+
+    // A snapshot of a red frame, then a blue frame on the screen. The flash stays where it
+    // began while the screen is read.
+    Testing::Screenshot ThumbnailOverTheNextFrame(const wchar_t* savedAs)
+    {
+        EXPECT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
+        EXPECT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+        Probe::HoldFlash(*m_canvas);
+        EXPECT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
+        return Shot(savedAs);
+    }
+
+    // The red thumbnail over the blue frame: a quarter of the drawing at the window's scale,
+    // (460, 370) to (620, 460), partly below the picture's band.
+    static void ExpectThumbnailInTheCorner(const Testing::Screenshot& shot)
+    {
+        ExpectColor(shot, 540, 400, 0xFF0000);
+        ExpectColor(shot, 465, 450, 0xFF0000);
+        ExpectColor(shot, 540, 365, 0x0000FF);
+        ExpectColor(shot, 455, 400, 0x0000FF);
+        ExpectColor(shot, 630, 400, 0x0000FF);
+        ExpectColor(shot, 540, 470, kBackground);
+    }
 
     Testing::TemporaryFolder m_folder;
 };
@@ -136,15 +161,7 @@ TEST_F(DrawDeviceFileTest, SnapshotAfterANewFrameSizeUsesTheKeptFrameAtItsOwnSiz
 TEST_F(DrawDeviceFileTest, SnapshotShowsItsThumbnailUntilTheFlashEnds)
 {
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
-    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
-    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
-    // A quarter of the drawing at the window's scale: (460, 370) to (620, 460).
-    Testing::Screenshot shot = Shot(L"canvas_snapshot_thumbnail.png");
-    ExpectColor(shot, 540, 400, 0xFF0000);
-    ExpectColor(shot, 540, 365, 0x0000FF);
-    ExpectColor(shot, 630, 400, 0x0000FF);
-    ExpectColor(shot, 540, 470, kBackground);
+    ExpectThumbnailInTheCorner(ThumbnailOverTheNextFrame(L"canvas_snapshot_thumbnail.png"));
 
     // A snapshot during the flash starts it again at full opacity. Its ticks are counted
     // here, without the messages that would run its timer.
@@ -162,12 +179,39 @@ TEST_F(DrawDeviceFileTest, SnapshotShowsItsThumbnailUntilTheFlashEnds)
     ExpectColor(Shot(), 540, 400, 0x0000FF);
 }
 
+TEST_F(DrawDeviceFileTest, ThumbnailTakesNoPartInTheViewsZoomAndRotation)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+    ASSERT_EQ(S_OK, m_canvas->SetZoom(2.0f));
+    ASSERT_EQ(S_OK, m_canvas->SetRotation(90.0f));
+    ExpectThumbnailInTheCorner(ThumbnailOverTheNextFrame(L"canvas_snapshot_thumbnail_turned.png"));
+}
+
 TEST_F(DrawDeviceFileTest, FlashRunsOnItsOwnTimer)
 {
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
     ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
     ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
     EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::FlashVisible(*m_canvas); }, 10000));
+}
+
+// The window's thread takes its timer messages only when it has nothing to paint, so frames
+// that keep coming hold the flash's ticks back: the thumbnail's age is the clock's.
+TEST_F(DrawDeviceFileTest, ThumbnailFadesAndGoesByTheClockWhileItsTicksAreHeldBack)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+    ExpectThumbnailInTheCorner(ThumbnailOverTheNextFrame(nullptr));
+    // 55 ticks of 30 ms: 5 of the 25 fading steps.
+    g_testTickCount += 55 * 30;
+    EXPECT_NEAR(0.8f, Probe::FlashOpacity(*m_canvas), 1e-4f);
+    // Past the 75th tick the next frame shows no thumbnail.
+    g_testTickCount += 21 * 30;
+    EXPECT_EQ(0.0f, Probe::FlashOpacity(*m_canvas));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
+    ExpectColor(Shot(L"canvas_thumbnail_gone.png"), 540, 400, 0x0000FF);
+    // The first tick that comes ends the flash.
+    ASSERT_TRUE(Probe::TickFlash(*m_canvas));
+    EXPECT_FALSE(Probe::FlashVisible(*m_canvas));
 }
 
 TEST_F(DrawDeviceFileTest, SnapshotIntoAMissingFolderWritesNothingAndStillFlashes)

@@ -345,6 +345,85 @@ TEST_F(DrawDevicePointerTest, TypingGoesToTheTextBoxAndTheTextToItsShape)
     EXPECT_GT(inked, 50) << "the finished text shows in the line colour";
 }
 
+// The rows between top and bottom (window units) that show the line colour between left and
+// right, top-down.
+std::vector<int> InkedRows(const Testing::Screenshot& shot, int left, int top, int right, int bottom)
+{
+    std::vector<int> rows;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (Testing::ColorNear(kLine, shot.Pixel(x, y), 40)) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(DrawDevicePointerTest, TypedTextShowsInTheLineColourWhileTypedAndAfter)
+{
+    m_canvas->SetTool(ShapeKindText);
+    Drag({100, 100}, {400, 250});
+    for (const wchar_t character : std::wstring(L"Ink")) {
+        m_canvas->OnChar(character);
+    }
+    const RECT box{106, 106, 394, 244};
+    const auto count = [&](const Testing::Screenshot& shot, uint32_t rgb, int tolerance) {
+        int found = 0;
+        for (int y = box.top; y < box.bottom; ++y) {
+            for (int x = box.left; x < box.right; ++x) {
+                found += Testing::ColorNear(rgb, shot.Pixel(x, y), tolerance) ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    const Testing::Screenshot typed = Shot(L"canvas_text_typed.png");
+    EXPECT_GT(count(typed, kLine, 40), 100);
+    // Only the caret is black.
+    EXPECT_LT(count(typed, 0x000000, 30), 150);
+
+    // Typed again after all of it was removed.
+    for (int key = 0; key < 3; ++key) {
+        m_canvas->OnKeyDown(VK_BACK);
+    }
+    m_canvas->OnChar(L'W');
+    const Testing::Screenshot retyped = Shot();
+    EXPECT_GT(count(retyped, kLine, 40), 50);
+    EXPECT_LT(count(retyped, 0x000000, 30), 150);
+
+    Press(500, 400);
+    Release(500, 400);
+    EXPECT_GT(count(Shot(), kLine, 40), 50);
+}
+
+TEST_F(DrawDevicePointerTest, TextBoxGrowsDownWithItsLinesAndItsShapeKeepsThemAll)
+{
+    m_canvas->SetTool(ShapeKindText);
+    Drag({100, 100}, {300, 150});
+    for (const wchar_t character : std::wstring(L"one two three four")) {
+        m_canvas->OnChar(character);
+    }
+    // 30-point text is 40 units high a line: the words take more lines than 50 units hold.
+    const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
+    const float height = (points.back().y - points.front().y) / 2.0f;
+    EXPECT_GT(height, 90.0f);
+    const std::vector<int> typed = InkedRows(Shot(L"canvas_text_grown.png"), 104, 100, 296, 400);
+    ASSERT_FALSE(typed.empty());
+    EXPECT_GT(typed.back(), 150) << "the lines below the box as it was dragged do not show";
+    EXPECT_LT(typed.back(), 100 + height);
+
+    // The finished shape shows the lines where the box showed them.
+    Press(500, 400);
+    Release(500, 400);
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    const std::vector<int> finished = InkedRows(Shot(L"canvas_text_finished.png"), 104, 100, 296, 400);
+    ASSERT_FALSE(finished.empty());
+    EXPECT_NEAR(typed.front(), finished.front(), 2);
+    EXPECT_NEAR(typed.back(), finished.back(), 2);
+    EXPECT_NEAR(typed.size(), finished.size(), 4);
+}
+
 TEST_F(DrawDevicePointerTest, TextBoxDraggedUpAndLeftStillHoldsItsText)
 {
     m_canvas->SetTool(ShapeKindText);

@@ -139,7 +139,9 @@ public:
 
     static const TipInfo& LastTip(const DrawDevice& canvas) { return canvas.m_tip; }
     static bool FlashVisible(const DrawDevice& canvas) { return canvas.m_flashVisible; }
-    static float FlashOpacity(const DrawDevice& canvas) { return canvas.m_flashOpacity; }
+    static float FlashOpacity(const DrawDevice& canvas) { return canvas.ThumbnailOpacity(); }
+    // Stops the flash's timer: its ticks come only from TickFlash.
+    static void HoldFlash(const DrawDevice& canvas) { KillTimer(nullptr, canvas.m_flashTimer); }
     static bool TickFlash(DrawDevice& canvas)
     {
         if (canvas.m_flashTimer == 0) {
@@ -222,6 +224,14 @@ inline void FixedClock(SYSTEMTIME* time)
     time->wHour = 7;
     time->wMinute = 8;
     time->wSecond = 9;
+}
+
+// A clock of milliseconds that moves only when a test moves it.
+inline ULONGLONG g_testTickCount = 1000000;
+
+inline ULONGLONG TestTickCount()
+{
+    return g_testTickCount;
 }
 
 // The points and the kind of a shape.

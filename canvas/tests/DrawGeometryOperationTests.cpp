@@ -1,4 +1,5 @@
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,40 @@ TEST_F(DrawGeometryOperationTest, GrabbedBodyMovesEveryPoint)
     const std::vector<uint32_t> pixels = Render({rectangle.Get()});
     EXPECT_EQ(kGreen, At(pixels, 20, 65));
     EXPECT_EQ(0u, At(pixels, 78, 25));
+}
+
+// A text box grows down to hold its lines, whichever way it was dragged.
+TEST_F(DrawGeometryOperationTest, GrowingToAHeightMovesTheLowerCornerOnly)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        D2D1_POINT_2F first;
+        D2D1_POINT_2F last;
+        float height;
+        D2D1_POINT_2F grownFirst;
+        D2D1_POINT_2F grownLast;
+    };
+    const Case cases[] = {
+        {"dragged down", ShapeKindText, {20, 10}, {80, 40}, 50, {20, 10}, {80, 60}},
+        {"dragged up", ShapeKindText, {80, 40}, {20, 10}, 50, {80, 60}, {20, 10}},
+        {"tall enough", ShapeKindText, {20, 10}, {80, 40}, 20, {20, 10}, {80, 40}},
+        {"not rectangle-like", ShapeKindLine, {20, 10}, {80, 40}, 50, {20, 10}, {80, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IDrawGeometryOperation> shape = MakeShape(c.kind, {c.first, c.last});
+        ASSERT_EQ(S_OK, shape->GrowToHeight(Target(), c.height));
+        const std::vector<D2D1_POINT_2F> points = Points(shape.Get());
+        EXPECT_EQ(c.grownFirst.x, points.front().x);
+        EXPECT_EQ(c.grownFirst.y, points.front().y);
+        EXPECT_EQ(c.grownLast.x, points.back().x);
+        EXPECT_EQ(c.grownLast.y, points.back().y);
+        std::vector<D2D1_POINT_2F> handles;
+        ASSERT_EQ(S_OK, shape->GetHandlePoints(&handles));
+        ASSERT_EQ(8u, handles.size());
+        EXPECT_EQ(c.grownLast.y, handles[4].y);
+    }
 }
 
 TEST_F(DrawGeometryOperationTest, LineHandleMovesItsOwnPointOnly)
@@ -490,31 +525,38 @@ TEST_F(DrawGeometryOperationTest, FailedFontKeepsThePreviousFormat)
 
 TEST_F(DrawGeometryOperationTest, TextBoxLogsItsFontSizeOnlyWhenItChanges)
 {
-    Testing::TemporaryFolder temp;
-    Testing::TemporaryFolderRedirect redirect(temp.Path());
-    ComPtr<IDrawGeometryOperation> box = MakeShape(ShapeKindText, {}, 2.0f, 1.5f);
-    ASSERT_EQ(S_OK, box->SetFont(ArialFont(12.0f)));
-    // Every build of the box asks for its font again; the same font writes nothing.
-    box->AddPoint(Target(), {10, 10});
-    box->AddPoint(Target(), {60, 40});
-    box->AddPoint(Target(), {80, 50});
-    ASSERT_EQ(S_OK, box->MoveBy(Target(), 5, 5));
-    Render({box.Get()});
-    // A new scale is a new size.
-    box->SetScale(2.0f);
-    box->AddPoint(Target(), {90, 60});
-    ASSERT_EQ(S_OK, box->SetFont(ArialFont(12.0f)));
+    // Arial, and the program's default font, which Wine lacks, in the system's locale.
+    FontFormat missing = ArialFont(12.0f);
+    wcscpy_s(missing.family, L"Microsoft YaHei");
+    GetSystemDefaultLocaleName(missing.locale, static_cast<int>(std::size(missing.locale)));
+    for (const FontFormat& font : {ArialFont(12.0f), missing}) {
+        SCOPED_TRACE(std::wstring(font.family).size());
+        Testing::TemporaryFolder temp;
+        Testing::TemporaryFolderRedirect redirect(temp.Path());
+        ComPtr<IDrawGeometryOperation> box = MakeShape(ShapeKindText, {}, 2.0f, 1.5f);
+        ASSERT_EQ(S_OK, box->SetFont(font));
+        // Every build of the box asks for its font again; the same font writes nothing.
+        box->AddPoint(Target(), {10, 10});
+        box->AddPoint(Target(), {60, 40});
+        box->AddPoint(Target(), {80, 50});
+        ASSERT_EQ(S_OK, box->MoveBy(Target(), 5, 5));
+        Render({box.Get()});
+        // A new scale is a new size.
+        box->SetScale(2.0f);
+        box->AddPoint(Target(), {90, 60});
+        ASSERT_EQ(S_OK, box->SetFont(font));
 
-    // 12 points at scale 1.5 on a 96 DPI desktop: 24 pixels; at scale 2: 32.
-    const std::string log = Testing::ReadFileBytes(temp.Path() + L"\\QuillmarkSoftLog.txt");
-    const std::string line = "DrawGeometryOperation:";
-    std::vector<std::string> sizes;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
-        const size_t end = log.find("\r\n", at);
-        const std::string text = log.substr(at, end - at);
-        sizes.push_back(text.substr(text.find("fontSize = ")));
+        // 12 points at scale 1.5 on a 96 DPI desktop: 24 pixels; at scale 2: 32.
+        const std::string log = Testing::ReadFileBytes(temp.Path() + L"\\QuillmarkSoftLog.txt");
+        const std::string line = "DrawGeometryOperation:";
+        std::vector<std::string> sizes;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+            const size_t end = log.find("\r\n", at);
+            const std::string text = log.substr(at, end - at);
+            sizes.push_back(text.substr(text.find("fontSize = ")));
+        }
+        EXPECT_EQ((std::vector<std::string>{"fontSize = 24.000000", "fontSize = 32.000000"}), sizes) << log;
     }
-    EXPECT_EQ((std::vector<std::string>{"fontSize = 24.000000", "fontSize = 32.000000"}), sizes) << log;
 }
 
 // A 4 x 4 picture of one colour in memory, premultiplied, as the canvas decodes picture files.

@@ -192,6 +192,38 @@ TEST_F(WindowMessageHandlerTest, MouseEnterComesBeforeTheFirstMoveAndAgainAfterA
     EXPECT_FLOAT_EQ(10.0f, recorder->position.y);
 }
 
+// The pointer is elsewhere when the window takes its first move: a busy window takes it from
+// its queue after the pointer went on, or it holds the pointer (a button pressed), which then
+// goes on and is let go elsewhere.
+TEST_F(WindowMessageHandlerTest, AWindowEnteredWhileThePointerIsElsewhereHearsThatItLeft)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "late move");
+        Framed framed = Make<OperationRecorder>(50, 50, 200, 100);
+        framed.window->Show(true);
+        auto* recorder = framed.As<OperationRecorder>();
+        RECT rect{};
+        GetWindowRect(framed.handle, &rect);
+        ASSERT_TRUE(SetCursorPos(rect.right + 100, rect.bottom + 100));
+        Quillmark::Testing::PumpMessagesFor(50);
+        recorder->calls.clear();
+        if (held) {
+            SetCapture(framed.handle);
+        }
+        SendMessageW(framed.handle, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+        Quillmark::Testing::PumpMessagesFor(100);
+        // Held, the pointer is the window's until it lets go.
+        EXPECT_EQ(held ? 2u : 3u, recorder->calls.size());
+        if (held) {
+            ReleaseCapture();
+        }
+        EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil(
+            [&] { return !recorder->calls.empty() && recorder->calls.back() == "leave"; }, 2000));
+        const std::vector<std::string> expected = {"enter", "move", "leave"};
+        EXPECT_EQ(expected, recorder->calls);
+    }
+}
+
 TEST_F(WindowMessageHandlerTest, FailingMouseEnterStillMoves)
 {
     Framed framed = Make<OperationRecorder>(50, 50, 200, 100);

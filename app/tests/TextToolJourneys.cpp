@@ -1,0 +1,185 @@
+// Text typed on the drawing board with the text tool at its defaults.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/tests/Journey.h"
+
+namespace QuillmarkTest {
+
+using Quillmark::Testing::Screenshot;
+
+namespace {
+
+bool SamePixels(const Screenshot& a, const Screenshot& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height()) {
+        return false;
+    }
+    for (int y = 0; y < a.Height(); ++y) {
+        for (int x = 0; x < a.Width(); ++x) {
+            if (a.Pixel(x, y) != b.Pixel(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int Red(uint32_t rgb) { return static_cast<int>((rgb >> 16) & 0xFF); }
+int Green(uint32_t rgb) { return static_cast<int>((rgb >> 8) & 0xFF); }
+int BlueOf(uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }
+
+// The default ink is blue, whatever lies under it: the black page or the text box's veil.
+bool Blue(uint32_t rgb)
+{
+    return BlueOf(rgb) > 90 && BlueOf(rgb) > Red(rgb) + 60 && BlueOf(rgb) > Green(rgb) + 60;
+}
+
+bool Dark(uint32_t rgb)
+{
+    return std::max({Red(rgb), Green(rgb), BlueOf(rgb)}) < 60;
+}
+
+// The lines of blue text in the columns from left to right: top and bottom row of each run of
+// rows holding blue, runs closer than 4 rows taken as one.
+std::vector<std::pair<int, int>> TextLines(const Screenshot& pixels, int left, int right)
+{
+    std::vector<std::pair<int, int>> lines;
+    int blank = 0;
+    for (int y = 0; y < pixels.Height(); ++y) {
+        bool inked = false;
+        for (int x = std::max(0, left); x < std::min(right, pixels.Width()) && !inked; ++x) {
+            inked = Blue(pixels.Pixel(x, y));
+        }
+        if (!inked) {
+            ++blank;
+            continue;
+        }
+        if (!lines.empty() && blank < 4) {
+            lines.back().second = y;
+        } else {
+            lines.emplace_back(y, y);
+        }
+        blank = 0;
+    }
+    return lines;
+}
+
+std::string Describe(const std::vector<std::pair<int, int>>& lines)
+{
+    std::ostringstream text;
+    for (const auto& [top, bottom] : lines) {
+        text << "[" << top << ", " << bottom << "] ";
+    }
+    return text.str();
+}
+
+// Where the black page shows in the pane, between its grey sides: left and right column.
+std::pair<int, int> PageColumns(const Screenshot& canvas)
+{
+    const int y = canvas.Height() / 2;
+    int left = 0;
+    while (left < canvas.Width() && !Dark(canvas.Pixel(left, y))) {
+        ++left;
+    }
+    int right = canvas.Width() - 1;
+    while (right > left && !Dark(canvas.Pixel(right, y))) {
+        --right;
+    }
+    return {left, right + 1};
+}
+
+size_t LinesInLog(const std::filesystem::path& log, const std::string& text)
+{
+    std::ifstream file(log);
+    size_t count = 0;
+    for (std::string line; std::getline(file, line);) {
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+// The frame and handles of the text box being edited.
+bool Orange(uint32_t rgb)
+{
+    return Quillmark::Testing::ColorNear(rgb, 0xFFA500, 40);
+}
+
+} // namespace
+
+TEST(TextToolJourney, TypedTextShowsWhollyInTheInkColourAtTheSizeItIsSaved)
+{
+    Journey journey(JourneySetup{StandInCamera::None});
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    journey.Click(L"Drawing mode");
+    const Screenshot board = journey.CanvasOnceIt([](const Screenshot& shot) {
+        return Dark(shot.Pixel(shot.Width() / 2, shot.Height() / 2)) && !Dark(shot.Pixel(2, shot.Height() / 2));
+    });
+    const auto [pageLeft, pageRight] = PageColumns(board);
+
+    // A box of 300 x 80 at the defaults: 30-point text in the ink colour. The words do not fit
+    // on one line of it.
+    journey.Click(L"Text");
+    journey.Drag({journey.OnCanvas(200, 120), journey.OnCanvas(500, 200)});
+    journey.Type(L"Quillmark keeps every word");
+    // A busy machine takes a while over every key: the box is looked at once it stays as it is.
+    Screenshot editing = journey.Canvas();
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
+        Journey::Pause(1000);
+        const Screenshot next = journey.Canvas();
+        const bool still = SamePixels(next, editing);
+        editing = next;
+        if (still) {
+            break;
+        }
+    }
+    journey.Keep(editing, L"editing");
+    const std::vector<std::pair<int, int>> edited = TextLines(editing, 200, 500);
+    // Only the caret is dark in the box, left of where its right edge may be: the box ends where
+    // the program last saw the pointer before the release, which on a busy machine can be a
+    // step short of it.
+    const RECT box{206, 126, 240, 68};
+    EXPECT_LT(CountPixels(editing, box, Dark), 200) << "dark text in the box while it is edited";
+
+    // Another tool takes the text out of the box, which loses its frame.
+    journey.Click(L"Selection");
+    const RECT around{190, 110, 320, 300};
+    const Screenshot committed =
+        journey.CanvasOnceIt([&](const Screenshot& shot) { return CountPixels(shot, around, Orange) == 0; }, 5000);
+    journey.Keep(committed, L"committed");
+    const std::vector<std::pair<int, int>> shown = TextLines(committed, 200, 500);
+
+    journey.Click(L"Snapshot with your drawing");
+    const Screenshot snapshot = journey.SavedPicture(L".jpg");
+    ASSERT_FALSE(snapshot.Empty()) << "no snapshot in " << journey.SaveFolder();
+    journey.Keep(snapshot, L"snapshot");
+    // The snapshot at the size of the page on the screen.
+    const float screenPerSnapshot = static_cast<float>(pageRight - pageLeft) / snapshot.Width();
+    const int snapshotLeft = static_cast<int>((200 - pageLeft) / screenPerSnapshot);
+    const int snapshotRight = static_cast<int>((500 - pageLeft) / screenPerSnapshot);
+    const std::vector<std::pair<int, int>> saved = TextLines(snapshot, snapshotLeft, snapshotRight);
+
+    // Every line typed shows, while editing and after, as many as the snapshot keeps, each as
+    // high on the screen as in the snapshot at the screen's scale.
+    ASSERT_GE(edited.size(), 2u) << Describe(edited);
+    EXPECT_EQ(edited.size(), shown.size()) << "editing " << Describe(edited) << ", after " << Describe(shown);
+    ASSERT_EQ(shown.size(), saved.size()) << "on screen " << Describe(shown) << ", saved " << Describe(saved)
+                                          << " of " << screenPerSnapshot;
+    for (size_t line = 0; line < shown.size(); ++line) {
+        const float onScreen = static_cast<float>(shown[line].second - shown[line].first + 1);
+        const float inSnapshot = (saved[line].second - saved[line].first + 1) * screenPerSnapshot;
+        EXPECT_NEAR(onScreen, inSnapshot, std::max(3.0f, inSnapshot * 0.15f)) << "line " << line;
+        const float editedHeight = static_cast<float>(edited[line].second - edited[line].first + 1);
+        EXPECT_NEAR(onScreen, editedHeight, 3.0f) << "line " << line;
+    }
+    // The text's size is logged when its font is made, not at every change of its box.
+    EXPECT_LE(LinesInLog(journey.LogFile(), "Text fontSize"), 4u);
+}
+
+} // namespace QuillmarkTest
