@@ -127,6 +127,28 @@ private:
     CaptureServices* m_capture;
 };
 
+// The program's end as its own message loop has it: the main window destroyed and the loop run
+// until the quit it posts, then the application let go, all while the test's fakes that the
+// program's objects call still exist; on an assertion's early return as well, where a program
+// left running would call into fakes already gone.
+class ProgramEnd {
+public:
+    ProgramEnd(IWindowApplication* application, HWND main) : m_application(application), m_main(main) {}
+    ~ProgramEnd()
+    {
+        if (IsWindow(m_main)) {
+            DestroyWindow(m_main);
+            m_application->Run();
+        }
+    }
+    ProgramEnd(const ProgramEnd&) = delete;
+    ProgramEnd& operator=(const ProgramEnd&) = delete;
+
+private:
+    IWindowApplication* m_application;
+    HWND m_main;
+};
+
 // WM_QUERYENDSESSION is answered yes; a session that goes on leaves the recording running; a
 // session that ends has the recording's file finalised before the program answers, since the
 // program may be ended at any time after that answer.
@@ -149,6 +171,7 @@ TEST(SessionEndTest, TheRecordingIsFinalisedBeforeTheProgramAnswersTheSessionsEn
     application->GetMainWindow(&mainWindow);
     HWND main = nullptr;
     mainWindow->GetWindowHandle(&main);
+    const ProgramEnd end(application.Get(), main);
     // The record button, as the bottom bar sends it, until a recording runs: the pane records
     // once it has its live camera, laid out at its first paint.
     const auto record = [&](WORD start) { SendMessageW(main, WM_COMMAND, MAKEWPARAM(Quillmark::CmdRecord, start), 0); };
@@ -156,10 +179,13 @@ TEST(SessionEndTest, TheRecordingIsFinalisedBeforeTheProgramAnswersTheSessionsEn
         const std::vector<ComPtr<FakeSinkWriter>> writers = media.Writers();
         return !writers.empty() && writers.back()->Count("BeginWriting") == 1 ? writers.back() : nullptr;
     };
-    ASSERT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] {
-        record(1);
-        return running() != nullptr;
-    }));
+    // The camera's graph starts on the pane's start-up thread: seconds on a busy machine.
+    ASSERT_TRUE(Quillmark::Testing::PumpMessagesUntil(
+        [&] {
+            record(1);
+            return running() != nullptr;
+        },
+        30000));
     const ComPtr<FakeSinkWriter> recorded = running();
     FakeSinkWriter& writer = *recorded.Get();
     const size_t writers = media.Writers().size();
@@ -175,7 +201,6 @@ TEST(SessionEndTest, TheRecordingIsFinalisedBeforeTheProgramAnswersTheSessionsEn
     Quillmark::Testing::PumpMessagesFor(100);
     EXPECT_EQ(0, writer.CallsAfterFinalize());
     EXPECT_EQ(writers, media.Writers().size());
-    DestroyWindow(main);
 }
 
 } // namespace
