@@ -31,6 +31,21 @@ bool ValidProgressiveAl(std::int32_t al)
     return al >= 0 && al <= 13;
 }
 
+// An end-of-band run: the number of bands it ends, this one included, is 2^run plus run
+// further bits.
+PrimitiveStatus ReadEndOfBandRun(WideReader& reader, int run, std::int32_t& bands)
+{
+    bands = 1 << run;
+    if (run == 0) {
+        return kStatusOk;
+    }
+    const PrimitiveStatus status = Ensure(reader, run);
+    if (status == kStatusOk) {
+        bands += static_cast<std::int32_t>(reader.Take(run));
+    }
+    return status;
+}
+
 bool ValidBand(std::int32_t ss, std::int32_t se, std::int32_t al)
 {
     return ss >= 1 && ss <= 63 && se >= ss && se <= 63 && ValidProgressiveAl(al);
@@ -137,15 +152,12 @@ PrimitiveStatus DecodeBlockAcFirst(const std::uint8_t* data, std::int32_t size, 
                 k += 16;
                 continue;
             }
-            std::int32_t eobRun = (1 << run) - 1;
-            if (run != 0) {
-                status = Ensure(reader, run);
-                if (status != kStatusOk) {
-                    break;
-                }
-                eobRun += static_cast<std::int32_t>(reader.Take(run));
+            std::int32_t bands = 0;
+            status = ReadEndOfBandRun(reader, run, bands);
+            if (status == kStatusOk) {
+                // This band is the run's first.
+                state->endOfBandRun = bands - 1;
             }
-            state->endOfBandRun = eobRun;
             break;
         }
         k += run;
@@ -217,16 +229,14 @@ PrimitiveStatus DecodeBlockAcRefine(const std::uint8_t* data, std::int32_t size,
                 }
                 value = reader.Take(1) != 0 ? plusOne : minusOne;
             } else if (run != 15) {
-                std::int32_t eobRun = 1 << run;
-                if (run != 0) {
-                    status = Ensure(reader, run);
-                    if (status != kStatusOk) {
-                        reader.Commit(position, *state);
-                        return status;
-                    }
-                    eobRun += static_cast<std::int32_t>(reader.Take(run));
+                std::int32_t bands = 0;
+                status = ReadEndOfBandRun(reader, run, bands);
+                if (status != kStatusOk) {
+                    reader.Commit(position, *state);
+                    return status;
                 }
-                state->endOfBandRun = eobRun;
+                // The run's first band still has its corrections, below.
+                state->endOfBandRun = bands;
                 break;
             }
             // Step over non-zero coefficients (correcting them) and run + 1 zero ones.
