@@ -38,6 +38,9 @@ private:
     std::vector<uint32_t> m_pixels; // top-down rows of 0x00RRGGBB
 };
 
+// The header of top-down rows of 32-bit pixels, as DIB sections and GetDIBits take them.
+BITMAPINFO TopDownBitmapInfo(int width, int height);
+
 // Writes top-down rows of 0xAARRGGBB pixels (alpha ignored when alpha is false) as a PNG file.
 // COM must be started on the calling thread.
 HRESULT WritePngFile(const std::wstring& path, int width, int height, const uint32_t* pixels, bool alpha);

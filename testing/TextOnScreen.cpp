@@ -201,13 +201,7 @@ RECT DrawnInkBounds(HFONT font, const std::wstring& text, UINT drawTextFlags)
     HDC memory = CreateCompatibleDC(screen);
     const HGDIOBJ oldFont = SelectObject(memory, font);
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownBitmapInfo(width, height);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     RECT bounds{};

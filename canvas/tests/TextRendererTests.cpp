@@ -339,13 +339,7 @@ std::vector<uint32_t> GdiPixels(RenderTargetDW* renderer, int width, int height)
 {
     HDC dc = renderer->GetMemoryDC();
     HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = Quillmark::Testing::TopDownBitmapInfo(width, height);
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     EXPECT_EQ(height, GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS));
     for (uint32_t& pixel : pixels) {
