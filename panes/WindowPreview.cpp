@@ -596,6 +596,7 @@ HRESULT WindowPreview::OnLeftButtonDown(D2D1_POINT_2F position)
     if (ICanvasObject* canvas = ActiveCanvas()) {
         canvas->OnLeftButtonDown(position.x, position.y);
     }
+    m_pressedPointer = position;
     ComPtr<IWindow> window;
     const HRESULT hr = GetWindow(&window);
     if (SUCCEEDED(hr) && window) {
@@ -612,6 +613,12 @@ HRESULT WindowPreview::OnLeftButtonDown(D2D1_POINT_2F position)
 
 HRESULT WindowPreview::OnLeftButtonUp(D2D1_POINT_2F position)
 {
+    // A drag ends where the button was let go. Wine reports some pointer moves late, after the
+    // release that followed them, so the last move the canvas saw may fall short of it.
+    if (m_pressedPointer && (m_pressedPointer->x != position.x || m_pressedPointer->y != position.y)) {
+        OnMouseMove(position);
+    }
+    m_pressedPointer.reset();
     m_pointerTrail.Stop();
     if (m_window) {
         m_window->ReleaseCapture();
@@ -627,6 +634,9 @@ HRESULT WindowPreview::OnMouseMove(D2D1_POINT_2F position)
     ICanvasObject* canvas = ActiveCanvas();
     if (canvas == nullptr) {
         return S_OK;
+    }
+    if (m_pressedPointer) {
+        m_pressedPointer = position;
     }
     // A drag's moves that came while the window's thread was busy were replaced in the queue by
     // this one; the pointer's history has their positions.

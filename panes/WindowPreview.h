@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -259,6 +260,8 @@ private:
     int m_currentTool = 0;
     // The pointer's way since the press on the canvas; user-interface thread.
     PointerTrail m_pointerTrail;
+    // While the left button is down on the canvas: where the canvas last had the pointer.
+    std::optional<D2D1_POINT_2F> m_pressedPointer;
 
     DWORD m_startupThreadId = 0;
     UniqueHandle<KernelHandleTraits> m_startupThread;

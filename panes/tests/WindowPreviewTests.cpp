@@ -525,7 +525,10 @@ TEST_F(WindowPreviewTest, PointerAndKeyboardMessagesReachTheActiveCanvas)
         {WM_CONTEXTMENU, 0, MAKELPARAM(screen.x, screen.y), {"live.OnContextMenu 100,120"}},
         {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40), {"live.OnLeftButtonDown 30,40"}},
         {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(31, 42), {"live.OnMouseMove 31,42"}},
-        {WM_LBUTTONUP, 0, MAKELPARAM(32, 44), {"live.OnLeftButtonUp 32,44"}},
+        // Released past the last move the pane had: the drag is taken to the release first.
+        {WM_LBUTTONUP, 0, MAKELPARAM(32, 44), {"live.OnMouseMove 32,44", "live.OnLeftButtonUp 32,44"}},
+        {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 60), {"live.OnLeftButtonDown 50,60"}},
+        {WM_LBUTTONUP, 0, MAKELPARAM(50, 60), {"live.OnLeftButtonUp 50,60"}},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.message);
