@@ -108,6 +108,9 @@ public:
     // Screenshots of the canvas until one passes the check or the time has passed; the last one.
     Quillmark::Testing::Screenshot CanvasOnceIt(const std::function<bool(const Quillmark::Testing::Screenshot&)>& check,
                                                 DWORD timeoutMilliseconds = 10000) const;
+    // The program's dialog window (class "#32770") with the caption once it shows; null when
+    // none shows within the time.
+    HWND DialogOnceItShows(const std::wstring& caption, DWORD timeoutMilliseconds = 10000) const;
     // Waits until the condition holds or the time has passed; whether it held.
     static bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds = 10000);
     // Saves a screenshot under the journey's name in the test's working folder, to look at.
@@ -147,6 +150,9 @@ private:
     std::string m_startFailure;
     std::wstring m_name;
 };
+
+// The picture of a file as 0xRRGGBB pixels, top-down; empty when it cannot be read.
+Quillmark::Testing::Screenshot PictureOfFile(const std::filesystem::path& file);
 
 // Counts the pixels of the screenshot's rectangle (x, y, width, height) that pass the test.
 int CountPixels(const Quillmark::Testing::Screenshot& shot, const RECT& rect,
