@@ -42,6 +42,32 @@ void Enter(Journey& journey, HWND edit, const std::wstring& value)
     journey.Type(value);
 }
 
+// Sets the interval's seconds and the count, then looks at the dialog as a person does and sets
+// them again when it does not show the series asked for: on a busy machine a click or a key now
+// and then lands before the program is ready for it.
+bool SetSeries(Journey& journey, HWND dialog, const std::wstring& seconds, const std::wstring& count,
+               const std::wstring& required, const std::wstring& taken)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Enter(journey, GetDlgItem(dialog, IDC_SECONDS), seconds);
+        Enter(journey, GetDlgItem(dialog, IDC_COUNT), count);
+        if (Journey::WaitUntil(
+                [&] {
+                    return TextOf(GetDlgItem(dialog, IDC_REQUIRED_TIME)) == required &&
+                           TextOf(GetDlgItem(dialog, IDC_SHOTS_TAKEN)) == taken;
+                },
+                5000)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ClickUntilItReads(Journey& journey, HWND button, const std::wstring& text)
+{
+    return journey.ClickUntil(Journey::MiddleOf(button), [&] { return TextOf(button) == text; });
+}
+
 // Whether the file starts as every JPEG file does: the start-of-image marker and another marker.
 bool StartsAsJpeg(const fs::path& file)
 {
@@ -88,29 +114,25 @@ TEST(IntervalTimerJourney, ASeriesOfSnapshotsEveryTwoSecondsEndsAfterItsCountOrW
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
 
-    journey.Click(L"Interval Timer Shooting");
-    const HWND dialog = journey.DialogOnceItShows(L"Interval Timer", 20000);
-    if (dialog == nullptr) {
+    const HWND timer = journey.Control(L"Interval Timer Shooting");
+    ASSERT_NE(nullptr, timer);
+    HWND dialog = nullptr;
+    const bool opened = journey.ClickUntil(
+        Journey::MiddleOf(timer), [&] { return (dialog = journey.DialogOnceItShows(L"Interval Timer", 0)) != nullptr; });
+    if (!opened) {
         journey.Keep(journey.ScreenOf(journey.Main()), L"no-dialog");
     }
-    ASSERT_NE(nullptr, dialog) << "no interval timer dialog";
-    const HWND seconds = GetDlgItem(dialog, IDC_SECONDS);
-    const HWND count = GetDlgItem(dialog, IDC_COUNT);
+    ASSERT_TRUE(opened) << "no interval timer dialog";
     const HWND run = GetDlgItem(dialog, IDC_RUN);
     const HWND taken = GetDlgItem(dialog, IDC_SHOTS_TAKEN);
-    ASSERT_TRUE(seconds != nullptr && count != nullptr && run != nullptr && taken != nullptr);
+    ASSERT_TRUE(run != nullptr && taken != nullptr);
 
     // Three shots two seconds apart.
-    Enter(journey, seconds, L"2");
-    Enter(journey, count, L"3");
-    const HWND required = GetDlgItem(dialog, IDC_REQUIRED_TIME);
-    EXPECT_TRUE(Journey::WaitUntil(
-        [&] { return TextOf(required) == L"0 hours 0 minutes 6 seconds" && TextOf(taken) == L"0/3"; }, 5000))
-        << "the dialog shows the required time " << Narrow(TextOf(required)) << " and " << Narrow(TextOf(taken))
-        << " shots";
+    ASSERT_TRUE(SetSeries(journey, dialog, L"2", L"3", L"0 hours 0 minutes 6 seconds", L"0/3"))
+        << "the dialog shows the required time " << Narrow(TextOf(GetDlgItem(dialog, IDC_REQUIRED_TIME)))
+        << " and " << Narrow(TextOf(taken)) << " shots";
     journey.Keep(journey.ScreenOf(dialog), L"set");
-    journey.ClickAt(Journey::MiddleOf(run));
-    EXPECT_TRUE(Journey::WaitUntil([&] { return TextOf(run) == L"Pause"; }, 5000)) << "the series did not start";
+    ASSERT_TRUE(ClickUntilItReads(journey, run, L"Pause")) << "the series did not start";
 
     EXPECT_TRUE(Journey::WaitUntil([&] { return TextOf(taken) == L"2/3"; }, 15000))
         << "the dialog shows " << Narrow(TextOf(taken)) << " shots taken";
@@ -129,14 +151,12 @@ TEST(IntervalTimerJourney, ASeriesOfSnapshotsEveryTwoSecondsEndsAfterItsCountOrW
     EXPECT_EQ("", WrongInSeries(files));
 
     // A longer series, paused after its first shot: no more shots come.
-    Enter(journey, count, L"10");
-    EXPECT_TRUE(Journey::WaitUntil([&] { return TextOf(taken) == L"0/10"; }, 5000))
+    ASSERT_TRUE(SetSeries(journey, dialog, L"2", L"10", L"0 hours 0 minutes 20 seconds", L"0/10"))
         << "the dialog shows " << Narrow(TextOf(taken)) << " shots";
-    journey.ClickAt(Journey::MiddleOf(run));
+    ASSERT_TRUE(ClickUntilItReads(journey, run, L"Pause")) << "the second series did not start";
     EXPECT_TRUE(Journey::WaitUntil([&] { return journey.SavedFiles(L".jpg").size() == files.size() + 1; }, 10000))
         << "the second series took no snapshot";
-    journey.ClickAt(Journey::MiddleOf(run));
-    EXPECT_TRUE(Journey::WaitUntil([&] { return TextOf(run) == L"Run"; }, 5000)) << "the series did not pause";
+    EXPECT_TRUE(ClickUntilItReads(journey, run, L"Run")) << "the series did not pause";
     const size_t paused = journey.SavedFiles(L".jpg").size();
     Journey::Pause(3000);
     journey.Keep(journey.ScreenOf(dialog), L"paused");

@@ -292,6 +292,17 @@ void Journey::ClickAt(POINT screen)
     Sleep(60);
 }
 
+bool Journey::ClickUntil(POINT screen, const std::function<bool()>& shows, DWORD timeoutMilliseconds)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ClickAt(screen);
+        if (WaitUntil(shows, timeoutMilliseconds)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Journey::RightClickAt(POINT screen)
 {
     MoveTo(screen);

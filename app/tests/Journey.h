@@ -85,6 +85,9 @@ public:
     // Clicks the middle of the control with that tooltip (fails the test when there is none).
     void Click(const std::wstring& toolTip);
     void ClickAt(POINT screen);
+    // Clicks the point, and clicks it once more when what it should bring does not come within
+    // the time, as a person does when a click got lost on a busy machine; whether it came.
+    bool ClickUntil(POINT screen, const std::function<bool()>& shows, DWORD timeoutMilliseconds = 10000);
     void RightClickAt(POINT screen);
     void DoubleClickAt(POINT screen);
     // Presses the left button at the first point, moves through the others (in steps of at most

@@ -121,12 +121,16 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongAndPlaysOn)
     fs::create_directories(journey.SaveFolder());
     fs::copy_file(Clip(), journey.SaveFolder() / kClipName);
 
-    journey.Click(L"Playback Mode");
-    ASSERT_TRUE(Journey::WaitUntil([&] { return journey.Control(L"Open file") != nullptr; }, 20000))
+    const HWND playbackMode = journey.Control(L"Playback Mode");
+    ASSERT_NE(nullptr, playbackMode);
+    HWND openFile = nullptr;
+    ASSERT_TRUE(journey.ClickUntil(Journey::MiddleOf(playbackMode),
+                                   [&] { return (openFile = journey.Control(L"Open file")) != nullptr; }, 20000))
         << "no open-file button in playback mode";
-    journey.Click(L"Open file");
-    const HWND open = journey.DialogOnceItShows(L"Open", 20000);
-    ASSERT_NE(nullptr, open) << "no open dialog";
+    HWND open = nullptr;
+    ASSERT_TRUE(journey.ClickUntil(Journey::MiddleOf(openFile),
+                                   [&] { return (open = journey.DialogOnceItShows(L"Open", 0)) != nullptr; }))
+        << "no open dialog";
     journey.Type(kClipName);
     journey.Keep(journey.ScreenOf(open), L"open");
     journey.Press(VK_RETURN);
@@ -185,7 +189,7 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongAndPlaysOn)
     journey.ClickAt(POINT{track.left + static_cast<LONG>((track.right - track.left) * target),
                           (track.top + track.bottom) / 2});
     const auto atTarget = [&](const Screenshot& shot) {
-        return std::abs(BarShown(shot, place).value_or(-100.0f) - target * kBarTravel) < 0.08f * kBarTravel;
+        return std::abs(BarShown(shot, place).value_or(-100.0f) - target * kBarTravel) < 0.05f * kBarTravel;
     };
     const Screenshot sought = journey.CanvasOnceIt(atTarget, 10000);
     journey.Keep(sought, L"sought");
