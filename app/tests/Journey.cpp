@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 using Quillmark::ComPtr;
 using Quillmark::Testing::Screenshot;
 
-namespace {
-
-// The picture of a file as 0xRRGGBB pixels, top-down; empty when it cannot be read.
 Screenshot PictureOfFile(const fs::path& file)
 {
     ComPtr<IWICImagingFactory> wic;
@@ -51,6 +48,8 @@ Screenshot PictureOfFile(const fs::path& file)
     }
     return Screenshot::OfPixels(static_cast<int>(width), static_cast<int>(height), pixels.data());
 }
+
+namespace {
 
 // A device path of the stand-in with the camera id ("VID_xxxx&PID_yyyy") as Windows writes
 // USB camera paths.
@@ -293,6 +292,17 @@ void Journey::ClickAt(POINT screen)
     Sleep(60);
 }
 
+bool Journey::ClickUntil(POINT screen, const std::function<bool()>& shows, DWORD timeoutMilliseconds)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ClickAt(screen);
+        if (WaitUntil(shows, timeoutMilliseconds)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Journey::RightClickAt(POINT screen)
 {
     MoveTo(screen);
@@ -413,6 +423,25 @@ Screenshot Journey::ScreenOf(HWND window) const
 Screenshot Journey::CanvasOnceIt(const std::function<bool(const Screenshot&)>& check, DWORD timeoutMilliseconds) const
 {
     return ClientAreaOnceItShows(m_preview, check, timeoutMilliseconds);
+}
+
+HWND Journey::DialogOnceItShows(const std::wstring& caption, DWORD timeoutMilliseconds) const
+{
+    HWND shown = nullptr;
+    WaitUntil(
+        [&] {
+            for (const HWND dialog : TopLevelWindowsOf(m_program->ProcessId(), L"#32770")) {
+                wchar_t text[256] = {};
+                GetWindowTextW(dialog, text, 256);
+                if (caption == text) {
+                    shown = dialog;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMilliseconds);
+    return shown;
 }
 
 bool Journey::WaitUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds)

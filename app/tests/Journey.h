@@ -85,6 +85,9 @@ public:
     // Clicks the middle of the control with that tooltip (fails the test when there is none).
     void Click(const std::wstring& toolTip);
     void ClickAt(POINT screen);
+    // Clicks the point, and clicks it once more when what it should bring does not come within
+    // the time, as a person does when a click got lost on a busy machine; whether it came.
+    bool ClickUntil(POINT screen, const std::function<bool()>& shows, DWORD timeoutMilliseconds = 10000);
     void RightClickAt(POINT screen);
     void DoubleClickAt(POINT screen);
     // Presses the left button at the first point, moves through the others (in steps of at most
@@ -108,6 +111,9 @@ public:
     // Screenshots of the canvas until one passes the check or the time has passed; the last one.
     Quillmark::Testing::Screenshot CanvasOnceIt(const std::function<bool(const Quillmark::Testing::Screenshot&)>& check,
                                                 DWORD timeoutMilliseconds = 10000) const;
+    // The program's dialog window (class "#32770") with the caption once it shows; null when
+    // none shows within the time.
+    HWND DialogOnceItShows(const std::wstring& caption, DWORD timeoutMilliseconds = 10000) const;
     // Waits until the condition holds or the time has passed; whether it held.
     static bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds = 10000);
     // Saves a screenshot under the journey's name in the test's working folder, to look at.
@@ -147,6 +153,9 @@ private:
     std::string m_startFailure;
     std::wstring m_name;
 };
+
+// The picture of a file as 0xRRGGBB pixels, top-down; empty when it cannot be read.
+Quillmark::Testing::Screenshot PictureOfFile(const std::filesystem::path& file);
 
 // Counts the pixels of the screenshot's rectangle (x, y, width, height) that pass the test.
 int CountPixels(const Quillmark::Testing::Screenshot& shot, const RECT& rect,

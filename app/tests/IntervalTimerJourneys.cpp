@@ -1,0 +1,171 @@
+// The interval timer: a series of snapshots of the live picture, one every few seconds, set up
+// and started in its dialog beside the left bar.
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/tests/Journey.h"
+#include "resources/Resource.h"
+
+namespace QuillmarkTest {
+namespace {
+
+namespace fs = std::filesystem;
+using Quillmark::Testing::Screenshot;
+
+std::wstring TextOf(HWND control)
+{
+    wchar_t text[64] = {};
+    GetWindowTextW(control, text, 64);
+    return text;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// Clicks into the edit box, takes out what it holds with the backspace key and types the value.
+void Enter(Journey& journey, HWND edit, const std::wstring& value)
+{
+    journey.ClickAt(Journey::MiddleOf(edit));
+    journey.Press(VK_END);
+    for (int character = 0; character < 4; ++character) {
+        journey.Press(VK_BACK);
+    }
+    journey.Type(value);
+}
+
+// Sets the interval's seconds and the count, then looks at the dialog as a person does and sets
+// them again when it does not show the series asked for: on a busy machine a click or a key now
+// and then lands before the program is ready for it.
+bool SetSeries(Journey& journey, HWND dialog, const std::wstring& seconds, const std::wstring& count,
+               const std::wstring& required, const std::wstring& taken)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Enter(journey, GetDlgItem(dialog, IDC_SECONDS), seconds);
+        Enter(journey, GetDlgItem(dialog, IDC_COUNT), count);
+        if (Journey::WaitUntil(
+                [&] {
+                    return TextOf(GetDlgItem(dialog, IDC_REQUIRED_TIME)) == required &&
+                           TextOf(GetDlgItem(dialog, IDC_SHOTS_TAKEN)) == taken;
+                },
+                5000)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ClickUntilItReads(Journey& journey, HWND button, const std::wstring& text)
+{
+    return journey.ClickUntil(Journey::MiddleOf(button), [&] { return TextOf(button) == text; });
+}
+
+// Whether the file starts as every JPEG file does: the start-of-image marker and another marker.
+bool StartsAsJpeg(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char start[3] = {};
+    in.read(reinterpret_cast<char*>(start), sizeof(start));
+    return in && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
+}
+
+// What is wrong with the saved snapshots: each a JPEG file of the stand-in's whole picture, each
+// of a later frame than the one before. Empty when nothing is.
+std::string WrongInSeries(const std::vector<fs::path>& files)
+{
+    std::string wrong;
+    uint32_t lastFrame = 0;
+    for (const fs::path& file : files) {
+        const std::string name = file.filename().string();
+        if (!StartsAsJpeg(file)) {
+            wrong += name + " is no JPEG file; ";
+            continue;
+        }
+        const Screenshot picture = PictureOfFile(file);
+        if (picture.Empty()) {
+            wrong += name + " cannot be read; ";
+            continue;
+        }
+        const PicturePlace place = FittedPicture(picture.Width(), picture.Height(), 640, 480);
+        if (const std::string missing = WrongInPicture(picture, place); !missing.empty()) {
+            wrong += name + ": " + missing + "; ";
+            continue;
+        }
+        const uint32_t frame = ShownFrameNumber(picture, place);
+        if (frame <= lastFrame) {
+            wrong += name + " shows frame " + std::to_string(frame) + ", not later than " +
+                     std::to_string(lastFrame) + "; ";
+        }
+        lastFrame = frame;
+    }
+    return wrong;
+}
+
+TEST(IntervalTimerJourney, ASeriesOfSnapshotsEveryTwoSecondsEndsAfterItsCountOrWhenPaused)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+
+    const HWND timer = journey.Control(L"Interval Timer Shooting");
+    ASSERT_NE(nullptr, timer);
+    HWND dialog = nullptr;
+    const bool opened = journey.ClickUntil(
+        Journey::MiddleOf(timer), [&] { return (dialog = journey.DialogOnceItShows(L"Interval Timer", 0)) != nullptr; });
+    if (!opened) {
+        journey.Keep(journey.ScreenOf(journey.Main()), L"no-dialog");
+    }
+    ASSERT_TRUE(opened) << "no interval timer dialog";
+    const HWND run = GetDlgItem(dialog, IDC_RUN);
+    const HWND taken = GetDlgItem(dialog, IDC_SHOTS_TAKEN);
+    ASSERT_TRUE(run != nullptr && taken != nullptr);
+
+    // Three shots two seconds apart.
+    ASSERT_TRUE(SetSeries(journey, dialog, L"2", L"3", L"0 hours 0 minutes 6 seconds", L"0/3"))
+        << "the dialog shows the required time " << Narrow(TextOf(GetDlgItem(dialog, IDC_REQUIRED_TIME)))
+        << " and " << Narrow(TextOf(taken)) << " shots";
+    journey.Keep(journey.ScreenOf(dialog), L"set");
+    ASSERT_TRUE(ClickUntilItReads(journey, run, L"Pause")) << "the series did not start";
+
+    EXPECT_TRUE(Journey::WaitUntil([&] { return TextOf(taken) == L"2/3"; }, 15000))
+        << "the dialog shows " << Narrow(TextOf(taken)) << " shots taken";
+    journey.Keep(journey.ScreenOf(dialog), L"running");
+    // The last shot ends the series: the dialog is ready for the next.
+    EXPECT_TRUE(Journey::WaitUntil(
+        [&] { return journey.SavedFiles(L".jpg").size() == 3 && TextOf(run) == L"Run" && TextOf(taken) == L"0/3"; },
+        15000))
+        << journey.SavedFiles(L".jpg").size() << " snapshots; the button reads " << Narrow(TextOf(run)) << ", "
+        << Narrow(TextOf(taken)) << " shots taken";
+    // Longer than an interval: no fourth shot comes.
+    Journey::Pause(3000);
+    std::vector<fs::path> files = journey.SavedFiles(L".jpg");
+    ASSERT_EQ(3u, files.size()) << "snapshots after the series ended";
+    journey.Keep(PictureOfFile(files.back()), L"third-shot");
+    EXPECT_EQ("", WrongInSeries(files));
+
+    // A longer series, paused after its first shot: no more shots come.
+    ASSERT_TRUE(SetSeries(journey, dialog, L"2", L"10", L"0 hours 0 minutes 20 seconds", L"0/10"))
+        << "the dialog shows " << Narrow(TextOf(taken)) << " shots";
+    ASSERT_TRUE(ClickUntilItReads(journey, run, L"Pause")) << "the second series did not start";
+    EXPECT_TRUE(Journey::WaitUntil([&] { return journey.SavedFiles(L".jpg").size() == files.size() + 1; }, 10000))
+        << "the second series took no snapshot";
+    EXPECT_TRUE(ClickUntilItReads(journey, run, L"Run")) << "the series did not pause";
+    const size_t paused = journey.SavedFiles(L".jpg").size();
+    Journey::Pause(3000);
+    journey.Keep(journey.ScreenOf(dialog), L"paused");
+    files = journey.SavedFiles(L".jpg");
+    EXPECT_EQ(paused, files.size()) << "snapshots while the series was paused";
+    EXPECT_EQ(std::to_wstring(paused - 3) + L"/10", TextOf(taken)) << "the paused series";
+    EXPECT_EQ("", WrongInSeries(files));
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
+}
+
+} // namespace
+} // namespace QuillmarkTest

@@ -1,0 +1,226 @@
+// Playing a video file: opened from playback mode through the system's open dialog, shown in the
+// preview pane, paused, moved along and played on with the bottom bar's controls. Wine has no
+// sound device here: of the volume a person sees the slider.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/tests/Journey.h"
+
+namespace QuillmarkTest {
+namespace {
+
+namespace fs = std::filesystem;
+using Quillmark::Testing::ColorNear;
+using Quillmark::Testing::Screenshot;
+
+// The video the build makes beside the tests: 320 x 240, 30 s, a white bar 16 pixels wide on
+// blue whose left edge moves from 0 to 304 pixels over the file's 30 s.
+constexpr wchar_t kClipName[] = L"moving-bar.wmv";
+constexpr int kClipWidth = 320;
+constexpr int kClipHeight = 240;
+constexpr int kBarWidth = 16;
+constexpr float kBarTravel = 304.0f;
+constexpr uint32_t kBlue = 0x2040A0;
+
+fs::path Clip()
+{
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    return fs::path(program).parent_path() / kClipName;
+}
+
+// Where the file's picture shows: fitted into the pane and centred, as the live picture.
+PicturePlace FilePicture(const Journey& journey)
+{
+    RECT pane{};
+    GetClientRect(journey.Preview(), &pane);
+    return FittedPicture(pane.right, pane.bottom, kClipWidth, kClipHeight);
+}
+
+// The left edge of the white bar in the file's pixels, read across the middle of the picture;
+// nothing when the pane does not show the file's picture: blue with one white bar, from top to
+// bottom.
+std::optional<float> BarShown(const Screenshot& shot, const PicturePlace& place)
+{
+    std::optional<float> left;
+    for (const int y : {20, kClipHeight / 2, kClipHeight - 20}) {
+        int white = 0;
+        float whiteSum = 0.0f;
+        int other = 0;
+        for (int x = 0; x < kClipWidth; ++x) {
+            const uint32_t rgb = shot.Pixel(place.X(x + 0.5f), place.Y(y + 0.5f));
+            if (ColorNear(rgb, 0xFFFFFF, 60)) {
+                ++white;
+                whiteSum += static_cast<float>(x);
+            } else if (!ColorNear(rgb, kBlue, 60)) {
+                ++other;
+            }
+        }
+        // The bar's edges blend with the blue over a pixel or two.
+        if (other > 6 || white < kBarWidth - 6 || white > kBarWidth + 2) {
+            return std::nullopt;
+        }
+        const float rowLeft = whiteSum / static_cast<float>(white) - (kBarWidth - 1) / 2.0f;
+        if (left && std::abs(*left - rowLeft) > 2.0f) {
+            return std::nullopt;
+        }
+        left = rowLeft;
+    }
+    return left;
+}
+
+std::string Described(const std::optional<float>& bar)
+{
+    return bar ? "the bar at " + std::to_string(*bar) : std::string("no bar on blue");
+}
+
+// The bottom bar's position slider: its widest control.
+HWND PositionSlider(HWND bottomBar)
+{
+    HWND widest = nullptr;
+    LONG width = 0;
+    for (HWND child = GetWindow(bottomBar, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        const RECT place = Placement(child);
+        if (IsWindowVisible(child) && place.right > width) {
+            widest = child;
+            width = place.right;
+        }
+    }
+    return widest;
+}
+
+// The middle of the slider's round white thumb, in the slider's pixels right of its icon (a
+// square as high as the slider); -1 when there is none.
+int ThumbOf(const Screenshot& slider)
+{
+    int count = 0;
+    long sum = 0;
+    for (int y = 0; y < slider.Height(); ++y) {
+        for (int x = slider.Height(); x < slider.Width(); ++x) {
+            if (ColorNear(slider.Pixel(x, y), 0xFFFFFF, 8)) {
+                ++count;
+                sum += x;
+            }
+        }
+    }
+    return count < 20 ? -1 : static_cast<int>(sum / count);
+}
+
+TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongAndPlaysOn)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    // The person's video is in the save folder, where the open dialog starts.
+    fs::create_directories(journey.SaveFolder());
+    fs::copy_file(Clip(), journey.SaveFolder() / kClipName);
+
+    const HWND playbackMode = journey.Control(L"Playback Mode");
+    ASSERT_NE(nullptr, playbackMode);
+    HWND openFile = nullptr;
+    ASSERT_TRUE(journey.ClickUntil(Journey::MiddleOf(playbackMode),
+                                   [&] { return (openFile = journey.Control(L"Open file")) != nullptr; }, 20000))
+        << "no open-file button in playback mode";
+    HWND open = nullptr;
+    ASSERT_TRUE(journey.ClickUntil(Journey::MiddleOf(openFile),
+                                   [&] { return (open = journey.DialogOnceItShows(L"Open", 0)) != nullptr; }))
+        << "no open dialog";
+    journey.Type(kClipName);
+    journey.Keep(journey.ScreenOf(open), L"open");
+    journey.Press(VK_RETURN);
+    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(open) || !IsWindowVisible(open); }, 10000))
+        << "the open dialog stays";
+
+    // The bottom bar shows the file's controls. (Finding a control by its tip takes a few
+    // seconds under Wine: they are found while the file plays.)
+    HWND play = nullptr;
+    HWND volume = nullptr;
+    EXPECT_TRUE(Journey::WaitUntil(
+        [&] { return (play = journey.Control(L"Play / Pause")) != nullptr && (volume = journey.Control(L"Volume")); },
+        20000))
+        << "the bottom bar shows no play button or no volume slider";
+    const HWND slider = volume == nullptr ? nullptr : PositionSlider(GetParent(volume));
+    ASSERT_TRUE(play != nullptr && slider != nullptr);
+
+    // The file's picture shows and moves on while it plays.
+    const PicturePlace place = FilePicture(journey);
+    const Screenshot first = journey.CanvasOnceIt(
+        [&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
+    journey.Keep(first, L"playing");
+    const std::optional<float> started = BarShown(first, place);
+    ASSERT_TRUE(started) << "the file's picture does not show";
+    const Screenshot later = journey.CanvasOnceIt(
+        [&](const Screenshot& shot) { return BarShown(shot, place).value_or(0.0f) > *started + 15.0f; }, 10000);
+    const std::optional<float> moved = BarShown(later, place);
+    ASSERT_GT(moved.value_or(0.0f), *started + 15.0f) << "the picture does not move on: " << Described(moved);
+
+    // Paused, it stays where it was, well before the end.
+    journey.ClickAt(Journey::MiddleOf(play));
+    // A busy machine takes a while to act on the click: the picture settles first.
+    std::optional<float> paused = BarShown(journey.Canvas(), place);
+    for (int second = 0; second < 10; ++second) {
+        Journey::Pause(1000);
+        const std::optional<float> now = BarShown(journey.Canvas(), place);
+        const bool settled = now && paused && std::abs(*now - *paused) <= 1.0f;
+        paused = now;
+        if (settled) {
+            break;
+        }
+    }
+    Journey::Pause(2000);
+    const Screenshot stillShot = journey.Canvas();
+    journey.Keep(stillShot, L"paused");
+    const std::optional<float> still = BarShown(stillShot, place);
+    ASSERT_TRUE(paused && still) << Described(paused) << ", then " << Described(still);
+    EXPECT_NEAR(*paused, *still, 2.0f) << "the picture moved on while paused";
+    EXPECT_LT(*still, 0.7f * kBarTravel) << "the file played on to the end";
+
+    // A click on the position slider, away from where the file stands, shows the picture of that
+    // moment, and the file stays paused.
+    const float target = *still < kBarTravel / 2 ? 0.8f : 0.2f;
+    RECT track{};
+    GetWindowRect(slider, &track);
+    journey.ClickAt(POINT{track.left + static_cast<LONG>((track.right - track.left) * target),
+                          (track.top + track.bottom) / 2});
+    const auto atTarget = [&](const Screenshot& shot) {
+        return std::abs(BarShown(shot, place).value_or(-100.0f) - target * kBarTravel) < 0.05f * kBarTravel;
+    };
+    const Screenshot sought = journey.CanvasOnceIt(atTarget, 10000);
+    journey.Keep(sought, L"sought");
+    EXPECT_TRUE(atTarget(sought)) << "moved to " << target * 100 << " %: " << Described(BarShown(sought, place));
+    journey.Keep(journey.ScreenOf(GetParent(volume)), L"bottom-bar");
+    Journey::Pause(1500);
+    EXPECT_NEAR(BarShown(sought, place).value_or(0.0f), BarShown(journey.Canvas(), place).value_or(-10.0f), 2.0f)
+        << "the file plays on after moving along while paused";
+
+    // Played on, it runs on from there.
+    journey.ClickAt(Journey::MiddleOf(play));
+    const float from = BarShown(sought, place).value_or(0.0f);
+    const Screenshot resumed = journey.CanvasOnceIt(
+        [&](const Screenshot& shot) { return BarShown(shot, place).value_or(0.0f) > from + 15.0f; }, 10000);
+    journey.Keep(resumed, L"resumed");
+    EXPECT_GT(BarShown(resumed, place).value_or(0.0f), from + 15.0f) << "the file did not play on";
+
+    // The volume slider follows the pointer down to silence.
+    const int loud = ThumbOf(Screenshot::OfClientArea(volume));
+    ASSERT_GT(loud, 0) << "no thumb on the volume slider";
+    RECT volumeTrack{};
+    GetWindowRect(volume, &volumeTrack);
+    const POINT thumb{volumeTrack.left + loud, (volumeTrack.top + volumeTrack.bottom) / 2};
+    journey.Drag({thumb, POINT{volumeTrack.left + 20, thumb.y}});
+    Journey::Pause(300);
+    const Screenshot quiet = Screenshot::OfClientArea(volume);
+    journey.Keep(quiet, L"volume");
+    // Half way along its travel the thumb stood 18 pixels right of where silence puts it.
+    EXPECT_LT(ThumbOf(quiet), loud - 15) << "the volume slider's thumb did not move left";
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
+}
+
+} // namespace
+} // namespace QuillmarkTest
