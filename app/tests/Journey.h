@@ -67,6 +67,9 @@ public:
     HWND Preview() const { return m_preview; }
     // Where the stand-in's picture shows in the preview pane, fitted and centred.
     const PicturePlace& LivePicture() const { return m_livePicture; }
+    // Chooses drawing mode and waits until the board shows: its page, fitted and centred in the
+    // pane, in the page's own pixels.
+    PicturePlace ShowBoard();
 
     // Closes the program with its close box; its exit code, or nothing when it did not end.
     std::optional<DWORD> Close();
@@ -74,6 +77,9 @@ public:
     // Finding things on the screen.
     // The visible control whose tooltip reads the text; null when none does.
     HWND Control(const std::wstring& toolTip) const;
+    // The program's first visible top-level window of the class ("#32770" for dialogs) once one
+    // shows; null when none does within the time.
+    HWND WaitForWindow(const std::wstring& className, DWORD timeoutMilliseconds = 10000) const;
     // Screen points: the middle of a window, and a point of the preview pane's client area.
     static POINT MiddleOf(HWND window);
     POINT OnCanvas(int x, int y) const;
@@ -147,6 +153,27 @@ private:
     std::string m_startFailure;
     std::wstring m_name;
 };
+
+// The picture of a file, top-down; empty when it cannot be read. COM must be started on the
+// calling thread, as a journey does.
+Quillmark::Testing::Screenshot PictureOfFile(const std::filesystem::path& file);
+
+// The program's pen at its defaults: blue ink and pink fill, 15 window units wide; whether a
+// pixel shows them, smoothed edges and all.
+constexpr uint32_t kDefaultInk = 0x0000FF;
+constexpr uint32_t kDefaultFill = 0xFFB6C1;
+bool IsInk(uint32_t rgb);
+bool IsFill(uint32_t rgb);
+// The drawing board's page at its default, black; also what a transparent pixel of a saved
+// picture reads as.
+bool IsPage(uint32_t rgb);
+
+// "(x, y)" of a point, for test messages.
+std::string PointText(POINT point);
+
+// Whether every pixel within the radius of the point passes the test.
+bool Covered(const Quillmark::Testing::Screenshot& shot, POINT point, int radius,
+             const std::function<bool(uint32_t rgb)>& test);
 
 // Counts the pixels of the screenshot's rectangle (x, y, width, height) that pass the test.
 int CountPixels(const Quillmark::Testing::Screenshot& shot, const RECT& rect,
