@@ -322,7 +322,7 @@ void Journey::DoubleClickAt(POINT screen)
     Sleep(60);
 }
 
-void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int stepPixels)
+void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int stepPixels, int restMilliseconds)
 {
     if (path.empty()) {
         return;
@@ -340,6 +340,7 @@ void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int ste
             Sleep(stepMilliseconds);
         }
     }
+    Sleep(restMilliseconds);
     SendMouse(MOUSEEVENTF_LEFTUP);
     Sleep(stepMilliseconds);
 }

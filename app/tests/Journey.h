@@ -42,6 +42,9 @@ enum class StandInCamera {
     DigitalZoom,
 };
 
+// How long a hand rests at a shape's last corner before it lets go (see Journey::Drag).
+constexpr int kCornerRest = 150;
+
 struct JourneySetup {
     StandInCamera camera = StandInCamera::HardwareZoom;
     // The stand-in's formats, as its "Capabilities" property takes them.
@@ -94,8 +97,11 @@ public:
     void RightClickAt(POINT screen);
     void DoubleClickAt(POINT screen);
     // Presses the left button at the first point, moves through the others (in steps of at most
-    // stepPixels, one every stepMilliseconds) and lets go at the last.
-    void Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16);
+    // stepPixels, one every stepMilliseconds) and lets go at the last, after resting there for
+    // restMilliseconds as a hand that places a shape's corner does: on a loaded machine a shape
+    // let go at once can end a step short of its last point.
+    void Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16,
+              int restMilliseconds = 0);
     // Presses the left button at the point and holds it down until the condition holds or the
     // time has passed, then lets go; whether the condition held.
     bool HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds = 10000);
