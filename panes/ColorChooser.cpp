@@ -75,14 +75,25 @@ void ShowOpacity(HWND dialog, int alpha)
     SetDlgItemTextW(dialog, IDC_OPACITY, std::to_wstring(alpha).c_str());
 }
 
-void SendLiveColor(const CHOOSECOLORW& record)
+// The colour being built, as the chooser's red, green and blue edits show it: the chooser
+// writes it there whenever the user picks one, and the user may type it there. The record's
+// result stays the chooser's own: the chooser finds a typed change by comparing the edits with
+// it, and the hook, which sees the edits' notifications first, would hide the change from the
+// chooser's preview and its hue, saturation and luminance by writing it.
+COLORREF ColorBeingBuilt(HWND dialog)
+{
+    const auto channel = [&](int id) { return static_cast<BYTE>(ReadNumber(dialog, id) & 0xFF); };
+    return RGB(channel(COLOR_RED), channel(COLOR_GREEN), channel(COLOR_BLUE));
+}
+
+void SendLiveColor(HWND dialog, const CHOOSECOLORW& record)
 {
     ColorDialogContext* context = ContextOf(record);
     if (context == nullptr) {
         return;
     }
     // The owner copies the colour during the send.
-    const D2D1_COLOR_F color = FromColorRef(record.rgbResult, context->alpha);
+    const D2D1_COLOR_F color = FromColorRef(ColorBeingBuilt(dialog), context->alpha);
     SendMessageW(record.hwndOwner, WM_COMMAND, static_cast<WPARAM>(context->command),
                  reinterpret_cast<LPARAM>(&color));
     if (context->button) {
@@ -102,15 +113,6 @@ void OnInitDialog(HWND dialog, CHOOSECOLORW* record)
         ShowOpacity(dialog, context->alpha);
         SendDlgItemMessageW(dialog, IDC_OPACITY_TRACKBAR, TBM_SETPOS, TRUE, context->alpha);
     }
-}
-
-// The chooser writes the colour it is building into the red, green and blue edits whenever
-// the user picks one, so the record's result follows them.
-void OnColorEdit(HWND dialog, int id, CHOOSECOLORW& record)
-{
-    const int shift = (id - COLOR_RED) * 8;
-    const auto byte = static_cast<DWORD>(ReadNumber(dialog, id) & 0xFF);
-    record.rgbResult = (record.rgbResult & ~(0xFFu << shift)) | (byte << shift);
 }
 
 // A typed opacity moves the trackbar and becomes the opacity applied, so that what the
@@ -147,7 +149,7 @@ void OnTrackbar(HWND dialog, WPARAM wParam, CHOOSECOLORW& record)
     if (ColorDialogContext* context = ContextOf(record)) {
         context->alpha = position;
     }
-    SendLiveColor(record);
+    SendLiveColor(dialog, record);
 }
 
 } // namespace
@@ -191,9 +193,7 @@ UINT_PTR CALLBACK ColorDialogHook(HWND dialog, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
-        if (id == COLOR_RED || id == COLOR_GREEN || id == COLOR_BLUE) {
-            OnColorEdit(dialog, id, record);
-        } else if (id == IDC_OPACITY && HIWORD(wParam) == EN_CHANGE) {
+        if (id == IDC_OPACITY && HIWORD(wParam) == EN_CHANGE) {
             OnOpacityEdit(dialog, record);
         }
         break;
@@ -207,7 +207,7 @@ UINT_PTR CALLBACK ColorDialogHook(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_LBUTTONUP:
         // Seen before the chooser's own processing: the colour sent is the one the edits
         // held until now.
-        SendLiveColor(record);
+        SendLiveColor(dialog, record);
         break;
     default:
         break;

@@ -13,43 +13,12 @@
 
 namespace QuillmarkTest {
 
-using Quillmark::Testing::ColorNear;
 using Quillmark::Testing::Screenshot;
 
 namespace {
 
-// The program's pen at its defaults: blue ink, pink fill, 15 window units wide.
-constexpr uint32_t kInk = 0x0000FF;
-constexpr uint32_t kFill = 0xFFB6C1;
-constexpr int kColorTolerance = 60;
-// The board as the drawing-mode canvas lays it out: a 16:9 page.
-constexpr int kBoardWidth = 1920;
-constexpr int kBoardHeight = 1080;
-
-bool IsInk(uint32_t rgb)
-{
-    return ColorNear(rgb, kInk, kColorTolerance);
-}
-
-bool IsFill(uint32_t rgb)
-{
-    return ColorNear(rgb, kFill, kColorTolerance);
-}
-
-// Whether every pixel within the radius of the point passes the test: a stroke 15 units wide
-// covers them all when its middle passes within 3 units of the point.
-bool Covered(const Screenshot& shot, POINT point, int radius, bool (*test)(uint32_t))
-{
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) {
-            if (dx * dx + dy * dy <= radius * radius && !test(shot.Pixel(point.x + dx, point.y + dy))) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
+// A stroke 15 units wide covers every pixel within 4 units of the point when its middle passes
+// within 3 units of it.
 bool InkCovers(const Screenshot& shot, POINT point)
 {
     return Covered(shot, point, 4, IsInk);
@@ -99,19 +68,6 @@ std::string MissedCorners(const Screenshot& shot, const std::vector<POINT>& corn
     return missed;
 }
 
-// The board's page in the pane, once drawing mode shows it.
-PicturePlace ShowBoard(Journey& journey)
-{
-    journey.Click(L"Drawing mode");
-    RECT pane{};
-    GetClientRect(journey.Preview(), &pane);
-    const PicturePlace page = FittedPicture(pane.right, pane.bottom, kBoardWidth, kBoardHeight);
-    // The board's grey shows beside the page.
-    journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return shot.Pixel(static_cast<int>(page.left) / 2, pane.bottom / 2) == 0x888888; });
-    return page;
-}
-
 // Screenshots until one passes the check, then until the live picture has shown three more
 // frames: whether every one of them passed. Input reaches the program some time after it was
 // sent, so the check waits for the change; once it shows, no later frame may bring back what
@@ -150,7 +106,7 @@ TEST(AnnotationJourney, UndoTakesBackTheNewestShapeFirstWhileItIsStillSelected)
 {
     Journey journey(JourneySetup{StandInCamera::None});
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
-    ShowBoard(journey);
+    journey.ShowBoard();
 
     journey.Click(L"Rectangle");
     const POINT a0{120, 120};
@@ -200,7 +156,7 @@ TEST(AnnotationJourney, AZigZagKeepsEveryCornerLiveOnTheBoardAndRightAfterASwitc
     journey.Keep(shot, L"live");
     EXPECT_EQ("", MissedCorners(shot, live)) << "corners missing on the live view";
 
-    const PicturePlace page = ShowBoard(journey);
+    const PicturePlace page = journey.ShowBoard();
     const std::vector<POINT> board = ZigZag(POINT{page.X(300), page.Y(200)});
     DrawZigZag(journey, board);
     shot = journey.CanvasOnceIt([&](const Screenshot& s) { return MissedCorners(s, board).empty(); });

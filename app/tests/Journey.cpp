@@ -25,31 +25,15 @@ namespace fs = std::filesystem;
 using Quillmark::ComPtr;
 using Quillmark::Testing::Screenshot;
 
-Screenshot PictureOfFile(const fs::path& file)
-{
-    ComPtr<IWICImagingFactory> wic;
-    ComPtr<IWICBitmap> picture;
-    UINT width = 0;
-    UINT height = 0;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));
-    if (SUCCEEDED(hr)) {
-        hr = Quillmark::ImageFiles::DecodePicture(wic.Get(), file.c_str(), &picture);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = picture->GetSize(&width, &height);
-    }
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    if (SUCCEEDED(hr)) {
-        hr = picture->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
-                                 reinterpret_cast<BYTE*>(pixels.data()));
-    }
-    if (FAILED(hr) || pixels.empty()) {
-        return Screenshot{};
-    }
-    return Screenshot::OfPixels(static_cast<int>(width), static_cast<int>(height), pixels.data());
-}
-
 namespace {
+
+// The board's page as drawing mode lays it out: 16:9.
+constexpr int kBoardWidth = 1920;
+constexpr int kBoardHeight = 1080;
+// The board's grey beside its page.
+constexpr uint32_t kBoardSides = 0x888888;
+// How far a pixel of the pen's colours may stray on the screen and in saved pictures.
+constexpr int kPenTolerance = 60;
 
 // A device path of the stand-in with the camera id ("VID_xxxx&PID_yyyy") as Windows writes
 // USB camera paths.
@@ -214,6 +198,31 @@ HWND Journey::Control(const std::wstring& toolTip) const
     return nullptr;
 }
 
+HWND Journey::WaitForWindow(const std::wstring& className, DWORD timeoutMilliseconds) const
+{
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            const std::vector<HWND> windows = TopLevelWindowsOf(m_program->ProcessId(), className);
+            found = windows.empty() ? nullptr : windows.front();
+            return found != nullptr;
+        },
+        timeoutMilliseconds);
+    return found;
+}
+
+PicturePlace Journey::ShowBoard()
+{
+    Click(L"Drawing mode");
+    RECT pane{};
+    GetClientRect(m_preview, &pane);
+    const PicturePlace page = FittedPicture(pane.right, pane.bottom, kBoardWidth, kBoardHeight);
+    CanvasOnceIt([&](const Screenshot& shot) {
+        return shot.Pixel(static_cast<int>(page.left) / 2, pane.bottom / 2) == kBoardSides;
+    });
+    return page;
+}
+
 POINT Journey::MiddleOf(HWND window)
 {
     RECT rect{};
@@ -324,7 +333,7 @@ void Journey::DoubleClickAt(POINT screen)
     Sleep(60);
 }
 
-void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int stepPixels)
+void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int stepPixels, int restMilliseconds)
 {
     if (path.empty()) {
         return;
@@ -342,6 +351,7 @@ void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int ste
             Sleep(stepMilliseconds);
         }
     }
+    Sleep(restMilliseconds);
     SendMouse(MOUSEEVENTF_LEFTUP);
     Sleep(stepMilliseconds);
 }
@@ -499,6 +509,62 @@ Screenshot Journey::SavedPicture(const std::wstring& extension, DWORD timeoutMil
         },
         timeoutMilliseconds);
     return picture;
+}
+
+Screenshot PictureOfFile(const fs::path& file)
+{
+    ComPtr<IWICImagingFactory> wic;
+    ComPtr<IWICBitmap> picture;
+    UINT width = 0;
+    UINT height = 0;
+    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));
+    if (SUCCEEDED(hr)) {
+        hr = Quillmark::ImageFiles::DecodePicture(wic.Get(), file.c_str(), &picture);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = picture->GetSize(&width, &height);
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    if (SUCCEEDED(hr)) {
+        hr = picture->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
+                                 reinterpret_cast<BYTE*>(pixels.data()));
+    }
+    if (FAILED(hr) || pixels.empty()) {
+        return Screenshot{};
+    }
+    return Screenshot::OfPixels(static_cast<int>(width), static_cast<int>(height), pixels.data());
+}
+
+bool IsInk(uint32_t rgb)
+{
+    return Quillmark::Testing::ColorNear(rgb, kDefaultInk, kPenTolerance);
+}
+
+bool IsFill(uint32_t rgb)
+{
+    return Quillmark::Testing::ColorNear(rgb, kDefaultFill, kPenTolerance);
+}
+
+bool IsPage(uint32_t rgb)
+{
+    return Quillmark::Testing::ColorNear(rgb, 0x000000, 40);
+}
+
+std::string PointText(POINT point)
+{
+    return "(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
+}
+
+bool Covered(const Screenshot& shot, POINT point, int radius, const std::function<bool(uint32_t rgb)>& test)
+{
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (dx * dx + dy * dy <= radius * radius && !test(shot.Pixel(point.x + dx, point.y + dy))) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 int CountPixels(const Screenshot& shot, const RECT& rect, const std::function<bool(uint32_t rgb)>& test)

@@ -42,6 +42,9 @@ enum class StandInCamera {
     DigitalZoom,
 };
 
+// How long a hand rests at a shape's last corner before it lets go (see Journey::Drag).
+constexpr int kCornerRest = 150;
+
 struct JourneySetup {
     StandInCamera camera = StandInCamera::HardwareZoom;
     // The stand-in's formats, as its "Capabilities" property takes them.
@@ -67,6 +70,9 @@ public:
     HWND Preview() const { return m_preview; }
     // Where the stand-in's picture shows in the preview pane, fitted and centred.
     const PicturePlace& LivePicture() const { return m_livePicture; }
+    // Chooses drawing mode and waits until the board shows: its page, fitted and centred in the
+    // pane, in the page's own pixels.
+    PicturePlace ShowBoard();
 
     // Closes the program with its close box; its exit code, or nothing when it did not end.
     std::optional<DWORD> Close();
@@ -74,6 +80,9 @@ public:
     // Finding things on the screen.
     // The visible control whose tooltip reads the text; null when none does.
     HWND Control(const std::wstring& toolTip) const;
+    // The program's first visible top-level window of the class ("#32770" for dialogs) once one
+    // shows; null when none does within the time.
+    HWND WaitForWindow(const std::wstring& className, DWORD timeoutMilliseconds = 10000) const;
     // Screen points: the middle of a window, and a point of the preview pane's client area.
     static POINT MiddleOf(HWND window);
     POINT OnCanvas(int x, int y) const;
@@ -91,8 +100,11 @@ public:
     void RightClickAt(POINT screen);
     void DoubleClickAt(POINT screen);
     // Presses the left button at the first point, moves through the others (in steps of at most
-    // stepPixels, one every stepMilliseconds) and lets go at the last.
-    void Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16);
+    // stepPixels, one every stepMilliseconds) and lets go at the last, after resting there for
+    // restMilliseconds as a hand that places a shape's corner does: on a loaded machine a shape
+    // let go at once can end a step short of its last point.
+    void Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16,
+              int restMilliseconds = 0);
     // Presses the left button at the point and holds it down until the condition holds or the
     // time has passed, then lets go; whether the condition held.
     bool HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds = 10000);
@@ -154,8 +166,26 @@ private:
     std::wstring m_name;
 };
 
-// The picture of a file as 0xRRGGBB pixels, top-down; empty when it cannot be read.
+// The picture of a file, top-down; empty when it cannot be read. COM must be started on the
+// calling thread, as a journey does.
 Quillmark::Testing::Screenshot PictureOfFile(const std::filesystem::path& file);
+
+// The program's pen at its defaults: blue ink and pink fill, 15 window units wide; whether a
+// pixel shows them, smoothed edges and all.
+constexpr uint32_t kDefaultInk = 0x0000FF;
+constexpr uint32_t kDefaultFill = 0xFFB6C1;
+bool IsInk(uint32_t rgb);
+bool IsFill(uint32_t rgb);
+// The drawing board's page at its default, black; also what a transparent pixel of a saved
+// picture reads as.
+bool IsPage(uint32_t rgb);
+
+// "(x, y)" of a point, for test messages.
+std::string PointText(POINT point);
+
+// Whether every pixel within the radius of the point passes the test.
+bool Covered(const Quillmark::Testing::Screenshot& shot, POINT point, int radius,
+             const std::function<bool(uint32_t rgb)>& test);
 
 // Counts the pixels of the screenshot's rectangle (x, y, width, height) that pass the test.
 int CountPixels(const Quillmark::Testing::Screenshot& shot, const RECT& rect,

@@ -38,18 +38,6 @@ const LanguageCase kLanguages[] = {
     {"Japanese", 0x0411, L"描画を含めてスナップショット", L"設定", L"バージョン情報"},
 };
 
-// The one visible top-level window of the program of that class, once it shows.
-HWND WaitForWindow(Journey& journey, const std::wstring& className)
-{
-    HWND found = nullptr;
-    Journey::WaitUntil([&] {
-        const std::vector<HWND> windows = TopLevelWindowsOf(journey.Program().ProcessId(), className);
-        found = windows.empty() ? nullptr : windows.front();
-        return found != nullptr;
-    });
-    return found;
-}
-
 // A rectangle of a window's screen in the coordinates of a screenshot of the whole window.
 RECT InWindow(HWND window, RECT screen)
 {
@@ -138,7 +126,7 @@ Shown WaitAndKeep(Journey& journey, const std::wstring& className, const std::ws
 {
     constexpr DWORD kTextShowsWithin = 5000;
     Shown shown;
-    shown.window = WaitForWindow(journey, className);
+    shown.window = journey.WaitForWindow(className);
     if (shown.window == nullptr) {
         return shown;
     }

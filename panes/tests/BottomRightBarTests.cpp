@@ -322,6 +322,32 @@ TEST_F(BottomRightBarTest, MouseOverTheChooserSendsTheColourBeingBuilt)
     EXPECT_TRUE(ColorNear(0x0A141E, SwatchOf(m_fill).overWhite, 1)) << ColorText(SwatchOf(m_fill).overWhite);
 }
 
+// The chooser's own preview of the colour follows the numbers typed into its red, green and
+// blue edits, and OK takes what they make.
+TEST_F(BottomRightBarTest, TheChooserFollowsTheNumbersTypedIntoIt)
+{
+    MakeTheBar();
+    std::wstring hue;
+    std::wstring saturation;
+    std::wstring luminance;
+    Choose(m_line, [&](HWND chooser) {
+        SetControlText(chooser, COLOR_RED, L"255");
+        SetControlText(chooser, COLOR_BLUE, L"0");
+        hue = ControlText(chooser, COLOR_HUE);
+        saturation = ControlText(chooser, COLOR_SAT);
+        luminance = ControlText(chooser, COLOR_LUM);
+        ClickButton(chooser, IDOK);
+    });
+    // Red on the chooser's scale of 0 to 240, where the blue it started from has the hue 160.
+    EXPECT_EQ(L"0", hue);
+    EXPECT_EQ(L"240", saturation);
+    EXPECT_EQ(L"120", luminance);
+    const std::vector<Command> sent = TakeCommands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(Quillmark::CmdLineColor, sent.back().id);
+    ExpectColor({1.0f, 0.0f, 0.0f, 1.0f}, sent.back().color);
+}
+
 // The main window passes the colours on to a canvas, which keeps them and stores them, as the
 // preview pane does.
 TEST_F(BottomRightBarTest, CancelPutsTheKeptColourBackOnTheCanvasTheSwatchAndTheSettings)

@@ -1,0 +1,127 @@
+// A picture file brought onto the drawing board with the import button and the system's open
+// dialog, and the board's drawing written to a file with the export button and the save dialog.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/tests/Journey.h"
+
+#include <dlgs.h>
+
+namespace QuillmarkTest {
+
+namespace fs = std::filesystem;
+using Quillmark::Testing::ColorNear;
+using Quillmark::Testing::Screenshot;
+
+namespace {
+
+// A picture of four coloured quarters, none of them the pen's colours.
+constexpr int kPictureWidth = 240;
+constexpr int kPictureHeight = 160;
+constexpr uint32_t kQuarters[2][2] = {{0xFF0000, 0x00C000}, {0xFFFF00, 0xFFFFFF}};
+
+fs::path WriteQuarters(const fs::path& file)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kPictureHeight; ++y) {
+        for (int x = 0; x < kPictureWidth; ++x) {
+            pixels.push_back(0xFF000000 | kQuarters[y * 2 / kPictureHeight][x * 2 / kPictureWidth]);
+        }
+    }
+    EXPECT_EQ(S_OK,
+              Quillmark::Testing::WritePngFile(file.wstring(), kPictureWidth, kPictureHeight, pixels.data(), false));
+    return file;
+}
+
+// What of the quarters does not show with its middle at the point, at that many shown pixels
+// per picture pixel: each quarter's colour about its own middle.
+std::string WrongInQuarters(const Screenshot& shot, POINT middle, float scale)
+{
+    std::string wrong;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const POINT at{middle.x + static_cast<LONG>((column * 2 - 1) * kPictureWidth / 4 * scale),
+                           middle.y + static_cast<LONG>((row * 2 - 1) * kPictureHeight / 4 * scale)};
+            const uint32_t colour = kQuarters[row][column];
+            if (!Covered(shot, at, 6, [&](uint32_t rgb) { return ColorNear(rgb, colour, 40); })) {
+                wrong += "not " + Quillmark::Testing::ColorText(colour) + " at " + PointText(at) + "; ";
+            }
+        }
+    }
+    return wrong;
+}
+
+// Confirms the name in the file dialog's name box: a click in the box, then Enter.
+void ConfirmName(Journey& journey, HWND dialog, const std::wstring& typed)
+{
+    journey.ClickAt(Journey::MiddleOf(GetDlgItem(dialog, cmb13)));
+    journey.Type(typed);
+    journey.Press(VK_RETURN);
+}
+
+} // namespace
+
+TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWithTheShapes)
+{
+    Journey journey(JourneySetup{StandInCamera::None});
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const fs::path picture = WriteQuarters(journey.ExchangeFolder() / L"quarters.png");
+    const PicturePlace page = journey.ShowBoard();
+    const auto on = [&](float x, float y) { return POINT{page.X(x), page.Y(y)}; };
+
+    journey.Click(L"Import an image file");
+    const HWND open = journey.WaitForWindow(L"#32770");
+    ASSERT_NE(nullptr, open) << "no open dialog showed";
+    ASSERT_NE(nullptr, GetDlgItem(open, cmb13)) << "the open dialog has no name box";
+    ConfirmName(journey, open, picture.wstring());
+    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(open); }, 5000)) << "the open dialog did not close";
+
+    // The picture at its own size on the 1920-pixel page, in the page's middle.
+    const POINT middle = on(960, 540);
+    Screenshot shot = journey.CanvasOnceIt(
+        [&](const Screenshot& s) { return WrongInQuarters(s, middle, page.scale).empty(); }, 5000);
+    journey.Keep(shot, L"imported");
+    EXPECT_EQ("", WrongInQuarters(shot, middle, page.scale)) << "the imported picture";
+    for (const POINT beside : {on(960 - 150, 540), on(960 + 150, 540), on(960, 540 - 110), on(960, 540 + 110)}) {
+        EXPECT_TRUE(Covered(shot, beside, 3, IsPage)) << "the picture reaches " << PointText(beside);
+    }
+
+    // A rectangle beside it; another tool lets go of the rectangle before the export.
+    journey.Click(L"Rectangle");
+    journey.Drag({journey.OnCanvas(on(200, 200)), journey.OnCanvas(on(600, 500))}, 20, 16, kCornerRest);
+    journey.Click(L"Freehand");
+    journey.Click(L"Export your drawing");
+    const HWND save = journey.WaitForWindow(L"#32770");
+    ASSERT_NE(nullptr, save) << "no save dialog showed";
+    // The name it proposes.
+    ConfirmName(journey, save, L"");
+    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(save); }, 5000)) << "the save dialog did not close";
+
+    Screenshot exported;
+    Journey::WaitUntil([&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(journey.ExchangeFolder(), error)) {
+            if (entry.path().extension() == L".png" && entry.path() != picture) {
+                exported = PictureOfFile(entry.path());
+            }
+        }
+        return !exported.Empty();
+    });
+    ASSERT_FALSE(exported.Empty()) << "no picture exported into " << journey.ExchangeFolder();
+    journey.Keep(exported, L"exported");
+    ASSERT_EQ(1920, exported.Width());
+    ASSERT_EQ(1080, exported.Height());
+    EXPECT_EQ("", WrongInQuarters(exported, POINT{960, 540}, 1.0f)) << "the picture in the export";
+    EXPECT_TRUE(Covered(exported, POINT{400, 350}, 6, IsFill)) << "the rectangle's inside in the export";
+    for (const POINT edge : {POINT{200, 350}, POINT{600, 350}, POINT{400, 200}, POINT{400, 500}}) {
+        EXPECT_TRUE(Covered(exported, edge, 4, IsInk)) << "the rectangle's frame in the export at " << PointText(edge);
+    }
+    for (const POINT empty : {POINT{960, 540 - 110}, POINT{1500, 900}, POINT{400, 700}}) {
+        EXPECT_TRUE(Covered(exported, empty, 6, IsPage)) << "something at " << PointText(empty) << " in the export";
+    }
+}
+
+} // namespace QuillmarkTest
