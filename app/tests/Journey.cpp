@@ -207,12 +207,22 @@ std::optional<DWORD> Journey::Close()
 
 HWND Journey::Control(const std::wstring& toolTip) const
 {
+    return Controls({toolTip}).at(toolTip);
+}
+
+std::map<std::wstring, HWND> Journey::Controls(const std::vector<std::wstring>& toolTips) const
+{
+    std::map<std::wstring, HWND> controls;
+    for (const std::wstring& toolTip : toolTips) {
+        controls[toolTip] = nullptr;
+    }
     for (const ToolTipOfControl& tip : ToolTipsOf(*m_program)) {
-        if (tip.text == toolTip && IsWindowVisible(tip.control)) {
-            return tip.control;
+        const auto found = controls.find(tip.text);
+        if (found != controls.end() && found->second == nullptr && IsWindowVisible(tip.control)) {
+            found->second = tip.control;
         }
     }
-    return nullptr;
+    return controls;
 }
 
 POINT Journey::MiddleOf(HWND window)
