@@ -247,7 +247,10 @@ void Journey::SendMouse(DWORD flags, DWORD data)
     input.mi.dx = Normalized(at.x, GetSystemMetrics(SM_CXSCREEN));
     input.mi.dy = Normalized(at.y, GetSystemMetrics(SM_CYSCREEN));
     input.mi.mouseData = data;
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    // Moved there again with the button: a button input without a move lands where the system
+    // last saw the pointer, and under Wine on a busy machine that can be a point of the glide
+    // before, off a button that then takes the release for no click.
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &input, sizeof(input));
 }
 

@@ -2,6 +2,7 @@
 // rotation slider and the flip buttons turn and mirror it, the brightness slider and the
 // autofocus button work the camera, and freeze holds the picture still until it is released.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -23,20 +24,24 @@ int Level(uint32_t rgb)
     return static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3;
 }
 
-// The middles of the runs of pixels of one row that stand out from the slider's background
-// (the colour of its top right corner), from the left.
+// Where the marks of one row that stand out from the slider's background (the colour of its
+// top right corner) show, from the left: the middle of each run of such pixels, weighed by how
+// much each stands out, since the ticks' lines lie between pixels.
 std::vector<int> MarksInRow(const Screenshot& shot, int y)
 {
     const int background = Level(shot.Pixel(shot.Width() - 2, 2));
     std::vector<int> middles;
-    int start = -1;
+    double weight = 0.0;
+    double moment = 0.0;
     for (int x = 0; x <= shot.Width(); ++x) {
-        const bool mark = x < shot.Width() && std::abs(Level(shot.Pixel(x, y)) - background) > 10;
-        if (mark && start < 0) {
-            start = x;
-        } else if (!mark && start >= 0) {
-            middles.push_back((start + x - 1) / 2);
-            start = -1;
+        const int contrast = x < shot.Width() ? std::abs(Level(shot.Pixel(x, y)) - background) : 0;
+        if (contrast > 10) {
+            weight += contrast;
+            moment += static_cast<double>(contrast) * x;
+        } else if (weight > 0.0) {
+            middles.push_back(static_cast<int>(std::lround(moment / weight)));
+            weight = 0.0;
+            moment = 0.0;
         }
     }
     return middles;
