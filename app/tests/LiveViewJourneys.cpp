@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,19 +83,30 @@ public:
         return -1;
     }
 
-    // Where a person takes the thumb at a tick, on the screen: on the thumb's body over the track.
+    // Where a person takes the thumb at a tick, on the screen: on the thumb's upper part, near
+    // the slider's middle line, where a release also puts the thumb at the point let go of
+    // should a last move not have reached the slider.
     POINT AtTick(int tick) const
     {
         RECT client{};
         GetClientRect(m_slider, &client);
-        POINT point{Ticks().at(static_cast<size_t>(tick)), client.bottom * 3 / 4};
+        POINT point{Ticks().at(static_cast<size_t>(tick)), client.bottom * 3 / 5};
         ClientToScreen(m_slider, &point);
         return point;
     }
 
-    void Keep(const Journey& journey, const std::wstring& what) const
+    // What of the slider does not show as it should: all its ticks, and the thumb pointing at
+    // the tick. The slider is kept under the name.
+    std::string WrongLook(const Journey& journey, int pointedTick, const std::wstring& what) const
     {
         journey.Keep(Screenshot::OfClientArea(m_slider), what);
+        if (Ticks().size() != m_tickCount) {
+            return std::to_string(Ticks().size()) + " of its " + std::to_string(m_tickCount) + " ticks show";
+        }
+        if (PointedTick() != pointedTick) {
+            return "the thumb points at tick " + std::to_string(PointedTick()) + ", not " + std::to_string(pointedTick);
+        }
+        return "";
     }
 
 private:
@@ -137,6 +149,28 @@ std::string WrongInShiftedBars(const Screenshot& shot, const PicturePlace& place
     return wrong;
 }
 
+// The tooltips of the controls that were not found, for the test's message.
+std::string Missing(const std::map<std::wstring, HWND>& controls)
+{
+    std::string missing;
+    for (const auto& [toolTip, control] : controls) {
+        if (control == nullptr) {
+            missing += std::string(toolTip.begin(), toolTip.end()) + "; ";
+        }
+    }
+    return missing;
+}
+
+// Screenshots of the canvas until nothing is wrong in one or the time has passed; the last one
+// is kept under the name, and what is wrong in it returned.
+std::string WrongOnceItShows(const Journey& journey, const std::function<std::string(const Screenshot&)>& wrongIn,
+                             const std::wstring& what)
+{
+    const Screenshot shot = journey.CanvasOnceIt([&](const Screenshot& s) { return wrongIn(s).empty(); });
+    journey.Keep(shot, what);
+    return wrongIn(shot);
+}
+
 // Whether the live picture runs on: the frame number it shows changes within the time.
 bool PictureRunsOn(const Journey& journey, DWORD timeoutMilliseconds = 5000)
 {
@@ -152,31 +186,23 @@ TEST(LiveViewJourney, TheRotateSliderTurnsThePictureAndTheFlipButtonsMirrorIt)
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     const PicturePlace& place = journey.LivePicture();
-    const auto shows = [&](const PictureView& view, const wchar_t* what) {
-        const Screenshot shot =
-            journey.CanvasOnceIt([&](const Screenshot& s) { return WrongInPicture(s, place, view).empty(); });
-        journey.Keep(shot, what);
-        return WrongInPicture(shot, place, view);
+    const auto shows = [&](const PictureView& view, const std::wstring& what) {
+        return WrongOnceItShows(journey, [&](const Screenshot& shot) { return WrongInPicture(shot, place, view); }, what);
     };
-
     std::map<std::wstring, HWND> controls = journey.Controls({L"Rotate", L"Flip horizontally", L"Flip vertically"});
-    for (const auto& [toolTip, control] : controls) {
-        ASSERT_NE(nullptr, control) << std::string(toolTip.begin(), toolTip.end());
-    }
+    ASSERT_EQ("", Missing(controls));
 
     // The slider's five ticks are half turns and quarter turns either way, upright in the middle.
     const HWND rotate = controls[L"Rotate"];
     const ShownSlider slider(rotate, 5);
-    slider.Keep(journey, L"rotate-slider");
-    ASSERT_EQ(5u, slider.Ticks().size()) << "the rotation slider's ticks do not show";
-    EXPECT_EQ(2, slider.PointedTick()) << "the rotation slider does not start in the middle";
+    ASSERT_EQ("", slider.WrongLook(journey, 2, L"rotate-slider"));
 
     // One tick to the right: a quarter turn clockwise, the first bar at the top and the frame
     // number down the right side. Then two ticks back: a quarter turn the other way.
     DragThumb(journey, slider, 2, 3);
     PointerAside(journey, rotate);
     EXPECT_EQ("", shows(kTurnedClockwise, L"turned-clockwise"));
-    EXPECT_EQ(3, slider.PointedTick());
+    EXPECT_EQ("", slider.WrongLook(journey, 3, L"rotate-slider-turned"));
     DragThumb(journey, slider, 3, 1);
     PointerAside(journey, rotate);
     EXPECT_EQ("", shows(kTurnedAnticlockwise, L"turned-anticlockwise"));
@@ -185,20 +211,22 @@ TEST(LiveViewJourney, TheRotateSliderTurnsThePictureAndTheFlipButtonsMirrorIt)
     EXPECT_EQ("", shows(kUpright, L"upright-again"));
 
     // Each flip button mirrors the picture while it is on.
-    const POINT flipHorizontally = Journey::MiddleOf(controls[L"Flip horizontally"]);
-    const POINT flipVertically = Journey::MiddleOf(controls[L"Flip vertically"]);
-    journey.ClickAt(flipHorizontally);
-    PointerAside(journey, rotate);
-    EXPECT_EQ("", shows(kMirroredLeftToRight, L"mirrored-left-to-right"));
-    journey.ClickAt(flipHorizontally);
-    PointerAside(journey, rotate);
-    EXPECT_EQ("", shows(kUpright, L"unmirrored-left-to-right"));
-    journey.ClickAt(flipVertically);
-    PointerAside(journey, rotate);
-    EXPECT_EQ("", shows(kMirroredTopToBottom, L"mirrored-top-to-bottom"));
-    journey.ClickAt(flipVertically);
-    PointerAside(journey, rotate);
-    EXPECT_EQ("", shows(kUpright, L"unmirrored-top-to-bottom"));
+    struct Flip {
+        const wchar_t* button;
+        PictureView mirrored;
+        const wchar_t* name;
+    };
+    const Flip flips[] = {{L"Flip horizontally", kMirroredLeftToRight, L"mirrored-left-to-right"},
+                          {L"Flip vertically", kMirroredTopToBottom, L"mirrored-top-to-bottom"}};
+    for (const Flip& flip : flips) {
+        const POINT button = Journey::MiddleOf(controls[flip.button]);
+        journey.ClickAt(button);
+        PointerAside(journey, rotate);
+        EXPECT_EQ("", shows(flip.mirrored, flip.name));
+        journey.ClickAt(button);
+        PointerAside(journey, rotate);
+        EXPECT_EQ("", shows(kUpright, std::wstring(L"un") + flip.name));
+    }
     EXPECT_TRUE(PictureRunsOn(journey)) << "the picture stopped";
 }
 
@@ -213,19 +241,13 @@ TEST(LiveViewJourney, BrightnessAndFocusWorkTheCameraAndFreezeHoldsThePicture)
     // its levels by half the full scale).
     std::map<std::wstring, HWND> controls =
         journey.Controls({L"Brightness", L"Auto focus", L"Freeze the live view"});
-    for (const auto& [toolTip, control] : controls) {
-        ASSERT_NE(nullptr, control) << std::string(toolTip.begin(), toolTip.end());
-    }
+    ASSERT_EQ("", Missing(controls));
     const HWND brightness = controls[L"Brightness"];
     const ShownSlider slider(brightness, 7);
-    slider.Keep(journey, L"brightness-slider");
-    ASSERT_EQ(7u, slider.Ticks().size()) << "the brightness slider's ticks do not show";
-    EXPECT_EQ(3, slider.PointedTick()) << "the brightness slider does not show the camera's brightness";
+    ASSERT_EQ("", slider.WrongLook(journey, 3, L"brightness-slider"));
     const auto showsShifted = [&](int shift, const wchar_t* what) {
-        const Screenshot shot =
-            journey.CanvasOnceIt([&](const Screenshot& s) { return WrongInShiftedBars(s, place, shift).empty(); });
-        journey.Keep(shot, what);
-        return WrongInShiftedBars(shot, place, shift);
+        return WrongOnceItShows(
+            journey, [&](const Screenshot& shot) { return WrongInShiftedBars(shot, place, shift); }, what);
     };
     DragThumb(journey, slider, 3, 6);
     PointerAside(journey, brightness);
@@ -236,7 +258,7 @@ TEST(LiveViewJourney, BrightnessAndFocusWorkTheCameraAndFreezeHoldsThePicture)
     DragThumb(journey, slider, 0, 3);
     PointerAside(journey, brightness);
     EXPECT_EQ("", showsShifted(0, L"brightness-back"));
-    EXPECT_EQ(3, slider.PointedTick());
+    EXPECT_EQ("", slider.WrongLook(journey, 3, L"brightness-slider-back"));
 
     // The camera focuses by itself: nothing on the screen changes but the running picture, and
     // no message comes up.
