@@ -190,12 +190,22 @@ std::optional<DWORD> Journey::Close()
 
 HWND Journey::Control(const std::wstring& toolTip) const
 {
+    return Controls({toolTip}).at(toolTip);
+}
+
+std::map<std::wstring, HWND> Journey::Controls(const std::vector<std::wstring>& toolTips) const
+{
+    std::map<std::wstring, HWND> controls;
+    for (const std::wstring& toolTip : toolTips) {
+        controls[toolTip] = nullptr;
+    }
     for (const ToolTipOfControl& tip : ToolTipsOf(*m_program)) {
-        if (tip.text == toolTip && IsWindowVisible(tip.control)) {
-            return tip.control;
+        const auto found = controls.find(tip.text);
+        if (found != controls.end() && found->second == nullptr && IsWindowVisible(tip.control)) {
+            found->second = tip.control;
         }
     }
-    return nullptr;
+    return controls;
 }
 
 HWND Journey::WaitForWindow(const std::wstring& className, DWORD timeoutMilliseconds) const
@@ -245,7 +255,10 @@ void Journey::SendMouse(DWORD flags, DWORD data)
     input.mi.dx = Normalized(at.x, GetSystemMetrics(SM_CXSCREEN));
     input.mi.dy = Normalized(at.y, GetSystemMetrics(SM_CYSCREEN));
     input.mi.mouseData = data;
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    // Moved there again with the button: a button input without a move lands where the system
+    // last saw the pointer, and under Wine on a busy machine that can be a point of the glide
+    // before, off a button that then takes the release for no click.
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &input, sizeof(input));
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,10 @@ public:
     // The program's first visible top-level window of the class ("#32770" for dialogs) once one
     // shows; null when none does within the time.
     HWND WaitForWindow(const std::wstring& className, DWORD timeoutMilliseconds = 10000) const;
+    // The visible controls with those tooltips, found in one look-up: each look-up asks every
+    // tooltip control of the program, which answers slowly while it draws the live picture.
+    // A tooltip that no visible control has maps to null.
+    std::map<std::wstring, HWND> Controls(const std::vector<std::wstring>& toolTips) const;
     // Screen points: the middle of a window, and a point of the preview pane's client area.
     static POINT MiddleOf(HWND window);
     POINT OnCanvas(int x, int y) const;

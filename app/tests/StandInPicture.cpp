@@ -14,14 +14,23 @@ PicturePlace FittedPicture(int paneWidth, int paneHeight, int width, int height)
     return {(paneWidth - width * scale) / 2.0f, (paneHeight - height * scale) / 2.0f, scale, width, height};
 }
 
-std::string WrongInPicture(const Screenshot& shot, const PicturePlace& place)
+std::string WrongInPicture(const Screenshot& shot, const PicturePlace& place, const PictureView& view)
 {
     using Quillmark::CaptureFixtures::BarColour;
     const auto rgb = [](Quillmark::CaptureFixtures::Rgb colour) {
         return (static_cast<uint32_t>(colour.r) << 16) | (static_cast<uint32_t>(colour.g) << 8) | colour.b;
     };
     std::string wrong;
-    const auto expect = [&](const char* what, int x, int y, uint32_t colour) {
+    const auto expect = [&](const char* what, float pictureX, float pictureY, uint32_t colour) {
+        const float fromMiddleX = pictureX - place.width / 2.0f;
+        const float fromMiddleY = pictureY - place.height / 2.0f;
+        const float shownX = place.width / 2.0f + view.xx * fromMiddleX + view.xy * fromMiddleY;
+        const float shownY = place.height / 2.0f + view.yx * fromMiddleX + view.yy * fromMiddleY;
+        if (shownX < 0.0f || shownX >= place.width || shownY < 0.0f || shownY >= place.height) {
+            return;
+        }
+        const int x = place.X(shownX);
+        const int y = place.Y(shownY);
         if (!Quillmark::Testing::ColorNear(colour, shot.Pixel(x, y), 24)) {
             wrong += std::string(what) + " at " + std::to_string(x) + ", " + std::to_string(y) + " is " +
                      Quillmark::Testing::ColorText(shot.Pixel(x, y)) + "; ";
@@ -30,10 +39,10 @@ std::string WrongInPicture(const Screenshot& shot, const PicturePlace& place)
     const float barWidth = static_cast<float>(place.width) / Quillmark::CaptureFixtures::kBarCount;
     const auto barMiddle = [&](int bar) { return (bar + 0.5f) * barWidth; };
     for (int bar = 0; bar < Quillmark::CaptureFixtures::kBarCount; ++bar) {
-        expect("bar", place.X(barMiddle(bar)), place.Y(place.height / 2.0f), rgb(BarColour(bar)));
+        expect("bar", barMiddle(bar), place.height / 2.0f, rgb(BarColour(bar)));
     }
-    expect("strip", place.X(barMiddle(5)), place.Y(8.0f), 0x000000);
-    expect("bottom bar", place.X(barMiddle(5)), place.Y(place.height - 8.0f), rgb(BarColour(5)));
+    expect("strip", barMiddle(5), 8.0f, 0x000000);
+    expect("bottom bar", barMiddle(5), place.height - 8.0f, rgb(BarColour(5)));
     return wrong;
 }
 

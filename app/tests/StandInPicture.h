@@ -29,10 +29,27 @@ struct PicturePlace {
 
 PicturePlace FittedPicture(int paneWidth, int paneHeight, int width, int height);
 
-// What of the stand-in's picture does not show as it should: the eight bars in their order from
-// the left, the number strip at the top (black right of its blocks) and the bars reaching the
-// bottom. Empty when everything shows.
-std::string WrongInPicture(const Quillmark::Testing::Screenshot& shot, const PicturePlace& place);
+// How the picture shows in its place, turned or mirrored about its middle: a point x, y from
+// the picture's middle shows at xx * x + xy * y, yx * x + yy * y from the middle of its place.
+struct PictureView {
+    int xx;
+    int xy;
+    int yx;
+    int yy;
+};
+inline constexpr PictureView kUpright{1, 0, 0, 1};
+inline constexpr PictureView kTurnedClockwise{0, -1, 1, 0};
+inline constexpr PictureView kTurnedAnticlockwise{0, 1, -1, 0};
+inline constexpr PictureView kMirroredLeftToRight{-1, 0, 0, 1};
+inline constexpr PictureView kMirroredTopToBottom{1, 0, 0, -1};
+
+// What of the stand-in's picture does not show as it should, seen in that view: the eight bars
+// in their order from the picture's left, the number strip at its top (black right of its
+// blocks) and the bars reaching its bottom. Points that the view puts outside the picture's
+// place, where the pane cuts a turned picture off, are not looked at. Empty when everything
+// shows.
+std::string WrongInPicture(const Quillmark::Testing::Screenshot& shot, const PicturePlace& place,
+                           const PictureView& view = kUpright);
 
 // The frame number the number strip shows.
 uint32_t ShownFrameNumber(const Quillmark::Testing::Screenshot& shot, const PicturePlace& place);
