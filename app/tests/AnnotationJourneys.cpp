@@ -216,9 +216,13 @@ TEST(AnnotationJourney, TheLiveViewShowsWhatItsSnapshotKeepsThroughUndoRedoAndEr
     ASSERT_TRUE(ShowsForGood(journey, shows(true, true), &shot)) << "the two strokes show";
     for (const auto& step : steps) {
         journey.Click(step.control);
-        EXPECT_TRUE(ShowsForGood(journey, shows(step.first, step.second), &shot))
-            << "after " << step.what << " the screen should show the first stroke: " << step.first
-            << ", the second: " << step.second;
+        const bool shown = ShowsForGood(journey, shows(step.first, step.second), &shot);
+        EXPECT_TRUE(shown) << "after " << step.what << " the screen should show the first stroke: " << step.first
+                           << ", the second: " << step.second;
+        if (!shown) {
+            const std::string what = step.what;
+            journey.Keep(shot, L"wrong-after-" + std::wstring(what.begin(), what.end()));
+        }
     }
     journey.Keep(shot, L"screen");
 
