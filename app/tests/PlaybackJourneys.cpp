@@ -113,7 +113,7 @@ int ThumbOf(const Screenshot& slider)
     return count < 20 ? -1 : static_cast<int>(sum / count);
 }
 
-TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongAndPlaysOn)
+TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawing)
 {
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
@@ -206,6 +206,25 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongAndPlaysOn)
         [&](const Screenshot& shot) { return BarShown(shot, place).value_or(0.0f) > from + 15.0f; }, 10000);
     journey.Keep(resumed, L"resumed");
     EXPECT_GT(BarShown(resumed, place).value_or(0.0f), from + 15.0f) << "the file did not play on";
+
+    // A rectangle drawn over the file shows on its picture, above the rows where the bar is read,
+    // and the file's picture stays around it.
+    journey.Click(L"Rectangle");
+    const POINT corner0{place.X(40), place.Y(20)};
+    const POINT corner1{place.X(280), place.Y(90)};
+    const POINT inside{(corner0.x + corner1.x) / 2, (corner0.y + corner1.y) / 2};
+    const POINT edge{corner0.x, inside.y};
+    journey.Drag({journey.OnCanvas(corner0), journey.OnCanvas(corner1)});
+    const Screenshot drawn = journey.CanvasOnceIt(
+        [&](const Screenshot& shot) {
+            return Covered(shot, inside, 6, IsFill) && Covered(shot, edge, 2, IsInk) &&
+                   BarShown(shot, place).has_value();
+        },
+        10000);
+    journey.Keep(drawn, L"drawn");
+    EXPECT_TRUE(Covered(drawn, inside, 6, IsFill)) << "the rectangle's fill does not show over the file";
+    EXPECT_TRUE(Covered(drawn, edge, 2, IsInk)) << "the rectangle's frame does not show over the file";
+    EXPECT_TRUE(BarShown(drawn, place).has_value()) << "the file's picture went with the drawing";
 
     // The volume slider follows the pointer down to silence.
     const int loud = ThumbOf(Screenshot::OfClientArea(volume));
