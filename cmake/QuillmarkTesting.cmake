@@ -10,10 +10,10 @@
 # PROGRAM marks tests that start Quillmark.exe and drive it on the display (label
 # wine-program): scripts/test runs them in a harness state of their own (prefix, display,
 # wineserver), beside the other tests, since they mostly wait on the program at a person's
-# pace. WHOLE also registers the program itself, every test in one process within the seconds
-# given, as "<prefix><name>": what one test leaves behind in the process then meets the next.
-# Every test has a timeout: a Wine process that calls an unimplemented function can
-# otherwise wait forever.
+# pace; it runs the display tests likewise, on displays of their own. WHOLE also registers the
+# program itself, every test in one process within the seconds given, as "<prefix><name>": what
+# one test leaves behind in the process then meets the next. Every test has a timeout: a Wine
+# process that calls an unimplemented function can otherwise wait forever.
 #
 #   quillmark_test_code(<target>)
 #
@@ -81,8 +81,10 @@ function(quillmark_add_test name)
   set(properties TIMEOUT ${ARG_TIMEOUT} LABELS ${QUILLMARK_TEST_LABEL})
   if(WIN32 AND (ARG_DISPLAY OR ARG_PROGRAM))
     # Windows on one virtual display steal focus and cover each other, so display tests run
-    # one at a time; the label reads wine-display or wine-program, which -L wine still selects.
-    set(label wine-display)
+    # one at a time; the label reads wine-display-<program> or wine-program, which -L wine
+    # still selects. The program's name in it lets scripts/test share the display programs out
+    # among displays of their own, each program's tests on one.
+    set(label wine-display-${name})
     if(ARG_PROGRAM)
       set(label wine-program)
     endif()
