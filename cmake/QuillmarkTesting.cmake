@@ -1,12 +1,17 @@
 # Test registration for both configurations.
 #
 #   quillmark_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [DISPLAY]
-#                      [SERIAL] [PROGRAM] [TIMEOUT <seconds>] [GMOCK] [WHOLE <seconds>])
+#                      [SERIAL] [PROGRAM] [TIMEOUT <seconds>] [GMOCK] [WHOLE <seconds>] [EACH])
 #
-# Builds a GoogleTest executable and registers each of its tests with ctest. In the Windows
-# configuration the tests run under Wine through the harness (scripts/wine-harness); DISPLAY
-# gives them the harness's virtual display, without it they run with no display at all. SERIAL
-# runs each test alone, for tests that change settings every process of the prefix reads.
+# Builds a GoogleTest executable and registers its tests with ctest: natively each test on its
+# own; in the Windows configuration, where they run under Wine through the harness
+# (scripts/wine-harness), the program as one test "<prefix><name>" that runs all of its tests
+# in one process, within QUILLMARK_TEST_PROGRAM_TIMEOUT. EACH keeps a Wine process per test
+# there, for tests that need a process as fresh as the program's own start (the camera list is
+# one per process, listed when first asked), as do PROGRAM and WHOLE; QUILLMARK_WINE_TEST_EACH=ON
+# gives every program a process per test. DISPLAY gives them the harness's virtual display,
+# without it they run with no display at all. SERIAL runs each test (or program) alone, for
+# tests that change settings every process of the prefix reads.
 # PROGRAM marks tests that start Quillmark.exe and drive it on the display (label
 # wine-program): scripts/test runs them in a harness state of their own (prefix, display,
 # wineserver), beside the other tests, since they mostly wait on the program at a person's
@@ -54,13 +59,16 @@ else()
 endif()
 
 set(QUILLMARK_TEST_TIMEOUT 120 CACHE STRING "Default timeout of one test, in seconds")
+set(QUILLMARK_TEST_PROGRAM_TIMEOUT 1800 CACHE STRING
+    "Timeout of a Windows test program that runs all its tests in one process, in seconds")
+option(QUILLMARK_WINE_TEST_EACH "Run every Windows test in a Wine process of its own" OFF)
 
 function(quillmark_test_code target)
   target_compile_options(${target} PRIVATE ${QUILLMARK_TEST_COMPILE_OPTIONS})
 endfunction()
 
 function(quillmark_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;SERIAL;PROGRAM;GMOCK" "TIMEOUT;WHOLE" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;SERIAL;PROGRAM;GMOCK;EACH" "TIMEOUT;WHOLE" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${QUILLMARK_TEST_TIMEOUT})
   endif()
@@ -93,6 +101,16 @@ function(quillmark_add_test name)
   endif()
   if(ARG_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+
+  # Under Wine a process costs about two processor seconds before its first test, more than
+  # most tests take. In the one process a failing test still names itself in the output, and
+  # GTEST_FILTER in the environment picks tests out of the program.
+  if(WIN32 AND NOT ARG_PROGRAM AND NOT ARG_WHOLE AND NOT ARG_EACH AND NOT QUILLMARK_WINE_TEST_EACH)
+    add_test(NAME "${QUILLMARK_TEST_PREFIX}${name}" COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties("${QUILLMARK_TEST_PREFIX}${name}" PROPERTIES ${properties}
+                         TIMEOUT ${QUILLMARK_TEST_PROGRAM_TIMEOUT})
+    return()
   endif()
 
   # Tests are listed when ctest starts, not at build time: listing a Windows test runs
