@@ -20,11 +20,7 @@
 # includes what it uses, as a compiler without these headers (MSVC, the native configuration)
 # needs it to; QUILLMARK_PRECOMPILE_HEADERS=OFF builds without them, which shows a missing one.
 
-# Off by default: with the widgets' sources reading these headers precompiled, mingw-w64's g++ 12
-# built a library whose controls drew nothing on a window (every drawing test of the buttons,
-# sliders and labels saw the parent's colour), while the same sources read as text drew them.
-# Until that is understood, no build of the program takes the risk.
-option(QUILLMARK_PRECOMPILE_HEADERS "Precompile the Windows headers of the Windows code" OFF)
+option(QUILLMARK_PRECOMPILE_HEADERS "Precompile the Windows headers of the Windows code" ON)
 
 set(QUILLMARK_PRECOMPILED_WINDOWS_HEADERS <windows.h> <d2d1.h> <dwrite.h> <wincodec.h>)
 

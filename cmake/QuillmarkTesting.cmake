@@ -1,19 +1,24 @@
 # Test registration for both configurations.
 #
 #   quillmark_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [DISPLAY]
-#                      [SERIAL] [PROGRAM] [TIMEOUT <seconds>] [GMOCK] [WHOLE <seconds>])
+#                      [SERIAL] [PROGRAM] [TIMEOUT <seconds>] [GMOCK] [WHOLE <seconds>] [EACH])
 #
-# Builds a GoogleTest executable and registers each of its tests with ctest. In the Windows
-# configuration the tests run under Wine through the harness (scripts/wine-harness); DISPLAY
-# gives them the harness's virtual display, without it they run with no display at all. SERIAL
-# runs each test alone, for tests that change settings every process of the prefix reads.
+# Builds a GoogleTest executable and registers its tests with ctest: natively each test on its
+# own; in the Windows configuration, where they run under Wine through the harness
+# (scripts/wine-harness), the program as one test "<prefix><name>" that runs all of its tests
+# in one process, within QUILLMARK_TEST_PROGRAM_TIMEOUT. EACH keeps a Wine process per test
+# there, for tests that need a process as fresh as the program's own start (the camera list is
+# one per process, listed when first asked), as do PROGRAM and WHOLE; QUILLMARK_WINE_TEST_EACH=ON
+# gives every program a process per test. DISPLAY gives them the harness's virtual display,
+# without it they run with no display at all. SERIAL runs each test (or program) alone, for
+# tests that change settings every process of the prefix reads.
 # PROGRAM marks tests that start Quillmark.exe and drive it on the display (label
 # wine-program): scripts/test runs them in a harness state of their own (prefix, display,
 # wineserver), beside the other tests, since they mostly wait on the program at a person's
-# pace. WHOLE also registers the program itself, every test in one process within the seconds
-# given, as "<prefix><name>": what one test leaves behind in the process then meets the next.
-# Every test has a timeout: a Wine process that calls an unimplemented function can
-# otherwise wait forever.
+# pace; it runs the display tests likewise, on displays of their own. WHOLE also registers the
+# program itself, every test in one process within the seconds given, as "<prefix><name>": what
+# one test leaves behind in the process then meets the next. Every test has a timeout: a Wine
+# process that calls an unimplemented function can otherwise wait forever.
 #
 #   quillmark_test_code(<target>)
 #
@@ -23,12 +28,16 @@
 # Test code is optimised less than the code it tests: at -O1 its checks and models compile in
 # about two thirds of the time under the sanitizers (the test programs are nine tenths of the
 # native build), and still run at a fair speed; the libraries under test keep the build's own
-# optimisation. GoogleTest itself, where it is built here, is test code too.
+# optimisation. GoogleTest itself, where it is built here, is test code too. With debug
+# information the test code keeps only the line tables (-g1): a sanitizer's report and a
+# backtrace still name file and line, and a test source compiles in about 85% of the time
+# natively and 70% for Windows, where its object shrinks to a quarter.
 
 include(GoogleTest)
 
 if(NOT MSVC)
-  set(QUILLMARK_TEST_COMPILE_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>")
+  set(QUILLMARK_TEST_COMPILE_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>"
+                                     "$<$<CONFIG:RelWithDebInfo>:-g1>")
 endif()
 
 if(WIN32)
@@ -50,13 +59,16 @@ else()
 endif()
 
 set(QUILLMARK_TEST_TIMEOUT 120 CACHE STRING "Default timeout of one test, in seconds")
+set(QUILLMARK_TEST_PROGRAM_TIMEOUT 1800 CACHE STRING
+    "Timeout of a Windows test program that runs all its tests in one process, in seconds")
+option(QUILLMARK_WINE_TEST_EACH "Run every Windows test in a Wine process of its own" OFF)
 
 function(quillmark_test_code target)
   target_compile_options(${target} PRIVATE ${QUILLMARK_TEST_COMPILE_OPTIONS})
 endfunction()
 
 function(quillmark_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;SERIAL;PROGRAM;GMOCK" "TIMEOUT;WHOLE" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;SERIAL;PROGRAM;GMOCK;EACH" "TIMEOUT;WHOLE" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${QUILLMARK_TEST_TIMEOUT})
   endif()
@@ -77,8 +89,10 @@ function(quillmark_add_test name)
   set(properties TIMEOUT ${ARG_TIMEOUT} LABELS ${QUILLMARK_TEST_LABEL})
   if(WIN32 AND (ARG_DISPLAY OR ARG_PROGRAM))
     # Windows on one virtual display steal focus and cover each other, so display tests run
-    # one at a time; the label reads wine-display or wine-program, which -L wine still selects.
-    set(label wine-display)
+    # one at a time; the label reads wine-display-<program> or wine-program, which -L wine
+    # still selects. The program's name in it lets scripts/test share the display programs out
+    # among displays of their own, each program's tests on one.
+    set(label wine-display-${name})
     if(ARG_PROGRAM)
       set(label wine-program)
     endif()
@@ -87,6 +101,16 @@ function(quillmark_add_test name)
   endif()
   if(ARG_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+
+  # Under Wine a process costs about two processor seconds before its first test, more than
+  # most tests take. In the one process a failing test still names itself in the output, and
+  # GTEST_FILTER in the environment picks tests out of the program.
+  if(WIN32 AND NOT ARG_PROGRAM AND NOT ARG_WHOLE AND NOT ARG_EACH AND NOT QUILLMARK_WINE_TEST_EACH)
+    add_test(NAME "${QUILLMARK_TEST_PREFIX}${name}" COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties("${QUILLMARK_TEST_PREFIX}${name}" PROPERTIES ${properties}
+                         TIMEOUT ${QUILLMARK_TEST_PROGRAM_TIMEOUT})
+    return()
   endif()
 
   # Tests are listed when ctest starts, not at build time: listing a Windows test runs
