@@ -207,24 +207,28 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
     journey.Keep(resumed, L"resumed");
     EXPECT_GT(BarShown(resumed, place).value_or(0.0f), from + 15.0f) << "the file did not play on";
 
-    // A rectangle drawn over the file shows on its picture, above the rows where the bar is read,
-    // and the file's picture stays around it.
+    // A rectangle drawn over the file shows on its picture, and the file's picture stays around
+    // it.
     journey.Click(L"Rectangle");
-    const POINT corner0{place.X(40), place.Y(20)};
-    const POINT corner1{place.X(280), place.Y(90)};
+    const POINT corner0{place.X(40), place.Y(35)};
+    const POINT corner1{place.X(280), place.Y(100)};
     const POINT inside{(corner0.x + corner1.x) / 2, (corner0.y + corner1.y) / 2};
-    const POINT edge{corner0.x, inside.y};
+    // The frame's stroke, on the left side a quarter of the way down, away from the selection's
+    // handles.
+    const POINT edge{corner0.x, (3 * corner0.y + corner1.y) / 4};
+    // Left of it the file's blue, where the bar, played on past a fifth of its way, is not.
+    const POINT beside{place.X(15), inside.y};
+    const auto blue = [](uint32_t rgb) { return ColorNear(rgb, kBlue, 60); };
     journey.Drag({journey.OnCanvas(corner0), journey.OnCanvas(corner1)});
     const Screenshot drawn = journey.CanvasOnceIt(
         [&](const Screenshot& shot) {
-            return Covered(shot, inside, 6, IsFill) && Covered(shot, edge, 2, IsInk) &&
-                   BarShown(shot, place).has_value();
+            return Covered(shot, inside, 6, IsFill) && Covered(shot, edge, 2, IsInk) && Covered(shot, beside, 3, blue);
         },
         10000);
     journey.Keep(drawn, L"drawn");
     EXPECT_TRUE(Covered(drawn, inside, 6, IsFill)) << "the rectangle's fill does not show over the file";
     EXPECT_TRUE(Covered(drawn, edge, 2, IsInk)) << "the rectangle's frame does not show over the file";
-    EXPECT_TRUE(BarShown(drawn, place).has_value()) << "the file's picture went with the drawing";
+    EXPECT_TRUE(Covered(drawn, beside, 3, blue)) << "the file's picture went with the drawing";
 
     // The volume slider follows the pointer down to silence.
     const int loud = ThumbOf(Screenshot::OfClientArea(volume));

@@ -105,6 +105,22 @@ size_t LinesInLog(const std::filesystem::path& log, const std::string& text)
     return count;
 }
 
+// The height of the first line of blue text in the columns at or below the row, once another
+// tool has taken the text out of its box; 0 when none shows there.
+int LineHeightBelow(Journey& journey, int left, int right, int row)
+{
+    const auto below = [&](const Screenshot& shot) {
+        for (const auto& [top, bottom] : TextLines(shot, left, right)) {
+            if (top >= row) {
+                return bottom - top + 1;
+            }
+        }
+        return 0;
+    };
+    journey.Click(L"Selection");
+    return below(journey.CanvasOnceIt([&](const Screenshot& shot) { return below(shot) > 0; }, 10000));
+}
+
 // The frame and handles of the text box being edited.
 bool Orange(uint32_t rgb)
 {
@@ -180,6 +196,44 @@ TEST(TextToolJourney, TypedTextShowsWhollyInTheInkColourAtTheSizeItIsSaved)
     }
     // The text's size is logged when its font is made, not at every change of its box.
     EXPECT_LE(LinesInLog(journey.LogFile(), "Text fontSize"), 4u);
+}
+
+// The system's font dialog, opened from the bar, sets the size of the text typed next: twice
+// the points, twice as high on the board.
+TEST(TextToolJourney, TheFontDialogsSizeIsTheSizeOfTheNextText)
+{
+    Journey journey(JourneySetup{StandInCamera::None});
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    journey.ShowBoard();
+
+    journey.Click(L"Text");
+    journey.Drag({journey.OnCanvas(150, 60), journey.OnCanvas(750, 200)});
+    journey.Type(L"Hi");
+    const int before = LineHeightBelow(journey, 150, 750, 0);
+    ASSERT_GT(before, 10) << "the text at the default size does not show";
+
+    journey.Click(L"Fonts");
+    const HWND dialog = journey.DialogOnceItShows(L"Font");
+    ASSERT_NE(nullptr, dialog) << "no font dialog";
+    // The size box: its text chosen whole, as a click into it and Ctrl+A would, and typed over.
+    const HWND size = GetDlgItem(dialog, 0x472);
+    ASSERT_NE(nullptr, size) << "no size box in the font dialog";
+    journey.ClickAt(Journey::MiddleOf(size));
+    journey.Press('A', {VK_CONTROL});
+    journey.Type(L"60");
+    journey.Keep(journey.ScreenOf(dialog), L"font-dialog");
+    journey.Press(VK_RETURN);
+    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }))
+        << "the font dialog stays";
+
+    journey.Click(L"Text");
+    journey.Drag({journey.OnCanvas(150, 260), journey.OnCanvas(750, 480)});
+    journey.Type(L"Hi");
+    // Below the first box, only the new text.
+    const int after = LineHeightBelow(journey, 150, 750, 240);
+    journey.Keep(journey.Canvas(), L"sizes");
+    EXPECT_NEAR(static_cast<float>(after), 2.0f * before, 0.25f * before)
+        << "30 points showed " << before << " rows high, 60 points " << after;
 }
 
 } // namespace QuillmarkTest
