@@ -31,17 +31,6 @@ std::string Narrow(const std::wstring& text)
     return std::string(text.begin(), text.end());
 }
 
-// Clicks into the edit box, takes out what it holds with the backspace key and types the value.
-void Enter(Journey& journey, HWND edit, const std::wstring& value)
-{
-    journey.ClickAt(Journey::MiddleOf(edit));
-    journey.Press(VK_END);
-    for (int character = 0; character < 4; ++character) {
-        journey.Press(VK_BACK);
-    }
-    journey.Type(value);
-}
-
 // Sets the interval's seconds and the count, then looks at the dialog as a person does and sets
 // them again when it does not show the series asked for: on a busy machine a click or a key now
 // and then lands before the program is ready for it.
@@ -49,8 +38,8 @@ bool SetSeries(Journey& journey, HWND dialog, const std::wstring& seconds, const
                const std::wstring& required, const std::wstring& taken)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        Enter(journey, GetDlgItem(dialog, IDC_SECONDS), seconds);
-        Enter(journey, GetDlgItem(dialog, IDC_COUNT), count);
+        journey.Retype(GetDlgItem(dialog, IDC_SECONDS), seconds);
+        journey.Retype(GetDlgItem(dialog, IDC_COUNT), count);
         if (Journey::WaitUntil(
                 [&] {
                     return TextOf(GetDlgItem(dialog, IDC_REQUIRED_TIME)) == required &&

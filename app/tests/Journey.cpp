@@ -428,6 +428,16 @@ void Journey::Type(const std::wstring& text)
     }
 }
 
+void Journey::Retype(HWND edit, const std::wstring& text)
+{
+    ClickAt(MiddleOf(edit));
+    Press(VK_END);
+    for (int character = 0; character < 4; ++character) {
+        Press(VK_BACK);
+    }
+    Type(text);
+}
+
 void Journey::Pause(DWORD milliseconds)
 {
     Sleep(milliseconds);

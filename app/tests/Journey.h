@@ -119,6 +119,9 @@ public:
     void Press(WORD virtualKey, std::initializer_list<WORD> modifiers = {});
     // Types the text as characters.
     void Type(const std::wstring& text);
+    // Clicks into a short edit box, takes out what it holds (up to four characters) with the
+    // backspace key and types the text in its place.
+    void Retype(HWND edit, const std::wstring& text);
     // Lets the program work on for a while.
     static void Pause(DWORD milliseconds);
 

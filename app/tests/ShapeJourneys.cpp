@@ -146,17 +146,6 @@ std::string WrongInEllipse(const Screenshot& shot, const Segment& box)
     return wrong;
 }
 
-// Types the number into one of the colour chooser's edits in place of what it holds.
-void Retype(Journey& journey, HWND edit, const std::wstring& number)
-{
-    journey.ClickAt(Journey::MiddleOf(edit));
-    journey.Press(VK_END);
-    for (int character = 0; character < 3; ++character) {
-        journey.Press(VK_BACK);
-    }
-    journey.Type(number);
-}
-
 // What the screen shows, told apart as the board's drawing does.
 enum class Seen { Page, Ink, Fill, Other };
 
@@ -255,7 +244,7 @@ TEST(ShapeJourney, LinesArrowsAndEllipsesShowWhereTheyWereDrawnInTheInkColourThe
     ASSERT_NE(nullptr, chooser) << "no colour chooser showed";
     const std::pair<int, const wchar_t*> channels[] = {{COLOR_RED, L"255"}, {COLOR_GREEN, L"0"}, {COLOR_BLUE, L"0"}};
     for (const auto& [edit, number] : channels) {
-        Retype(journey, GetDlgItem(chooser, edit), number);
+        journey.Retype(GetDlgItem(chooser, edit), number);
     }
     // The chooser shows the colour the numbers make before it is taken.
     RECT current{};
