@@ -13,6 +13,7 @@
 
 #include "app/tests/Journey.h"
 #include "capture/tests/fixtures/TestPicture.h"
+#include "resources/Resource.h"
 
 namespace QuillmarkTest {
 
@@ -290,6 +291,61 @@ TEST(LiveViewJourney, BrightnessAndFocusWorkTheCameraAndFreezeHoldsThePicture)
         << "the picture stayed frozen";
     EXPECT_EQ("", WrongInPicture(released, place));
     EXPECT_TRUE(PictureRunsOn(journey)) << "the picture did not run on after the release";
+}
+
+// The power-line frequency is chosen in the settings dialog's Flicker list: the camera takes it
+// with its picture running on, and the dialog shows the choice when it is opened again.
+TEST(LiveViewJourney, TheFlickerChosenInTheSettingsStaysChosenAndThePictureRunsOn)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const auto openSettings = [&]() -> HWND {
+        journey.Click(L"Setting");
+        return journey.WaitForWindow(L"#32770");
+    };
+    // What the closed list shows: its chosen entry.
+    const auto shown = [](HWND list) {
+        const LRESULT entry = SendMessageW(list, CB_GETCURSEL, 0, 0);
+        wchar_t text[64] = {};
+        if (entry < 0 || SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(entry), 0) >= 64) {
+            return std::wstring();
+        }
+        SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(entry), reinterpret_cast<LPARAM>(text));
+        return std::wstring(text);
+    };
+
+    HWND dialog = openSettings();
+    ASSERT_NE(nullptr, dialog) << "no settings dialog";
+    HWND flicker = GetDlgItem(dialog, IDC_FLICKER);
+    ASSERT_NE(nullptr, flicker);
+    // "Disable", "50Hz", "60Hz": a click on the list's arrow opens it, a click on an entry other
+    // than the one shown chooses it.
+    const int entry = shown(flicker) == L"60Hz" ? 1 : 2;
+    const std::wstring chosen = entry == 1 ? L"50Hz" : L"60Hz";
+    RECT box{};
+    GetWindowRect(flicker, &box);
+    journey.ClickAt(POINT{box.right - 8, (box.top + box.bottom) / 2});
+    const HWND dropped = journey.WaitForWindow(L"ComboLBox");
+    ASSERT_NE(nullptr, dropped) << "the Flicker list does not open";
+    journey.Keep(journey.ScreenOf(dropped), L"flicker-list");
+    const LRESULT row = SendMessageW(dropped, LB_GETITEMHEIGHT, 0, 0);
+    RECT list{};
+    GetWindowRect(dropped, &list);
+    journey.ClickAt(POINT{(list.left + list.right) / 2, list.top + 1 + static_cast<LONG>(row) * entry + static_cast<LONG>(row) / 2});
+    EXPECT_TRUE(Journey::WaitUntil([&] { return shown(flicker) == chosen; }, 5000)) << "the list shows another entry";
+    journey.Keep(journey.ScreenOf(dialog), L"flicker-chosen");
+    journey.ClickAt(Journey::MiddleOf(GetDlgItem(dialog, IDCANCEL)));
+    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(dialog); }, 5000)) << "the settings dialog stays";
+    EXPECT_TRUE(PictureRunsOn(journey)) << "the picture stopped with the new flicker";
+    EXPECT_EQ("", WrongInPicture(journey.Canvas(), journey.LivePicture()));
+
+    dialog = openSettings();
+    ASSERT_NE(nullptr, dialog) << "no settings dialog the second time";
+    flicker = GetDlgItem(dialog, IDC_FLICKER);
+    journey.Keep(journey.ScreenOf(dialog), L"flicker-again");
+    EXPECT_EQ(chosen, shown(flicker)) << "the dialog forgot the flicker chosen";
+    journey.ClickAt(Journey::MiddleOf(GetDlgItem(dialog, IDCANCEL)));
+    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(dialog); }, 5000));
 }
 
 } // namespace QuillmarkTest
