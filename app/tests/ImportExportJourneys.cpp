@@ -91,7 +91,7 @@ TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWit
 
     // A rectangle beside it; another tool lets go of the rectangle before the export.
     journey.Click(L"Rectangle");
-    journey.Drag({journey.OnCanvas(on(200, 200)), journey.OnCanvas(on(600, 500))}, 20, 16, kCornerRest);
+    journey.Drag({journey.OnCanvas(on(200, 200)), journey.OnCanvas(on(600, 500))});
     journey.Click(L"Freehand");
     journey.Click(L"Export your drawing");
     const HWND save = journey.WaitForWindow(L"#32770");

@@ -208,17 +208,27 @@ std::map<std::wstring, HWND> Journey::Controls(const std::vector<std::wstring>& 
     return controls;
 }
 
-HWND Journey::WaitForWindow(const std::wstring& className, DWORD timeoutMilliseconds) const
+HWND Journey::WindowOnceItShows(const std::wstring& className, const std::function<bool(HWND)>& which,
+                                DWORD timeoutMilliseconds) const
 {
     HWND found = nullptr;
     WaitUntil(
         [&] {
-            const std::vector<HWND> windows = TopLevelWindowsOf(m_program->ProcessId(), className);
-            found = windows.empty() ? nullptr : windows.front();
-            return found != nullptr;
+            for (const HWND window : TopLevelWindowsOf(m_program->ProcessId(), className)) {
+                if (which(window)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
         },
         timeoutMilliseconds);
     return found;
+}
+
+HWND Journey::WaitForWindow(const std::wstring& className, DWORD timeoutMilliseconds) const
+{
+    return WindowOnceItShows(className, [](HWND) { return true; }, timeoutMilliseconds);
 }
 
 PicturePlace Journey::ShowBoard()
@@ -346,7 +356,7 @@ void Journey::DoubleClickAt(POINT screen)
     Sleep(60);
 }
 
-void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int stepPixels, int restMilliseconds)
+void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int stepPixels)
 {
     if (path.empty()) {
         return;
@@ -364,7 +374,6 @@ void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int ste
             Sleep(stepMilliseconds);
         }
     }
-    Sleep(restMilliseconds);
     SendMouse(MOUSEEVENTF_LEFTUP);
     Sleep(stepMilliseconds);
 }
@@ -460,21 +469,12 @@ Screenshot Journey::CanvasOnceIt(const std::function<bool(const Screenshot&)>& c
 
 HWND Journey::DialogOnceItShows(const std::wstring& caption, DWORD timeoutMilliseconds) const
 {
-    HWND shown = nullptr;
-    WaitUntil(
-        [&] {
-            for (const HWND dialog : TopLevelWindowsOf(m_program->ProcessId(), L"#32770")) {
-                wchar_t text[256] = {};
-                GetWindowTextW(dialog, text, 256);
-                if (caption == text) {
-                    shown = dialog;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeoutMilliseconds);
-    return shown;
+    const auto captioned = [&](HWND dialog) {
+        wchar_t text[256] = {};
+        GetWindowTextW(dialog, text, 256);
+        return caption == text;
+    };
+    return WindowOnceItShows(L"#32770", captioned, timeoutMilliseconds);
 }
 
 bool Journey::WaitUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds)

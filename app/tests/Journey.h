@@ -43,9 +43,6 @@ enum class StandInCamera {
     DigitalZoom,
 };
 
-// How long a hand rests at a shape's last corner before it lets go (see Journey::Drag).
-constexpr int kCornerRest = 150;
-
 struct JourneySetup {
     StandInCamera camera = StandInCamera::HardwareZoom;
     // The stand-in's formats, as its "Capabilities" property takes them.
@@ -105,11 +102,8 @@ public:
     void RightClickAt(POINT screen);
     void DoubleClickAt(POINT screen);
     // Presses the left button at the first point, moves through the others (in steps of at most
-    // stepPixels, one every stepMilliseconds) and lets go at the last, after resting there for
-    // restMilliseconds as a hand that places a shape's corner does: on a loaded machine a shape
-    // let go at once can end a step short of its last point.
-    void Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16,
-              int restMilliseconds = 0);
+    // stepPixels, one every stepMilliseconds) and lets go at the last.
+    void Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16);
     // Presses the left button at the point and holds it down until the condition holds or the
     // time has passed, then lets go; whether the condition held.
     bool HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds = 10000);
@@ -152,6 +146,10 @@ public:
     std::filesystem::path LogFile() const;
 
 private:
+    // The program's first visible top-level window of the class that passes the test, once one
+    // shows; null when none does within the time.
+    HWND WindowOnceItShows(const std::wstring& className, const std::function<bool(HWND)>& which,
+                           DWORD timeoutMilliseconds) const;
     struct Environment;
 
     void Start();

@@ -36,7 +36,7 @@ int HandlePixels(const Screenshot& shot)
 void DragAcross(Journey& journey, const RECT& rect)
 {
     const POINT from = journey.OnCanvas(rect.left, rect.top);
-    journey.Drag({from, POINT{from.x + rect.right, from.y + rect.bottom}}, 20, 16, kCornerRest);
+    journey.Drag({from, POINT{from.x + rect.right, from.y + rect.bottom}});
 }
 
 bool IsRed(uint32_t rgb)
@@ -63,7 +63,7 @@ struct Segment {
 void Draw(Journey& journey, const wchar_t* tool, const Segment& stroke)
 {
     journey.Click(tool);
-    journey.Drag({journey.OnCanvas(stroke.from), journey.OnCanvas(stroke.to)}, 20, 16, kCornerRest);
+    journey.Drag({journey.OnCanvas(stroke.from), journey.OnCanvas(stroke.to)});
 }
 
 // What a line of 15 pixels with round ends shows wrongly: its ink along the whole stroke, and
@@ -203,7 +203,7 @@ void MovePiece(Journey& journey, const RECT& selection, POINT to)
     EXPECT_TRUE(FloatsAt(journey, selection, from)) << "no piece floats at " << PointText(from);
     const POINT grip{from.x + selection.right / 2, from.y + selection.bottom / 2};
     const POINT drop{grip.x + to.x - from.x, grip.y + to.y - from.y};
-    journey.Drag({journey.OnCanvas(grip), journey.OnCanvas(drop)}, 20, 16, kCornerRest);
+    journey.Drag({journey.OnCanvas(grip), journey.OnCanvas(drop)});
     EXPECT_TRUE(FloatsAt(journey, selection, to)) << "the piece did not move to " << PointText(to);
     journey.Click(L"Rectangle");
 }
@@ -259,7 +259,7 @@ TEST(ShapeJourney, LinesArrowsAndEllipsesShowWhereTheyWereDrawnInTheInkColourThe
     ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(chooser); }, 5000)) << "the chooser did not close";
 
     const Segment red{on(1000, 750), on(1700, 950)};
-    journey.Drag({journey.OnCanvas(red.from), journey.OnCanvas(red.to)}, 20, 16, kCornerRest);
+    journey.Drag({journey.OnCanvas(red.from), journey.OnCanvas(red.to)});
     shot = journey.CanvasOnceIt([&](const Screenshot& s) { return WrongInLine(s, red, IsRed).empty(); }, 5000);
     journey.Keep(shot, L"red-line");
     EXPECT_EQ("", WrongInLine(shot, red, IsRed)) << "the line drawn after choosing red";
@@ -284,7 +284,7 @@ TEST(ShapeJourney, ACutLeavesAHoleAndADuplicateShowsTheSameWhereItIsMoved)
 
     // A pink rectangle with its blue frame; choosing the selection tool lets go of it.
     journey.Click(L"Rectangle");
-    journey.Drag({journey.OnCanvas(on(200, 200)), journey.OnCanvas(on(800, 600))}, 20, 16, kCornerRest);
+    journey.Drag({journey.OnCanvas(on(200, 200)), journey.OnCanvas(on(800, 600))});
     journey.Click(L"Selection");
     const POINT inside = on(500, 400);
     const Screenshot before = journey.CanvasOnceIt([&](const Screenshot& shot) {
