@@ -19,8 +19,11 @@
 # precompiled header, and not when the same source reads them as text. Every source still
 # includes what it uses, as a compiler without these headers (MSVC, the native configuration)
 # needs it to; QUILLMARK_PRECOMPILE_HEADERS=OFF builds without them, which shows a missing one.
+# The test code's precompiled headers (GoogleTest's, in both configurations) are chosen in
+# QuillmarkTesting.cmake.
 
-option(QUILLMARK_PRECOMPILE_HEADERS "Precompile the Windows headers of the Windows code" ON)
+option(QUILLMARK_PRECOMPILE_HEADERS
+       "Precompile the Windows headers of the Windows code, and GoogleTest's of the tests" ON)
 
 set(QUILLMARK_PRECOMPILED_WINDOWS_HEADERS <windows.h> <d2d1.h> <dwrite.h> <wincodec.h>)
 

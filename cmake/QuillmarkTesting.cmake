@@ -23,7 +23,8 @@
 #   quillmark_test_code(<target>)
 #
 # gives a library of test code that several test programs share (models, drivers, stand-ins,
-# embedded pictures) the test programs' compiler settings.
+# embedded pictures) the test programs' compiler settings; call it after the library's
+# target_link_libraries, which tell whether it is test code of the Windows code.
 #
 # Test code is optimised less than the code it tests: at -O1 its checks and models compile in
 # about two thirds of the time under the sanitizers (the test programs are nine tenths of the
@@ -32,12 +33,28 @@
 # information the test code keeps only the line tables (-g1): a sanitizer's report and a
 # backtrace still name file and line, and a test source compiles in about 85% of the time
 # natively and 70% for Windows, where its object shrinks to a quarter.
+#
+# Test code reads GoogleTest's header precompiled (QUILLMARK_PRECOMPILE_HEADERS), and test code
+# of the Windows code the Windows headers too: otherwise a test source spends about 2 s parsing
+# the one and 3 s the others, often more than its own code takes. Each set is precompiled once,
+# with the test code's settings: the Windows code's by the test entry point, the portable code's
+# by the first portable test program; the other test programs read that copy.
 
 include(GoogleTest)
 
 if(NOT MSVC)
   set(QUILLMARK_TEST_COMPILE_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>"
                                      "$<$<CONFIG:RelWithDebInfo>:-g1>")
+endif()
+if(MINGW AND QUILLMARK_PRECOMPILE_HEADERS)
+  # GoogleTest's precompiled header brings the C++ library's with it, and from a precompiled
+  # header mingw-w64's g++ 12 reports reads and writes out of bounds in std::wstring's inline
+  # copies that it keeps quiet about when the same source reads the headers as text, as code of
+  # the system's headers (the program's own code keeps the C++ library's headers out of its
+  # precompiled ones for this reason). The test code of the Windows configuration goes without
+  # these three warnings; the native configuration still checks the portable tests for them.
+  list(APPEND QUILLMARK_TEST_COMPILE_OPTIONS -Wno-array-bounds -Wno-stringop-overflow
+                                             -Wno-stringop-overread)
 endif()
 
 if(WIN32)
@@ -63,8 +80,43 @@ set(QUILLMARK_TEST_PROGRAM_TIMEOUT 1800 CACHE STRING
     "Timeout of a Windows test program that runs all its tests in one process, in seconds")
 option(QUILLMARK_WINE_TEST_EACH "Run every Windows test in a Wine process of its own" OFF)
 
+# Gives <target>, test code, the precompiled headers of the Windows code's tests when one of
+# <libraries> precompiles the Windows headers, or reads them precompiled (it is Windows code
+# then, and so is what tests it), else those of the portable code's tests. A target whose
+# precompiled headers are chosen already keeps them.
+function(quillmark_test_precompiled_headers target)
+  get_target_property(own_headers ${target} PRECOMPILE_HEADERS)
+  get_target_property(chosen_headers ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(NOT QUILLMARK_PRECOMPILE_HEADERS OR own_headers OR chosen_headers)
+    return()
+  endif()
+  foreach(library IN LISTS ARGN)
+    if(TARGET ${library})
+      get_target_property(library_headers ${library} PRECOMPILE_HEADERS)
+      get_target_property(shared_headers ${library} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(library_headers OR shared_headers)
+        target_precompile_headers(${target} REUSE_FROM quillmark_test_main)
+        return()
+      endif()
+    endif()
+  endforeach()
+  get_property(portable_headers GLOBAL PROPERTY QUILLMARK_PORTABLE_TEST_HEADERS)
+  if(portable_headers)
+    target_precompile_headers(${target} REUSE_FROM ${portable_headers})
+  else()
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+    set_property(GLOBAL PROPERTY QUILLMARK_PORTABLE_TEST_HEADERS ${target})
+  endif()
+endfunction()
+
 function(quillmark_test_code target)
   target_compile_options(${target} PRIVATE ${QUILLMARK_TEST_COMPILE_OPTIONS})
+  # The precompiled headers hold GoogleTest's: test code that does not use GoogleTest (models,
+  # stand-ins) cannot read them.
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  if(libraries AND ("GTest::gtest" IN_LIST libraries OR "quillmark_testing" IN_LIST libraries))
+    quillmark_test_precompiled_headers(${target} ${libraries})
+  endif()
 endfunction()
 
 function(quillmark_add_test name)
@@ -84,6 +136,7 @@ function(quillmark_add_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
   endif()
+  quillmark_test_precompiled_headers(${name} ${ARG_LIBRARIES})
 
   # One value per property: gtest_discover_tests flattens lists into its argument pairs.
   set(properties TIMEOUT ${ARG_TIMEOUT} LABELS ${QUILLMARK_TEST_LABEL})
