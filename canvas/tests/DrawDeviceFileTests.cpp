@@ -187,11 +187,16 @@ TEST_F(DrawDeviceFileTest, ThumbnailTakesNoPartInTheViewsZoomAndRotation)
     ExpectThumbnailInTheCorner(ThumbnailOverTheNextFrame(L"canvas_snapshot_thumbnail_turned.png"));
 }
 
+// Only the flash's own timer ends it: with the clock past its end, the first tick that comes
+// hides the thumbnail. The clock stands still otherwise, and 76 ticks, each with its paint, took
+// more than 10 s on a loaded two-core machine; the ticks are counted one by one above.
 TEST_F(DrawDeviceFileTest, FlashRunsOnItsOwnTimer)
 {
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
     ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
     ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    g_testTickCount += 76 * 30;
+    EXPECT_TRUE(Probe::FlashVisible(*m_canvas));
     EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::FlashVisible(*m_canvas); }, 10000));
 }
 
