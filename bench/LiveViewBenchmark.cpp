@@ -2,9 +2,10 @@
 // second on a real canvas window (canvas) or in Quillmark.exe itself (program), for a number of
 // seconds, first alone and then while the pointer moves over the picture every 30 ms.
 //
-// For each phase it prints the frames delivered and the frames shown per second (read from the
-// frame number on the screen), the user-interface thread's and the whole process's CPU in per
-// cent of one core, the busiest threads, and the resident memory at the start and the end; on
+// For each phase it prints the frames delivered (in the program, how far the frame number on the
+// screen went) and the frames shown per second (read from that number), the user-interface
+// thread's and the whole process's CPU in per cent of one core, the busiest threads, and the
+// resident memory at the start and the end; on
 // the canvas, how long the pointer's moves waited before the window took them. The canvas run
 // ends with a profile of one paint: the canvas's own operations on the window's thread, and the
 // Direct2D steps a paint is made of, in median milliseconds.
@@ -275,6 +276,23 @@ public:
         return static_cast<int>(std::count_if(m_changes.begin(), m_changes.end(), [&](const auto& change) {
             return change.first >= from && change.first < to;
         }));
+    }
+
+    // How far the shown frame numbers went between two moments: the frames the camera made in
+    // that time, shown or not.
+    uint32_t Advance(Clock::time_point from, Clock::time_point to) const
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        uint32_t first = 0;
+        uint32_t last = 0;
+        for (const auto& [when, number] : m_changes) {
+            if (when < from) {
+                first = number;
+            } else if (when < to) {
+                last = number;
+            }
+        }
+        return first != 0 && last > first ? last - first : 0;
     }
 
     uint32_t Latest() const
@@ -722,6 +740,8 @@ int RunProgram(int seconds)
         const ProcessSample finish = SampleProcess(pid);
         const double wall = Milliseconds(finish.when - start.when) / 1000.0;
         std::printf("%s\n", phase.name);
+        std::printf("  frames made by the camera  %6.1f a second (how far the shown frame numbers went)\n",
+                    shown.Advance(start.when, finish.when) / wall);
         std::printf("  frames shown               %6.1f a second\n", shown.Between(start.when, finish.when) / wall);
         PrintProcessFigures(start, finish);
     }
