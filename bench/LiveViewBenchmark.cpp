@@ -5,8 +5,8 @@
 // For each phase it prints the frames delivered (in the program, how far the frame number on the
 // screen went) and the frames shown per second (read from that number), the user-interface
 // thread's and the whole process's CPU in per cent of one core, the busiest threads, and the
-// resident memory at the start and the end; on
-// the canvas, how long the pointer's moves waited before the window took them. The canvas run
+// resident memory at the start and the end; on the canvas, how long the pointer's moves waited
+// before the window took them. The canvas run
 // ends with a profile of one paint: the canvas's own operations on the window's thread, and the
 // Direct2D steps a paint is made of, in median milliseconds.
 //

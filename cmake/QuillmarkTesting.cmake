@@ -80,21 +80,30 @@ set(QUILLMARK_TEST_PROGRAM_TIMEOUT 1800 CACHE STRING
     "Timeout of a Windows test program that runs all its tests in one process, in seconds")
 option(QUILLMARK_WINE_TEST_EACH "Run every Windows test in a Wine process of its own" OFF)
 
+# Sets <variable> to whether <target> has precompiled headers, of its own or another's.
+function(quillmark_reads_precompiled_headers variable target)
+  get_target_property(own_headers ${target} PRECOMPILE_HEADERS)
+  get_target_property(shared_headers ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(own_headers OR shared_headers)
+    set(${variable} TRUE PARENT_SCOPE)
+  else()
+    set(${variable} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Gives <target>, test code, the precompiled headers of the Windows code's tests when one of
 # <libraries> precompiles the Windows headers, or reads them precompiled (it is Windows code
 # then, and so is what tests it), else those of the portable code's tests. A target whose
 # precompiled headers are chosen already keeps them.
 function(quillmark_test_precompiled_headers target)
-  get_target_property(own_headers ${target} PRECOMPILE_HEADERS)
-  get_target_property(chosen_headers ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-  if(NOT QUILLMARK_PRECOMPILE_HEADERS OR own_headers OR chosen_headers)
+  quillmark_reads_precompiled_headers(chosen ${target})
+  if(NOT QUILLMARK_PRECOMPILE_HEADERS OR chosen)
     return()
   endif()
   foreach(library IN LISTS ARGN)
     if(TARGET ${library})
-      get_target_property(library_headers ${library} PRECOMPILE_HEADERS)
-      get_target_property(shared_headers ${library} PRECOMPILE_HEADERS_REUSE_FROM)
-      if(library_headers OR shared_headers)
+      quillmark_reads_precompiled_headers(windows_code ${library})
+      if(windows_code)
         target_precompile_headers(${target} REUSE_FROM quillmark_test_main)
         return()
       endif()
