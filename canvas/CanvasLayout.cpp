@@ -5,6 +5,16 @@
 
 namespace Quillmark::CanvasLayout {
 
+namespace {
+
+// Direct2D's device-independent units.
+constexpr float kUnitsPerInch = 96.0f;
+// An edge within this share of a pixel of a pixel boundary is on it: 10 units at 144 DPI are
+// 15.000001 pixels in floats.
+constexpr float kSlack = 1e-3f;
+
+} // namespace
+
 RECT LetterboxRect(const RECT& source, const RECT& destination)
 {
     const int sourceWidth = source.right - source.left;
@@ -84,6 +94,49 @@ D2D1_RECT_F VideoRect(D2D1_SIZE_F target, D2D1_SIZE_U drawing, float scale)
     const float left = std::fabs((target.width - static_cast<float>(drawing.width) / scale) * 0.5f);
     const float top = std::fabs((target.height - static_cast<float>(drawing.height) / scale) * 0.5f);
     return D2D1::RectF(left, top, target.width - left, target.height - top);
+}
+
+bool Covers(const D2D1_RECT_F& drawn, const D2D1_MATRIX_3X2_F& transform, const D2D1_RECT_F& target)
+{
+    constexpr float kTolerance = 1e-3f;
+    // One of the two pairs of off-axis terms must vanish; Rotation gives sin(180) as about 1e-7.
+    const bool straight = std::fabs(transform._12) < kTolerance && std::fabs(transform._21) < kTolerance;
+    const bool quarter = std::fabs(transform._11) < kTolerance && std::fabs(transform._22) < kTolerance;
+    if (!straight && !quarter) {
+        return false;
+    }
+    const D2D1::Matrix3x2F& matrix = *D2D1::Matrix3x2F::ReinterpretBaseType(&transform);
+    const D2D1_POINT_2F first = matrix.TransformPoint(D2D1::Point2F(drawn.left, drawn.top));
+    const D2D1_POINT_2F last = matrix.TransformPoint(D2D1::Point2F(drawn.right, drawn.bottom));
+    return std::min(first.x, last.x) <= target.left + kTolerance && std::min(first.y, last.y) <= target.top + kTolerance &&
+           std::max(first.x, last.x) >= target.right - kTolerance &&
+           std::max(first.y, last.y) >= target.bottom - kTolerance;
+}
+
+std::vector<D2D1_RECT_F> PixelsAround(D2D1_SIZE_F target, D2D1_POINT_2F dpi, const D2D1_RECT_F& inner)
+{
+    const float perPixelX = dpi.x > 0.0f ? kUnitsPerInch / dpi.x : 1.0f;
+    const float perPixelY = dpi.y > 0.0f ? kUnitsPerInch / dpi.y : 1.0f;
+    // Whole pixels, computed in pixels so that a boundary is the same number at every use.
+    const auto up = [](float pixels) { return std::ceil(pixels - kSlack); };
+    const auto down = [](float pixels) { return std::floor(pixels + kSlack); };
+    const float width = up(target.width / perPixelX);
+    const float height = up(target.height / perPixelY);
+    const float left = std::clamp(up(inner.left / perPixelX), 0.0f, width);
+    const float right = std::clamp(down(inner.right / perPixelX), left, width);
+    const float top = std::clamp(up(inner.top / perPixelY), 0.0f, height);
+    const float bottom = std::clamp(down(inner.bottom / perPixelY), top, height);
+    std::vector<D2D1_RECT_F> bands;
+    const auto add = [&](float x0, float y0, float x1, float y1) {
+        if (x1 > x0 && y1 > y0) {
+            bands.push_back(D2D1::RectF(x0 * perPixelX, y0 * perPixelY, x1 * perPixelX, y1 * perPixelY));
+        }
+    };
+    add(0.0f, 0.0f, width, top);
+    add(0.0f, bottom, width, height);
+    add(0.0f, top, left, bottom);
+    add(right, top, width, bottom);
+    return bands;
 }
 
 D2D1_RECT_F SnapshotThumbnailRect(D2D1_SIZE_F target, D2D1_SIZE_U drawing, float scale)

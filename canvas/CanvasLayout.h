@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <windows.h>
 
 #include <d2d1.h>
@@ -75,6 +77,16 @@ struct ShownRegion {
 // zoom and rotation (flips show the same region, since it is centred), with a margin of one
 // source pixel for the filter at its edges.
 ShownRegion ShownRegionOf(D2D1_SIZE_U source, D2D1_SIZE_U band, const ViewState& view);
+
+// Whether a rectangle drawn through the transform covers the whole target: the transform keeps
+// the axes (turns of a multiple of 90 degrees, flips and scaling, within a thousandth) and the
+// rectangle it makes contains the target's, within a thousandth of a unit.
+bool Covers(const D2D1_RECT_F& drawn, const D2D1_MATRIX_3X2_F& transform, const D2D1_RECT_F& target);
+
+// Up to four bands of a target of the given size, in its units at its DPI, that together hold
+// every pixel not wholly inside the rectangle: whole rows above and below it, and the columns to
+// its left and right between them. Their edges lie on pixel boundaries; empty bands are left out.
+std::vector<D2D1_RECT_F> PixelsAround(D2D1_SIZE_F target, D2D1_POINT_2F dpi, const D2D1_RECT_F& inner);
 
 struct Corners {
     D2D1_POINT_2F first;

@@ -25,16 +25,18 @@ HRESULT DisplayFrame::Prepare(const CanvasServices& services, const BYTE* frame,
         return E_OUTOFMEMORY;
     }
     const BYTE* first = frame + static_cast<size_t>(source.top) * stride + static_cast<size_t>(source.left) * kBytesPerPixel;
+    bool opaque = false;
     const HRESULT hr = ScaleFrame(services, first,
                                   D2D1::SizeU(static_cast<UINT32>(source.right - source.left),
                                               static_cast<UINT32>(source.bottom - source.top)),
-                                  stride, m_scaling.Data(), size);
+                                  stride, m_scaling.Data(), size, &opaque);
     if (FAILED(hr)) {
         return hr;
     }
     CriticalSectionLock ready(m_readyLock);
     std::swap(m_scaling, m_ready);
     m_readyPlacement = placement;
+    m_readyOpaque = opaque;
     m_new = true;
     return S_OK;
 }
@@ -45,7 +47,7 @@ bool DisplayFrame::Take(const Taker& taker)
     if (!m_new.exchange(false) || m_ready.Empty()) {
         return false;
     }
-    taker(m_ready.Data(), m_readyPlacement.region.bitmap.width * kBytesPerPixel, m_readyPlacement);
+    taker(m_ready.Data(), m_readyPlacement.region.bitmap.width * kBytesPerPixel, m_readyPlacement, m_readyOpaque);
     return true;
 }
 

@@ -32,8 +32,9 @@ public:
         CanvasLayout::ViewState view;
         CanvasLayout::ShownRegion region;
     };
-    // The rows of a prepared frame, packed (pitch width x 4), and what it was prepared for.
-    using Taker = std::function<void(const BYTE* rows, UINT32 pitch, const Placement& placement)>;
+    // The rows of a prepared frame, packed (pitch width x 4), what it was prepared for, and
+    // whether every pixel is opaque (premultiplied alpha of 255), so that it hides what is below.
+    using Taker = std::function<void(const BYTE* rows, UINT32 pitch, const Placement& placement, bool opaque)>;
 
     // Scales the shown region of a frame of height rows of width 4-byte pixels, stride bytes
     // apart, and makes it the newest frame. A region without pixels is not prepared.
@@ -54,6 +55,7 @@ private:
     CriticalSection m_readyLock;
     PixelBuffer m_ready;
     Placement m_readyPlacement{};
+    bool m_readyOpaque = false;
     std::atomic<bool> m_new{false};
 };
 

@@ -458,7 +458,7 @@ bool DrawDevice::TakeDisplayFrame(HRESULT* result)
         return false;
     }
     bool shown = false;
-    m_display.Take([&](const BYTE* rows, UINT32 pitch, const DisplayFrame::Placement& placement) {
+    m_display.Take([&](const BYTE* rows, UINT32 pitch, const DisplayFrame::Placement& placement, bool opaque) {
         if (!SameSize(placement.source, m_sourceSize)) {
             return;
         }
@@ -483,6 +483,7 @@ bool DrawDevice::TakeDisplayFrame(HRESULT* result)
         }
         m_shownView = placement.view;
         m_shownRegion = placement.region;
+        m_shownOpaque = opaque;
         m_pShownFrameBitmap = m_pFrameBitmap;
         shown = true;
     });
@@ -499,12 +500,9 @@ HRESULT DrawDevice::PresentFrame()
         return hr;
     }
     m_lastPresent = std::chrono::steady_clock::now();
-    const D2D1_RECT_F videoRect = BeginWindowDraw();
-    D2D1_MATRIX_3X2_F previous{};
-    m_pRenderTarget->GetTransform(&previous);
-    const D2D1_SIZE_F size = m_pRenderTarget->GetSize();
-    m_viewTransform = CanvasLayout::ViewTransform(previous, m_shownView, D2D1::Point2F(size.width / 2, size.height / 2));
-    DrawFrameBitmap(m_pShownFrameBitmap.Get(), m_viewTransform, videoRect);
+    D2D1_MATRIX_3X2_F frameTransform{};
+    const D2D1_RECT_F videoRect = BeginWindowDraw(&frameTransform);
+    DrawFrameBitmap(m_pShownFrameBitmap.Get(), frameTransform, videoRect);
     DrawOverlays(videoRect);
     return EndWindowDraw(__LINE__);
 }
@@ -549,13 +547,9 @@ HRESULT DrawDevice::Redraw()
         m_annotationLayerEmpty =
             m_document.Done().empty() && m_document.Current() == nullptr && m_tools.TextBoxToDraw() == nullptr;
     }
-    const D2D1_RECT_F videoRect = BeginWindowDraw();
-    D2D1_MATRIX_3X2_F previous{};
-    m_pRenderTarget->GetTransform(&previous);
-    const D2D1_SIZE_F size = m_pRenderTarget->GetSize();
-    DrawFrameBitmap(m_pShownFrameBitmap.Get(),
-                    CanvasLayout::ViewTransform(previous, m_shownView, D2D1::Point2F(size.width / 2, size.height / 2)),
-                    videoRect);
+    D2D1_MATRIX_3X2_F frameTransform{};
+    const D2D1_RECT_F videoRect = BeginWindowDraw(&frameTransform);
+    DrawFrameBitmap(m_pShownFrameBitmap.Get(), frameTransform, videoRect);
     if (m_pPictureBitmap && !m_videoActive) {
         m_pRenderTarget->DrawBitmap(m_pPictureBitmap.Get(), videoRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
@@ -563,15 +557,47 @@ HRESULT DrawDevice::Redraw()
     return EndWindowDraw(__LINE__);
 }
 
-D2D1_RECT_F DrawDevice::BeginWindowDraw()
+D2D1_RECT_F DrawDevice::BeginWindowDraw(D2D1_MATRIX_3X2_F* frameTransform)
 {
     m_pRenderTarget.StartDrawing();
+    const D2D1_SIZE_F size = m_pRenderTarget->GetSize();
+    const D2D1_RECT_F videoRect = CanvasLayout::VideoRect(size, m_drawingSize, m_scale);
+    D2D1_MATRIX_3X2_F current{};
+    m_pRenderTarget->GetTransform(&current);
+    *frameTransform = CanvasLayout::ViewTransform(current, m_shownView, D2D1::Point2F(size.width / 2, size.height / 2));
+    if (m_pShownFrameBitmap && m_shownOpaque &&
+        CanvasLayout::Covers(FrameRect(videoRect), *frameTransform, videoRect)) {
+        // The opaque frame hides every pixel wholly inside the video rectangle, so only the pixels
+        // around them get the background and the page, as the whole window would: a software
+        // renderer would otherwise fill the window twice over for every frame.
+        D2D1_POINT_2F dpi{};
+        m_pRenderTarget->GetDpi(&dpi.x, &dpi.y);
+        for (const D2D1_RECT_F& band : CanvasLayout::PixelsAround(size, dpi, videoRect)) {
+            m_pRenderTarget->PushAxisAlignedClip(band, D2D1_ANTIALIAS_MODE_ALIASED);
+            FillBackground(videoRect);
+            m_pRenderTarget->PopAxisAlignedClip();
+        }
+        return videoRect;
+    }
+    FillBackground(videoRect);
+    return videoRect;
+}
+
+void DrawDevice::FillBackground(const D2D1_RECT_F& videoRect)
+{
     m_pRenderTarget->Clear(m_backgroundColor);
-    const D2D1_RECT_F videoRect = CanvasLayout::VideoRect(m_pRenderTarget->GetSize(), m_drawingSize, m_scale);
     if (m_pPageBrush) {
         m_pRenderTarget->FillRectangle(videoRect, m_pPageBrush.Get());
     }
-    return videoRect;
+}
+
+D2D1_RECT_F DrawDevice::FrameRect(const D2D1_RECT_F& videoRect) const
+{
+    const D2D1_RECT_F& place = m_shownRegion.place;
+    const float width = videoRect.right - videoRect.left;
+    const float height = videoRect.bottom - videoRect.top;
+    return D2D1::RectF(videoRect.left + place.left * width, videoRect.top + place.top * height,
+                       videoRect.left + place.right * width, videoRect.top + place.bottom * height);
 }
 
 void DrawDevice::DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& transform, const D2D1_RECT_F& videoRect)
@@ -583,15 +609,7 @@ void DrawDevice::DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& tr
     m_pRenderTarget->GetTransform(&previous);
     m_pRenderTarget->SetTransform(transform);
     if (frame != nullptr) {
-        // The bitmap holds the part of the source that shows, where that part lies.
-        const D2D1_RECT_F& place = m_shownRegion.place;
-        const float width = videoRect.right - videoRect.left;
-        const float height = videoRect.bottom - videoRect.top;
-        m_pRenderTarget->DrawBitmap(frame,
-                                    D2D1::RectF(videoRect.left + place.left * width, videoRect.top + place.top * height,
-                                                videoRect.left + place.right * width,
-                                                videoRect.top + place.bottom * height),
-                                    1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        m_pRenderTarget->DrawBitmap(frame, FrameRect(videoRect), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
     m_pRenderTarget->SetTransform(previous);
     m_pRenderTarget->PopAxisAlignedClip();

@@ -255,7 +255,14 @@ private:
     // An undo or a redo of the document, shown when it moved a shape.
     HRESULT StepHistory(HRESULT (AnnotationDocument::*step)());
     CanvasLayout::ViewState CurrentView() const;
-    D2D1_RECT_F BeginWindowDraw();
+    // Begins a paint of the window with its background, and the page where the shown frame does
+    // not hide it; the video rectangle, and in frameTransform the transform the frame is drawn with.
+    D2D1_RECT_F BeginWindowDraw(D2D1_MATRIX_3X2_F* frameTransform);
+    // The background, and the page over the video rectangle, within the clip.
+    void FillBackground(const D2D1_RECT_F& videoRect);
+    // Where the shown frame bitmap lies in the video rectangle, before the view transform: the
+    // part of the source it holds, where that part lies.
+    D2D1_RECT_F FrameRect(const D2D1_RECT_F& videoRect) const;
     void DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& transform, const D2D1_RECT_F& videoRect);
     void DrawOverlays(const D2D1_RECT_F& videoRect);
     void DrawToolPreview();
@@ -346,9 +353,9 @@ private:
     std::atomic<float> m_rotation{0.0f};
     std::atomic<float> m_zoom{1.0f};
     CanvasLayout::ViewState m_shownView;
-    // What of the source the shown frame bitmap holds.
+    // What of the source the shown frame bitmap holds, and whether all its pixels are opaque.
     CanvasLayout::ShownRegion m_shownRegion{};
-    D2D1_MATRIX_3X2_F m_viewTransform = D2D1::Matrix3x2F::Identity();
+    bool m_shownOpaque = false;
 
     D2D1_COLOR_F m_backgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
     D2D1_COLOR_F m_pageColor{0.0f, 0.0f, 0.0f, 1.0f};

@@ -28,7 +28,7 @@ bool Opaque(const uint8_t* source, D2D1_SIZE_U size, UINT32 step)
 enum class Alpha { Scaled, Opaque };
 
 HRESULT Scale(const CanvasServices& services, const uint8_t* source, D2D1_SIZE_U sourceSize, UINT32 sourceStep,
-              uint8_t* destination, D2D1_SIZE_U destinationSize, Alpha alpha)
+              uint8_t* destination, D2D1_SIZE_U destinationSize, Alpha alpha, bool* opaque)
 {
     if (services.resizeBufferSize == nullptr || services.resize == nullptr) {
         return E_NOTIMPL;
@@ -58,8 +58,10 @@ HRESULT Scale(const CanvasServices& services, const uint8_t* source, D2D1_SIZE_U
         return E_FAIL;
     }
     if (alpha == Alpha::Scaled && !Opaque(source, sourceSize, sourceStep)) {
+        *opaque = false;
         return resize(1) < 0 ? E_FAIL : S_OK;
     }
+    *opaque = true;
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (size_t i = 0; i < pixels; ++i) {
         destination[i * kChannels + 3] = 0xFF;
@@ -72,13 +74,14 @@ HRESULT Scale(const CanvasServices& services, const uint8_t* source, D2D1_SIZE_U
 HRESULT ScaleFrameOpaque(const CanvasServices& services, const uint8_t* source, D2D1_SIZE_U sourceSize,
                          UINT32 sourceStep, uint8_t* destination, D2D1_SIZE_U destinationSize)
 {
-    return Scale(services, source, sourceSize, sourceStep, destination, destinationSize, Alpha::Opaque);
+    bool opaque = true;
+    return Scale(services, source, sourceSize, sourceStep, destination, destinationSize, Alpha::Opaque, &opaque);
 }
 
 HRESULT ScaleFrame(const CanvasServices& services, const uint8_t* source, D2D1_SIZE_U sourceSize, UINT32 sourceStep,
-                   uint8_t* destination, D2D1_SIZE_U destinationSize)
+                   uint8_t* destination, D2D1_SIZE_U destinationSize, bool* opaque)
 {
-    return Scale(services, source, sourceSize, sourceStep, destination, destinationSize, Alpha::Scaled);
+    return Scale(services, source, sourceSize, sourceStep, destination, destinationSize, Alpha::Scaled, opaque);
 }
 
 } // namespace Quillmark

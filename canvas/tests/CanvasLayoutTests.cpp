@@ -1,3 +1,6 @@
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "canvas/CanvasLayout.h"
@@ -212,6 +215,91 @@ TEST(CanvasLayoutTest, ShownRegionIsWhatTheViewShowsAtThePixelsItTakes)
     const CanvasLayout::ShownRegion none =
         CanvasLayout::ShownRegionOf(D2D1::SizeU(1920, 1080), D2D1::SizeU(0, 0), CanvasLayout::ViewState{});
     EXPECT_EQ(0u, none.bitmap.width);
+}
+
+// Whether a frame drawn through the view hides the whole video rectangle: 16:9 in a 16:9 one.
+TEST(CanvasLayoutTest, FrameCoversTheVideoRectangleOnlyWhenTheViewKeepsItOverTheWhole)
+{
+    const D2D1_RECT_F video = D2D1::RectF(20, 10, 180, 100);
+    const D2D1_POINT_2F centre = D2D1::Point2F(100, 55);
+    struct Case {
+        const char* name;
+        float rotation;
+        float zoom;
+        BOOL flip;
+        D2D1_RECT_F drawn;
+        bool covers;
+    };
+    const D2D1_RECT_F middleHalf = D2D1::RectF(60, 32.5f, 140, 77.5f);
+    const Case cases[] = {
+        {"as it is", 0, 1, 0, video, true},
+        {"zoomed in", 0, 2, 0, video, true},
+        {"the middle half zoomed in twice", 0, 2, 0, middleHalf, true},
+        {"the middle half as it is", 0, 1, 0, middleHalf, false},
+        {"zoomed out", 0, 0.5f, 0, video, false},
+        // Rotation(180) has terms of about 1e-7 off the axes.
+        {"half turn, flipped", 180, 1, 1, video, true},
+        {"quarter turn of a wide frame", 90, 1, 0, video, false},
+        {"quarter turn zoomed in far enough", 90, 2, 0, video, true},
+        {"slanted", 30, 3, 0, video, false},
+        {"a hair short of the right edge", 0, 1, 0, D2D1::RectF(20, 10, 179.9f, 100), false},
+        {"within the tolerance", 0, 1, 0, D2D1::RectF(20.0005f, 10, 180, 100), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasLayout::ViewState view;
+        view.rotation = c.rotation;
+        view.zoom = c.zoom;
+        view.flipHorizontal = c.flip;
+        const D2D1_MATRIX_3X2_F transform = CanvasLayout::ViewTransform(D2D1::Matrix3x2F::Identity(), view, centre);
+        EXPECT_EQ(c.covers, CanvasLayout::Covers(c.drawn, transform, video));
+    }
+}
+
+// The bands around a rectangle hold each pixel that is not wholly inside it exactly once, and
+// no other, whatever the DPI.
+TEST(CanvasLayoutTest, PixelsAroundARectangleAreEveryPixelNotWhollyInsideItOnce)
+{
+    struct Case {
+        const char* name;
+        D2D1_SIZE_F target;
+        float dpi;
+        D2D1_RECT_F inner;
+        size_t bands;
+    };
+    const Case cases[] = {
+        {"columns either side, edges between pixels", {200, 100}, 96, {10.5f, 0, 189.5f, 100}, 2},
+        {"all four sides", {200, 100}, 96, {10, 5, 190, 95}, 4},
+        {"at 144 DPI, rows on half pixels", {200, 100}, 144, {10, 5, 190, 95}, 4},
+        {"filling the target", {200, 100}, 120, {0, 0, 200, 100}, 0},
+        {"narrower than a pixel", {200, 100}, 96, {50.2f, 10, 50.8f, 90}, 4},
+        {"outside the target", {200, 100}, 96, {300, 10, 400, 90}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<D2D1_RECT_F> bands =
+            CanvasLayout::PixelsAround(c.target, D2D1::Point2F(c.dpi, c.dpi), c.inner);
+        EXPECT_EQ(c.bands, bands.size());
+        const float unit = 96.0f / c.dpi;
+        const int width = static_cast<int>(std::ceil(c.target.width / unit));
+        const int height = static_cast<int>(std::ceil(c.target.height / unit));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                // A pixel in units, and whether its centre falls in a band, as an aliased clip takes it.
+                const float left = x * unit;
+                const float top = y * unit;
+                const float centreX = left + unit / 2;
+                const float centreY = top + unit / 2;
+                const bool inside = left >= c.inner.left - 1e-3f && top >= c.inner.top - 1e-3f &&
+                                    left + unit <= c.inner.right + 1e-3f && top + unit <= c.inner.bottom + 1e-3f;
+                int holding = 0;
+                for (const D2D1_RECT_F& band : bands) {
+                    holding += centreX > band.left && centreX < band.right && centreY > band.top && centreY < band.bottom;
+                }
+                ASSERT_EQ(inside ? 0 : 1, holding) << x << "," << y;
+            }
+        }
+    }
 }
 
 } // namespace QuillmarkTest

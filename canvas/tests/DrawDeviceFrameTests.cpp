@@ -132,6 +132,46 @@ TEST_F(DrawDeviceFrameTest, RotatedFrameIsClippedToTheBandAndLeavesThePageUncove
     ExpectColor(shot, 580, 240, 0x000000);
 }
 
+// An opaque frame over the whole band hides the page, so the window is filled only around it;
+// it must look as when the whole window and the page are filled under the frame, to the pixel,
+// the rows that the band's edges cut through included. A frame with alpha, or one turned off
+// part of the band, shows the page.
+TEST_F(DrawDeviceFrameTest, AnOpaqueFrameLooksAsIfThePageWereFilledUnderIt)
+{
+    // 481 rows put the band's edges half-way through rows 60 and 420.
+    OpenCanvas(640, 481);
+    const D2D1_COLOR_F red = Rgb(0xFF0000);
+    m_canvas->SetActive(true, &red, false);
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, m_grid, 320));
+    const Testing::Screenshot hiding = Shot(L"canvas_opaque_frame.png");
+    // Alpha 254: the window and the page are filled under the frame, which lets 1/255 through.
+    ASSERT_EQ(S_OK, Draw(*m_canvas, GridFrame(320, 180, 4, 4, 0xFE), 320));
+    const Testing::Screenshot filled = Shot(L"canvas_nearly_opaque_frame.png");
+    int differing = 0;
+    for (int y = 0; y < hiding.Height(); ++y) {
+        for (int x = 0; x < hiding.Width(); ++x) {
+            if (!Testing::ColorNear(filled.Pixel(x, y), hiding.Pixel(x, y), 3) && differing++ < 5) {
+                ADD_FAILURE() << "at (" << x << ", " << y << ") under the page " << Testing::ColorText(filled.Pixel(x, y))
+                              << ", without it " << Testing::ColorText(hiding.Pixel(x, y));
+            }
+        }
+    }
+    EXPECT_EQ(0, differing);
+    ExpectColor(hiding, 320, 30, kBackground);
+
+    // Alpha 0 adds the frame's colours to what is below: the red page.
+    ASSERT_EQ(S_OK, Draw(*m_canvas, std::vector<uint32_t>(320 * 180, 0x000000FFu), 320));
+    ExpectColor(Shot(), 320, 240, 0xFF00FF);
+
+    // Turned a quarter, an opaque frame leaves the page showing beside it.
+    ASSERT_EQ(S_OK, m_canvas->SetRotation(90.0f));
+    ASSERT_EQ(S_OK, Draw(*m_canvas, m_grid, 320));
+    const Testing::Screenshot turned = Shot();
+    ExpectColor(turned, 60, 240, 0xFF0000);
+    ExpectColor(turned, 580, 240, 0xFF0000);
+}
+
 TEST_F(DrawDeviceFrameTest, ViewChangesShowWithTheNextFrame)
 {
     ASSERT_EQ(S_OK, Draw(*m_canvas, m_grid, 320));

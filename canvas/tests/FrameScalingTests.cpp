@@ -165,9 +165,11 @@ TEST_F(FrameScalingTest, ScaledFramesKeepTheirAlpha)
             m_source[i] = c.alpha;
         }
         m_destination.assign(m_destination.size(), 0x11);
+        bool opaque = c.alpha != 0xFF;
         ASSERT_EQ(S_OK, Quillmark::ScaleFrame(m_services, m_source.data(), D2D1::SizeU(8, 4), 40,
-                                              m_destination.data(), D2D1::SizeU(4, 2)));
+                                              m_destination.data(), D2D1::SizeU(4, 2), &opaque));
         EXPECT_EQ(c.resizes, RecordingResize::calls);
+        EXPECT_EQ(c.alpha == 0xFF, opaque);
         for (size_t pixel = 0; pixel < 8; ++pixel) {
             EXPECT_EQ(c.alpha, m_destination[pixel * 4 + 3]) << pixel;
         }
