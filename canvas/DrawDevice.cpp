@@ -538,14 +538,18 @@ HRESULT DrawDevice::Redraw()
         }
         m_pShownFrameBitmap = m_pFrozenBitmap;
     }
-    // Rendered before the window's draw begins, so a failure leaves no draw open.
+    // Rendered before the window's draw begins, so a failure leaves no draw open. A layer without
+    // shapes is not drawn, so it is not rendered either: a software renderer would clear every
+    // pixel of it at each redraw, which each pointer move of a tool over the picture asks for.
     if (m_pHwndCRT) {
-        const HRESULT hr = RenderAnnotationLayer(m_pHwndCRT.Get(), &m_pAnnotationBitmap);
-        if (FAILED(hr)) {
-            return hr;
-        }
         m_annotationLayerEmpty =
             m_document.Done().empty() && m_document.Current() == nullptr && m_tools.TextBoxToDraw() == nullptr;
+        if (!m_annotationLayerEmpty) {
+            const HRESULT hr = RenderAnnotationLayer(m_pHwndCRT.Get(), &m_pAnnotationBitmap);
+            if (FAILED(hr)) {
+                return hr;
+            }
+        }
     }
     D2D1_MATRIX_3X2_F frameTransform{};
     const D2D1_RECT_F videoRect = BeginWindowDraw(&frameTransform);
