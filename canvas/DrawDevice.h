@@ -64,8 +64,11 @@ namespace Quillmark {
 // (snapshots and recordings are made from it) and scales the part the window shows to the
 // pixels it takes there (m_display, outside m_lock); the window's thread copies that into one
 // bitmap, made again only when its size changes, and draws it with the annotation layer as it
-// is. The frame clock, a thread timer of the window's thread that runs while frames come, shows
-// the newest frame at its next tick, at most once in half a refresh of the screen; timer ticks
+// is. An opaque frame over the whole video rectangle hides the page, so a paint fills only the
+// pixels around it, and a layer without shapes is neither rendered nor drawn: under Wine each
+// pixel filled costs the window's thread, which waits while the software renderer draws. The
+// frame clock, a thread timer of the window's thread that runs while frames come, shows the
+// newest frame at its next tick, at most once in half a refresh of the screen; timer ticks
 // come after every input and paint, so a pointer move, a click or a key waits for at most the
 // one frame being drawn. A frame that finds the clock stopped asks for a paint, which starts it.
 // The tools' changes are drawn by the clock too, once a tick however many inputs came before it,
