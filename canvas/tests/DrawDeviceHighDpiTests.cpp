@@ -90,6 +90,12 @@ TEST_F(DrawDeviceHighDpiChild, ShapesFollowThePointerAndTheBandClampsIt)
     ExpectColor(shot, 320, 320, 0x00FF00);
     ExpectColor(shot, 50, 225, kFill);
     ExpectColor(shot, 320, 30, kBackground);
+    // The opaque frame hides the page, so only the rows outside the band get the background:
+    // the band's first and last rows show the frame.
+    ExpectColor(shot, 600, 59, kBackground);
+    ExpectColor(shot, 600, 60, 0x00FF00);
+    ExpectColor(shot, 600, 419, 0x00FF00);
+    ExpectColor(shot, 600, 420, kBackground);
 
     // A press on the current rectangle's body, in the same units, takes it.
     const D2D1_POINT_2F body = At(50, 225);
