@@ -11,37 +11,48 @@ namespace {
 // One lock serialises the first creation of every factory; later calls take it only to
 // copy the pointer. It is never held while calling out to anything but the creation itself.
 std::mutex g_factoryLock;
-ComPtr<ID2D1Factory> g_d2dFactory;
-ComPtr<IDWriteFactory> g_dwriteFactory;
-// Released explicitly by ReleaseWicFactory before COM goes away, not by static destruction.
+// The Direct2D and DirectWrite factories live as long as the process and are never released.
+// The Direct2D factory owns the Direct3D device under the render targets, and releasing the
+// device ends its command thread without waiting for it: under Wine a thread still on its way
+// out while the process ends makes the whole process die of a segmentation fault after main
+// has returned. The DirectWrite factory is the process's shared one.
+ID2D1Factory* g_d2dFactory = nullptr;
+IDWriteFactory* g_dwriteFactory = nullptr;
+// Released explicitly by ReleaseWicFactory before COM goes away.
 IWICImagingFactory* g_wicFactory = nullptr;
 
 template <class I, class Create>
-HRESULT GetOrCreate(ComPtr<I>& stored, I** factory, Create create)
+HRESULT GetOrCreate(I*& stored, I** factory, Create create)
 {
     if (factory == nullptr) {
         return E_POINTER;
     }
     std::lock_guard<std::mutex> lock(g_factoryLock);
-    if (!stored) {
-        ComPtr<I> created;
+    if (stored == nullptr) {
+        I* created = nullptr;
         const HRESULT hr = create(&created);
         if (FAILED(hr)) {
             return hr;
         }
         stored = created;
     }
-    return stored.CopyTo(factory);
+    stored->AddRef();
+    *factory = stored;
+    return S_OK;
 }
 
 template <class I>
-HRESULT Peek(const ComPtr<I>& stored, I** factory)
+HRESULT Peek(I* const& stored, I** factory)
 {
     if (factory == nullptr) {
         return E_POINTER;
     }
     std::lock_guard<std::mutex> lock(g_factoryLock);
-    return stored.CopyTo(factory);
+    *factory = stored;
+    if (stored != nullptr) {
+        stored->AddRef();
+    }
+    return S_OK;
 }
 
 HRESULT CreateWicFactory(IWICImagingFactory** factory)
@@ -122,20 +133,7 @@ HRESULT GetDWriteFactory(IDWriteFactory** factory)
 
 HRESULT GetWicFactory(IWICImagingFactory** factory)
 {
-    if (factory == nullptr) {
-        return E_POINTER;
-    }
-    std::lock_guard<std::mutex> lock(g_factoryLock);
-    if (g_wicFactory == nullptr) {
-        const HRESULT hr = CreateWicFactory(&g_wicFactory);
-        if (FAILED(hr)) {
-            g_wicFactory = nullptr;
-            return hr;
-        }
-    }
-    g_wicFactory->AddRef();
-    *factory = g_wicFactory;
-    return S_OK;
+    return GetOrCreate(g_wicFactory, factory, CreateWicFactory);
 }
 
 HRESULT PeekD2DFactory(ID2D1Factory** factory)
@@ -150,15 +148,7 @@ HRESULT PeekDWriteFactory(IDWriteFactory** factory)
 
 HRESULT PeekWicFactory(IWICImagingFactory** factory)
 {
-    if (factory == nullptr) {
-        return E_POINTER;
-    }
-    std::lock_guard<std::mutex> lock(g_factoryLock);
-    *factory = g_wicFactory;
-    if (g_wicFactory != nullptr) {
-        g_wicFactory->AddRef();
-    }
-    return S_OK;
+    return Peek(g_wicFactory, factory);
 }
 
 void ReleaseWicFactory()

@@ -16,7 +16,7 @@ namespace Quillmark::GraphicsApiHelpers {
 
 // Each accessor creates its factory on first use and hands it out with a reference of its
 // own; a failed creation is returned, the out-parameter is left untouched and the next call
-// tries again.
+// tries again. The Direct2D and DirectWrite factories then last as long as the process.
 HRESULT GetD2DFactory(ID2D1Factory** factory);      // multi-threaded
 HRESULT GetDWriteFactory(IDWriteFactory** factory); // shared
 HRESULT GetWicFactory(IWICImagingFactory** factory);
