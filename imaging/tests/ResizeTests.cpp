@@ -494,6 +494,154 @@ TEST(Resize, StaysInsideItsBuffers)
     }
 }
 
+// An image of 4-byte pixels whose last row ends right before memory that cannot be touched, its
+// rows padding bytes further apart than its pixels need, in memory of its own that holds it at
+// every padding up to 63 bytes.
+class ImageAtTheEndOfMemory {
+public:
+    static constexpr std::int32_t kMostPadding = 63;
+
+    explicit ImageAtTheEndOfMemory(ImageSize size) : m_size(size), m_memory(Bytes(size, kMostPadding)) {}
+
+    // Places the image with that padding, every byte of the memory set to GuardPageBuffer::kFill,
+    // and returns its first byte.
+    std::uint8_t* Place(std::int32_t padding)
+    {
+        m_step = 4 * m_size.width + padding;
+        const std::size_t bytes = Bytes(m_size, padding);
+        // At the 16-byte offset that leaves no byte between the image and the guard page.
+        m_first = m_memory.Place(bytes, (16 - bytes % 16) % 16);
+        m_bytes = bytes;
+        return m_first;
+    }
+
+    std::int32_t Step() const { return m_step; }
+    std::size_t ByteCount() const { return m_bytes; }
+    // How far the first byte lies past a 64-byte boundary.
+    std::size_t Offset() const { return reinterpret_cast<std::uintptr_t>(m_first) % 64; }
+    bool OutsideIntact() const { return m_memory.OutsideIntact(); }
+
+private:
+    static std::size_t Bytes(ImageSize size, std::int32_t padding)
+    {
+        return std::size_t(4 * size.width + padding) * std::size_t(size.height - 1) + std::size_t(4) * size.width;
+    }
+
+    ImageSize m_size;
+    GuardPageBuffer m_memory;
+    std::uint8_t* m_first = nullptr;
+    std::int32_t m_step = 0;
+    std::size_t m_bytes = 0;
+};
+
+// The resize takes pointers that start a pixel on no boundary at all. At each of the 64 offsets
+// from a 64-byte boundary, in every mode and on every code line, it reads nothing past the
+// source's last pixel and writes nothing but bytes 0 to 2 of the pixels of the destination
+// region: both images end right before memory that cannot be touched, and the bytes between
+// the destination's rows, around the region and in byte 3 of its pixels keep their value. Each
+// image has an odd number of row gaps, so the paddings of 0 to 63 bytes put its first byte at
+// every offset in turn; the result is the same at each.
+TEST(Resize, StaysInsideItsImagesAtEveryPointerOffset)
+{
+    struct Case {
+        ImageSize source;
+        ImageSize destination;
+        ImageRegion region;
+    };
+    const Case cases[] = {
+        {{38, 24}, {21, 14}, {0, 0, 21, 14}},
+        {{38, 24}, {61, 18}, {0, 0, 61, 18}},
+        {{38, 24}, {29, 20}, {3, 2, 26, 18}},
+        {{17, 2}, {40, 6}, {5, 1, 35, 5}},
+    };
+    const ResizeInterpolation modes[] = {kResizeNearest,
+                                         kResizeLinear,
+                                         kResizeCubic,
+                                         kResizeCubicBSpline,
+                                         kResizeCatmullRom,
+                                         kResizeCubicHalfB,
+                                         kResizeLanczos,
+                                         kResizeSuperSample,
+                                         kResizeLinear | kResizeAntialias,
+                                         kResizeLanczos | kResizeAntialias,
+                                         kResizeLinear | kResizeSmoothEdges,
+                                         kResizeCubic | kResizeWeightEdges};
+    std::uint64_t features = 0;
+    const bool ssse3 = QueryCpuFeatures(&features, nullptr) == kStatusOk && (features & kFeatureSsse3) != 0;
+    const std::int32_t saved = CpuDispatchIndex.load();
+    for (const Case& c : cases) {
+        const double xFactor = double(c.region.width) / c.source.width;
+        const double yFactor = double(c.region.height) / c.source.height;
+        const ImageRegion whole{0, 0, c.source.width, c.source.height};
+        ImageAtTheEndOfMemory sourceMemory(c.source);
+        ImageAtTheEndOfMemory destinationMemory(c.destination);
+        for (const ResizeInterpolation word : modes) {
+            const ResizeInterpolation mode = word & kResizeModeMask;
+            if (mode == kResizeSuperSample && (xFactor > 1 || yFactor > 1)) {
+                continue;
+            }
+            std::int32_t workSize = 0;
+            if ((word & kResizeAntialias) != 0) {
+                ASSERT_EQ(kStatusOk, GetResizeAntialiasedBufferSize(c.source.height, c.region.width, c.region.height,
+                                                                    xFactor, yFactor, word, &workSize));
+            } else if (mode == kResizeSuperSample) {
+                ASSERT_EQ(kStatusOk,
+                          GetResizeSuperSampleBufferSize(c.source.width, c.region.width, 3, xFactor, &workSize));
+            } else {
+                workSize = BufferSize(c.region.width, c.region.height, 3, mode);
+            }
+            std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
+            for (std::int32_t line = 0; line < (ssse3 ? 6 : 2); ++line) {
+                CpuDispatchIndex.store(line);
+                std::vector<std::uint8_t> firstResult;
+                for (std::int32_t padding = 0; padding <= ImageAtTheEndOfMemory::kMostPadding; ++padding) {
+                    std::uint8_t* source = sourceMemory.Place(padding);
+                    std::uint8_t* destination = destinationMemory.Place(padding);
+                    std::mt19937 random(7);
+                    for (std::int32_t y = 0; y < c.source.height; ++y) {
+                        for (std::int32_t x = 0; x < 4 * c.source.width; ++x) {
+                            source[std::size_t(y) * sourceMemory.Step() + x] = std::uint8_t(random());
+                        }
+                    }
+                    for (std::int32_t y = 0; y < c.destination.height; ++y) {
+                        for (std::int32_t x = 0; x < 4 * c.destination.width; ++x) {
+                            destination[std::size_t(y) * destinationMemory.Step() + x] = std::uint8_t(random());
+                        }
+                    }
+                    const std::vector<std::uint8_t> before(destination, destination + destinationMemory.ByteCount());
+                    const std::string what = "mode " + std::to_string(word) + " line " + std::to_string(line) +
+                                             ", source at " + std::to_string(sourceMemory.Offset()) +
+                                             ", destination at " + std::to_string(destinationMemory.Offset()) +
+                                             ", " + std::to_string(c.destination.width) + "x" +
+                                             std::to_string(c.destination.height);
+                    ASSERT_EQ(kStatusOk, ResizeU8Ch3Of4(source, c.source, sourceMemory.Step(), whole, destination,
+                                                        destinationMemory.Step(), c.region, xFactor, yFactor, 0, 0,
+                                                        word, work.data()))
+                        << what;
+                    ASSERT_TRUE(destinationMemory.OutsideIntact()) << what;
+                    std::vector<std::uint8_t> result;
+                    for (std::size_t i = 0; i < before.size(); ++i) {
+                        const std::int32_t y = std::int32_t(i / destinationMemory.Step());
+                        const std::int32_t x = std::int32_t(i % destinationMemory.Step());
+                        const bool written = y >= c.region.y && y < c.region.y + c.region.height &&
+                                             x >= 4 * c.region.x && x < 4 * (c.region.x + c.region.width) && x % 4 < 3;
+                        if (written) {
+                            result.push_back(destination[i]);
+                        } else {
+                            ASSERT_EQ(before[i], destination[i]) << what << ": byte " << x << " of row " << y;
+                        }
+                    }
+                    if (padding == 0) {
+                        firstResult = result;
+                    }
+                    ASSERT_EQ(firstResult, result) << what;
+                }
+            }
+        }
+    }
+    CpuDispatchIndex.store(saved);
+}
+
 TEST(Resize, RefusedCallsWriteNothing)
 {
     const std::vector<std::uint8_t> source(4 * 8 * 8, 100);
