@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <optional>
 
 #include "canvas/PixelBuffer.h"
 
@@ -11,17 +13,22 @@ namespace {
 
 constexpr int32_t kChannels = 4;
 constexpr int32_t kLinearInterpolation = 2;
+constexpr size_t kAlphaByte = 3;
 
-bool Opaque(const uint8_t* source, D2D1_SIZE_U size, UINT32 step)
+// The fourth byte that every pixel of the frame has, if they all have the same: a linear resize
+// gives that value back everywhere, so it need not be scaled.
+std::optional<uint8_t> UniformAlpha(const uint8_t* source, D2D1_SIZE_U size, UINT32 step)
 {
-    uint8_t all = 0xFF;
+    const uint8_t first = source[kAlphaByte];
     for (UINT32 y = 0; y < size.height; ++y) {
         const uint8_t* row = source + static_cast<size_t>(y) * step;
         for (UINT32 x = 0; x < size.width; ++x) {
-            all &= row[x * kChannels + 3];
+            if (row[x * kChannels + kAlphaByte] != first) {
+                return std::nullopt;
+            }
         }
     }
-    return all == 0xFF;
+    return first;
 }
 
 // The fourth byte of each scaled pixel: scaled like the other three, or 255.
@@ -47,24 +54,47 @@ HRESULT Scale(const CanvasServices& services, const uint8_t* source, D2D1_SIZE_U
     }
     const double xFactor = std::fabs(static_cast<float>(width) / static_cast<float>(sourceWidth));
     const double yFactor = std::fabs(static_cast<float>(height) / static_cast<float>(sourceHeight));
-    // From the byte given on, three bytes of each pixel.
-    const auto resize = [&](size_t firstByte) {
-        return services.resize(source + firstByte, ResizeImageSize{sourceWidth, sourceHeight},
-                               static_cast<int32_t>(sourceStep), ResizeImageRegion{0, 0, sourceWidth, sourceHeight},
-                               destination + firstByte, width * kChannels, ResizeImageRegion{0, 0, width, height},
-                               xFactor, yFactor, 0.0, 0.0, kLinearInterpolation, work.Data());
+    // Bytes 0 to 2 of each destination pixel from those of the source pixels.
+    const auto resize = [&](const uint8_t* from, UINT32 fromStep) {
+        return services.resize(from, ResizeImageSize{sourceWidth, sourceHeight}, static_cast<int32_t>(fromStep),
+                               ResizeImageRegion{0, 0, sourceWidth, sourceHeight}, destination, width * kChannels,
+                               ResizeImageRegion{0, 0, width, height}, xFactor, yFactor, 0.0, 0.0,
+                               kLinearInterpolation, work.Data());
     };
-    if (resize(0) < 0) {
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const std::optional<uint8_t> uniform =
+        alpha == Alpha::Opaque ? std::optional<uint8_t>(0xFF) : UniformAlpha(source, sourceSize, sourceStep);
+    if (!uniform) {
+        // The resize scales three bytes of each pixel and every pointer it is given must start a
+        // pixel: the alpha goes through it first from a copy at the start of each pixel, then
+        // moves to the fourth byte, which the resize of the colours leaves alone.
+        PixelBuffer plane;
+        const size_t planePixels = static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight);
+        if (!plane.Resize(planePixels * kChannels)) {
+            return E_OUTOFMEMORY;
+        }
+        for (UINT32 y = 0; y < sourceSize.height; ++y) {
+            const uint8_t* row = source + static_cast<size_t>(y) * sourceStep;
+            uint8_t* to = plane.Data() + static_cast<size_t>(y) * sourceSize.width * kChannels;
+            for (UINT32 x = 0; x < sourceSize.width; ++x) {
+                std::memset(to + x * kChannels, row[x * kChannels + kAlphaByte], kChannels);
+            }
+        }
+        if (resize(plane.Data(), sourceSize.width * kChannels) < 0) {
+            return E_FAIL;
+        }
+        for (size_t i = 0; i < pixels; ++i) {
+            destination[i * kChannels + kAlphaByte] = destination[i * kChannels];
+        }
+        *opaque = false;
+        return resize(source, sourceStep) < 0 ? E_FAIL : S_OK;
+    }
+    if (resize(source, sourceStep) < 0) {
         return E_FAIL;
     }
-    if (alpha == Alpha::Scaled && !Opaque(source, sourceSize, sourceStep)) {
-        *opaque = false;
-        return resize(1) < 0 ? E_FAIL : S_OK;
-    }
-    *opaque = true;
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    *opaque = *uniform == 0xFF;
     for (size_t i = 0; i < pixels; ++i) {
-        destination[i * kChannels + 3] = 0xFF;
+        destination[i * kChannels + kAlphaByte] = *uniform;
     }
     return S_OK;
 }

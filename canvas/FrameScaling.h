@@ -19,13 +19,13 @@ HRESULT ScaleFrameOpaque(const CanvasServices& services, const uint8_t* source, 
                          UINT32 sourceStep, uint8_t* destination, D2D1_SIZE_U destinationSize);
 
 // Scales a frame of 4-byte pixels to the destination size (packed rows) with the linear
-// resize of the services, all four bytes of each pixel: the resize writes the first three, so a
-// frame whose fourth byte (its premultiplied alpha) is not 255 throughout is resized a second
-// time one byte further on, which writes the fourth; an opaque frame gets 255 there, and opaque
-// tells which of the two it was (a frame drawn over what lies below, or hiding it). Fails,
+// resize of the services, all four bytes of each pixel: the resize writes the first three, so
+// the fourth (the premultiplied alpha) is scaled by a resize of a copy of the frame's fourth
+// bytes, unless it is the same in every pixel, which the scaling keeps; opaque tells whether it
+// came out 255 throughout (a frame hiding what lies below, not drawn over it). Fails,
 // without a promise about the destination, when the work-buffer size cannot be had (E_FAIL),
-// the work buffer cannot be allocated (E_OUTOFMEMORY), the resize reports an error (E_FAIL)
-// or the services have no resize (E_NOTIMPL).
+// the work buffer or the copy cannot be allocated (E_OUTOFMEMORY), the resize reports an
+// error (E_FAIL) or the services have no resize (E_NOTIMPL).
 //
 // Threads: any thread; the buffers belong to the caller.
 HRESULT ScaleFrame(const CanvasServices& services, const uint8_t* source, D2D1_SIZE_U sourceSize, UINT32 sourceStep,

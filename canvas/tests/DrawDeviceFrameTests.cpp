@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DrawDeviceTestSupport.h"
+#include "imaging/tests/GuardPage.h"
 
 namespace QuillmarkTest {
 
@@ -642,6 +643,21 @@ TEST_F(DrawDeviceScaledFrameTest, FrameIsShownScaledThroughTheImageLibrarysResiz
     ASSERT_EQ(S_OK, Draw(*m_canvas, GridFrame(2560, 1440, 4, 4), 2560));
     EXPECT_EQ(0, InjectedResize::resizes);
     EXPECT_GT(ExpectGridThroughView(Shot(L"canvas_library_scaled_frame.png"), Unchanged), 200);
+}
+
+// A frame whose fourth byte is not 255, in a buffer that ends right before memory that cannot
+// be touched: the image library scales it for the window reading nothing past it.
+TEST_F(DrawDeviceScaledFrameTest, FrameWithAlphaThatEndsWhereMemoryEndsIsShown)
+{
+    Probe::SetServices(*m_canvas, SystemCanvasServices());
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+    const std::vector<uint32_t> grid = GridFrame(1280, 720, 4, 4, 254);
+    const size_t bytes = grid.size() * 4;
+    GuardPageBuffer memory(bytes);
+    uint8_t* frame = memory.Place(bytes, 0);
+    std::memcpy(frame, grid.data(), bytes);
+    ASSERT_EQ(S_OK, m_canvas->DrawFrame(frame, bytes, 1280 * 4));
+    EXPECT_GT(ExpectGridThroughView(Shot(L"canvas_alpha_frame.png"), Unchanged), 200);
 }
 
 TEST_F(DrawDeviceScaledFrameTest, FrameIsSkippedWhenItCannotBeScaledOrHeld)

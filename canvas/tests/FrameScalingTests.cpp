@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/FrameScaling.h"
+#include "imaging/tests/GuardPage.h"
 
 namespace QuillmarkTest {
 
@@ -155,23 +157,27 @@ TEST_F(FrameScalingTest, ScaledFramesKeepTheirAlpha)
     };
     const Case cases[] = {
         {"opaque: one resize, 255 written", 0xFF, 1},
-        {"transparent: a second resize one byte on", 0x00, 2},
-        {"half: the same", 0x80, 2},
+        {"transparent: the same value throughout, written", 0x00, 1},
+        {"half: the same", 0x80, 1},
+        {"alpha of its own in every pixel: a resize of the alpha first", 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingResize::calls = 0;
+        const bool varying = c.resizes == 2;
+        // Varying, the fourth byte of the pixel at (x, y) is 16 x + y + 1.
         for (size_t i = 3; i < m_source.size(); i += 4) {
-            m_source[i] = c.alpha;
+            m_source[i] = varying ? static_cast<uint8_t>(16 * (i % 40 / 4) + i / 40 + 1) : c.alpha;
         }
         m_destination.assign(m_destination.size(), 0x11);
         bool opaque = c.alpha != 0xFF;
         ASSERT_EQ(S_OK, Quillmark::ScaleFrame(m_services, m_source.data(), D2D1::SizeU(8, 4), 40,
                                               m_destination.data(), D2D1::SizeU(4, 2), &opaque));
         EXPECT_EQ(c.resizes, RecordingResize::calls);
-        EXPECT_EQ(c.alpha == 0xFF, opaque);
+        EXPECT_EQ(c.alpha == 0xFF && !varying, opaque);
         for (size_t pixel = 0; pixel < 8; ++pixel) {
-            EXPECT_EQ(c.alpha, m_destination[pixel * 4 + 3]) << pixel;
+            const uint8_t alpha = varying ? static_cast<uint8_t>(16 * (pixel % 4) + pixel / 4 + 1) : c.alpha;
+            EXPECT_EQ(alpha, m_destination[pixel * 4 + 3]) << pixel;
         }
         EXPECT_EQ(m_source[40 + 4], m_destination[16 + 4]);
         EXPECT_EQ(m_source[40 + 5], m_destination[16 + 5]);
@@ -191,6 +197,78 @@ TEST(FrameScaling, SystemServicesResizeLinearly)
         EXPECT_EQ(expected[pixel], scaled[4 * pixel]) << pixel;
         EXPECT_EQ(7, scaled[4 * pixel + 1]) << pixel;
         EXPECT_EQ(0xFF, scaled[4 * pixel + 3]) << pixel;
+    }
+}
+
+// Frames scaled by the image library in buffers that end right before memory that cannot be
+// touched, as the canvas's delivering threads scale them: no byte past the frame is read and
+// none past the scaled frame written, whatever the frame's fourth byte. Each scaled byte is the
+// library's linear resize of that byte of the frame's pixels (a resize of bytes 1 to 3 of each
+// pixel on copies with room for it gives the fourth).
+TEST(FrameScaling, ScalingTouchesNothingPastTheFrameOrTheScaledFrame)
+{
+    struct Sizes {
+        D2D1_SIZE_U frame;
+        D2D1_SIZE_U scaled;
+    };
+    const Sizes sizes[] = {
+        {{1920, 1080}, {640, 360}},
+        {{1920, 1080}, {960, 540}},
+        {{1920, 1080}, {1280, 720}},
+        {{1280, 720}, {640, 360}},
+    };
+    // 0 to 255, or a value of each pixel's own.
+    constexpr int kVarying = -1;
+    const int alphas[] = {0, 254, 255, kVarying};
+    const CanvasServices& services = Quillmark::SystemCanvasServices();
+    for (const Sizes& size : sizes) {
+        const size_t frameBytes = size_t{4} * size.frame.width * size.frame.height;
+        const size_t scaledBytes = size_t{4} * size.scaled.width * size.scaled.height;
+        GuardPageBuffer frameMemory(frameBytes);
+        GuardPageBuffer scaledMemory(scaledBytes);
+        // Whole 16-byte groups: at offset 0 each buffer ends where the guard page begins.
+        ASSERT_EQ(0u, frameBytes % 16);
+        ASSERT_EQ(0u, scaledBytes % 16);
+        for (const int alpha : alphas) {
+            SCOPED_TRACE(testing::Message() << size.frame.width << "x" << size.frame.height << " to "
+                                            << size.scaled.width << "x" << size.scaled.height << ", alpha " << alpha);
+            uint8_t* frame = frameMemory.Place(frameBytes, 0);
+            for (UINT32 y = 0; y < size.frame.height; ++y) {
+                for (UINT32 x = 0; x < size.frame.width; ++x) {
+                    uint8_t* pixel = frame + (static_cast<size_t>(y) * size.frame.width + x) * 4;
+                    pixel[0] = static_cast<uint8_t>(x);
+                    pixel[1] = static_cast<uint8_t>(y);
+                    pixel[2] = static_cast<uint8_t>(x ^ y);
+                    pixel[3] = static_cast<uint8_t>(alpha == kVarying ? x * 7 + y * 3 : alpha);
+                }
+            }
+            uint8_t* scaled = scaledMemory.Place(scaledBytes, 0);
+            bool opaque = false;
+            ASSERT_EQ(S_OK, Quillmark::ScaleFrame(services, frame, size.frame, size.frame.width * 4, scaled,
+                                                  size.scaled, &opaque));
+            EXPECT_EQ(alpha == 255, opaque);
+
+            std::vector<uint8_t> source(frame, frame + frameBytes);
+            source.push_back(0);
+            std::vector<uint8_t> expected(scaledBytes + 1);
+            int32_t workSize = 0;
+            const auto width = static_cast<int32_t>(size.scaled.width);
+            const auto height = static_cast<int32_t>(size.scaled.height);
+            ASSERT_EQ(0, services.resizeBufferSize(width, height, 4, 2, &workSize));
+            std::vector<uint8_t> work(static_cast<size_t>(workSize));
+            const ResizeImageSize frameSize{static_cast<int32_t>(size.frame.width),
+                                            static_cast<int32_t>(size.frame.height)};
+            for (const size_t first : {size_t{0}, size_t{1}}) {
+                ASSERT_EQ(0, services.resize(source.data() + first, frameSize, frameSize.width * 4,
+                                             ResizeImageRegion{0, 0, frameSize.width, frameSize.height},
+                                             expected.data() + first, width * 4, ResizeImageRegion{0, 0, width, height},
+                                             static_cast<float>(width) / static_cast<float>(frameSize.width),
+                                             static_cast<float>(height) / static_cast<float>(frameSize.height), 0.0,
+                                             0.0, 2, work.data()));
+            }
+            expected.pop_back();
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), scaled));
+        }
     }
 }
 
