@@ -385,6 +385,10 @@ void DrawDevice::SetActive(bool active, const D2D1_COLOR_F* pageColor, bool drop
     if (dropFrames) {
         m_pFrameBitmap = nullptr;
         m_pShownFrameBitmap = nullptr;
+    }
+    // A frame waiting to be shown when the canvas goes inactive is stale by the time it is active
+    // again, and the frame clock would keep ticking for it meanwhile.
+    if (dropFrames || !active) {
         m_display.Forget();
     }
     if (pageColor != nullptr) {

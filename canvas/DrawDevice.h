@@ -71,6 +71,8 @@ namespace Quillmark {
 // newest frame at its next tick, at most once in half a refresh of the screen; timer ticks
 // come after every input and paint, so a pointer move, a click or a key waits for at most the
 // one frame being drawn. A frame that finds the clock stopped asks for a paint, which starts it.
+// A frozen or inactive canvas shows no frame, so the clock stops as when none come, and the frame
+// waiting at a freeze, an unfreeze or a deactivation is dropped: the first one shown after is new.
 // The tools' changes are drawn by the clock too, once a tick however many inputs came before it,
 // so that input is never handled behind more than one paint.
 // m_lock, a critical section that its owner may enter again, guards the

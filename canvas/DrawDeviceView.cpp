@@ -126,7 +126,9 @@ void DrawDevice::OnFrameClock()
         Redraw();
         return;
     }
-    if (m_display.HasNew()) {
+    // A frame that a frozen or inactive canvas cannot show counts for nothing: the clock idles
+    // and stops as if none had come.
+    if (m_display.HasNew() && m_active && !m_frozen) {
         m_frameClockIdleTicks = 0;
         if (std::chrono::steady_clock::now() - m_lastPresent >= m_leastPresentInterval) {
             PresentFrame();
@@ -208,6 +210,9 @@ void DrawDevice::PostOnOffTip(const wchar_t* title, BOOL on, const wchar_t* imag
 HRESULT DrawDevice::SetFreeze(bool freeze)
 {
     m_frozen = freeze ? TRUE : FALSE;
+    // A frame waiting to be shown is from before the freeze, or from before the unfreeze: the
+    // frozen view keeps the frame it shows, and an unfrozen one shows the next that comes.
+    m_display.Forget();
     PostOnOffTip(L"Freeze", m_frozen, kFreezeTip.file, kFreezeTip.id);
     return S_OK;
 }
@@ -215,6 +220,7 @@ HRESULT DrawDevice::SetFreeze(bool freeze)
 void DrawDevice::ClearFreeze()
 {
     m_frozen = FALSE;
+    m_display.Forget();
 }
 
 HRESULT DrawDevice::SetFlipHorizontal(BOOL on)

@@ -360,6 +360,87 @@ void ShowsOnceDrawn(HWND window, int x, int y, uint32_t rgb)
     Testing::PumpMessagesFor(50);
 }
 
+// A frame of another thread, as a camera's streaming thread delivers it.
+HRESULT DeliverFrame(DrawDevice& canvas, const std::vector<uint32_t>& frame, UINT32 width)
+{
+    HRESULT result = E_FAIL;
+    std::thread([&] { result = Draw(canvas, frame, width); }).join();
+    return result;
+}
+
+// Handles the thread's messages until the canvas's frame clock stops or has ticked most times
+// (at most 20 s, on a loaded machine); the ticks it took, each of which takes the canvas lock.
+int FrameClockTicksUntilItStops(const DrawDevice& canvas, int most)
+{
+    int ticks = 0;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (Probe::FrameClock(canvas) != 0 && ticks < most && GetTickCount64() < deadline) {
+        MSG message{};
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            continue;
+        }
+        if (message.message == WM_TIMER && message.hwnd == nullptr && message.wParam == Probe::FrameClock(canvas)) {
+            ++ticks;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return ticks;
+}
+
+// A canvas that shows no frames, frozen or inactive, while one waits for the frame clock's next
+// tick: the clock stops after its fifty idle ticks as when no frames come, where it took the
+// canvas lock at every tick for as long as the canvas stayed so; and once the canvas shows
+// frames again, a repaint shows the frame from before, and the next frame shown is one that came
+// after, never the one that waited.
+TEST_F(DrawDeviceFrameTest, FrameClockIdlesWhileFramesCannotBeShownAndThenShowsOnlyNewOnes)
+{
+    const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+    struct Case {
+        const char* name;
+        std::function<void(DrawDevice&)> stop;
+        std::function<void(DrawDevice&)> resume;
+        uint32_t background;
+    };
+    const Case cases[] = {
+        {"frozen", [](DrawDevice& c) { c.SetFreeze(true); }, [](DrawDevice& c) { c.SetFreeze(false); }, 0x206020},
+        {"inactive", [](DrawDevice& c) { c.SetActive(false, nullptr, false); },
+         [&](DrawDevice& c) { c.SetActive(true, &black, false); }, 0x602020},
+    };
+    m_window->PaintThrough(m_canvas.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A paint shows the frame of the streaming thread and starts the clock. The clock ticks
+        // only while the thread handles its messages, so it still runs when the next frame comes.
+        ASSERT_EQ(S_OK, DeliverFrame(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
+        ASSERT_TRUE(Testing::PumpMessagesUntil(
+            [&] { return Probe::FrameClock(*m_canvas) != 0 && !Probe::FrameWaiting(*m_canvas); }, 10000));
+        ASSERT_EQ(S_OK, DeliverFrame(*m_canvas, SolidFrame(320, 180, 0x00FF00), 320));
+        ASSERT_TRUE(Probe::FrameWaiting(*m_canvas));
+        c.stop(*m_canvas);
+        ASSERT_EQ(S_OK, DeliverFrame(*m_canvas, SolidFrame(320, 180, 0xFFFF00), 320));
+        const int ticks = FrameClockTicksUntilItStops(*m_canvas, 200);
+        EXPECT_EQ(0u, Probe::FrameClock(*m_canvas)) << "still ticking after " << ticks << " ticks";
+        EXPECT_LE(ticks, 50);
+
+        c.resume(*m_canvas);
+        EXPECT_FALSE(Probe::FrameWaiting(*m_canvas));
+        // The new background tells when the repaint shows.
+        m_canvas->SetBackgroundColor(((c.background >> 16) & 0xFF) / 255.0f, ((c.background >> 8) & 0xFF) / 255.0f,
+                                     (c.background & 0xFF) / 255.0f, 1.0f);
+        ASSERT_EQ(S_OK, m_canvas->Redraw());
+        ShowsOnceDrawn(m_window->Handle(), 320, 20, c.background);
+        const Testing::Screenshot repainted = Testing::Screenshot::OfClientArea(m_window->Handle());
+        ExpectColor(repainted, 320, 20, c.background);
+        ExpectColor(repainted, 320, 240, 0xFF0000);
+        ASSERT_EQ(S_OK, DeliverFrame(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
+        ShowsOnceDrawn(m_window->Handle(), 320, 240, 0x0000FF);
+        ExpectColor(Testing::Screenshot::OfClientArea(m_window->Handle()), 320, 240, 0x0000FF);
+    }
+    m_window->PaintThrough(nullptr);
+}
+
 // The canvas as the preview pane holds it: in a child window of the main window that repaints
 // through the canvas, set up on the pane's start-up thread, with frames from a streaming thread.
 class DrawDeviceChildWindowTest : public ComFixture {

@@ -167,6 +167,10 @@ public:
         return true;
     }
     static UINT_PTR ZoomInTimer(const DrawDevice& canvas) { return canvas.m_zoomInTimer; }
+    // The frame clock's timer, 0 while it is stopped.
+    static UINT_PTR FrameClock(const DrawDevice& canvas) { return canvas.m_frameClock; }
+    // Whether a frame of another thread waits for the window's thread to show it.
+    static bool FrameWaiting(const DrawDevice& canvas) { return canvas.m_display.HasNew(); }
     static UINT_PTR ZoomOutTimer(const DrawDevice& canvas) { return canvas.m_zoomOutTimer; }
     static void TickZoomInTimer(UINT_PTR timer) { DrawDevice::ZoomInTimerProc(nullptr, WM_TIMER, timer, 0); }
     // The text a shape was given; empty for none.
