@@ -541,6 +541,10 @@ HRESULT DrawDevice::Redraw()
             m_pFrozenBitmap = m_pShownFrameBitmap;
         }
         m_pShownFrameBitmap = m_pFrozenBitmap;
+        // The frozen frame shows the flips as they are now: the part of the source it holds is
+        // centred, so a flipped view shows the same part.
+        m_shownView.flipHorizontal = m_flipHorizontal;
+        m_shownView.flipVertical = m_flipVertical;
     }
     // Rendered before the window's draw begins, so a failure leaves no draw open. A layer without
     // shapes is not drawn, so it is not rendered either: a software renderer would clear every

@@ -246,6 +246,8 @@ private:
     HRESULT PresentFrame();
     void StartFrameClock();
     void OnFrameClock();
+    // Shows a change of the view on a frozen frame at once, since no frame comes to show it.
+    void RedrawFrozen();
     // What a pointer move, a click, a key or a tool changed is drawn at the frame clock's next
     // tick, once for everything that came before it; from another thread, as Redraw.
     HRESULT RequestRedraw();

@@ -227,6 +227,7 @@ HRESULT DrawDevice::SetFlipHorizontal(BOOL on)
 {
     m_flipHorizontal = on;
     PostOnOffTip(L"Flip Horizontal", on, kFlipHorizontalTip.file, kFlipHorizontalTip.id);
+    RedrawFrozen();
     return S_OK;
 }
 
@@ -234,7 +235,15 @@ HRESULT DrawDevice::SetFlipVertical(BOOL on)
 {
     m_flipVertical = on;
     PostOnOffTip(L"Flip Vertical", on, kFlipVerticalTip.file, kFlipVerticalTip.id);
+    RedrawFrozen();
     return S_OK;
+}
+
+void DrawDevice::RedrawFrozen()
+{
+    if (m_frozen) {
+        Redraw();
+    }
 }
 
 HRESULT DrawDevice::SetRotation(float degrees)

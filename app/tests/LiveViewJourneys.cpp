@@ -1,6 +1,7 @@
 // The live view's own controls as a person uses them on the stand-in camera's picture: the
 // rotation slider and the flip buttons turn and mirror it, the brightness slider and the
-// autofocus button work the camera, and freeze holds the picture still until it is released.
+// autofocus button work the camera, and freeze holds the picture still until it is released
+// (a flip mirrors the frozen picture at once).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -241,7 +242,7 @@ TEST(LiveViewJourney, BrightnessAndFocusWorkTheCameraAndFreezeHoldsThePicture)
     // and darken the picture by a quarter of the full scale (the stand-in's whole range moves
     // its levels by half the full scale).
     std::map<std::wstring, HWND> controls =
-        journey.Controls({L"Brightness", L"Auto focus", L"Freeze the live view"});
+        journey.Controls({L"Brightness", L"Auto focus", L"Freeze the live view", L"Flip horizontally"});
     ASSERT_EQ("", Missing(controls));
     const HWND brightness = controls[L"Brightness"];
     const ShownSlider slider(brightness, 7);
@@ -281,6 +282,19 @@ TEST(LiveViewJourney, BrightnessAndFocusWorkTheCameraAndFreezeHoldsThePicture)
     const uint32_t frozenNumber = ShownFrameNumber(frozen, place);
     EXPECT_FALSE(Journey::WaitUntil([&] { return ShownFrameNumber(journey.Canvas(), place) != frozenNumber; }, 2000))
         << "the frozen picture changed";
+    // A flip shows on the frozen picture at once; flipped back, it is the same frame as before.
+    const POINT flip = Journey::MiddleOf(controls[L"Flip horizontally"]);
+    journey.ClickAt(flip);
+    PointerAside(journey, brightness);
+    EXPECT_EQ("", WrongOnceItShows(
+                      journey, [&](const Screenshot& shot) { return WrongInPicture(shot, place, kMirroredLeftToRight); },
+                      L"frozen-mirrored"));
+    journey.ClickAt(flip);
+    PointerAside(journey, brightness);
+    EXPECT_EQ("", WrongOnceItShows(
+                      journey, [&](const Screenshot& shot) { return WrongInPicture(shot, place, kUpright); },
+                      L"frozen-upright-again"));
+    EXPECT_EQ(frozenNumber, ShownFrameNumber(journey.Canvas(), place)) << "the frozen picture changed";
     journey.ClickAt(freeze);
     PointerAside(journey, brightness);
     const Screenshot released = journey.CanvasOnceIt(

@@ -441,6 +441,24 @@ TEST_F(DrawDeviceFrameTest, FrameClockIdlesWhileFramesCannotBeShownAndThenShowsO
     m_window->PaintThrough(nullptr);
 }
 
+// A flip of a frozen view shows at once on the frozen frame, since no frame comes to show it;
+// the frames kept meanwhile stay unseen, and the first frame after the freeze keeps the flips.
+TEST_F(DrawDeviceFrameTest, AFlipOfAFrozenViewShowsAtOnce)
+{
+    const auto mirrored = [](D2D1_POINT_2F s) { return D2D1::Point2F(2 * kCentre.x - s.x, s.y); };
+    const auto upsideDown = [](D2D1_POINT_2F s) { return D2D1::Point2F(2 * kCentre.x - s.x, 2 * kCentre.y - s.y); };
+    ASSERT_EQ(S_OK, Draw(*m_canvas, m_grid, 320));
+    m_canvas->SetFreeze(true);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFFFFFF), 320));
+    m_canvas->SetFlipHorizontal(TRUE);
+    EXPECT_GT(ExpectGridThroughView(Shot(L"canvas_frozen_flipped.png"), mirrored), 200);
+    m_canvas->SetFlipVertical(TRUE);
+    EXPECT_GT(ExpectGridThroughView(Shot(), upsideDown), 200);
+    m_canvas->SetFreeze(false);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, m_grid, 320));
+    EXPECT_GT(ExpectGridThroughView(Shot(), upsideDown), 200);
+}
+
 // The canvas as the preview pane holds it: in a child window of the main window that repaints
 // through the canvas, set up on the pane's start-up thread, with frames from a streaming thread.
 class DrawDeviceChildWindowTest : public ComFixture {
