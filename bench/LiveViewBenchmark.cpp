@@ -1,6 +1,7 @@
 // What showing a live camera costs: the stand-in camera's 1920 x 1080 picture at 30 frames a
 // second on a real canvas window (canvas) or in Quillmark.exe itself (program), for a number of
-// seconds, first alone and then while the pointer moves over the picture every 30 ms.
+// seconds, first alone and then while the pointer moves over the picture every 30 ms; on the
+// canvas, last, with the view frozen for 10 s while the camera goes on.
 //
 // For each phase it prints the frames delivered (in the program, how far the frame number on the
 // screen went) and the frames shown per second (read from that number), the user-interface
@@ -465,8 +466,10 @@ struct CanvasWindow {
     std::vector<double> waits;
 };
 
-// The time the window's thread spent handling messages, as against waiting for them.
+// The time the window's thread spent handling messages, as against waiting for them, and the
+// timer ticks among them (the canvas's frame clock).
 Clock::duration g_handling{};
+int g_timerTicks = 0;
 
 void PumpFor(DWORD milliseconds)
 {
@@ -476,6 +479,9 @@ void PumpFor(DWORD milliseconds)
         MSG message{};
         while (GetTickCount() - start < milliseconds && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             const Clock::time_point handled = Clock::now();
+            if (message.message == WM_TIMER) {
+                ++g_timerTicks;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
             g_handling += Clock::now() - handled;
@@ -585,6 +591,38 @@ struct Phase {
     bool pointer;
 };
 
+// The view frozen for 10 s while the camera goes on: its frames are kept, none can be shown, so
+// the window's thread should be as idle as without a camera. The freeze comes right after a
+// frame, which then waits to be shown, as a freeze of a running camera mostly finds one.
+void RunFrozen(DrawDevice& canvas, int pid, const std::atomic<uint32_t>& delivered, const ShownFrames& shown)
+{
+    constexpr int kFrozenSeconds = 10;
+    const uint32_t before = delivered;
+    while (delivered == before) {
+        Sleep(1);
+    }
+    canvas.SetFreeze(true);
+    const ProcessSample start = SampleProcess(pid);
+    g_handling = Clock::duration{};
+    g_timerTicks = 0;
+    const uint32_t firstDelivered = delivered;
+    const Clock::time_point end = start.when + std::chrono::seconds(kFrozenSeconds);
+    while (Clock::now() < end) {
+        PumpFor(100);
+    }
+    const ProcessSample finish = SampleProcess(pid);
+    const double wall = Milliseconds(finish.when - start.when) / 1000.0;
+    std::printf("frozen for %d s, the camera going on\n", kFrozenSeconds);
+    std::printf("  frames delivered           %6.1f a second\n", (delivered - firstDelivered) / wall);
+    std::printf("  frames shown               %6.1f a second\n", shown.Between(start.when, finish.when) / wall);
+    std::printf("  timer ticks handled        %6.1f a second\n", g_timerTicks / wall);
+    std::printf("  user-interface thread busy %6.1f %% of the time handling messages\n",
+                100.0 * Milliseconds(g_handling) / Milliseconds(finish.when - start.when));
+    PrintProcessFigures(start, finish);
+    canvas.SetFreeze(false);
+    PumpFor(500);
+}
+
 int RunCanvas(int seconds)
 {
     WNDCLASSW windowClass{};
@@ -683,6 +721,7 @@ int RunCanvas(int seconds)
         }
         paneState.pointer = nullptr;
     }
+    RunFrozen(*canvas, pid, delivered, shown);
     shown.Stop();
     stop = true;
     camera.join();
