@@ -27,34 +27,57 @@ void ReaderRequests::Begin(IMFSourceReader* reader)
 {
     CriticalSectionLock hold(m_lock);
     m_reader = reader;
+    ++m_generation;
     m_reads = 0;
     m_flushes = 0;
-    if (m_callbacks == 0) {
-        SetEvent(m_quiet.Get());
-    }
+    SetQuietWhenAnswered();
 }
 
 HRESULT ReaderRequests::Read(DWORD stream)
 {
-    CriticalSectionLock hold(m_lock);
-    return m_reader != nullptr ? Ask(m_reader, Answer::Read, stream) : S_FALSE;
+    return AskCurrent(Answer::Read, stream);
 }
 
 HRESULT ReaderRequests::Flush(DWORD stream)
 {
-    CriticalSectionLock hold(m_lock);
-    return m_reader != nullptr ? Ask(m_reader, Answer::Flush, stream) : S_FALSE;
+    return AskCurrent(Answer::Flush, stream);
 }
 
-HRESULT ReaderRequests::Ask(IMFSourceReader* reader, Answer answer, DWORD stream)
+HRESULT ReaderRequests::AskCurrent(Answer answer, DWORD stream)
 {
-    int& count = answer == Answer::Flush ? m_flushes : m_reads;
-    ++count;
+    ComPtr<IMFSourceReader> reader;
+    unsigned generation = 0;
+    {
+        CriticalSectionLock hold(m_lock);
+        if (m_reader == nullptr) {
+            return S_FALSE;
+        }
+        // The owner lets go of its reference only after Stop, under this lock.
+        reader = m_reader;
+        generation = Count(answer);
+    }
+    return Ask(reader.Get(), answer, stream, generation);
+}
+
+unsigned ReaderRequests::Count(Answer answer)
+{
+    ++(answer == Answer::Flush ? m_flushes : m_reads);
     ResetEvent(m_quiet.Get());
+    return m_generation;
+}
+
+HRESULT ReaderRequests::Ask(IMFSourceReader* reader, Answer answer, DWORD stream, unsigned generation)
+{
     const HRESULT hr = answer == Answer::Flush ? reader->Flush(stream)
                                                : reader->ReadSample(stream, 0, nullptr, nullptr, nullptr, nullptr);
-    if (FAILED(hr) && count > 0) {
-        --count;
+    if (FAILED(hr)) {
+        // Refused: nothing will answer it. What was counted for another reader since stays.
+        CriticalSectionLock hold(m_lock);
+        int& count = answer == Answer::Flush ? m_flushes : m_reads;
+        if (generation == m_generation && count > 0) {
+            --count;
+            SetQuietWhenAnswered();
+        }
     }
     return hr;
 }
@@ -65,22 +88,28 @@ void ReaderRequests::Stop()
     m_reader = nullptr;
 }
 
-void ReaderRequests::Release(ComPtr<IMFSourceReader>& reader)
+HRESULT ReaderRequests::Release(ComPtr<IMFSourceReader>& reader)
 {
     Stop();
     if (!reader) {
-        return;
+        return S_OK;
     }
+    // A read may wait for ever once nothing else is read: a file's streams come interleaved,
+    // and one is not read on while another's samples pile up. A flush drops what waits, and
+    // its answer answers every read before it.
+    bool flush = false;
+    unsigned generation = 0;
     {
         CriticalSectionLock hold(m_lock);
-        // A read may wait for ever once nothing else is read: a file's streams come interleaved,
-        // and one is not read on while another's samples pile up. A flush drops what waits, and
-        // its answer answers every read before it.
-        if (m_reads > 0 && m_flushes == 0) {
-            Ask(reader.Get(), Answer::Flush, static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS));
+        flush = m_reads > 0 && m_flushes == 0;
+        if (flush) {
+            generation = Count(Answer::Flush);
         }
     }
-    WaitForSingleObject(m_quiet.Get(), kAnswerWait);
+    if (flush) {
+        Ask(reader.Get(), Answer::Flush, static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), generation);
+    }
+    const DWORD waited = WaitForSingleObject(m_quiet.Get(), kAnswerWait);
     ULONGLONG answered = 0;
     {
         CriticalSectionLock hold(m_lock);
@@ -91,6 +120,7 @@ void ReaderRequests::Release(ComPtr<IMFSourceReader>& reader)
         Sleep(static_cast<DWORD>(kAnswerItemEnd - since));
     }
     reader = nullptr;
+    return waited == WAIT_OBJECT_0 ? S_OK : HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 }
 
 int ReaderRequests::Outstanding()
@@ -119,6 +149,11 @@ void ReaderRequests::Ended()
     CriticalSectionLock hold(m_lock);
     --m_callbacks;
     m_lastAnswer = GetTickCount64();
+    SetQuietWhenAnswered();
+}
+
+void ReaderRequests::SetQuietWhenAnswered()
+{
     if (m_reads == 0 && m_flushes == 0 && m_callbacks == 0) {
         SetEvent(m_quiet.Get());
     }

@@ -28,9 +28,14 @@ namespace Quillmark {
 // the call); a callback counts from its start to its end. The answer to a flush also answers
 // every read asked before it: the reader drops those, and refuses reads while a flush is pending.
 //
-// Threads: any. The lock is held while the reader is asked, so requests may come from inside the
-// owner's locks and from callbacks; callbacks take it only briefly at their start and end. Lock
-// order: the owner's locks, then this one.
+// The reader is asked outside the lock, through a reference of the request's own: a request
+// that Wine's reader keeps (its ReadSample waits while a seek of the source is under way) holds
+// up neither the callbacks nor the owner's close, and the reader lasts until the request
+// returns. A request the reader refuses is taken back, as if it had never been asked.
+//
+// Threads: any. Requests may come from inside the owner's locks and from callbacks; the lock is
+// held only to count and to take the reader's reference, never across a call out. Lock order:
+// the owner's locks, then this one.
 class ReaderRequests {
 public:
     // What a callback of the reader answers.
@@ -62,21 +67,31 @@ public:
     void Stop();
     // Stops, flushes the reader when reads wait, then lets go of it on this thread once nothing
     // asked is unanswered (waiting at most five seconds) and the work item of the last answer has
-    // ended. Never from one of the reader's callbacks, and never while holding a lock the
-    // callbacks take.
-    void Release(ComPtr<IMFSourceReader>& reader);
+    // ended. S_OK when the reader was quiet, HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the wait ran
+    // out first (it is let go of all the same). Never from one of the reader's callbacks, and
+    // never while holding a lock the callbacks take.
+    HRESULT Release(ComPtr<IMFSourceReader>& reader);
     // Reads and flushes asked and not yet answered, and callbacks still running: 0 once the
     // reader is quiet.
     int Outstanding();
 
 private:
-    // The read or the flush asked of the reader, counted before; under m_lock.
-    HRESULT Ask(IMFSourceReader* reader, Answer answer, DWORD stream);
+    // A request of the reader that takes requests; S_FALSE when none does.
+    HRESULT AskCurrent(Answer answer, DWORD stream);
+    // Counts a request about to be asked; under m_lock. The reader's generation it belongs to.
+    unsigned Count(Answer answer);
+    // Asks the reader what was counted, outside m_lock; a refusal takes the count back.
+    HRESULT Ask(IMFSourceReader* reader, Answer answer, DWORD stream, unsigned generation);
     void Started(Answer answer);
     void Ended();
+    // Sets m_quiet once nothing asked is unanswered and no callback runs; under m_lock.
+    void SetQuietWhenAnswered();
 
     CriticalSection m_lock;
+    // Held by the owner, which lets go of it only after Stop.
     IMFSourceReader* m_reader = nullptr;
+    // Counts the readers begun, so that a refusal from an earlier one changes nothing of a later.
+    unsigned m_generation = 0;
     int m_reads = 0;
     int m_flushes = 0;
     int m_callbacks = 0;
