@@ -41,7 +41,9 @@ namespace Quillmark {
 // Threads: the facade and the camera operations run on the user-interface thread (the first
 // open of the live camera on the preview pane's start-up thread); Notify may be called from any
 // thread, it only posts; synchronous tips are sent from the user-interface thread only. Frames
-// reach the DrawDevice on streaming threads under the canvas lock. The object lock guards the
+// reach the DrawDevice on streaming threads under the canvas lock. The reads that a seek, a
+// resume and the audio renderer's requests ask of a file's reader are asked from Media
+// Foundation's multithreaded work queue, where they may wait for a seek to end. The object lock guards the
 // Media Foundation members; lock order: the object lock, then the recording lock, then a reader's
 // request count (ReaderRequests), then the canvas lock. Every source reader is let go of through
 // its ReaderRequests, outside these locks, once nothing asked of it is unanswered.
@@ -270,6 +272,9 @@ protected:
     HRESULT OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyType);
     HRESULT OpenFileSound(IMFMediaType* nativeType);
     HRESULT ReadNextSample();
+    // The next sample of the stream, asked from a work queue's thread; with postFailure,
+    // PreviewErrorMessage when the reader refuses it.
+    HRESULT ReadOnWorkQueue(DWORD stream, bool postFailure);
     void ShowMessage(const std::wstring& text, const wchar_t* caption);
     static DWORD WINAPI ReaderRecordingThread(void* parameter);
     void WriteQueuedFrames();

@@ -13,6 +13,7 @@
 #include "canvas/FrameScaling.h"
 #include "canvas/ImageFiles.h"
 #include "capture/DirectShowDefinitions.h"
+#include "capture/MediaWorkItem.h"
 #include "capture/SupportedCameraIds.h"
 #include "capture/VideoMediaTypeAttributes.h"
 #include "common/AppDirectory.h"
@@ -482,7 +483,7 @@ HRESULT CPreview::Seek(int phase, int perMille)
             m_seekPaused = 0;
             hr = ResumeReading();
         } else if (m_pReader) {
-            hr = m_readerReads.Read(kFirstVideo);
+            hr = ReadOnWorkQueue(kFirstVideo, true);
         }
     }
     return hr;
@@ -497,14 +498,23 @@ HRESULT CPreview::PauseReading()
 HRESULT CPreview::ResumeReading()
 {
     m_readingEnabled = 1;
-    if (!m_pReader) {
-        return S_OK;
-    }
-    const HRESULT hr = m_readerReads.Read(kAnyStream);
-    if (FAILED(hr)) {
-        PostError(hr);
-    }
-    return hr;
+    return m_pReader ? ReadOnWorkQueue(kAnyStream, true) : S_OK;
+}
+
+// Wine's reader keeps a read asked while a seek is under way until it learns, through a callback
+// on Media Foundation's standard queue, that the source has moved. No bound limits that wait,
+// and the standard queue has one thread, so a read asked from one of its callbacks would wait for
+// itself. Such reads are asked from a thread of the multithreaded queue, which may wait, and the
+// caller goes on.
+HRESULT CPreview::ReadOnWorkQueue(DWORD stream, bool postFailure)
+{
+    const ComPtr<CPreview> self(this);
+    return MediaWorkItem::Put(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, [self, stream, postFailure] {
+        const HRESULT hr = self->m_readerReads.Read(stream);
+        if (FAILED(hr) && postFailure) {
+            self->PostError(hr);
+        }
+    });
 }
 
 // --- Samples ---------------------------------------------------------------------------------
@@ -779,7 +789,8 @@ HRESULT STDMETHODCALLTYPE CPreview::Invoke(IMFAsyncResult* result)
         hr = event->GetType(&type);
     }
     if (SUCCEEDED(hr) && type == kSinkRequestSample && m_hasFileAudio) {
-        m_readerReads.Read(m_fileAudioStream);
+        // This runs on the standard queue. A refused request is asked again by the next one.
+        ReadOnWorkQueue(m_fileAudioStream, false);
     } else if (SUCCEEDED(hr) && type == kSinkPrerolled && m_pClock) {
         m_pClock->Start(0);
     }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -345,6 +346,54 @@ TEST_F(ReaderPathTest, AClipClosedWhileItIsReadLeavesLaterMediaSourcesFree)
         Testing::PumpMessagesFor(200);
         EXPECT_EQ(S_OK, m_object->CloseCamera());
         ASSERT_TRUE(ToneSourceMadeWithin(2000));
+    }
+}
+
+// Whether the call, made on a thread of its own, returned within the time given. One that did
+// not is left behind, waiting.
+bool ReturnsWithin(std::function<void()> call, DWORD milliseconds)
+{
+    struct Done {
+        Quillmark::KernelHandle event{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    };
+    auto done = std::make_shared<Done>();
+    std::thread thread([done, call = std::move(call)] {
+        call();
+        SetEvent(done->event.Get());
+    });
+    if (WaitForSingleObject(done->event.Get(), milliseconds) != WAIT_OBJECT_0) {
+        thread.detach();
+        return false;
+    }
+    thread.join();
+    return true;
+}
+
+// The clip seeked again and again while its sound plays: the audio renderer keeps asking for the
+// clip's sound on a work queue of Media Foundation's while the reader moves, and each end of the
+// sound moves it back to the start. Every seek, and the close after them, returns (the bound
+// only tells a hang from a slow machine).
+TEST_F(ReaderPathTest, SeeksWhileTheClipsSoundPlaysReturnAndSoDoesTheCloseAfterThem)
+{
+    constexpr DWORD kHangGuard = 20000;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        m_window->Forget();
+        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+        ASSERT_TRUE(
+            Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 5000));
+        for (int seek = 0; seek < 8; ++seek) {
+            const int perMille = (round * 137 + seek * 251) % 1000;
+            ASSERT_TRUE(ReturnsWithin(
+                [&] {
+                    m_object->Seek(0, perMille);
+                    m_object->Seek(1, perMille);
+                },
+                kHangGuard))
+                << "seek " << seek << " to " << perMille;
+            Testing::PumpMessagesFor(30 * (seek % 4));
+        }
+        ASSERT_TRUE(ReturnsWithin([&] { m_object->CloseCamera(); }, kHangGuard));
     }
 }
 
