@@ -841,7 +841,7 @@ HRESULT CPreview::StartReaderRecording(IMFMediaSource* audioSource, const std::w
         return hr;
     }
     AnnounceRecording(name);
-    return m_soundReads.Read(kFirstAudio);
+    return S_OK;
 }
 
 // Under the object lock.
@@ -912,6 +912,12 @@ HRESULT CPreview::BeginReaderRecording(IMFMediaSource* audioSource, const std::w
     if (SUCCEEDED(hr)) {
         hr = m_pWriter->BeginWriting();
     }
+    if (SUCCEEDED(hr)) {
+        // Its answer waits for the recording lock, held until the flags below say the
+        // recording runs; a refusal fails the start before anything runs.
+        m_audioFirstSample = 1;
+        hr = m_soundReads.Read(kFirstAudio);
+    }
     if (FAILED(hr)) {
         return hr;
     }
@@ -919,7 +925,6 @@ HRESULT CPreview::BeginReaderRecording(IMFMediaSource* audioSource, const std::w
     m_drawDevice.SetRecordingFlag();
     m_readerRecording = 1;
     m_recordingFirstSample = 1;
-    m_audioFirstSample = 1;
     return S_OK;
 }
 

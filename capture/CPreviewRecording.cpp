@@ -43,7 +43,7 @@ HRESULT CPreview::OpenMediaSource(IMFMediaSource* source, IMFSourceReader** read
         hr = attributes->SetUnknown(MF_SOURCE_READER_ASYNC_CALLBACK, callback);
     }
     if (SUCCEEDED(hr)) {
-        hr = MFCreateSourceReaderFromMediaSource(source, attributes.Get(), reader);
+        hr = m_platform->CreateSourceReader(source, attributes.Get(), reader);
     }
     return hr;
 }

@@ -12,6 +12,10 @@ public:
     {
         return MFCreateSinkWriterFromURL(path.c_str(), nullptr, attributes, writer);
     }
+    HRESULT CreateSourceReader(IMFMediaSource* source, IMFAttributes* attributes, IMFSourceReader** reader) override
+    {
+        return MFCreateSourceReaderFromMediaSource(source, attributes, reader);
+    }
     AudioEnumerator& AudioDevices() override { return AudioEnumerator::GetInstance(); }
     HRESULT AudioOutputTypes(REFGUID subtype, IMFCollection** types) override
     {

@@ -2,11 +2,64 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <mfapi.h>
 #include <mferror.h>
 
 namespace Quillmark::CaptureTests {
+
+namespace {
+
+// A source reader that passes every call on to another but refuses each read.
+class RefusingReader final : public ComBase<QiList<IMFSourceReader, QiListNil>> {
+public:
+    RefusingReader(IMFSourceReader* reader, HRESULT refusal) : m_reader(reader), m_refusal(refusal) {}
+
+    HRESULT STDMETHODCALLTYPE ReadSample(DWORD, DWORD, DWORD*, DWORD*, LONGLONG*, IMFSample**) override
+    {
+        return m_refusal;
+    }
+    HRESULT STDMETHODCALLTYPE Flush(DWORD stream) override { return m_reader->Flush(stream); }
+    HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD stream, BOOL* selected) override
+    {
+        return m_reader->GetStreamSelection(stream, selected);
+    }
+    HRESULT STDMETHODCALLTYPE SetStreamSelection(DWORD stream, BOOL selected) override
+    {
+        return m_reader->SetStreamSelection(stream, selected);
+    }
+    HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD stream, DWORD index, IMFMediaType** type) override
+    {
+        return m_reader->GetNativeMediaType(stream, index, type);
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD stream, IMFMediaType** type) override
+    {
+        return m_reader->GetCurrentMediaType(stream, type);
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD stream, DWORD* reserved, IMFMediaType* type) override
+    {
+        return m_reader->SetCurrentMediaType(stream, reserved, type);
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID format, REFPROPVARIANT position) override
+    {
+        return m_reader->SetCurrentPosition(format, position);
+    }
+    HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD stream, REFGUID service, REFIID iid, void** object) override
+    {
+        return m_reader->GetServiceForStream(stream, service, iid, object);
+    }
+    HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD stream, REFGUID attribute, PROPVARIANT* value) override
+    {
+        return m_reader->GetPresentationAttribute(stream, attribute, value);
+    }
+
+private:
+    ComPtr<IMFSourceReader> m_reader;
+    HRESULT m_refusal;
+};
+
+} // namespace
 
 HRESULT FakeSinkWriter::Enter(const std::string& call, long stream)
 {
@@ -239,6 +292,28 @@ HRESULT FakeMediaPlatform::CreateSinkWriter(const std::wstring& path, IMFAttribu
     m_writers.push_back(made);
     *writer = made.Detach();
     return S_OK;
+}
+
+HRESULT FakeMediaPlatform::CreateSourceReader(IMFMediaSource* source, IMFAttributes* attributes,
+                                              IMFSourceReader** reader)
+{
+    ComPtr<IMFSourceReader> made;
+    HRESULT hr = MFCreateSourceReaderFromMediaSource(source, attributes, &made);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (FAILED(m_readRefusal)) {
+        made = ComPtr<IMFSourceReader>(new RefusingReader(made.Get(), std::exchange(m_readRefusal, S_OK)));
+    }
+    *reader = made.Detach();
+    return S_OK;
+}
+
+void FakeMediaPlatform::RefuseReadsOfNextReader(HRESULT refusal)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_readRefusal = refusal;
 }
 
 HRESULT FakeMediaPlatform::AudioOutputTypes(REFGUID subtype, IMFCollection** types)

@@ -100,12 +100,16 @@ private:
 };
 
 // The media platform of the recording tests: fake sink writers made under the current rules,
-// the test's audio endpoints, and message boxes recorded instead of shown.
+// the system's source readers (one that refuses its reads when asked), the test's audio
+// endpoints, and message boxes recorded instead of shown.
 class FakeMediaPlatform final : public MediaPlatform {
 public:
     explicit FakeMediaPlatform(AudioEnumerator& audio) : m_audio(audio) {}
 
     HRESULT CreateSinkWriter(const std::wstring& path, IMFAttributes* attributes, IMFSinkWriter** writer) override;
+    // The system's reader, or after RefuseReadsOfNextReader one that passes every call on to it
+    // but refuses each read.
+    HRESULT CreateSourceReader(IMFMediaSource* source, IMFAttributes* attributes, IMFSourceReader** reader) override;
     AudioEnumerator& AudioDevices() override { return m_audio; }
     // AAC at 1 and 2 channels, 44,100 and 48,000 samples per second.
     HRESULT AudioOutputTypes(REFGUID subtype, IMFCollection** types) override;
@@ -115,6 +119,9 @@ public:
     void SetRules(SinkWriterRules rules);
     // Fails the next creations (the first attempt, or both with twice).
     void FailCreation(int times, HRESULT failure);
+    // The next source reader made refuses its reads with the refusal, as Wine's refuses them
+    // while a flush is pending.
+    void RefuseReadsOfNextReader(HRESULT refusal);
     std::vector<ComPtr<FakeSinkWriter>> Writers();
     // The texts and the captions of the message boxes, in order.
     std::vector<std::wstring> Messages();
@@ -126,6 +133,7 @@ private:
     SinkWriterRules m_rules;
     int m_failCreations = 0;
     HRESULT m_creationFailure = E_FAIL;
+    HRESULT m_readRefusal = S_OK;
     std::vector<ComPtr<FakeSinkWriter>> m_writers;
     std::vector<std::wstring> m_messages;
     std::vector<std::wstring> m_captions;

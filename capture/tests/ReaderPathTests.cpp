@@ -427,6 +427,33 @@ TEST_F(ReaderPathTest, AReaderRecordingRunsOnceAndEndsByItsStopOrByTheClose)
     }
 }
 
+// A reader recording whose first sound read is refused does not start: nothing is announced,
+// nothing runs and its file is gone, so the next start runs.
+TEST_F(ReaderPathTest, AReaderRecordingWhoseFirstSoundReadIsRefusedDoesNotStart)
+{
+    Testing::TemporaryFolder folder;
+    ComPtr<IMFMediaSource> first;
+    ASSERT_EQ(S_OK, m_audioPlatform.CreateAudioSource(L"{tone}", &first));
+    m_media.RefuseReadsOfNextReader(MF_E_NOTACCEPTING);
+    m_window->Forget();
+    EXPECT_EQ(MF_E_NOTACCEPTING, m_object->StartReaderRecording(first.Get(), folder.Path(), 1));
+    EXPECT_TRUE(m_window->Received(NotifyRecordingStarted).empty());
+    EXPECT_TRUE(m_window->Received(NotifyTip).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    EXPECT_EQ(0, CPreviewProbe::SoundRequests(*m_object.Get()));
+    first->Shutdown();
+
+    ComPtr<IMFMediaSource> second;
+    ASSERT_EQ(S_OK, m_audioPlatform.CreateAudioSource(L"{tone}", &second));
+    ASSERT_EQ(S_OK, m_object->StartReaderRecording(second.Get(), folder.Path(), 1));
+    EXPECT_EQ(1u, m_window->Received(NotifyRecordingStarted).size());
+    const std::vector<ComPtr<FakeSinkWriter>> writers = m_media.Writers();
+    ASSERT_EQ(2u, writers.size());
+    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return writers[1]->Samples().size() >= 3; }, 5000));
+    EXPECT_EQ(S_OK, m_object->StopReaderRecording());
+    EXPECT_EQ(0, writers[0]->Count("WriteSample"));
+}
+
 // A frame due long after the clip's start waits for its time without holding the object's lock,
 // and a close ends that wait: the close returns at once, not when the frame would have been due.
 TEST_F(ReaderPathTest, AFrameWaitingForItsTimeHoldsNoCloseUp)
