@@ -23,6 +23,13 @@ WAVEFORMATEX DefaultAudioFormat()
     return format;
 }
 
+// The bytes of an image of the bitmap format: each row takes whole 4-byte words.
+LONG ImageSize(int width, int height, int bitsPerPixel)
+{
+    const long long stride = (static_cast<long long>(width) * bitsPerPixel + 31) / 32 * 4;
+    return static_cast<LONG>(stride * height);
+}
+
 } // namespace
 
 AviFileWriter::AviFileWriter() : m_audioFormat(DefaultAudioFormat())
@@ -120,7 +127,7 @@ HRESULT AviFileWriter::CreateVideoStream(int width, int height, int bitsPerPixel
     format.biPlanes = 1;
     format.biBitCount = static_cast<WORD>(bitsPerPixel);
     format.biCompression = BI_RGB;
-    format.biSizeImage = static_cast<DWORD>(width) * height * bitsPerPixel / 8;
+    format.biSizeImage = static_cast<DWORD>(ImageSize(width, height, bitsPerPixel));
     if (AVIStreamSetFormat(m_compressedStream, 0, &format, sizeof(format)) != AVIERR_OK) {
         return E_FAIL;
     }
@@ -199,7 +206,7 @@ HRESULT AviFileWriter::AppendFrame(HBITMAP bitmap)
     header.bmiHeader.biPlanes = 1;
     header.bmiHeader.biBitCount = info.bmBitsPixel;
     header.bmiHeader.biCompression = BI_RGB;
-    const DWORD length = static_cast<DWORD>(info.bmWidth) * info.bmHeight * info.bmBitsPixel / 8;
+    const DWORD length = static_cast<DWORD>(ImageSize(info.bmWidth, info.bmHeight, info.bmBitsPixel));
     if (length > m_frameBufferSize ||
         GetDIBits(m_memoryDc, bitmap, 0, static_cast<UINT>(info.bmHeight), m_frameBuffer, &header, DIB_RGB_COLORS) ==
             0) {
@@ -217,7 +224,7 @@ HRESULT AviFileWriter::AppendFrame(int width, int height, const void* pixels, in
     if (FAILED(PrepareVideoStream(width, height, bitsPerPixel))) {
         return E_FAIL;
     }
-    return WriteVideo(pixels, static_cast<LONG>(static_cast<long long>(width) * height * bitsPerPixel / 8));
+    return WriteVideo(pixels, ImageSize(width, height, bitsPerPixel));
 }
 
 HRESULT AviFileWriter::AppendAudio(DWORD sampleSize, const void* data, DWORD length)

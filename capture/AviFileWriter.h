@@ -36,7 +36,8 @@ public:
     // A frame from a GDI bitmap, read in the bitmap's own size and depth; E_INVALIDARG for a
     // bitmap of 8 bits a pixel or fewer, whose colours are kept in a table.
     HRESULT AppendFrame(HBITMAP bitmap);
-    // width x height pixels of bitsPerPixel bits, rows as the bitmap format keeps them.
+    // width x height pixels of bitsPerPixel bits, rows as the bitmap format keeps them: each
+    // padded to whole 4-byte words.
     HRESULT AppendFrame(int width, int height, const void* pixels, int bitsPerPixel);
     // One block of sound, a whole number of samples of sampleSize bytes (the format's block
     // alignment), taken as the stream's sample size when the stream is made.

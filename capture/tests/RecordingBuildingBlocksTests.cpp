@@ -364,6 +364,173 @@ TEST(AviFileWriterTest, BitmapsOfTableColoursAreRefusedBeforeAVideoStreamIsMade)
     }
 }
 
+// The XVID compressor Wine lacks, installed for this process while the object lives: it hands
+// each frame on as it came, as many bytes as the input format's image size says.
+class StandInXvid {
+public:
+    static constexpr DWORD kXvid = mmioFOURCC('X', 'V', 'I', 'D');
+
+    StandInXvid()
+        : m_installed(ICInstall(ICTYPE_VIDEO, kXvid, reinterpret_cast<LPARAM>(&Proc), nullptr, ICINSTALL_FUNCTION))
+    {
+    }
+    ~StandInXvid()
+    {
+        if (m_installed) {
+            ICRemove(ICTYPE_VIDEO, kXvid, 0);
+        }
+    }
+    StandInXvid(const StandInXvid&) = delete;
+    StandInXvid& operator=(const StandInXvid&) = delete;
+
+    bool Installed() const { return m_installed != FALSE; }
+
+private:
+    static LRESULT CALLBACK Proc(DWORD_PTR, HDRVR, UINT message, LPARAM first, LPARAM second)
+    {
+        switch (message) {
+        case DRV_LOAD:
+        case DRV_FREE:
+        case DRV_ENABLE:
+        case DRV_DISABLE:
+        case DRV_OPEN:
+        case DRV_CLOSE:
+            return 1;
+        case ICM_GETINFO: {
+            ICINFO* info = reinterpret_cast<ICINFO*>(first);
+            *info = ICINFO{};
+            info->dwSize = sizeof(ICINFO);
+            info->fccType = ICTYPE_VIDEO;
+            info->fccHandler = kXvid;
+            return sizeof(ICINFO);
+        }
+        case ICM_COMPRESS_QUERY:
+        case ICM_COMPRESS_BEGIN:
+        case ICM_COMPRESS_END:
+            return ICERR_OK;
+        case ICM_COMPRESS_GET_FORMAT:
+            if (second == 0) {
+                return sizeof(BITMAPINFOHEADER);
+            }
+            *reinterpret_cast<BITMAPINFOHEADER*>(second) = *reinterpret_cast<const BITMAPINFOHEADER*>(first);
+            reinterpret_cast<BITMAPINFOHEADER*>(second)->biCompression = kXvid;
+            return ICERR_OK;
+        case ICM_COMPRESS_GET_SIZE:
+            return static_cast<LRESULT>(reinterpret_cast<const BITMAPINFOHEADER*>(first)->biSizeImage);
+        case ICM_COMPRESS: {
+            const ICCOMPRESS* frame = reinterpret_cast<const ICCOMPRESS*>(first);
+            const DWORD size = frame->lpbiInput->biSizeImage;
+            std::memcpy(frame->lpOutput, frame->lpInput, size);
+            frame->lpbiOutput->biSizeImage = size;
+            if (frame->lpdwFlags != nullptr) {
+                *frame->lpdwFlags = AVIIF_KEYFRAME;
+            }
+            return ICERR_OK;
+        }
+        default:
+            return ICERR_UNSUPPORTED;
+        }
+    }
+
+    BOOL m_installed;
+};
+
+// The first video frame of a file as AVIFile reads it back, with the stream's format.
+struct VideoFrame {
+    BITMAPINFOHEADER format{};
+    std::vector<uint8_t> bytes;
+};
+
+VideoFrame ReadFirstVideoFrame(const std::wstring& path)
+{
+    VideoFrame frame;
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    PAVISTREAM video = nullptr;
+    if (AVIFileOpenW(&file, path.c_str(), OF_READ, nullptr) == AVIERR_OK &&
+        AVIFileGetStream(file, &video, streamtypeVIDEO, 0) == AVIERR_OK) {
+        LONG size = sizeof(frame.format);
+        AVIStreamReadFormat(video, 0, &frame.format, &size);
+        LONG bytes = 0;
+        AVIStreamRead(video, 0, 1, nullptr, 0, &bytes, nullptr);
+        frame.bytes.resize(static_cast<size_t>(bytes));
+        if (bytes > 0 && AVIStreamRead(video, 0, 1, frame.bytes.data(), bytes, nullptr, nullptr) != AVIERR_OK) {
+            frame.bytes.clear();
+        }
+        AVIStreamRelease(video);
+    }
+    if (file != nullptr) {
+        AVIFileRelease(file);
+    }
+    AVIFileExit();
+    return frame;
+}
+
+// Rows of a bitmap format are kept whole to four bytes: a frame whose rows are not a multiple of
+// four bytes long is handed to the codec, and written, row padding and all, raw or from a GDI
+// bitmap, and the stream's format states that size.
+TEST(AviFileWriterTest, FramesOfRowsThatAreNotWholeWordsKeepTheirPaddedRows)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int bits;
+        bool bitmap;
+        int stride;
+    };
+    const Case cases[] = {
+        {"24-bit rows of 15 bytes", 5, 3, 24, false, 16},
+        {"16-bit rows of 6 bytes", 3, 2, 16, false, 8},
+        {"32-bit rows of 12 bytes", 3, 2, 32, false, 12},
+        {"a 24-bit bitmap of 15-byte rows", 5, 3, 24, true, 16},
+    };
+    const StandInXvid codec;
+    ASSERT_TRUE(codec.Installed());
+    Testing::TemporaryFolder folder;
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = folder.Path() + L"\\rows-" + std::to_wstring(index++) + L".avi";
+        const size_t rowBytes = static_cast<size_t>(c.width) * c.bits / 8;
+        std::vector<uint8_t> rows(static_cast<size_t>(c.stride) * c.height);
+        for (size_t y = 0; y < static_cast<size_t>(c.height); ++y) {
+            for (size_t x = 0; x < static_cast<size_t>(c.stride); ++x) {
+                // The padding of a raw frame is the caller's and goes along; a bitmap's is zero.
+                const bool padding = x >= rowBytes;
+                rows[y * c.stride + x] = padding && c.bitmap ? 0 : static_cast<uint8_t>(y * 40 + x + 1);
+            }
+        }
+        {
+            AviFileWriter writer;
+            ASSERT_EQ(S_OK, writer.Setup(path.c_str(), nullptr, nullptr));
+            if (c.bitmap) {
+                BITMAPINFO info{};
+                info.bmiHeader.biSize = sizeof(info.bmiHeader);
+                info.bmiHeader.biWidth = c.width;
+                info.bmiHeader.biHeight = c.height;
+                info.bmiHeader.biPlanes = 1;
+                info.bmiHeader.biBitCount = static_cast<WORD>(c.bits);
+                info.bmiHeader.biCompression = BI_RGB;
+                void* bits = nullptr;
+                HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                ASSERT_NE(nullptr, bitmap);
+                std::memcpy(bits, rows.data(), rows.size());
+                EXPECT_EQ(S_OK, writer.AppendFrame(bitmap));
+                DeleteObject(bitmap);
+            } else {
+                EXPECT_EQ(S_OK, writer.AppendFrame(c.width, c.height, rows.data(), c.bits));
+            }
+            EXPECT_EQ(S_OK, writer.Close());
+        }
+        const VideoFrame frame = ReadFirstVideoFrame(path);
+        EXPECT_EQ(c.width, frame.format.biWidth);
+        EXPECT_EQ(c.height, frame.format.biHeight);
+        EXPECT_EQ(static_cast<DWORD>(rows.size()), frame.format.biSizeImage);
+        EXPECT_EQ(rows, frame.bytes);
+    }
+}
+
 // Without a format the sound is 16-bit stereo at 44,100 per second; the writer's destructor
 // ends a file that was never closed.
 TEST(AviFileWriterTest, DefaultsToCdSoundAndEndsTheFileWhenDestroyed)
