@@ -113,6 +113,18 @@ HRESULT AudioEnumerator::GetDevice(int index, std::shared_ptr<AudioDevice>* devi
     return S_OK;
 }
 
+HRESULT AudioEnumerator::FindDevice(const std::wstring& endpointId, std::shared_ptr<AudioDevice>* device)
+{
+    EnumerateDevices();
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = Find(endpointId.c_str());
+    if (device == nullptr || found == m_devices.end()) {
+        return E_INVALIDARG;
+    }
+    *device = *found;
+    return S_OK;
+}
+
 HRESULT AudioEnumerator::AddAudioChangeListener(IAudioChangeListener* listener)
 {
     if (listener == nullptr) {

@@ -39,6 +39,9 @@ public:
     int GetDeviceCount();
     // E_INVALIDARG for a null out pointer or an index outside the list (out untouched).
     HRESULT GetDevice(int index, std::shared_ptr<AudioDevice>* device);
+    // The listed device of the endpoint, wherever the list has it; E_INVALIDARG for a null out
+    // pointer or an endpoint not listed (out untouched).
+    HRESULT FindDevice(const std::wstring& endpointId, std::shared_ptr<AudioDevice>* device);
     HRESULT AddAudioChangeListener(IAudioChangeListener* listener);
     HRESULT RemoveAudioChangeListener(IAudioChangeListener* listener);
 

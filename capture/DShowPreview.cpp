@@ -92,7 +92,6 @@ HRESULT DShowPreview::OpenCamera(int videoIndex, int audioIndex)
         return E_FAIL;
     }
     Notify(NotifyDeviceOpened, 1);
-    m_audioDeviceIndex = audioIndex;
     return S_OK;
 }
 
@@ -108,10 +107,17 @@ HRESULT DShowPreview::CloseCamera()
     return S_OK;
 }
 
-HRESULT DShowPreview::SetAudioDevice(int index)
+HRESULT DShowPreview::SetAudioDevice(const std::wstring& endpointId)
 {
-    m_audioDeviceIndex = index;
+    std::lock_guard<std::mutex> hold(m_audioDeviceLock);
+    m_audioEndpointId = endpointId;
     return S_OK;
+}
+
+std::wstring DShowPreview::AudioEndpointId()
+{
+    std::lock_guard<std::mutex> hold(m_audioDeviceLock);
+    return m_audioEndpointId;
 }
 
 HRESULT STDMETHODCALLTYPE DShowPreview::OnVideoFormat(GUID subtype, const VIDEOINFOHEADER* format)

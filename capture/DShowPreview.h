@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <windows.h>
@@ -21,8 +22,9 @@ namespace Quillmark {
 // Threads: OnVideoFormat runs on the thread that opens the camera, inside the capture device's
 // lock, before frames flow; OnSample on the capture graph's streaming thread, without a lock of
 // its own (the DrawDevice takes the canvas lock), reading the kept format, which changes only
-// while no graph runs; everything else on the user-interface thread (the first open on the
-// preview pane's start-up thread).
+// while no graph runs; SetAudioDevice also on the audio notification thread, under a lock of
+// the choice's own that guards nothing else; everything else on the user-interface thread (the
+// first open on the preview pane's start-up thread).
 // A recording adds two threads: the writer thread, which composes and writes one frame each
 // time OnSample wakes it, and the sound reader's thread (OnReadSample). The recording lock
 // guards the writer and the sound reader; the start and the stop write the recording flags
@@ -61,11 +63,14 @@ public:
     HRESULT WaitForRecordingEnd();
 
     // Opens camera videoIndex of the camera list; posts NotifyDeviceOpened (1) on success. The
-    // camera list's failure (E_INVALIDARG past its end) or E_FAIL, with nothing posted.
+    // camera list's failure (E_INVALIDARG past its end) or E_FAIL, with nothing posted. The
+    // audio index goes to the capture device only: recordings take SetAudioDevice's device.
     HRESULT OpenCamera(int videoIndex, int audioIndex);
     // Posts NotifyDeviceOpened (0) and closes the capture device; the hardware-zoom flag stays.
     HRESULT CloseCamera() override;
-    HRESULT SetAudioDevice(int index);
+    // The audio capture endpoint whose sound recordings take, by its endpoint id, which stays
+    // the same wherever changes of the audio list move it; when it has gone, the first device.
+    HRESULT SetAudioDevice(const std::wstring& endpointId);
     // The "VideoFlicker" setting (0 off, 1 50 Hz, 2 60 Hz) as the camera's power-line frequency.
     HRESULT SetPowerLineFrequency(int value);
     // Brightness in percent of the camera's range, with its tip (-3.0 to 3.0).
@@ -75,7 +80,7 @@ public:
     HRESULT ExtensionUnitProperty(GUID propertySet, ULONG propertyId, ULONG nodeId, void* data, ULONG dataSize,
                                   bool get) override;
 
-    int AudioDeviceIndex() const { return m_audioDeviceIndex; }
+    std::wstring AudioEndpointId();
 
 private:
     friend class DShowPreviewProbe;
@@ -121,7 +126,9 @@ private:
     KernelHandle m_sampleEvent;
     // Set when a recording has ended (auto-reset): it wakes one waiter, which passes it on.
     KernelHandle m_recordingEndEvent;
-    int m_audioDeviceIndex = 0;
+    // Set from the user-interface thread and the audio notification thread, read by a start.
+    std::mutex m_audioDeviceLock;
+    std::wstring m_audioEndpointId;
     // 100-ns units since the recording's first frame.
     std::atomic<LONGLONG> m_latestSampleTime{0};
     // The size of the writer's input type: only frames of it are written.

@@ -161,10 +161,12 @@ HRESULT DShowPreview::AddSoundStream()
         // Without an audio capture device the file has only its video.
         return S_OK;
     }
-    // A remembered device that has gone since records the first one.
-    const int index = m_audioDeviceIndex >= 0 && m_audioDeviceIndex < count ? m_audioDeviceIndex : 0;
+    // A chosen device that has gone since records the first one.
     std::shared_ptr<AudioDevice> device;
-    HRESULT hr = devices.GetDevice(index, &device);
+    HRESULT hr = devices.FindDevice(AudioEndpointId(), &device);
+    if (FAILED(hr)) {
+        hr = devices.GetDevice(0, &device);
+    }
     ComPtr<IMFMediaSource> source;
     if (SUCCEEDED(hr)) {
         hr = device->CreateMediaSource(&source);

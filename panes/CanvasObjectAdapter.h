@@ -133,7 +133,10 @@ public:
         return this->m_object->StartRecord(folder, quality);
     }
     HRESULT StopRecord() override { return this->m_object->StopRecord(); }
-    HRESULT SetAudioDevice(int index) override { return this->m_object->SetAudioDevice(index); }
+    HRESULT SetAudioDevice(const std::wstring& endpointId) override
+    {
+        return this->m_object->SetAudioDevice(endpointId);
+    }
 
 protected:
     explicit CanvasObjectAdapter(Object* object) : CanvasObjectForwarder<Object, ILiveCameraObject>(object) {}

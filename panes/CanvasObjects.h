@@ -94,14 +94,16 @@ struct ICanvasObject : public IUnknown {
 
 // The live camera.
 struct ILiveCameraObject : public ICanvasObject {
-    // Camera videoIndex of the camera list, with the audio device for recordings.
+    // Camera videoIndex of the camera list; the audio index goes to the capture device.
     virtual HRESULT OpenCamera(int videoIndex, int audioIndex) = 0;
     // 0 off, 1 50 Hz, 2 60 Hz.
     virtual HRESULT SetPowerLineFrequency(int index) = 0;
     // A WMV recording in the folder; quality 0 to 2.
     virtual HRESULT StartRecord(const std::wstring& folder, int quality) = 0;
     virtual HRESULT StopRecord() = 0;
-    virtual HRESULT SetAudioDevice(int index) = 0;
+    // The audio device whose sound recordings take, by its endpoint id (the first device when
+    // it has gone).
+    virtual HRESULT SetAudioDevice(const std::wstring& endpointId) = 0;
 };
 
 // The file player.

@@ -341,9 +341,10 @@ HRESULT WindowPreview::RunStartup()
 
     m_started.store(true, std::memory_order_release);
     m_pActiveCanvas.store(m_pLivePreview.Get(), std::memory_order_release);
-    // An audio device that went while the camera was opening was not yet told to the camera.
-    if (m_pLivePreview && m_audioDeviceIndex.load() != audioIndex) {
-        m_pLivePreview->SetAudioDevice(m_audioDeviceIndex.load());
+    // The audio thread tells the camera of changes only from now on: the choice, with what
+    // changed it while the camera was opening, is told here.
+    if (m_pLivePreview) {
+        TellAudioDevice(m_pLivePreview.Get());
     }
     PostMessageW(window, StartupFinished, 0, 0);
     return hr;
@@ -525,15 +526,12 @@ HRESULT WindowPreview::OnAudioDeviceChange(int, int)
                 index = i;
             }
         }
-        const bool gone = index < 0;
-        if (gone) {
-            index = 0;
+        m_audioDeviceIndex.store(index >= 0 ? index : 0);
+        // A device that only moved is still the camera's: its endpoint is the same.
+        if (index < 0) {
             m_audioEndpointId = AudioEndpointAt(0);
-        }
-        if (gone || index != m_audioDeviceIndex.load()) {
-            m_audioDeviceIndex.store(index);
             if (ILiveCameraObject* live = LiveCamera()) {
-                live->SetAudioDevice(index);
+                live->SetAudioDevice(m_audioEndpointId);
             }
         }
     }
@@ -548,6 +546,12 @@ void WindowPreview::ChooseAudioDevice(int index)
     std::lock_guard<std::mutex> hold(m_audioChoiceLock);
     m_audioDeviceIndex.store(index);
     m_audioEndpointId = AudioEndpointAt(index);
+}
+
+void WindowPreview::TellAudioDevice(ILiveCameraObject* live)
+{
+    std::lock_guard<std::mutex> hold(m_audioChoiceLock);
+    live->SetAudioDevice(m_audioEndpointId);
 }
 
 std::wstring WindowPreview::AudioEndpointAt(int index)

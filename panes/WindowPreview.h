@@ -56,10 +56,11 @@ enum IntervalTimerState : int {
 //   device changes and the font chooser wait for the thread to end.
 // - OnAudioDeviceChange runs on the system's audio notification thread: it finds the chosen
 //   audio device again by its endpoint id, changes m_audioDeviceIndex (an atomic shared with
-//   every camera opening) and tells the live camera once the objects are started, all under
-//   m_audioChoiceLock, which a choice in the settings dialog takes too; then it sends
-//   DeviceListChanged to m_settingsDialog (an atomic) while holding no lock, since the dialog
-//   fills itself on the user-interface thread.
+//   every camera opening) and, when the chosen device has gone, tells the live camera the
+//   first one's endpoint once the objects are started, all under m_audioChoiceLock, which a
+//   choice in the settings dialog and the telling of the camera before each opening take too;
+//   then it sends DeviceListChanged to m_settingsDialog (an atomic) while holding no lock,
+//   since the dialog fills itself on the user-interface thread.
 // - Everything else runs on the user-interface thread. The pane's one lock, m_deviceLock, is
 //   held while the settings dialog fills its lists, always on the user-interface thread (the
 //   audio thread's refills arrive as sent messages); inside it the camera list and the audio
@@ -181,6 +182,8 @@ private:
     void ApplyMode(UiMode mode);
     // The audio device at the index becomes the one recordings take, remembered by its endpoint.
     void ChooseAudioDevice(int index);
+    // The live camera is told the chosen audio device's endpoint.
+    void TellAudioDevice(ILiveCameraObject* live);
     // The endpoint id of the audio device at the index; empty when there is none.
     std::wstring AudioEndpointAt(int index);
     // Closes the interval timer's dialog, which ends its series.

@@ -212,7 +212,14 @@ void WindowPreview::ApplyMode(UiMode mode)
 
 HRESULT WindowPreview::StartPreview()
 {
-    return OpenLiveCamera(LiveCamera(), m_audioDeviceIndex.load());
+    ILiveCameraObject* live = LiveCamera();
+    if (!m_deviceEnumerator || live == nullptr) {
+        return S_OK;
+    }
+    // Told before the opening, which takes a while and leaves the choice alone: a change of the
+    // audio list meanwhile is told by the audio thread after this.
+    TellAudioDevice(live);
+    return OpenLiveCamera(live, m_audioDeviceIndex.load());
 }
 
 HRESULT WindowPreview::OpenLiveCamera(ILiveCameraObject* live, int audioIndex)

@@ -367,14 +367,14 @@ TEST_F(RecordingTest, RecordsTheCameraWithItsAnnotationAndSound)
               24);
 }
 
-// The start's sound: none without an endpoint, the first device for an index that is gone, and
-// a failing sound step fails the whole start; a second start within the same second gets a
-// name of its own.
+// The start's sound: none without an endpoint, the chosen endpoint wherever the list has it,
+// the first device for an endpoint that is gone, and a failing sound step fails the whole start;
+// a second start within the same second gets a name of its own.
 TEST_F(RecordingTest, SoundDevicesAndNamesOfTheStart)
 {
     SetCameraFormat(320, 240, 333333);
     UseEndpoints({{L"{first}", L"Microphone"}, {L"{second}", L"Line In"}});
-    m_camera->SetAudioDevice(5);
+    m_camera->SetAudioDevice(L"{gone}");
     ASSERT_EQ(S_OK, m_camera->StartRecord(Folder(), 2));
     // The list reads every endpoint's formats through a source of its own first.
     EXPECT_EQ(L"{first}", m_audioPlatform->SourceIds().back());
@@ -385,8 +385,8 @@ TEST_F(RecordingTest, SoundDevicesAndNamesOfTheStart)
     EXPECT_TRUE(DShowPreviewProbe::Recording(*m_camera.Get()));
     m_camera->StopRecord();
 
-    m_camera->SetAudioDevice(1);
-    UseEndpoints({{L"{first}", L"Microphone"}, {L"{second}", L"Line In"}});
+    m_camera->SetAudioDevice(L"{second}");
+    UseEndpoints({{L"{document-camera}", L"Document Camera"}, {L"{first}", L"Microphone"}, {L"{second}", L"Line In"}});
     ASSERT_EQ(S_OK, m_camera->StartRecord(Folder(), 2));
     EXPECT_EQ(L"{second}", m_audioPlatform->SourceIds().back());
     m_camera->StopRecord();

@@ -310,7 +310,6 @@ TEST_F(CanvasObjectAdapterTest, TheLiveCamerasOwnOperationsReachTheCamera)
         {"OpenCamera", [](ILiveCameraObject& a) { return a.OpenCamera(0, 2); }, S_OK,
          [&](DShowPreview& o) {
              EXPECT_EQ(1, opened());
-             EXPECT_EQ(2, o.AudioDeviceIndex());
              EXPECT_TRUE(Probe::VideoActive(CPreviewProbe::Canvas(o)));
          }},
         {"SetPowerLineFrequency", [](ILiveCameraObject& a) { return a.SetPowerLineFrequency(1); }, S_OK,
@@ -325,8 +324,8 @@ TEST_F(CanvasObjectAdapterTest, TheLiveCamerasOwnOperationsReachTheCamera)
          [&](DShowPreview&) { logged({unit + L"19 0x10000002 node 2 data A1000001"}); }},
         {"ZoomOut", [](ILiveCameraObject& a) { return a.ZoomOut(true); }, S_OK,
          [&](DShowPreview&) { logged({unit + L"19 0x10000002 node 2 data A2000001"}); }},
-        {"SetAudioDevice", [](ILiveCameraObject& a) { return a.SetAudioDevice(3); }, S_OK,
-         [](DShowPreview& o) { EXPECT_EQ(3, o.AudioDeviceIndex()); }},
+        {"SetAudioDevice", [](ILiveCameraObject& a) { return a.SetAudioDevice(L"{line-in}"); }, S_OK,
+         [](DShowPreview& o) { EXPECT_EQ(L"{line-in}", o.AudioEndpointId()); }},
         // Wine has no sink writer: the start reaches the camera's recording, which fails with
         // Wine's answer and leaves nothing in the folder; the stop reports a stopped recording.
         {"StartRecord", [&](ILiveCameraObject& a) { return a.StartRecord(records.Path(), 1); }, E_INVALIDARG,

@@ -100,6 +100,9 @@ HRESULT FakeLiveCamera::OpenCamera(int videoIndex, int audioIndex)
     if (m_capture->behaviour.openCameraMilliseconds > 0) {
         Sleep(m_capture->behaviour.openCameraMilliseconds);
     }
+    if (m_capture->behaviour.whileOpening) {
+        m_capture->behaviour.whileOpening();
+    }
     const bool creatingThread = GetCurrentThreadId() == m_creatingThread;
     const std::string path = PathAt(m_capture->GetDeviceEnumerator(), videoIndex);
     Note("OpenCamera " + std::to_string(videoIndex) + " " + std::to_string(audioIndex) + " " + path +
@@ -111,6 +114,16 @@ HRESULT FakeLiveCamera::OpenCamera(int videoIndex, int audioIndex)
 HRESULT FakeLiveCamera::StartRecord(const std::wstring& folder, int quality)
 {
     Note("StartRecord " + Narrow(folder) + " " + std::to_string(quality));
+    // A device that has gone since records the first one.
+    Quillmark::AudioDeviceChoices sound;
+    m_capture->GetAudioDevice(0, &sound);
+    for (int i = 0; i < m_capture->GetAudioDeviceCount(); ++i) {
+        Quillmark::AudioDeviceChoices listed;
+        if (SUCCEEDED(m_capture->GetAudioDevice(i, &listed)) && listed.endpointId == m_audioEndpointId) {
+            sound = listed;
+        }
+    }
+    m_capture->recordedSound = sound.endpointId;
     m_recordingRunning = SUCCEEDED(m_capture->behaviour.startRecord);
     return m_capture->behaviour.startRecord;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct FakeBehaviour {
     HRESULT startRecord = S_OK;
     // How long OpenCamera takes, as a slow camera's does.
     DWORD openCameraMilliseconds = 0;
+    // What happens while OpenCamera is under way, before it returns; run by it when set.
+    std::function<void()> whileOpening;
 };
 
 // One canvas object of the three; the live camera and the player add their own operations.
@@ -211,13 +214,16 @@ public:
     {
         return Note("SetPowerLineFrequency " + std::to_string(index));
     }
+    // Takes the sound of the audio device the camera was told of, as the live camera does: the
+    // capture side's endpoint id of it goes into FakeCapture::recordedSound.
     HRESULT StartRecord(const std::wstring& folder, int quality) override;
     // Both end a running recording and post NotifyRecordingStopped, as the live camera does.
     HRESULT StopRecord() override;
     HRESULT CloseCamera() override;
-    HRESULT SetAudioDevice(int index) override
+    HRESULT SetAudioDevice(const std::wstring& endpointId) override
     {
-        return Note("SetAudioDevice " + std::to_string(index));
+        m_audioEndpointId = endpointId;
+        return Note("SetAudioDevice " + Narrow(endpointId));
     }
 
 protected:
@@ -232,6 +238,7 @@ private:
     FakeCapture* m_capture;
     DWORD m_creatingThread;
     bool m_recordingRunning = false;
+    std::wstring m_audioEndpointId;
 };
 
 // One camera of the list. Every format has the same frame rates and current rate.
@@ -289,6 +296,8 @@ public:
     IDeviceEnumerator* enumerator = &devices;
     // The audio listener the pane registered, to be called from a thread of the test's own.
     Quillmark::ComPtr<IAudioChangeListener> audioListener;
+    // The endpoint id of the audio device whose sound the last recording took.
+    std::wstring recordedSound;
 
     // The audio capture devices; the test may change them while its listener thread runs.
     void SetAudioDevices(const std::vector<Quillmark::AudioDeviceChoices>& devices);

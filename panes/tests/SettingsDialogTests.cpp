@@ -301,7 +301,7 @@ TEST_F(SettingsDialogTest, EveryRefillTakesThePanesChoicesAgainWhicheverThreadAs
     });
     EXPECT_EQ(0, Probe::AudioDeviceIndex(windows.Pane()));
     EXPECT_EQ(0, Probe::VideoDeviceIndex(windows.Pane()));
-    EXPECT_EQ(Strings{"live.SetAudioDevice 0"}, CanvasCalls(capture.journal));
+    EXPECT_EQ(Strings{"live.SetAudioDevice {mic}"}, CanvasCalls(capture.journal));
     windows.Destroy();
 }
 
@@ -330,8 +330,9 @@ TEST_F(SettingsDialogTest, StartPreviewAppliesTheChoicesAndShowsTheReopenedCamer
     });
     EXPECT_EQ(S_OK, hr);
     EXPECT_EQ((Strings{"camera Cam B.SetCurrentFormatIndex 1", "camera Cam B.SetFrameRateIndex 1",
-                       "camera Cam B.SetUserData 2", "audio.SetCurrentFormatIndex 1 0", "live.OpenCamera 1 1 b",
-                       "live.SetPowerLineFrequency 2", "live.ClearFreeze", "live.Notify 17 1"}),
+                       "camera Cam B.SetUserData 2", "audio.SetCurrentFormatIndex 1 0", "live.SetAudioDevice {line}",
+                       "live.OpenCamera 1 1 b", "live.SetPowerLineFrequency 2", "live.ClearFreeze",
+                       "live.Notify 17 1"}),
               capture.journal.Entries());
     EXPECT_EQ(L"Cam B", StoredString(Settings::kPreviewDeviceName.name));
     EXPECT_EQ(L"MJPG,320 x 240", StoredString(Settings::kPreviewResolution.name));
@@ -408,7 +409,8 @@ TEST_F(SettingsDialogTest, ChoicesStoredAtOnceStayAndOthersWaitForACameraThatTak
          },
          2, 1, 0x0007, L"MJPG,1280 x 720",
          {"camera Cam A.SetCurrentFormatIndex 0", "camera Cam A.SetUserData 1"},
-         {"live.OpenCamera 0 0 a", "live.SetPowerLineFrequency 1", "live.ClearFreeze", "live.Notify 17 1"}},
+         {"live.SetAudioDevice {mic}", "live.OpenCamera 0 0 a", "live.SetPowerLineFrequency 1", "live.ClearFreeze",
+          "live.Notify 17 1"}},
     };
     for (const UnappliedCase& c : cases) {
         SCOPED_TRACE(c.name);

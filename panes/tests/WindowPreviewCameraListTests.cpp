@@ -78,7 +78,8 @@ TEST(WindowPreviewCameraListTest, TheFirstCameraOpensWithItsFullHdFormatAndItsRe
         header.dbcc_classguid = {0x6994ad05, 0x93ef, 0x11d0, {0xa3, 0xcc, 0x00, 0xa0, 0xc9, 0x22, 0x31, 0x96}};
         windows.Send(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&header));
         EXPECT_EQ(1, cameras->GetDeviceCount(true));
-        EXPECT_EQ((Strings{"live.CloseCamera", "live.OpenCamera 0 0 " + secondListed, "live.SetPowerLineFrequency 0"}),
+        EXPECT_EQ((Strings{"live.CloseCamera", "live.SetAudioDevice ", "live.OpenCamera 0 0 " + secondListed,
+                           "live.SetPowerLineFrequency 0"}),
                   CanvasCalls(capture.journal));
         EXPECT_EQ(0, Quillmark::WindowPreviewProbe::VideoDeviceIndex(windows.Pane()));
     }

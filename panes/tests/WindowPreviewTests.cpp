@@ -226,8 +226,10 @@ TEST_F(WindowPreviewTest, StartUpMakesTheObjectsAndOpensTheCameraOnItsOwnThread)
         Strings last;
     };
     const StartupCase cases[] = {
-        {"opened", S_OK, {"live.OpenCamera 0 0 a creating-thread", "live.SetPowerLineFrequency 2"}},
-        {"not opened", E_FAIL, {"live.OpenCamera 0 0 a creating-thread"}},
+        // The audio device is told once the objects are made known (no devices: no endpoint).
+        {"opened", S_OK,
+         {"live.OpenCamera 0 0 a creating-thread", "live.SetPowerLineFrequency 2", "live.SetAudioDevice "}},
+        {"not opened", E_FAIL, {"live.OpenCamera 0 0 a creating-thread", "live.SetAudioDevice "}},
     };
     for (const StartupCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +308,8 @@ TEST_F(WindowPreviewTest, ModeChangesDeactivateTheOldCanvasAndActivateTheNewOneW
             "player.SetActive 1 " + kBlack + " 0", "player.Repaint", "player.SetTool 7",
             "player.SetTool 7", "player.SetActive 0 - 0", "live.CloseCamera",
             "board.SetActive 1 " + c.page + " 0", "board.Repaint", "board.SetTool 7",
-            "board.SetTool 7", "board.SetActive 0 - 0", "live.OpenCamera 0 0 a", "live.SetPowerLineFrequency 1",
+            "board.SetTool 7", "board.SetActive 0 - 0", "live.SetAudioDevice ", "live.OpenCamera 0 0 a",
+            "live.SetPowerLineFrequency 1",
             "live.SetActive 1 " + kBlack + " 1", "live.Repaint", "live.SetTool 7",
         };
         EXPECT_EQ(expected, CanvasCalls(capture.journal));
@@ -621,10 +624,11 @@ TEST_F(WindowPreviewTest, CameraChangesFollowTheCurrentCameraByItsDevicePath)
         {"removal before the current one", {a, b, c}, L"Cam B", {b, c}, {}, 0, "b"},
         {"removal after the current one", {a, b, c}, L"Cam B", {a, b}, {}, 1, "b"},
         {"removal of the current one", {a, b}, L"Cam A", {b},
-         {"live.CloseCamera", "live.OpenCamera 0 0 b", "live.SetPowerLineFrequency 0"}, 0, ""},
-        {"removal of the last one", {a}, nullptr, {}, {"live.CloseCamera", "live.OpenCamera 0 0 none"}, 0, ""},
-        {"the only camera arrives", {}, nullptr, {a}, {"live.OpenCamera 0 0 a", "live.SetPowerLineFrequency 0"}, 0,
-         ""},
+         {"live.CloseCamera", "live.SetAudioDevice ", "live.OpenCamera 0 0 b", "live.SetPowerLineFrequency 0"}, 0, ""},
+        {"removal of the last one", {a}, nullptr, {},
+         {"live.CloseCamera", "live.SetAudioDevice ", "live.OpenCamera 0 0 none"}, 0, ""},
+        {"the only camera arrives", {}, nullptr, {a},
+         {"live.SetAudioDevice ", "live.OpenCamera 0 0 a", "live.SetPowerLineFrequency 0"}, 0, ""},
         {"a second camera arrives", {a}, nullptr, {a, b}, {}, 0, "a"},
         {"nothing changed", {a, b}, L"Cam B", {a, b}, {}, 1, "b"},
     };
@@ -777,8 +781,9 @@ TEST_F(WindowPreviewTest, AFailedRecordingStartEndsTheRecordingStateAndSaysSo)
 
 // The audio list tells of each change after it made it, from its own thread. The chosen device
 // is followed by its endpoint wherever the change moved it, and the first device is chosen only
-// when the chosen one has gone; the live camera hears of each new place, and an open settings
-// dialog is refreshed on the user-interface thread every time.
+// when the chosen one has gone; the live camera, which knows the device by its endpoint, hears
+// only of such a new choice, and an open settings dialog is refreshed on the user-interface
+// thread every time.
 TEST_F(WindowPreviewTest, AudioChangesFromTheirOwnThreadFollowTheChosenDeviceAndRefreshTheDialog)
 {
     capture.devices.SetCameras({Camera(L"Cam A", L"a")});
@@ -805,10 +810,10 @@ TEST_F(WindowPreviewTest, AudioChangesFromTheirOwnThreadFollowTheChosenDeviceAnd
         Strings calls;
     };
     const AudioCase cases[] = {
-        {"one before it unplugged", {L"Mic A", L"Mic C"}, 1, 2, 1, {"live.SetAudioDevice 1"}},
+        {"one before it unplugged", {L"Mic A", L"Mic C"}, 1, 2, 1, {}},
         {"one after it plugged in", {L"Mic A", L"Mic C", L"Mic D"}, 2, 1, 1, {}},
-        {"the first of two before it unplugged", {L"Mic C", L"Mic D"}, 0, 2, 0, {"live.SetAudioDevice 0"}},
-        {"it unplugged", {L"Mic D"}, 0, 2, 0, {"live.SetAudioDevice 0"}},
+        {"the first of two before it unplugged", {L"Mic C", L"Mic D"}, 0, 2, 0, {}},
+        {"it unplugged", {L"Mic D"}, 0, 2, 0, {"live.SetAudioDevice {endpoint}.Mic D"}},
         {"the unplugged one back", {L"Mic D", L"Mic C"}, 1, 1, 0, {}},
     };
     int refreshes = 0;
@@ -832,8 +837,45 @@ TEST_F(WindowPreviewTest, AudioChangesFromTheirOwnThreadFollowTheChosenDeviceAnd
     // The next opening takes the audio device the pane now holds.
     StartJournal();
     windows.Preview()->StartPreview();
-    EXPECT_EQ(1u, capture.journal.With("live.OpenCamera 0 0 a").size());
+    EXPECT_EQ(
+        (Strings{"live.SetAudioDevice {endpoint}.Mic D", "live.OpenCamera 0 0 a", "live.SetPowerLineFrequency 0"}),
+        CanvasCalls(capture.journal));
     Probe::SetSettingsDialog(windows.Pane(), nullptr);
+}
+
+// An opening of the camera takes a while; an endpoint listed before the chosen audio device
+// goes meanwhile (a document camera unplugged takes its microphone, listed first, with it). The
+// pane follows the chosen device to its new place, and the opening does not undo that: the next
+// recording takes the chosen device's sound.
+TEST_F(WindowPreviewTest, AnAudioEndpointGoneWhileTheCameraOpensLeavesTheChosenDeviceRecorded)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    const Quillmark::AudioDeviceChoices documentCamera{L"DocCam Mic", {L"PCM"}, 0, L"{document-camera}"};
+    const Quillmark::AudioDeviceChoices headset{L"Headset", {L"PCM"}, 0, L"{headset}"};
+    const Quillmark::AudioDeviceChoices lineIn{L"Line In", {L"PCM"}, 0, L"{line-in}"};
+    capture.SetAudioDevices({documentCamera, headset, lineIn});
+    PreviewWindows windows(capture);
+    windows.Create();
+    Probe::ChooseAudioDevice(windows.Pane(), 1);
+    bool unplugged = false;
+    capture.behaviour.whileOpening = [&] {
+        if (unplugged) {
+            return;
+        }
+        unplugged = true;
+        // The audio list tells of the change from its own thread.
+        std::thread audio([&] {
+            capture.SetAudioDevices({headset, lineIn});
+            capture.audioListener->OnAudioDeviceChange(0, 2);
+        });
+        audio.join();
+    };
+    ASSERT_EQ(S_OK, windows.Preview()->StartPreview());
+    ASSERT_TRUE(unplugged);
+    EXPECT_EQ(0, Probe::AudioDeviceIndex(windows.Pane()));
+    ASSERT_EQ(S_OK, windows.Preview()->StartRecording());
+    EXPECT_EQ(L"{headset}", capture.recordedSound);
+    windows.Preview()->StopRecording();
 }
 
 TEST_F(WindowPreviewTest, PowerEventsAreTakenAndOnlyADisplayStateRecordIsRead)
