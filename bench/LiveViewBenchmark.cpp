@@ -1,15 +1,19 @@
 // What showing a live camera costs: the stand-in camera's 1920 x 1080 picture at 30 frames a
 // second on a real canvas window (canvas) or in Quillmark.exe itself (program), for a number of
-// seconds, first alone and then while the pointer moves over the picture every 30 ms; on the
-// canvas, last, with the view frozen for 10 s while the camera goes on.
+// seconds, first alone and then while the pointer moves over the picture every 30 ms; then a
+// freehand stroke of 500 positions, one every 30 ms, drawn over the picture; on the canvas, last,
+// with the view frozen for 10 s while the camera goes on.
 //
 // For each phase it prints the frames delivered (in the program, how far the frame number on the
 // screen went) and the frames shown per second (read from that number), the user-interface
 // thread's and the whole process's CPU in per cent of one core, the busiest threads, and the
 // resident memory at the start and the end; on the canvas, how long the pointer's moves waited
-// before the window took them. The canvas run
-// ends with a profile of one paint: the canvas's own operations on the window's thread, and the
-// Direct2D steps a paint is made of, in median milliseconds.
+// before the window took them. For the stroke: how long each move took to show its ink on the
+// screen, overall and in blocks of 50 moves, and the threads' CPU meanwhile; on the canvas also
+// what the window's thread spent its time on, by the kind of message. The canvas run ends with a
+// profile of one paint: the canvas's own operations on the window's thread (a move of a stroke
+// with its paint early and late in a stroke among them), and the Direct2D steps a paint is made
+// of, in median milliseconds.
 //
 // CPU and memory come from the process's files in /proc, reached through Wine's Z: drive, so
 // they count Wine's own threads too (its Direct3D command thread and the software rasteriser).
@@ -21,9 +25,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -388,6 +394,150 @@ private:
     std::atomic<int> m_lastMoveAt[kPositions] = {};
 };
 
+// A freehand stroke as a hand draws it: a press, then a move to a position of its own every 30 ms
+// with the button held, in rows across the picture, each row the other way from the one before,
+// and the release. Every position lies farther from the ones before than the ink is wide, so
+// ink there is the ink of its own move.
+class StrokeMoves final : public Worker {
+public:
+    static constexpr int kPositions = 500;
+
+    // The positions in screen pixels, rows from the top left of the area.
+    explicit StrokeMoves(const RECT& area)
+    {
+        constexpr int kStep = 12;
+        constexpr int kRowGap = 45;
+        const int perRow = (area.right - area.left) / kStep;
+        for (int position = 0; position < kPositions; ++position) {
+            const int row = position / perRow;
+            const int column = position % perRow;
+            const int x = row % 2 == 0 ? area.left + column * kStep : area.left + (perRow - 1 - column) * kStep;
+            m_positions.push_back(POINT{x, area.top + row * kRowGap});
+        }
+        m_sent.resize(m_positions.size());
+    }
+
+    const std::vector<POINT>& Positions() const { return m_positions; }
+    int Sent() const { return m_sentCount; }
+    Clock::time_point SentAt(int position) const { return m_sent[static_cast<size_t>(position)]; }
+    bool Done() const { return m_done; }
+
+private:
+    void Run() override
+    {
+        for (size_t position = 0; position < m_positions.size() && !m_stop; ++position) {
+            m_sent[position] = Clock::now();
+            Send(m_positions[position], position == 0 ? MOUSEEVENTF_LEFTDOWN : 0);
+            m_sentCount = static_cast<int>(position + 1);
+            Sleep(kPointerStepMilliseconds);
+        }
+        Send(m_positions[static_cast<size_t>(m_sentCount) - 1], MOUSEEVENTF_LEFTUP);
+        m_done = true;
+    }
+
+    static void Send(POINT at, DWORD button)
+    {
+        const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+        const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = static_cast<LONG>((static_cast<long long>(at.x) * 65536 + screenWidth - 1) / screenWidth);
+        input.mi.dy = static_cast<LONG>((static_cast<long long>(at.y) * 65536 + screenHeight - 1) / screenHeight);
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
+        SendInput(1, &input, sizeof(input));
+    }
+
+    std::vector<POINT> m_positions;
+    // Written before the count that makes it readable.
+    std::vector<Clock::time_point> m_sent;
+    std::atomic<int> m_sentCount{0};
+    std::atomic<bool> m_done{false};
+};
+
+// Watches the screen at the stroke's positions and notes when the ink of each first showed:
+// when its pixel differs from what the screen showed there before the stroke.
+class StrokeInk final : public Worker {
+public:
+    explicit StrokeInk(const StrokeMoves& moves)
+        : m_moves(moves), m_before(Testing::Screenshot::OfScreen(Bounds(0, StrokeMoves::kPositions))),
+          m_origin(Origin(0, StrokeMoves::kPositions)), m_inked(moves.Positions().size())
+    {
+    }
+
+    // Milliseconds from each move to its ink, once the stroke is over; negative for a move whose
+    // ink never showed, NaN where the ink shows as the picture did (a bar of the ink's colour).
+    std::vector<double> Delays() const
+    {
+        const Testing::Screenshot after = Testing::Screenshot::OfScreen(Bounds(0, StrokeMoves::kPositions));
+        std::lock_guard<std::mutex> hold(m_mutex);
+        std::vector<double> delays;
+        for (size_t position = 0; position < m_inked.size(); ++position) {
+            const POINT at = m_moves.Positions()[position];
+            if (Testing::ColorNear(m_before.Pixel(at.x - m_origin.x, at.y - m_origin.y),
+                                   after.Pixel(at.x - m_origin.x, at.y - m_origin.y), 60)) {
+                delays.push_back(std::nan(""));
+            } else {
+                delays.push_back(m_inked[position] == Clock::time_point{}
+                                     ? -1.0
+                                     : Milliseconds(m_inked[position] - m_moves.SentAt(static_cast<int>(position))));
+            }
+        }
+        return delays;
+    }
+
+private:
+    RECT Bounds(int from, int to) const
+    {
+        RECT bounds{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+        for (int position = from; position < to; ++position) {
+            const POINT at = m_moves.Positions()[static_cast<size_t>(position)];
+            bounds = RECT{std::min(bounds.left, at.x), std::min(bounds.top, at.y), std::max(bounds.right, at.x + 1),
+                          std::max(bounds.bottom, at.y + 1)};
+        }
+        return bounds;
+    }
+
+    POINT Origin(int from, int to) const
+    {
+        const RECT bounds = Bounds(from, to);
+        return POINT{bounds.left, bounds.top};
+    }
+
+    void Run() override
+    {
+        int first = 0;
+        while (!m_stop && first < StrokeMoves::kPositions) {
+            const int sent = m_moves.Sent();
+            if (first >= sent) {
+                Sleep(1);
+                continue;
+            }
+            const RECT bounds = Bounds(first, sent);
+            const Testing::Screenshot shot = Testing::Screenshot::OfScreen(bounds);
+            const Clock::time_point now = Clock::now();
+            std::lock_guard<std::mutex> hold(m_mutex);
+            for (int position = first; position < sent; ++position) {
+                const POINT at = m_moves.Positions()[static_cast<size_t>(position)];
+                const uint32_t before = m_before.Pixel(at.x - m_origin.x, at.y - m_origin.y);
+                const uint32_t shown = shot.Pixel(at.x - bounds.left, at.y - bounds.top);
+                if (m_inked[static_cast<size_t>(position)] == Clock::time_point{} &&
+                    !Testing::ColorNear(before, shown, 60)) {
+                    m_inked[static_cast<size_t>(position)] = now;
+                }
+            }
+            while (first < sent && m_inked[static_cast<size_t>(first)] != Clock::time_point{}) {
+                ++first;
+            }
+        }
+    }
+
+    const StrokeMoves& m_moves;
+    const Testing::Screenshot m_before;
+    const POINT m_origin;
+    mutable std::mutex m_mutex;
+    std::vector<Clock::time_point> m_inked;
+};
+
 // The stand-in camera's picture as its streaming thread hands it over: 32-bit rows bottom-up,
 // the frame number in the strip at the top of the picture.
 class StandInFrames {
@@ -440,6 +590,16 @@ struct CanvasWindow {
             EndPaint(window, &paint);
             return 0;
         }
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
+            const float x = static_cast<float>(static_cast<short>(LOWORD(lParam)));
+            const float y = static_cast<float>(static_cast<short>(HIWORD(lParam)));
+            if (message == WM_LBUTTONDOWN) {
+                self->canvas->OnLeftButtonDown(x, y);
+            } else {
+                self->canvas->OnLeftButtonUp(x, y);
+            }
+            return 0;
+        }
         if (message == WM_MOUSEMOVE) {
             const int x = static_cast<short>(LOWORD(lParam));
             const int y = static_cast<short>(HIWORD(lParam));
@@ -466,10 +626,32 @@ struct CanvasWindow {
     std::vector<double> waits;
 };
 
-// The time the window's thread spent handling messages, as against waiting for them, and the
-// timer ticks among them (the canvas's frame clock).
+// The time the window's thread spent handling messages, as against waiting for them, in all and
+// by the kind of message, and the timer ticks among them (the canvas's frame clock).
 Clock::duration g_handling{};
 int g_timerTicks = 0;
+struct Handled {
+    Clock::duration time{};
+    int count = 0;
+};
+std::map<std::string, Handled> g_handlingByKind;
+
+std::string MessageKind(UINT message)
+{
+    switch (message) {
+    case WM_TIMER:
+        return "timer ticks (the canvas's paints)";
+    case WM_MOUSEMOVE:
+        return "pointer moves";
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        return "button presses and releases";
+    case WM_PAINT:
+        return "paint messages";
+    default:
+        return "other messages";
+    }
+}
 
 void PumpFor(DWORD milliseconds)
 {
@@ -484,9 +666,74 @@ void PumpFor(DWORD milliseconds)
             }
             TranslateMessage(&message);
             DispatchMessageW(&message);
-            g_handling += Clock::now() - handled;
+            const Clock::duration took = Clock::now() - handled;
+            g_handling += took;
+            Handled& kind = g_handlingByKind[MessageKind(message.message)];
+            kind.time += took;
+            kind.count += 1;
         }
     }
+}
+
+// Draws the stroke over the area of the screen while the window's thread pumps its messages
+// (pump; in the program, a wait; ownWindow when the window is the tool's own), and prints, per move, how long its ink took to show, in blocks
+// of 50 moves, and what the process's threads spent meanwhile.
+void MeasureStroke(int pid, const RECT& area, bool ownWindow, const std::function<void(DWORD)>& pump)
+{
+    StrokeMoves moves(area);
+    StrokeInk ink(moves);
+    ink.Start();
+    const ProcessSample start = SampleProcess(pid);
+    g_handling = Clock::duration{};
+    g_handlingByKind.clear();
+    moves.Start();
+    while (!moves.Done()) {
+        pump(50);
+    }
+    const ProcessSample finish = SampleProcess(pid);
+    // The last moves' ink may come after the release.
+    pump(2000);
+    moves.Stop();
+    ink.Stop();
+    const std::vector<double> delays = ink.Delays();
+    std::vector<double> shown;
+    int missing = 0;
+    int unseen = 0;
+    for (size_t position = 10; position < delays.size(); ++position) {
+        if (std::isnan(delays[position])) {
+            ++unseen;
+        } else if (delays[position] < 0.0) {
+            ++missing;
+        } else {
+            shown.push_back(delays[position]);
+        }
+    }
+    std::printf("a freehand stroke of %d positions, one move every %d ms\n", StrokeMoves::kPositions,
+                kPointerStepMilliseconds);
+    std::printf("  from a move to its ink      %.1f ms median, %.1f ms at the 95th per cent, %.1f ms at most "
+                "(moves 10 to %d; %d never showed, %d not seen where the ink has the picture's colour)\n",
+                Median(shown), Quantile(shown, 0.95), shown.empty() ? 0.0 : *std::max_element(shown.begin(), shown.end()),
+                StrokeMoves::kPositions, missing, unseen);
+    for (size_t block = 0; block < delays.size(); block += 50) {
+        std::vector<double> some;
+        for (size_t position = block; position < std::min(delays.size(), block + 50); ++position) {
+            if (!std::isnan(delays[position]) && delays[position] >= 0.0) {
+                some.push_back(delays[position]);
+            }
+        }
+        std::printf("    moves %3zu to %3zu          %6.1f ms median, %6.1f ms at the 95th per cent\n", block + 1,
+                    std::min(delays.size(), block + 50), Median(some), Quantile(some, 0.95));
+    }
+    if (ownWindow) {
+        const double wall = Milliseconds(finish.when - start.when);
+        std::printf("  user-interface thread busy %6.1f %% of the time handling messages\n",
+                    100.0 * Milliseconds(g_handling) / wall);
+        for (const auto& [kind, handled] : g_handlingByKind) {
+            std::printf("    %-34s %6.1f %% (%d, %.1f ms each)\n", kind.c_str(), 100.0 * Milliseconds(handled.time) / wall,
+                        handled.count, handled.count > 0 ? Milliseconds(handled.time) / handled.count : 0.0);
+        }
+    }
+    PrintProcessFigures(start, finish);
 }
 
 // Median milliseconds of an operation over rounds, with the messages it leaves handled between.
@@ -520,6 +767,27 @@ void ProfileOnePaint(DrawDevice& canvas, HWND pane, StandInFrames& frames)
         canvas.OnLeftButtonUp(750.0f, y);
     }
     std::printf("  %-58s %8.2f\n", "Redraw, 20 freehand strokes", TimeOperation([&] { canvas.Redraw(); }));
+    // A stroke's moves with the paints they ask for, early and late in a stroke of 500 positions:
+    // the window's thread's time from each move until the next, all of it in the move and the
+    // frame clock's paint.
+    {
+        const std::vector<POINT> positions = StrokeMoves(RECT{60, 80, 840, 0}).Positions();
+        canvas.OnLeftButtonDown(static_cast<float>(positions[0].x), static_cast<float>(positions[0].y));
+        std::vector<double> costs;
+        for (size_t position = 1; position < positions.size(); ++position) {
+            const Clock::duration before = g_handling;
+            const Clock::time_point moved = Clock::now();
+            canvas.OnMouseMove(static_cast<float>(positions[position].x), static_cast<float>(positions[position].y));
+            const Clock::duration move = Clock::now() - moved;
+            PumpFor(60);
+            costs.push_back(Milliseconds(move + g_handling - before));
+        }
+        canvas.OnLeftButtonUp(static_cast<float>(positions.back().x), static_cast<float>(positions.back().y));
+        std::printf("  %-58s %8.2f\n", "stroke move with its paint, positions 10 to 59",
+                    Median(std::vector<double>(costs.begin() + 9, costs.begin() + 59)));
+        std::printf("  %-58s %8.2f\n", "stroke move with its paint, positions 450 to 499",
+                    Median(std::vector<double>(costs.end() - 50, costs.end())));
+    }
     std::printf("  %-58s %8.2f\n", "pointer move with the pencil, 20 strokes",
                 TimeOperation([&] { canvas.OnMouseMove(400.0f, 250.0f); }));
 
@@ -721,6 +989,9 @@ int RunCanvas(int seconds)
         }
         paneState.pointer = nullptr;
     }
+    RECT area{60, 80, 840, 0};
+    MapWindowPoints(pane, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    MeasureStroke(pid, area, true, PumpFor);
     RunFrozen(*canvas, pid, delivered, shown);
     shown.Stop();
     stop = true;
@@ -784,6 +1055,11 @@ int RunProgram(int seconds)
         std::printf("  frames shown               %6.1f a second\n", shown.Between(start.when, finish.when) / wall);
         PrintProcessFigures(start, finish);
     }
+    journey.Click(L"Freehand");
+    const POINT topLeft = journey.OnCanvas(60, 80);
+    const POINT topRight = journey.OnCanvas(840, 80);
+    MeasureStroke(pid, RECT{topLeft.x, topLeft.y, topRight.x, topLeft.y}, false,
+                  [&](DWORD milliseconds) { journey.Pause(milliseconds); });
     const ProcessSample last = SampleProcess(pid);
     std::printf("resident memory over the run: %.1f MB after the warm-up, %.1f MB at the end\n",
                 static_cast<double>(first.residentKilobytes) / 1024.0, static_cast<double>(last.residentKilobytes) / 1024.0);
