@@ -768,8 +768,8 @@ void ProfileOnePaint(DrawDevice& canvas, HWND pane, StandInFrames& frames)
     }
     std::printf("  %-58s %8.2f\n", "Redraw, 20 freehand strokes", TimeOperation([&] { canvas.Redraw(); }));
     // A stroke's moves with the paints they ask for, early and late in a stroke of 500 positions:
-    // the window's thread's time from each move until the next, all of it in the move and the
-    // frame clock's paint.
+    // the window's thread's time in 50 moves and the frame clock's paints between them, a move
+    // every 30 ms, by the move.
     {
         const std::vector<POINT> positions = StrokeMoves(RECT{60, 80, 840, 0}).Positions();
         canvas.OnLeftButtonDown(static_cast<float>(positions[0].x), static_cast<float>(positions[0].y));
@@ -779,14 +779,21 @@ void ProfileOnePaint(DrawDevice& canvas, HWND pane, StandInFrames& frames)
             const Clock::time_point moved = Clock::now();
             canvas.OnMouseMove(static_cast<float>(positions[position].x), static_cast<float>(positions[position].y));
             const Clock::duration move = Clock::now() - moved;
-            PumpFor(60);
+            PumpFor(kPointerStepMilliseconds);
             costs.push_back(Milliseconds(move + g_handling - before));
         }
         canvas.OnLeftButtonUp(static_cast<float>(positions.back().x), static_cast<float>(positions.back().y));
-        std::printf("  %-58s %8.2f\n", "stroke move with its paint, positions 10 to 59",
-                    Median(std::vector<double>(costs.begin() + 9, costs.begin() + 59)));
-        std::printf("  %-58s %8.2f\n", "stroke move with its paint, positions 450 to 499",
-                    Median(std::vector<double>(costs.end() - 50, costs.end())));
+        const auto mean = [](std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
+            double sum = 0.0;
+            for (auto cost = from; cost != to; ++cost) {
+                sum += *cost;
+            }
+            return sum / static_cast<double>(to - from);
+        };
+        std::printf("  %-58s %8.2f\n", "stroke move with its paints, positions 10 to 59 (mean)",
+                    mean(costs.begin() + 9, costs.begin() + 59));
+        std::printf("  %-58s %8.2f\n", "stroke move with its paints, positions 450 to 499 (mean)",
+                    mean(costs.end() - 50, costs.end()));
     }
     std::printf("  %-58s %8.2f\n", "pointer move with the pencil, 20 strokes",
                 TimeOperation([&] { canvas.OnMouseMove(400.0f, 250.0f); }));
