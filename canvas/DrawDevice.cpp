@@ -70,7 +70,7 @@ DrawDevice::DrawDevice()
       m_compositor(m_document, m_intake),
       m_tools(
           m_document, m_compositor, m_services, [this](NotifyCode code, LPARAM value) { Notify(code, value); },
-          [this] { return RequestRedraw(); })
+          [this] { return RequestRedraw(); }, [this] { return RequestGrowthRedraw(); })
 {
     ReadSettings();
 }
@@ -166,6 +166,7 @@ HRESULT DrawDevice::DiscardDeviceResources()
     m_pShownFrameBitmap = nullptr;
     m_pFrozenBitmap = nullptr;
     m_pAnnotationBitmap = nullptr;
+    m_liveLayer.Release();
     m_pPictureBitmap = nullptr;
     return S_OK;
 }
@@ -315,6 +316,7 @@ void DrawDevice::LayOut(bool force)
                 m_pHwndCRT->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
                 m_pHwndCRT->CreateSolidColorBrush(kWhite, &m_pToolBrush);
             }
+            m_liveLayer.Release();
         }
 
         m_rescaleX = Ratio(m_lastDrawingSize.width, m_drawingSize.width);
@@ -513,6 +515,11 @@ HRESULT DrawDevice::PresentFrame()
 
 HRESULT DrawDevice::Redraw()
 {
+    return Repaint(true);
+}
+
+HRESULT DrawDevice::Repaint(bool wholeLayer)
+{
     CriticalSectionLock lock(m_lock);
     if (!OnWindowThread()) {
         if (m_hwnd != nullptr) {
@@ -521,6 +528,7 @@ HRESULT DrawDevice::Redraw()
         return S_OK;
     }
     m_redrawPending = false;
+    m_onlyDrawnShapeGrew = false;
     EnsureWindowTarget();
     if (m_layoutDeferred) {
         // The layout draws again when it changed anything.
@@ -550,13 +558,17 @@ HRESULT DrawDevice::Redraw()
     // shapes is not drawn, so it is not rendered either: a software renderer would clear every
     // pixel of it at each redraw, which each pointer move of a tool over the picture asks for.
     if (m_pHwndCRT) {
-        m_annotationLayerEmpty =
-            m_document.Done().empty() && m_document.Current() == nullptr && m_tools.TextBoxToDraw() == nullptr;
-        if (!m_annotationLayerEmpty) {
-            const HRESULT hr = RenderAnnotationLayer(m_pHwndCRT.Get(), &m_pAnnotationBitmap);
-            if (FAILED(hr)) {
-                return hr;
+        IImageOperation* drawn = m_tools.ShapeBeingDrawn();
+        if (wholeLayer || !m_liveLayer.Update(m_pHwndCRT.Get(), m_document, drawn)) {
+            m_annotationLayerEmpty =
+                m_document.Done().empty() && m_document.Current() == nullptr && m_tools.TextBoxToDraw() == nullptr;
+            if (!m_annotationLayerEmpty) {
+                const HRESULT hr = RenderAnnotationLayer(m_pHwndCRT.Get(), &m_pAnnotationBitmap);
+                if (FAILED(hr)) {
+                    return hr;
+                }
             }
+            m_liveLayer.RenderedWhole(drawn, LivePen());
         }
     }
     D2D1_MATRIX_3X2_F frameTransform{};
@@ -567,6 +579,11 @@ HRESULT DrawDevice::Redraw()
     }
     DrawOverlays(videoRect);
     return EndWindowDraw(__LINE__);
+}
+
+LiveShapeLayer::Pen DrawDevice::LivePen() const
+{
+    return LiveShapeLayer::Pen{m_tools.LineColor(), m_tools.StrokeWidth() * m_scale, m_scale};
 }
 
 D2D1_RECT_F DrawDevice::BeginWindowDraw(D2D1_MATRIX_3X2_F* frameTransform)

@@ -23,6 +23,7 @@
 #include "canvas/FrameIntake.h"
 #include "canvas/IDrawGeometryOperation.h"
 #include "canvas/IImageOperation.h"
+#include "canvas/LiveShapeLayer.h"
 #include "canvas/OffscreenCompositor.h"
 #include "canvas/PixelBuffer.h"
 #include "canvas/ToolController.h"
@@ -74,7 +75,9 @@ namespace Quillmark {
 // A frozen or inactive canvas shows no frame, so the clock stops as when none come, and the frame
 // waiting at a freeze, an unfreeze or a deactivation is dropped: the first one shown after is new.
 // The tools' changes are drawn by the clock too, once a tick however many inputs came before it,
-// so that input is never handled behind more than one paint.
+// so that input is never handled behind more than one paint; while a shape is being drawn and
+// nothing else changed, a tick draws on the annotation layer only what the moves since the last
+// added to it (m_liveLayer), so a move of a long stroke costs what a move of a short one does.
 // m_lock, a critical section that its owner may enter again, guards the
 // layout, the window's target and bitmaps and all four collaborators: every operation that
 // reaches a collaborator holds it throughout, and so does every drawing path. The context menu
@@ -251,6 +254,12 @@ private:
     // What a pointer move, a click, a key or a tool changed is drawn at the frame clock's next
     // tick, once for everything that came before it; from another thread, as Redraw.
     HRESULT RequestRedraw();
+    // The same after a move that only added points to the shape being drawn.
+    HRESULT RequestGrowthRedraw();
+    // Draws the window; with wholeLayer clear, the annotation layer only gets what the shape
+    // being drawn gained, when it can.
+    HRESULT Repaint(bool wholeLayer);
+    LiveShapeLayer::Pen LivePen() const;
     void ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window);
     D2D1_POINT_2F DesktopDpi() const;
     // 32-bit premultiplied bitmaps at the desktop's DPI.
@@ -384,6 +393,7 @@ private:
     ComPtr<ID2D1Bitmap> m_pShownFrameBitmap;
     ComPtr<ID2D1Bitmap> m_pFrozenBitmap;
     ComPtr<ID2D1Bitmap> m_pAnnotationBitmap;
+    LiveShapeLayer m_liveLayer;
     // The annotation layer was rendered with nothing on it.
     bool m_annotationLayerEmpty = false;
     ComPtr<ID2D1Bitmap> m_pPictureBitmap;
@@ -403,8 +413,10 @@ private:
     UINT_PTR m_frameClock = 0;
     std::atomic<bool> m_frameClockRunning{false};
     int m_frameClockIdleTicks = 0;
-    // The tools changed what the window shows since the clock's last tick.
+    // The tools changed what the window shows since the clock's last tick; only by adding points
+    // to the shape being drawn.
     bool m_redrawPending = false;
+    bool m_onlyDrawnShapeGrew = false;
     std::chrono::steady_clock::time_point m_lastPresent{};
     std::chrono::steady_clock::duration m_leastPresentInterval = std::chrono::milliseconds(8);
     TipInfo m_tip;

@@ -114,6 +114,20 @@ HRESULT DrawDevice::RequestRedraw()
         return Redraw();
     }
     m_redrawPending = true;
+    m_onlyDrawnShapeGrew = false;
+    StartFrameClock();
+    return S_OK;
+}
+
+HRESULT DrawDevice::RequestGrowthRedraw()
+{
+    if (!OnWindowThread()) {
+        return Redraw();
+    }
+    if (!m_redrawPending) {
+        m_onlyDrawnShapeGrew = true;
+    }
+    m_redrawPending = true;
     StartFrameClock();
     return S_OK;
 }
@@ -123,7 +137,7 @@ void DrawDevice::OnFrameClock()
     CriticalSectionLock lock(m_lock);
     if (m_redrawPending && std::chrono::steady_clock::now() - m_lastPresent >= m_leastPresentInterval) {
         m_frameClockIdleTicks = 0;
-        Redraw();
+        Repaint(!m_onlyDrawnShapeGrew);
         return;
     }
     // A frame that a frozen or inactive canvas cannot show counts for nothing: the clock idles

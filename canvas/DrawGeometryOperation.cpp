@@ -1,6 +1,7 @@
 #include "canvas/DrawGeometryOperation.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cwchar>
 
 #include "canvas/CanvasCursor.h"
@@ -22,6 +23,10 @@ D2D1_RECT_F RectFromCorners(D2D1_POINT_2F first, D2D1_POINT_2F last)
 // Half the side of a handle square, in canvas window units.
 constexpr float kHandleHalfSize = 5.0f;
 constexpr float kTextHandleHalfSize = 3.0f;
+// Drawing pixels beyond a stroke's edge that its antialiasing may touch.
+constexpr float kAntialiasMargin = 1.0f;
+// Device-independent pixels per inch.
+constexpr float kUnitsPerInch = 96.0f;
 // A line or a text frame is grabbed this much wider than it is drawn, in window units.
 constexpr float kStrokeHitAllowance = 10.0f;
 // The text box's frame and the arrow's outline, in window units whatever the stroke width.
@@ -67,6 +72,7 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
         DrawHandles(target, resources);
         break;
     case ShapeKindFreehand:
+        return DrawFreehand(target, resources);
     case ShapeKindLine:
         if (m_pGeometry) {
             target->DrawGeometry(m_pGeometry.Get(), resources.lineBrush.Get(), width, m_pRoundStroke.Get());
@@ -147,6 +153,81 @@ HRESULT DrawGeometryOperation::CreateDrawingResources(ID2D1RenderTarget* target,
     // A picture that cannot be made into a bitmap of this target is not drawn on it.
     if (SUCCEEDED(hr) && m_picture && !resources.picture) {
         target->CreateBitmapFromWicBitmap(m_picture.Get(), &resources.picture);
+    }
+    return hr;
+}
+
+HRESULT DrawGeometryOperation::DrawFreehand(ID2D1RenderTarget* target, const TargetResources& resources)
+{
+    const float width = DrawnWidth();
+    if (m_points.empty() || m_lineColor.a <= 0.0f) {
+        return S_OK;
+    }
+    if (!m_pieces.segments || m_piecesWidth != width) {
+        ComPtr<ID2D1Factory> factory;
+        target->GetFactory(&factory);
+        const HRESULT hr = factory ? ShapeGeometry::CreateFreehandPieces(factory.Get(), m_points, 0,
+                                                                         m_points.size() - 1, width, &m_pieces)
+                                   : E_FAIL;
+        if (FAILED(hr)) {
+            return hr;
+        }
+        m_piecesWidth = width;
+    }
+    if (m_lineColor.a < 1.0f) {
+        return DrawTranslucentFreehand(target);
+    }
+    ShapeGeometry::DrawFreehandPieces(target, m_pieces, width, resources.lineBrush.Get());
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::DrawTranslucentFreehand(ID2D1RenderTarget* target)
+{
+    // The surface covers the stroke's pixels on the target, whatever the target's transform, and
+    // lies on the target's pixel grid, so the stroke is drawn on it where it would be drawn on the
+    // target and laid on pixel for pixel.
+    D2D1_MATRIX_3X2_F transform{};
+    target->GetTransform(&transform);
+    D2D1_POINT_2F dpi{};
+    target->GetDpi(&dpi.x, &dpi.y);
+    const D2D1_RECT_F stroke = ShapeMath::Inflated(ShapeMath::FreehandBounds(m_points, 0, m_points.size() - 1),
+                                                   m_piecesWidth / 2.0f + kAntialiasMargin);
+    const D2D1_RECT_F shown = ShapeMath::TransformedBounds(stroke, transform);
+    const D2D1_SIZE_U targetPixels = target->GetPixelSize();
+    const D2D1_RECT_U pixels = ShapeMath::PixelsCovering(
+        D2D1::RectF(shown.left * dpi.x / kUnitsPerInch, shown.top * dpi.y / kUnitsPerInch,
+                    shown.right * dpi.x / kUnitsPerInch, shown.bottom * dpi.y / kUnitsPerInch),
+        targetPixels);
+    if (pixels.right <= pixels.left || pixels.bottom <= pixels.top) {
+        return S_OK;
+    }
+    const D2D1_SIZE_U size = D2D1::SizeU(pixels.right - pixels.left, pixels.bottom - pixels.top);
+    const D2D1_RECT_F place = D2D1::RectF(
+        pixels.left * kUnitsPerInch / dpi.x, pixels.top * kUnitsPerInch / dpi.y,
+        pixels.right * kUnitsPerInch / dpi.x, pixels.bottom * kUnitsPerInch / dpi.y);
+    ComPtr<ID2D1BitmapRenderTarget> surface;
+    HRESULT hr = target->CreateCompatibleRenderTarget(D2D1::SizeF(place.right - place.left, place.bottom - place.top),
+                                                      size, &surface);
+    ComPtr<ID2D1SolidColorBrush> opaque;
+    if (SUCCEEDED(hr)) {
+        hr = surface->CreateSolidColorBrush(D2D1::ColorF(m_lineColor.r, m_lineColor.g, m_lineColor.b, 1.0f), &opaque);
+    }
+    if (SUCCEEDED(hr)) {
+        surface->BeginDraw();
+        surface->Clear(D2D1::ColorF(0, 0.0f));
+        surface->SetTransform(*D2D1::Matrix3x2F::ReinterpretBaseType(&transform) *
+                              D2D1::Matrix3x2F::Translation(-place.left, -place.top));
+        ShapeGeometry::DrawFreehandPieces(surface.Get(), m_pieces, m_piecesWidth, opaque.Get());
+        hr = surface->EndDraw();
+    }
+    ComPtr<ID2D1Bitmap> ink;
+    if (SUCCEEDED(hr)) {
+        hr = surface->GetBitmap(&ink);
+    }
+    if (SUCCEEDED(hr)) {
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
+        target->DrawBitmap(ink.Get(), place, m_lineColor.a, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+        target->SetTransform(transform);
     }
     return hr;
 }
@@ -398,6 +479,13 @@ BOOL DrawGeometryOperation::HitTest(ID2D1RenderTarget* target, float x, float y,
     target->GetTransform(&transform);
     const D2D1_POINT_2F point = D2D1::Point2F(x, y);
 
+    if (m_kind == ShapeKindFreehand && !m_pGeometry && !m_points.empty()) {
+        ComPtr<ID2D1Factory> factory;
+        target->GetFactory(&factory);
+        if (factory) {
+            BuildFreehand(factory.Get());
+        }
+    }
     bool hit = false;
     if (m_pGeometry && BodyContains(transform, point)) {
         hit = true;
@@ -478,6 +566,17 @@ HRESULT DrawGeometryOperation::GetPoints(std::vector<D2D1_POINT_2F>* points)
     }
     if (!m_points.empty()) {
         *points = m_points;
+    }
+    return S_OK;
+}
+
+HRESULT DrawGeometryOperation::GetPointsFrom(size_t first, std::vector<D2D1_POINT_2F>* points)
+{
+    if (points == nullptr) {
+        return E_POINTER;
+    }
+    if (first < m_points.size()) {
+        points->insert(points->end(), m_points.begin() + static_cast<std::ptrdiff_t>(first), m_points.end());
     }
     return S_OK;
 }
@@ -616,7 +715,10 @@ HRESULT DrawGeometryOperation::Rebuild(ID2D1RenderTarget* target)
     }
     switch (m_kind) {
     case ShapeKindFreehand:
-        return BuildFreehand(factory.Get());
+        // A stroke being drawn gains a point at every move: its figure is made when it is next
+        // drawn or hit, not at each point, so a move costs the same however long the stroke.
+        m_pieces = {};
+        return S_OK;
     case ShapeKindLine:
         return BuildLine(factory.Get());
     case ShapeKindArrow:

@@ -13,6 +13,7 @@
 #include "canvas/FontFormat.h"
 #include "canvas/IDrawGeometryOperation.h"
 #include "canvas/IImageOperation.h"
+#include "canvas/ShapeGeometry.h"
 #include "canvas/TargetResourceCache.h"
 #include "framework/ComPtr.h"
 #include "framework/SharedObject.h"
@@ -55,6 +56,7 @@ public:
     HRESULT STDMETHODCALLTYPE MoveBy(ID2D1RenderTarget* target, float dx, float dy) override;
     BOOL STDMETHODCALLTYPE HitTest(ID2D1RenderTarget* target, float x, float y, BOOL take) override;
     HRESULT STDMETHODCALLTYPE GetPoints(std::vector<D2D1_POINT_2F>* points) override;
+    HRESULT STDMETHODCALLTYPE GetPointsFrom(size_t first, std::vector<D2D1_POINT_2F>* points) override;
     HRESULT STDMETHODCALLTYPE SetText(const std::wstring& text) override;
     HRESULT STDMETHODCALLTYPE OnChar(wchar_t character, int32_t repeat) override;
     HRESULT STDMETHODCALLTYPE GetHandlePoints(std::vector<D2D1_POINT_2F>* points) override;
@@ -94,6 +96,10 @@ private:
     };
 
     HRESULT CreateDrawingResources(ID2D1RenderTarget* target, TargetResources& resources);
+    HRESULT DrawFreehand(ID2D1RenderTarget* target, const TargetResources& resources);
+    // The pieces in the ink's colour made opaque on a surface of their own, laid on the target
+    // with the ink's opacity.
+    HRESULT DrawTranslucentFreehand(ID2D1RenderTarget* target);
     void DrawPicture(ID2D1RenderTarget* target, TargetResources& resources);
     void DrawHandles(ID2D1RenderTarget* target, const TargetResources& resources);
     void DrawTextBox(ID2D1RenderTarget* target, const TargetResources& resources);
@@ -106,6 +112,11 @@ private:
     ComPtr<ID2D1StrokeStyle> m_pSolidStroke;
     ComPtr<ID2D1StrokeStyle> m_pRoundStroke;
     ComPtr<ID2D1Geometry> m_pGeometry;
+    // A freehand stroke's pieces as it is drawn, and the width they were made for; made at the
+    // stroke's next draw after its points changed. Its m_pGeometry, the one figure, is made only
+    // for a hit test.
+    ShapeGeometry::FreehandPieces m_pieces;
+    float m_piecesWidth = 0.0f;
     TargetResourceCache<TargetResources> m_targetResources;
     ComPtr<IDWriteFactory> m_pDWriteFactory;
     int32_t m_kind = 0;

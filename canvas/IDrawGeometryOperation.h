@@ -44,6 +44,9 @@ struct IDrawGeometryOperation : public IUnknown {
     // With take set, a hit on the body grabs it for moving; a hit on a handle always grabs it.
     virtual BOOL STDMETHODCALLTYPE HitTest(ID2D1RenderTarget* target, float x, float y, BOOL take) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetPoints(std::vector<D2D1_POINT_2F>* points) = 0;
+    // Appends the points from the index on: what a shape being drawn gained since its first
+    // points were read.
+    virtual HRESULT STDMETHODCALLTYPE GetPointsFrom(size_t first, std::vector<D2D1_POINT_2F>* points) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetText(const std::wstring& text) = 0;
     virtual HRESULT STDMETHODCALLTYPE OnChar(wchar_t character, int32_t repeat) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetHandlePoints(std::vector<D2D1_POINT_2F>* points) = 0;

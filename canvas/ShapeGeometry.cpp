@@ -30,20 +30,22 @@ HRESULT BuildPath(ID2D1Factory* factory, ID2D1PathGeometry** path, Writer write)
     return hr;
 }
 
+void AddFreehandSegment(ID2D1GeometrySink* sink, const ShapeMath::FreehandSegment& segment)
+{
+    if (segment.curved) {
+        sink->AddBezier(D2D1::BezierSegment(segment.controls.first, segment.controls.second, segment.end));
+    } else {
+        sink->AddLine(segment.end);
+    }
+}
+
 } // namespace
 
 void WriteFreehandFigure(ID2D1GeometrySink* sink, const std::vector<D2D1_POINT_2F>& points)
 {
-    const size_t count = points.size();
     sink->BeginFigure(points.front(), D2D1_FIGURE_BEGIN_HOLLOW);
-    for (size_t i = 1; i < count; ++i) {
-        // The first and the last segment have a neighbour on one side only and stay straight.
-        if (i == 1 || i == count - 1) {
-            sink->AddLine(points[i]);
-        } else {
-            const ShapeMath::BezierControls controls = ShapeMath::FreehandControls(points, i);
-            sink->AddBezier(D2D1::BezierSegment(controls.first, controls.second, points[i]));
-        }
+    for (size_t i = 1; i < points.size(); ++i) {
+        AddFreehandSegment(sink, ShapeMath::FreehandSegmentTo(points, i));
     }
     sink->EndFigure(D2D1_FIGURE_END_OPEN);
 }
@@ -54,6 +56,56 @@ HRESULT CreateFreehandPath(ID2D1Factory* factory, const std::vector<D2D1_POINT_2
         return E_INVALIDARG;
     }
     return BuildPath(factory, path, [&points](ID2D1GeometrySink* sink) { WriteFreehandFigure(sink, points); });
+}
+
+HRESULT CreateFreehandPieces(ID2D1Factory* factory, const std::vector<D2D1_POINT_2F>& points, size_t first,
+                             size_t last, float width, FreehandPieces* pieces)
+{
+    FreehandPieces made;
+    HRESULT hr = BuildPath(factory, &made.segments, [&](ID2D1GeometrySink* sink) {
+        for (size_t i = first + 1; i <= last; ++i) {
+            const ShapeMath::FreehandSegment segment = ShapeMath::FreehandSegmentTo(points, i);
+            // A segment of no length draws nothing; the disc on its point stands for it.
+            if (!ShapeMath::SamePoint(segment.start, segment.end)) {
+                sink->BeginFigure(segment.start, D2D1_FIGURE_BEGIN_HOLLOW);
+                AddFreehandSegment(sink, segment);
+                sink->EndFigure(D2D1_FIGURE_END_OPEN);
+            }
+        }
+    });
+    const float radius = width / 2.0f;
+    if (SUCCEEDED(hr)) {
+        hr = BuildPath(factory, &made.discs, [&](ID2D1GeometrySink* sink) {
+            // Discs that overlap, or lie on one another where the pointer stood still, all fill.
+            sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+            for (size_t i = first; i <= last; ++i) {
+                // Four quarters: an arc of half a turn leaves open which way it goes round.
+                const D2D1_POINT_2F centre = points[i];
+                const D2D1_POINT_2F rim[] = {
+                    {centre.x + radius, centre.y},
+                    {centre.x, centre.y + radius},
+                    {centre.x - radius, centre.y},
+                    {centre.x, centre.y - radius},
+                };
+                sink->BeginFigure(rim[3], D2D1_FIGURE_BEGIN_FILLED);
+                for (const D2D1_POINT_2F& to : rim) {
+                    sink->AddArc(D2D1::ArcSegment(to, D2D1::SizeF(radius, radius), 0.0f, D2D1_SWEEP_DIRECTION_CLOCKWISE,
+                                                  D2D1_ARC_SIZE_SMALL));
+                }
+                sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+            }
+        });
+    }
+    if (SUCCEEDED(hr)) {
+        *pieces = made;
+    }
+    return hr;
+}
+
+void DrawFreehandPieces(ID2D1RenderTarget* target, const FreehandPieces& pieces, float width, ID2D1Brush* brush)
+{
+    target->DrawGeometry(pieces.segments.Get(), brush, width);
+    target->FillGeometry(pieces.discs.Get(), brush);
 }
 
 HRESULT CreateLinePath(ID2D1Factory* factory, D2D1_POINT_2F first, D2D1_POINT_2F last, ID2D1PathGeometry** path)

@@ -76,6 +76,67 @@ BezierControls FreehandControls(const std::vector<D2D1_POINT_2F>& points, size_t
     return controls;
 }
 
+FreehandSegment FreehandSegmentTo(const std::vector<D2D1_POINT_2F>& points, size_t i)
+{
+    const D2D1_POINT_2F start = points[i - 1];
+    const D2D1_POINT_2F end = points[i];
+    // The first and the last segment have a neighbour on one side only and stay straight.
+    if (i == 1 || i == points.size() - 1) {
+        return {start, {start, end}, end, false};
+    }
+    return {start, FreehandControls(points, i), end, true};
+}
+
+D2D1_RECT_F FreehandBounds(const std::vector<D2D1_POINT_2F>& points, size_t first, size_t last)
+{
+    D2D1_RECT_F bounds = D2D1::RectF(points[first].x, points[first].y, points[first].x, points[first].y);
+    const auto hold = [&bounds](D2D1_POINT_2F point) {
+        bounds = D2D1::RectF(std::min(bounds.left, point.x), std::min(bounds.top, point.y),
+                             std::max(bounds.right, point.x), std::max(bounds.bottom, point.y));
+    };
+    for (size_t i = first + 1; i <= last; ++i) {
+        const FreehandSegment segment = FreehandSegmentTo(points, i);
+        hold(segment.controls.first);
+        hold(segment.controls.second);
+        hold(segment.end);
+    }
+    return bounds;
+}
+
+D2D1_RECT_F Inflated(const D2D1_RECT_F& rect, float margin)
+{
+    return D2D1::RectF(rect.left - margin, rect.top - margin, rect.right + margin, rect.bottom + margin);
+}
+
+D2D1_RECT_F Union(const D2D1_RECT_F& a, const D2D1_RECT_F& b)
+{
+    return D2D1::RectF(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                       std::max(a.bottom, b.bottom));
+}
+
+D2D1_RECT_F TransformedBounds(const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& m)
+{
+    const auto transformed = [&m](float x, float y) {
+        return D2D1::Point2F(x * m._11 + y * m._21 + m._31, x * m._12 + y * m._22 + m._32);
+    };
+    const D2D1_POINT_2F first = transformed(rect.left, rect.top);
+    D2D1_RECT_F bounds = D2D1::RectF(first.x, first.y, first.x, first.y);
+    for (const D2D1_POINT_2F corner : {transformed(rect.right, rect.top), transformed(rect.left, rect.bottom),
+                                       transformed(rect.right, rect.bottom)}) {
+        bounds = Union(bounds, D2D1::RectF(corner.x, corner.y, corner.x, corner.y));
+    }
+    return bounds;
+}
+
+D2D1_RECT_U PixelsCovering(const D2D1_RECT_F& rect, D2D1_SIZE_U size)
+{
+    const auto clamp = [](float value, UINT32 high) {
+        return static_cast<UINT32>(std::clamp(value, 0.0f, static_cast<float>(high)));
+    };
+    return D2D1::RectU(clamp(std::floor(rect.left), size.width), clamp(std::floor(rect.top), size.height),
+                       clamp(std::ceil(rect.right), size.width), clamp(std::ceil(rect.bottom), size.height));
+}
+
 ArrowOutline MakeArrow(D2D1_POINT_2F tail, D2D1_POINT_2F tip, float headLength)
 {
     const float length = Distance(tail, tip);

@@ -29,6 +29,33 @@ struct BezierControls {
 // length from its end.
 BezierControls FreehandControls(const std::vector<D2D1_POINT_2F>& points, size_t i);
 
+// The segment of a freehand stroke that ends at points[i], 1 <= i <= size - 1: a curve between
+// two inner points, a straight line at either end of the stroke, whose control points then lie
+// on its ends.
+struct FreehandSegment {
+    D2D1_POINT_2F start;
+    BezierControls controls;
+    D2D1_POINT_2F end;
+    bool curved;
+};
+FreehandSegment FreehandSegmentTo(const std::vector<D2D1_POINT_2F>& points, size_t i);
+
+// The smallest rectangle that holds the points from first to last and the segments between them
+// (a curve lies within its control points).
+D2D1_RECT_F FreehandBounds(const std::vector<D2D1_POINT_2F>& points, size_t first, size_t last);
+
+// The rectangle grown by the margin on every side.
+D2D1_RECT_F Inflated(const D2D1_RECT_F& rect, float margin);
+
+// The smallest rectangle that holds both.
+D2D1_RECT_F Union(const D2D1_RECT_F& a, const D2D1_RECT_F& b);
+
+// The smallest axis-aligned rectangle that holds the rectangle transformed.
+D2D1_RECT_F TransformedBounds(const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& transform);
+
+// The whole pixels that the rectangle, in pixels, touches, within a surface of the size.
+D2D1_RECT_U PixelsCovering(const D2D1_RECT_F& rect, D2D1_SIZE_U size);
+
 // The filled outline of an arrow, in figure order: shaft tail, where the shaft meets the head,
 // one wing, the tip, the other wing, the head again, the other side of the tail.
 struct ArrowOutline {

@@ -6,6 +6,7 @@
 
 #include "canvas/CanvasCursor.h"
 #include "canvas/DrawGeometryOperation.h"
+#include "canvas/LiveShapeLayer.h"
 #include "canvas/ShapeMath.h"
 #include "common/SettingsStore.h"
 #include "common/SettingsTable.h"
@@ -87,9 +88,10 @@ bool IsStroke(ShapeKind kind)
 } // namespace
 
 ToolController::ToolController(AnnotationDocument& document, OffscreenCompositor& compositor,
-                               const CanvasServices& services, Notifier notify, Redrawer redraw)
+                               const CanvasServices& services, Notifier notify, Redrawer redraw,
+                               Redrawer redrawGrown)
     : m_document(document), m_compositor(compositor), m_services(services), m_notify(std::move(notify)),
-      m_redraw(std::move(redraw))
+      m_redraw(std::move(redraw)), m_redrawGrown(std::move(redrawGrown))
 {
 }
 
@@ -274,7 +276,11 @@ void ToolController::Move(const ToolSurface& surface, const std::vector<D2D1_POI
     if (m_editKind == ShapeKindText) {
         PlaceTextBox(surface);
     }
-    m_redraw();
+    if (ShapeBeingDrawn() != nullptr) {
+        m_redrawGrown();
+    } else {
+        m_redraw();
+    }
 }
 
 void ToolController::Drag(const ToolSurface& surface, const D2D1_POINT_2F& point)
@@ -574,6 +580,13 @@ HRESULT ToolController::SetTextFont(const ToolSurface& surface)
 TextEditor* ToolController::TextBoxToDraw() const
 {
     return m_pTextEditor && m_pTextRenderTarget && m_tool == ShapeKindText ? m_pTextEditor.Get() : nullptr;
+}
+
+IImageOperation* ToolController::ShapeBeingDrawn() const
+{
+    return m_buttonDown && m_editState == EditState::Drawing && LiveShapeLayer::Follows(m_editKind)
+               ? m_document.Current()
+               : nullptr;
 }
 
 void ToolController::PrepareTextBox(const ToolSurface& surface)

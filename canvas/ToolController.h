@@ -71,8 +71,10 @@ public:
     using Notifier = AnnotationDocument::Notifier;
     using Redrawer = std::function<HRESULT()>;
 
+    // redraw asks for what the window shows to be drawn again after a change, redrawGrown after a
+    // move that only added points to the shape being drawn.
     ToolController(AnnotationDocument& document, OffscreenCompositor& compositor, const CanvasServices& services,
-                   Notifier notify, Redrawer redraw);
+                   Notifier notify, Redrawer redraw, Redrawer redrawGrown);
 
     // The pen of new shapes from the settings; a missing value keeps its default.
     void ReadSettings();
@@ -135,6 +137,9 @@ public:
     HRESULT SetTextFont(const ToolSurface& surface);
     // The text box while the text tool is chosen, else null.
     TextEditor* TextBoxToDraw() const;
+    // The current shape while a press drags it out and the window's layer follows it move by
+    // move, else null.
+    IImageOperation* ShapeBeingDrawn() const;
 
     // What the window's previews show.
     ShapeKind Tool() const { return m_tool; }
@@ -183,6 +188,7 @@ private:
     const CanvasServices& m_services;
     Notifier m_notify;
     Redrawer m_redraw;
+    Redrawer m_redrawGrown;
 
     // The tool and the pointer state.
     ShapeKind m_tool = ShapeKindNone;

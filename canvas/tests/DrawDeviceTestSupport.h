@@ -42,6 +42,9 @@ public:
     static bool Frozen(const DrawDevice& canvas) { return canvas.m_frozen != FALSE; }
     // Whether the tools changed what the window shows since the canvas last drew it.
     static bool RedrawPending(const DrawDevice& canvas) { return canvas.m_redrawPending; }
+    // Whether the window's layer was last brought up to date by what the moves added to the shape
+    // being drawn, not rendered whole.
+    static bool LayerFollowsMoves(const DrawDevice& canvas) { return canvas.m_liveLayer.m_based; }
     static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
     static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_tools.m_strokeWidth; }
     static D2D1_COLOR_F PageColor(const DrawDevice& canvas) { return canvas.m_pageColor; }

@@ -371,6 +371,36 @@ TEST_F(DrawGeometryOperationTest, FreehandStrokeIsDrawnThroughItsPoints)
     EXPECT_EQ(0u, At(pixels, 70, 40));
 }
 
+TEST_F(DrawGeometryOperationTest, TranslucentFreehandStrokeHasOneOpacityAtEveryScaleOfItsTarget)
+{
+    // Half-opaque red, 6 pixels wide, crossing itself and turning back on its own line.
+    ComPtr<IDrawGeometryOperation> stroke = MakeShape(
+        ShapeKindFreehand, {{20, 20}, {60, 60}, {100, 100}, {100, 20}, {60, 60}, {20, 100}, {60, 100}, {20, 100}}, 6.0f);
+    stroke->SetLineColor(D2D1::ColorF(0xFF0000, 0.5f));
+    for (const float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        // As a recording frame smaller than the drawing is rendered.
+        Target()->SetTransform(D2D1::Matrix3x2F::Scale(scale, scale));
+        const std::vector<uint32_t> pixels = Render({stroke.Get()});
+        Target()->SetTransform(D2D1::Matrix3x2F::Identity());
+        const auto at = [&](float x, float y) {
+            return At(pixels, static_cast<int>(x * scale), static_cast<int>(y * scale));
+        };
+        // Where the stroke crosses itself, on its corners, where it turns back and on its straight
+        // first segment: ink laid once.
+        for (const D2D1_POINT_2F point : {D2D1::Point2F(60, 60), D2D1::Point2F(100, 100), D2D1::Point2F(100, 20),
+                                          D2D1::Point2F(60, 100), D2D1::Point2F(20, 100), D2D1::Point2F(40, 40)}) {
+            EXPECT_NEAR(128, Alpha(at(point.x, point.y)), 3) << point.x << ", " << point.y;
+        }
+        EXPECT_EQ(0, Alpha(at(60, 30)));
+        int overInked = 0;
+        for (const uint32_t pixel : pixels) {
+            overInked += Alpha(pixel) > 131 ? 1 : 0;
+        }
+        EXPECT_EQ(0, overInked) << "pixels with the ink laid more than once";
+    }
+}
+
 TEST_F(DrawGeometryOperationTest, ArrowHeadGrowsWithTheDrawnWidth)
 {
     ComPtr<IDrawGeometryOperation> arrow = MakeShape(ShapeKindArrow, {{10, 60}, {110, 60}}, 2.0f);

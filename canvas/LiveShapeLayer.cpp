@@ -1,0 +1,244 @@
+#include "canvas/LiveShapeLayer.h"
+
+#include "canvas/CanvasSurfaces.h"
+#include "canvas/DrawGeometryOperation.h"
+#include "canvas/ShapeGeometry.h"
+#include "canvas/ShapeKind.h"
+#include "canvas/ShapeMath.h"
+
+namespace Quillmark {
+
+using namespace CanvasSurfaces;
+
+namespace {
+
+// Drawing pixels beyond an edge that its antialiasing may touch.
+constexpr float kAntialiasMargin = 2.0f;
+// How far a shape's handle squares reach beyond its corners, in window units, and an arrow's head
+// beyond its shaft, in stroke widths.
+constexpr float kHandleReach = 5.0f;
+constexpr float kArrowHeadReach = 1.5f;
+
+// The whole pixels of the layer that the region touches; the layer's units are its pixels.
+D2D1_RECT_F WholePixels(ID2D1BitmapRenderTarget* layer, const D2D1_RECT_F& region)
+{
+    const D2D1_RECT_U pixels = ShapeMath::PixelsCovering(region, layer->GetPixelSize());
+    return D2D1::RectF(static_cast<float>(pixels.left), static_cast<float>(pixels.top),
+                       static_cast<float>(pixels.right), static_cast<float>(pixels.bottom));
+}
+
+bool Empty(const D2D1_RECT_F& rect)
+{
+    return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+// Draws on the target within the region only: cleared there, the bitmap's pixels of the region
+// put back, and then what over draws.
+template <class Over>
+bool RedrawRegion(ID2D1BitmapRenderTarget* target, const D2D1_RECT_F& region, ID2D1Bitmap* under, Over over)
+{
+    if (Empty(region)) {
+        return true;
+    }
+    target->BeginDraw();
+    target->PushAxisAlignedClip(region, D2D1_ANTIALIAS_MODE_ALIASED);
+    target->Clear(kTransparent);
+    target->DrawBitmap(under, region, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, region);
+    const bool drawn = over();
+    target->PopAxisAlignedClip();
+    return SUCCEEDED(target->EndDraw()) && drawn;
+}
+
+ComPtr<ID2D1Bitmap> BitmapOf(ID2D1BitmapRenderTarget* target)
+{
+    ComPtr<ID2D1Bitmap> bitmap;
+    target->GetBitmap(&bitmap);
+    return bitmap;
+}
+
+} // namespace
+
+bool LiveShapeLayer::Follows(int32_t kind)
+{
+    switch (kind) {
+    case ShapeKindFreehand:
+    case ShapeKindLine:
+    case ShapeKindArrow:
+    case ShapeKindRectangle:
+    case ShapeKindEllipse:
+    case ShapeKindSelection:
+        return true;
+    default:
+        // An eraser clears the finished shapes under it and a text box shows the text being
+        // typed: while they are drawn the layer is rendered whole.
+        return false;
+    }
+}
+
+void LiveShapeLayer::RenderedWhole(IImageOperation* shape, const Pen& pen)
+{
+    const ComPtr<IDrawGeometryOperation> operations = ShapeOf(shape);
+    m_shape = shape;
+    m_kind = KindOf(operations.Get());
+    m_pen = pen;
+    m_points.clear();
+    m_based = false;
+    if (operations) {
+        operations->GetPoints(&m_points);
+    }
+}
+
+bool LiveShapeLayer::Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, IImageOperation* shape)
+{
+    const ComPtr<IDrawGeometryOperation> operations = ShapeOf(shape);
+    if (!operations || shape != m_shape.Get() || m_points.size() < 2) {
+        return false;
+    }
+    std::vector<D2D1_POINT_2F> added;
+    operations->GetPointsFrom(m_points.size(), &added);
+    // A selection's frame is drawn over the window, not on the layer.
+    if (added.empty() || m_kind == ShapeKindSelection) {
+        m_points.insert(m_points.end(), added.begin(), added.end());
+        return true;
+    }
+    if (!MakeSurfaces(layer) || (!m_based && !Rebase(document))) {
+        return false;
+    }
+    return m_kind == ShapeKindFreehand ? AddStroke(layer, added) : AddToShape(layer, added);
+}
+
+void LiveShapeLayer::Release()
+{
+    m_layer = nullptr;
+    m_finished = nullptr;
+    m_ink = nullptr;
+    m_pendingInk = nullptr;
+    m_inkBrush = nullptr;
+    m_based = false;
+}
+
+bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
+{
+    if (m_layer.Get() != layer) {
+        Release();
+        m_layer = layer;
+    }
+    const auto make = [layer](ComPtr<ID2D1BitmapRenderTarget>& surface) {
+        if (!surface && SUCCEEDED(layer->CreateCompatibleRenderTarget(layer->GetSize(), layer->GetPixelSize(), &surface))) {
+            surface->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+        }
+        return surface != nullptr;
+    };
+    if (!make(m_finished)) {
+        return false;
+    }
+    if (m_kind != ShapeKindFreehand) {
+        return true;
+    }
+    // An opaque ink needs no surface to gather it with its last segment: it is laid on as it is.
+    if (!make(m_ink) || (m_pen.color.a < 1.0f && !make(m_pendingInk))) {
+        return false;
+    }
+    return m_inkBrush || SUCCEEDED(m_ink->CreateSolidColorBrush(m_pen.color, &m_inkBrush));
+}
+
+bool LiveShapeLayer::Rebase(AnnotationDocument& document)
+{
+    ComPtr<ID2D1Bitmap> finished;
+    if (FAILED(document.RenderDoneShapes(m_finished.Get(), &finished, 1.0f))) {
+        return false;
+    }
+    if (m_kind == ShapeKindFreehand) {
+        m_inkBrush->SetColor(D2D1::ColorF(m_pen.color.r, m_pen.color.g, m_pen.color.b, 1.0f));
+        m_ink->BeginDraw();
+        m_ink->Clear(kTransparent);
+        // Every segment but the last is fixed.
+        const bool inked = DrawInk(m_ink.Get(), 0, m_points.size() - 2);
+        if (FAILED(m_ink->EndDraw()) || !inked) {
+            return false;
+        }
+    }
+    m_based = true;
+    return true;
+}
+
+bool LiveShapeLayer::AddStroke(ID2D1BitmapRenderTarget* layer, const std::vector<D2D1_POINT_2F>& added)
+{
+    // The last segment before the new points is fixed now that a point follows it: its curve goes
+    // to the ink with the segments of the new points but their last.
+    const D2D1_RECT_F oldTail = TailBounds();
+    const size_t fixedFrom = m_points.size() - 2;
+    m_points.insert(m_points.end(), added.begin(), added.end());
+    const size_t last = m_points.size() - 1;
+    m_ink->BeginDraw();
+    const bool inked = DrawInk(m_ink.Get(), fixedFrom, last - 1);
+    if (FAILED(m_ink->EndDraw()) || !inked) {
+        return false;
+    }
+
+    const D2D1_RECT_F region =
+        WholePixels(layer, ShapeMath::Union(ShapeMath::Union(oldTail, StrokeBounds(fixedFrom, last - 1)), TailBounds()));
+    const ComPtr<ID2D1Bitmap> ink = BitmapOf(m_ink.Get());
+    const ComPtr<ID2D1Bitmap> finished = BitmapOf(m_finished.Get());
+    if (m_pen.color.a >= 1.0f) {
+        return RedrawRegion(layer, region, finished.Get(), [&] {
+            layer->DrawBitmap(ink.Get(), region, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, region);
+            return DrawInk(layer, last - 1, last);
+        });
+    }
+    // A translucent ink: its last segment joins the fixed ink opaque, and the two are laid on
+    // together with the ink's opacity.
+    if (!RedrawRegion(m_pendingInk.Get(), region, ink.Get(), [&] { return DrawInk(m_pendingInk.Get(), last - 1, last); })) {
+        return false;
+    }
+    const ComPtr<ID2D1Bitmap> pending = BitmapOf(m_pendingInk.Get());
+    return RedrawRegion(layer, region, finished.Get(), [&] {
+        layer->DrawBitmap(pending.Get(), region, m_pen.color.a, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, region);
+        return true;
+    });
+}
+
+bool LiveShapeLayer::AddToShape(ID2D1BitmapRenderTarget* layer, const std::vector<D2D1_POINT_2F>& added)
+{
+    const D2D1_RECT_F before = ShapeBounds();
+    m_points.insert(m_points.end(), added.begin(), added.end());
+    const D2D1_RECT_F region = WholePixels(layer, ShapeMath::Union(before, ShapeBounds()));
+    const ComPtr<ID2D1Bitmap> finished = BitmapOf(m_finished.Get());
+    const ComPtr<IDrawGeometryOperation> shape = ShapeOf(m_shape.Get());
+    return RedrawRegion(layer, region, finished.Get(),
+                        [&] { return SUCCEEDED(shape->Draw(layer, WholeTarget(layer), nullptr)); });
+}
+
+bool LiveShapeLayer::DrawInk(ID2D1RenderTarget* target, size_t first, size_t last)
+{
+    ComPtr<ID2D1Factory> factory;
+    target->GetFactory(&factory);
+    ShapeGeometry::FreehandPieces pieces;
+    if (!factory ||
+        FAILED(ShapeGeometry::CreateFreehandPieces(factory.Get(), m_points, first, last, m_pen.width, &pieces))) {
+        return false;
+    }
+    ShapeGeometry::DrawFreehandPieces(target, pieces, m_pen.width, m_inkBrush.Get());
+    return true;
+}
+
+D2D1_RECT_F LiveShapeLayer::StrokeBounds(size_t first, size_t last) const
+{
+    return ShapeMath::Inflated(ShapeMath::FreehandBounds(m_points, first, last), m_pen.width / 2.0f + kAntialiasMargin);
+}
+
+D2D1_RECT_F LiveShapeLayer::TailBounds() const
+{
+    return StrokeBounds(m_points.size() - 2, m_points.size() - 1);
+}
+
+D2D1_RECT_F LiveShapeLayer::ShapeBounds() const
+{
+    const D2D1_POINT_2F first = m_points.front();
+    const D2D1_POINT_2F last = m_points.back();
+    const D2D1_RECT_F corners =
+        ShapeMath::Union(D2D1::RectF(first.x, first.y, first.x, first.y), D2D1::RectF(last.x, last.y, last.x, last.y));
+    return ShapeMath::Inflated(corners, kArrowHeadReach * m_pen.width + kHandleReach * m_pen.scale + kAntialiasMargin);
+}
+
+} // namespace Quillmark
