@@ -36,6 +36,8 @@ constexpr float kHandleSquareHalfSize = 5.0f;
 constexpr UINT32 kHandleSquareColor = 0x8B0000;
 constexpr wchar_t kSnapshotExtension[] = L".jpg";
 constexpr D2D1_COLOR_F kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+// The longest the window's thread rests after a paint while the pointer drags.
+constexpr std::chrono::steady_clock::duration kLongestRestWhileDragging = std::chrono::milliseconds(50);
 
 // The picture beside the snapshot's tip, a file of the program folder and the same image as a
 // resource.
@@ -118,7 +120,8 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
     if (screen != nullptr) {
         ReleaseDC(nullptr, screen);
     }
-    m_leastPresentInterval = std::chrono::microseconds(500000 / (refresh > 1 ? refresh : 60));
+    m_halfRefresh = std::chrono::microseconds(500000 / (refresh > 1 ? refresh : 60));
+    m_leastPresentInterval = m_halfRefresh;
     PublishFrameGeometry();
     HRESULT hr = GraphicsApiHelpers::GetD2DFactory(&m_pD2DFactory);
     if (FAILED(hr)) {
@@ -704,6 +707,14 @@ void DrawDevice::DrawSelectionPreview()
 HRESULT DrawDevice::EndWindowDraw(int line)
 {
     const HRESULT hr = m_pRenderTarget.FinishDrawing();
+    // While the pointer drags, the window's thread rests after a paint as long as the paint took,
+    // up to a limit: under Wine a paint waits for the software renderer, and moves that come while
+    // the thread is busy reach it merged into one, their positions lost. The paint after a rest
+    // shows every move since. The limit keeps one slow paint, the first of a stroke on a busy
+    // machine, from holding back the ink of the moves after it.
+    const std::chrono::steady_clock::duration took = std::chrono::steady_clock::now() - m_lastPresent;
+    m_leastPresentInterval =
+        m_tools.Dragging() ? std::max(m_halfRefresh, took + std::min(took, kLongestRestWhileDragging)) : m_halfRefresh;
     if (FAILED(hr)) {
         WriteLog("%s:%d:EndDraw Result = %x", kSourceName, line, static_cast<unsigned>(hr));
         RecoverDeviceResources();

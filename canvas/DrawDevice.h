@@ -283,6 +283,7 @@ private:
     void DrawOverlays(const D2D1_RECT_F& videoRect);
     void DrawToolPreview();
     void DrawSelectionPreview();
+    // Ends a paint of the window begun at m_lastPresent, and sets when the next may begin.
     HRESULT EndWindowDraw(int line);
     void EnsureWindowTarget();
     void RecoverDeviceResources();
@@ -418,7 +419,10 @@ private:
     bool m_redrawPending = false;
     bool m_onlyDrawnShapeGrew = false;
     std::chrono::steady_clock::time_point m_lastPresent{};
-    std::chrono::steady_clock::duration m_leastPresentInterval = std::chrono::milliseconds(8);
+    // The least time from the start of one present to the next: half a refresh of the screen,
+    // and while the pointer drags, what the last present took and a rest as long.
+    std::chrono::steady_clock::duration m_halfRefresh = std::chrono::milliseconds(8);
+    std::chrono::steady_clock::duration m_leastPresentInterval = m_halfRefresh;
     TipInfo m_tip;
 };
 

@@ -149,6 +149,8 @@ public:
     const std::vector<D2D1_POINT_2F>& HandlePoints() const { return m_handlePoints; }
     // A selection dragged out and still shown.
     bool SelectionPending() const;
+    // A press was taken and its release has not come yet.
+    bool Dragging() const { return m_buttonDown; }
 
 private:
     // The tests set up and read back the pointer state through it.
