@@ -11,9 +11,8 @@
 // before the window took them. For the stroke: how long each move took to show its ink on the
 // screen, overall and in blocks of 50 moves, and the threads' CPU meanwhile; on the canvas also
 // what the window's thread spent its time on, by the kind of message. The canvas run ends with a
-// profile of one paint: the canvas's own operations on the window's thread (a move of a stroke
-// with its paint early and late in a stroke among them), and the Direct2D steps a paint is made
-// of, in median milliseconds.
+// profile of one paint: the canvas's own operations on the window's thread, and the Direct2D steps
+// a paint is made of, in median milliseconds.
 //
 // CPU and memory come from the process's files in /proc, reached through Wine's Z: drive, so
 // they count Wine's own threads too (its Direct3D command thread and the software rasteriser).
@@ -767,34 +766,6 @@ void ProfileOnePaint(DrawDevice& canvas, HWND pane, StandInFrames& frames)
         canvas.OnLeftButtonUp(750.0f, y);
     }
     std::printf("  %-58s %8.2f\n", "Redraw, 20 freehand strokes", TimeOperation([&] { canvas.Redraw(); }));
-    // A stroke's moves with the paints they ask for, early and late in a stroke of 500 positions:
-    // the window's thread's time in 50 moves and the frame clock's paints between them, a move
-    // every 30 ms, by the move.
-    {
-        const std::vector<POINT> positions = StrokeMoves(RECT{60, 80, 840, 0}).Positions();
-        canvas.OnLeftButtonDown(static_cast<float>(positions[0].x), static_cast<float>(positions[0].y));
-        std::vector<double> costs;
-        for (size_t position = 1; position < positions.size(); ++position) {
-            const Clock::duration before = g_handling;
-            const Clock::time_point moved = Clock::now();
-            canvas.OnMouseMove(static_cast<float>(positions[position].x), static_cast<float>(positions[position].y));
-            const Clock::duration move = Clock::now() - moved;
-            PumpFor(kPointerStepMilliseconds);
-            costs.push_back(Milliseconds(move + g_handling - before));
-        }
-        canvas.OnLeftButtonUp(static_cast<float>(positions.back().x), static_cast<float>(positions.back().y));
-        const auto mean = [](std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
-            double sum = 0.0;
-            for (auto cost = from; cost != to; ++cost) {
-                sum += *cost;
-            }
-            return sum / static_cast<double>(to - from);
-        };
-        std::printf("  %-58s %8.2f\n", "stroke move with its paints, positions 10 to 59 (mean)",
-                    mean(costs.begin() + 9, costs.begin() + 59));
-        std::printf("  %-58s %8.2f\n", "stroke move with its paints, positions 450 to 499 (mean)",
-                    mean(costs.end() - 50, costs.end()));
-    }
     std::printf("  %-58s %8.2f\n", "pointer move with the pencil, 20 strokes",
                 TimeOperation([&] { canvas.OnMouseMove(400.0f, 250.0f); }));
 
