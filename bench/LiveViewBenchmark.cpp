@@ -675,8 +675,9 @@ void PumpFor(DWORD milliseconds)
 }
 
 // Draws the stroke over the area of the screen while the window's thread pumps its messages
-// (pump; in the program, a wait; ownWindow when the window is the tool's own), and prints, per move, how long its ink took to show, in blocks
-// of 50 moves, and what the process's threads spent meanwhile.
+// (pump; in the program, a wait; ownWindow when the window is the tool's own), and prints, per
+// move, how long its ink took to show, in blocks of 50 moves, and what the process's threads
+// spent meanwhile.
 void MeasureStroke(int pid, const RECT& area, bool ownWindow, const std::function<void(DWORD)>& pump)
 {
     StrokeMoves moves(area);
