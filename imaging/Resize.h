@@ -80,7 +80,8 @@ PrimitiveStatus GetResizeAntialiasedBufferSize(std::int32_t sourceHeight, std::i
 //
 // Errors, nothing written: -8 null pointer, -6 bad size or region, or a source whose last row
 // starts 2^31 bytes or more past its first (the resize's tables hold 32-bit offsets), -23 factor
-// not positive (or super-sampling asked to enlarge), -22 bad mode or more than one flag.
+// not positive (or super-sampling asked to enlarge, or to shrink by a factor of 2^-31 or less),
+// -22 bad mode or more than one flag.
 // Warnings, nothing written: +29 source region origin outside the source, +1 nothing of the
 // destination region covered.
 PrimitiveStatus ResizeU8Ch3Of4(const std::uint8_t* source, ImageSize sourceSize, std::int32_t sourceStep,

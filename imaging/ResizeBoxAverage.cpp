@@ -225,12 +225,16 @@ bool BoxAverage(const Element* src, Element* dst, std::int32_t srcStep, std::int
                 std::int32_t padRight, double xRatio, double yRatio, double areaScale, std::int32_t channels,
                 std::int32_t pixelStride)
 {
-    const auto xR = static_cast<std::int32_t>(std::floor(xRatio));
-    const auto yR = static_cast<std::int32_t>(std::floor(yRatio));
-    if ((xR != 2 && xR != 4) || (yR != 2 && yR != 4) || (padTop | padBottom | padLeft | padRight) != 0 ||
-        areaScale != 1.0 / static_cast<double>(xR * yR)) {
+    // Judged on the doubles: a ratio converted before it is known to be 2 or 4 may not fit in
+    // 32 bits.
+    const double xBox = std::floor(xRatio);
+    const double yBox = std::floor(yRatio);
+    if ((xBox != 2 && xBox != 4) || (yBox != 2 && yBox != 4) || (padTop | padBottom | padLeft | padRight) != 0 ||
+        areaScale != 1.0 / (xBox * yBox)) {
         return false;
     }
+    const auto xR = static_cast<std::int32_t>(xBox);
+    const auto yR = static_cast<std::int32_t>(yBox);
     if (channels == 1) {
         BoxLayout<Element, 1, 1>(src, dst, srcStep, dstStep, dstWidth, dstHeight, xR, yR);
     } else if (channels == 4) {

@@ -10,6 +10,8 @@ namespace Quillmark::Imaging {
 namespace {
 
 constexpr std::uint32_t kFlagBits = 0xE0000000u;
+// 2^31: no 32-bit count holds a box of that many source pixels.
+constexpr double kWidestSuperSampleBox = 2147483648.0;
 
 bool IsResizeMode(ResizeInterpolation mode)
 {
@@ -67,6 +69,13 @@ PrimitiveStatus ValidateResizeGeometry(const void* source, ImageSize sourceSize,
         return kStatusBadInterpolation;
     }
     if (requested == kResizeSuperSample && (xFactor > 1 || yFactor > 1)) {
+        return kStatusBadFactor;
+    }
+    // A super-sampling box spans floor(1 / factor) source pixels, a count that the drivers keep
+    // in 32 bits: a factor of 2^-31 or less is refused while its ratio is still a double (the
+    // buffer-size query refuses it as well, but a caller need not have asked it).
+    if (requested == kResizeSuperSample &&
+        !(1 / xFactor < kWidestSuperSampleBox && 1 / yFactor < kWidestSuperSampleBox)) {
         return kStatusBadFactor;
     }
     geometry->areaFactor = requested == kResizeSuperSample ? xFactor * yFactor : 0;

@@ -236,11 +236,15 @@ void WholeRatioDriver(const Element* src, Element* dst, std::int32_t srcStep, st
                       std::int32_t padBottom, std::int32_t padLeft, std::int32_t padRight, double xRatio,
                       double yRatio, double areaScale, void* work)
 {
-    const auto xR = static_cast<std::int32_t>(std::floor(xRatio));
-    const auto yR = static_cast<std::int32_t>(std::floor(yRatio));
+    // The box's size is judged while it is still a double; its sides then fit in 32 bits, as
+    // the resize core refuses ratios of 2^31 or more.
+    const double xBox = std::floor(xRatio);
+    const double yBox = std::floor(yRatio);
     using RowTotal = typename RowSums<Element>::Total;
     const bool fits = std::is_same_v<RowTotal, float> ||
-        static_cast<double>(RowSums<Element>::kLargest) * xR * yR <= std::numeric_limits<std::int32_t>::max();
+        static_cast<double>(RowSums<Element>::kLargest) * xBox * yBox <= std::numeric_limits<std::int32_t>::max();
+    const auto xR = static_cast<std::int32_t>(xBox);
+    const auto yR = static_cast<std::int32_t>(yBox);
     if (fits) {
         WholeRatio<Element, Channels, Stride, RowTotal>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight,
                                                         padTop, padBottom, padLeft, padRight, xR, yR, areaScale, work);
@@ -275,13 +279,16 @@ void WholeRatioCh1(const Element* src, Element* dst, std::int32_t srcStep, std::
                    double areaScale, void* work)
 {
     if constexpr (std::is_same_v<Element, float>) {
-        const auto xR = static_cast<std::int32_t>(std::floor(xRatio));
-        const auto yR = static_cast<std::int32_t>(std::floor(yRatio));
-        if ((padTop | padBottom | padLeft | padRight) == 0 && xR <= 16 && yR <= 16 && PowerOfTwoRatioCode[xR] >= 0 &&
-            PowerOfTwoRatioCode[yR] >= 0) {
-            PowerOfTwoBoxTable[4 * PowerOfTwoRatioCode[xR] + PowerOfTwoRatioCode[yR]](
-                src, dst, srcStep, dstStep, srcColumns, dstHeight, areaScale, static_cast<float*>(work));
-            return;
+        const double xBox = std::floor(xRatio);
+        const double yBox = std::floor(yRatio);
+        if ((padTop | padBottom | padLeft | padRight) == 0 && xBox <= 16 && yBox <= 16) {
+            const std::int32_t xCode = PowerOfTwoRatioCode[static_cast<std::int32_t>(xBox)];
+            const std::int32_t yCode = PowerOfTwoRatioCode[static_cast<std::int32_t>(yBox)];
+            if (xCode >= 0 && yCode >= 0) {
+                PowerOfTwoBoxTable[4 * xCode + yCode](src, dst, srcStep, dstStep, srcColumns, dstHeight, areaScale,
+                                                      static_cast<float*>(work));
+                return;
+            }
         }
     }
     WholeRatioDriver<Element, 1, 1>(src, dst, srcStep, dstStep, srcColumns, dstWidth, dstHeight, padTop, padBottom,

@@ -735,6 +735,45 @@ TEST(ResizeSuperSample, StaysInsideTheQueriedWorkBuffer)
     });
 }
 
+// A factor of 2^-31 or less makes boxes of 2^31 source pixels or more, which no 32-bit count
+// holds: the resize refuses it with -23 and writes nothing, also for a caller that gave a work
+// buffer of its own without asking the size query (which refuses such a factor as well). A shift
+// of half a pixel on the shrunk axis makes the one destination pixel covered.
+TEST(ResizeSuperSample, BoxesBeyond32BitCountsAreRefusedUnasked)
+{
+    const double tiny = std::ldexp(1.0, -31);
+    struct Case {
+        const char* name;
+        double xFactor;
+        double yFactor;
+    };
+    const Case cases[] = {
+        {"x by 2^-31, a whole ratio", tiny, 0.5},
+        {"y by 2^-31, a whole ratio", 0.5, tiny},
+        {"x by a hair less than 2^-31, fractional", tiny * (1 - 1e-9), 0.5},
+        {"x by 2^-40", std::ldexp(1.0, -40), 0.25},
+        {"both by the least double", std::numeric_limits<double>::denorm_min(),
+         std::numeric_limits<double>::denorm_min()},
+    };
+    const std::vector<std::uint8_t> source(8 * 8 * 4, 0x40);
+    alignas(16) std::uint8_t work[4096] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint8_t destination[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        const double xShift = c.xFactor < 0.5 ? 0.5 : 0;
+        const double yShift = c.yFactor < 0.5 ? 0.5 : 0;
+        EXPECT_EQ(kStatusBadFactor, ResizeU8Ch3Of4(source.data(), {8, 8}, 8 * 4, {0, 0, 8, 8}, destination, 4,
+                                                   {0, 0, 1, 1}, c.xFactor, c.yFactor, xShift, yShift,
+                                                   kResizeSuperSample, work));
+        EXPECT_EQ((std::vector<std::uint8_t>{0xEE, 0xEE, 0xEE, 0xEE}),
+                  std::vector<std::uint8_t>(destination, destination + 4));
+        if (c.xFactor < 0.5) {
+            std::int32_t size = 0;
+            EXPECT_NE(kStatusOk, GetResizeSuperSampleBufferSize(8, 1, 4, c.xFactor, &size));
+        }
+    }
+}
+
 // A fixed suite of every element type and layout, fractional and whole ratios with shifts and
 // both row orders, hashed over every destination byte: natively and under Wine alike.
 TEST(ResizeSuperSample, FixedSuiteGivesTheCommittedDigest)
