@@ -85,7 +85,8 @@ HWND DialogDriver::WaitForDialog(const std::wstring& caption, unsigned int timeo
         if (HWND dialog = Sweep(&caption)) {
             return dialog;
         }
-        if (GetTickCount64() >= deadline) {
+        // Once the call returned, no dialog of it is still to come.
+        if (m_finishing || GetTickCount64() >= deadline) {
             return nullptr;
         }
         Sleep(kPollMilliseconds);

@@ -41,9 +41,11 @@ public:
     DialogDriver& operator=(const DialogDriver&) = delete;
 
     // From the script: the next visible dialog ("#32770") of the thread whose caption is the
-    // given one, waiting up to the timeout; null when none showed. Other dialogs that show
-    // meanwhile are reported and closed.
-    HWND WaitForDialog(const std::wstring& caption, unsigned int timeoutMilliseconds = 10000);
+    // given one, waiting up to the timeout, or until Finish tells that the modal call returned;
+    // null when none showed. Other dialogs that show meanwhile are reported and closed. A dialog
+    // that may or may not show is waited for as long as one that must: on a busy machine it
+    // shows late, and a call that showed none ends the wait.
+    HWND WaitForDialog(const std::wstring& caption, unsigned int timeoutMilliseconds = 30000);
 
     // Waits for the script, then stops sweeping. Call it once the modal call has returned.
     void Finish();

@@ -77,7 +77,7 @@ protected:
     {
         std::wstring question;
         DialogDriver driver(GetCurrentThreadId(), [&](DialogDriver& self) {
-            if (const HWND asked = self.WaitForDialog(L"", 700)) {
+            if (const HWND asked = self.WaitForDialog(L"")) {
                 question = ControlText(asked, -1);
                 Quillmark::Testing::ClickButton(asked, answer);
             }
@@ -327,7 +327,7 @@ TEST_F(IntervalTimerDialogTest, AnAgreedModeChangeEndsARunningSeriesAndItsDialog
     std::wstring question;
     {
         DialogDriver driver(GetCurrentThreadId(), [&](DialogDriver& self) {
-            if (const HWND asked = self.WaitForDialog(L"", 2000)) {
+            if (const HWND asked = self.WaitForDialog(L"")) {
                 question = ControlText(asked, -1);
                 Quillmark::Testing::ClickButton(asked, IDOK);
             }
