@@ -48,6 +48,9 @@ protected:
     void Render() override;
 
 private:
+    // The tests hold a tip's timer and give its ticks themselves.
+    friend class TextProbe;
+
     static void CALLBACK TimedTextTimerProc(HWND window, UINT message, UINT_PTR timerId, DWORD time);
 
     // E_FAIL before the resources are ready; afterwards makes a lost render target anew.

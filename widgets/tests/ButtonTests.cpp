@@ -118,8 +118,7 @@ TEST_F(ButtonTest, EachStateShowsItsColours)
     // Inert keeps whatever the button showed.
     EXPECT_EQ(S_OK, button.As<IButton>()->SetState(ButtonState::Selected));
     EXPECT_EQ(S_OK, button.As<IButton>()->SetState(ButtonState::Inert));
-    Settle();
-    EXPECT_TRUE(ColorNear(kSelected, ClientPixel(button.handle, kEdgeX, kIconY), 2));
+    EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kSelected)) << PixelText(button.handle, kEdgeX, kIconY);
     EXPECT_TRUE(ColorNear(kRed, ClientPixel(button.handle, kIconX, kIconY), 3));
     ButtonState state{};
     EXPECT_EQ(S_OK, button.As<IButton>()->GetState(&state));
@@ -133,6 +132,7 @@ TEST_F(ButtonTest, PressShowsThePushInColourUntilTheMouseLeaves)
     SendMessageW(button.handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kIconX, kIconY));
     EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kPushIn)) << PixelText(button.handle, kEdgeX, kIconY);
     SendMessageW(button.handle, WM_LBUTTONUP, 0, MAKELPARAM(kIconX, kIconY));
+    // The release changes nothing shown.
     Settle();
     EXPECT_TRUE(ColorNear(kPushIn, ClientPixel(button.handle, kEdgeX, kIconY), 2));
     SendMessageW(button.handle, WM_MOUSELEAVE, 0, 0);
@@ -344,9 +344,8 @@ TEST_F(ButtonTest, FailedDrawAsksForALaterRepaint)
     EXPECT_EQ(S_OK, button.As<IButton>()->SetState(ButtonState::Selected));
     EXPECT_EQ(E_FAIL, button.As<IButton>()->DrawClientArea());
     EXPECT_EQ(0, counting->paints);
-    // A repaint that keeps failing never leaves the queue empty, so pumping runs to its end.
-    PumpMessagesFor(300);
-    EXPECT_GE(counting->paints, 2);
+    // Repaints that keep failing come through the queue, one after another.
+    EXPECT_TRUE(PumpMessagesUntil([&] { return counting->paints >= 2; }));
     EXPECT_EQ(1, counting->deepest);
 
     counting->failDrawing = false;
@@ -380,17 +379,18 @@ TEST_F(ButtonTest, DrawThatKeepsFailingBacksOffAndLogsOnce)
     counting->paints = 0;
     counting->failDrawing = true;
     button.As<IButton>()->SetState(ButtonState::Selected);
+    // A busy machine only brings the repaints later: at most a handful in the first second,
+    // and they go on coming.
     PumpMessagesFor(1000);
-    EXPECT_GE(counting->paints, 3);
     EXPECT_LE(counting->paints, 30);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return counting->paints >= 3; }));
     EXPECT_EQ(1, failureLines());
 
     counting->failDrawing = false;
     EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kSelected));
     counting->failDrawing = true;
     button.As<IButton>()->SetState(ButtonState::Normal);
-    PumpMessagesFor(200);
-    EXPECT_EQ(2, failureLines());
+    EXPECT_TRUE(PumpMessagesUntil([&] { return failureLines() == 2; })) << failureLines();
     counting->failDrawing = false;
     EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kNormal));
 }

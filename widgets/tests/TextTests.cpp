@@ -8,10 +8,40 @@
 #include "testing/Screenshot.h"
 #include "widgets/Text.h"
 
+namespace Quillmark {
+
+// A label's timed tip with its timer held still, so that a test gives the ticks one by one, as
+// the timer's messages would, however late a busy machine would bring them.
+class TextProbe {
+public:
+    // Kills the running tip's timer; the tip stays until its ticks are given.
+    static void HoldTimer(IText* label) { KillTimer(nullptr, Of(label).m_timerId); }
+
+    // One tick of the running tip's timer; false when no tip runs.
+    static bool Tick(IText* label)
+    {
+        const Text& text = Of(label);
+        if (text.m_timerId == 0) {
+            return false;
+        }
+        Text::TimedTextTimerProc(nullptr, WM_TIMER, text.m_timerId, 0);
+        return true;
+    }
+
+    // The ticks that the running tip has had.
+    static unsigned int Ticks(IText* label) { return Of(label).m_tickCount; }
+
+private:
+    static Text& Of(IText* label) { return *static_cast<Text*>(label); }
+};
+
+} // namespace Quillmark
+
 namespace QuillmarkTest {
 
 using Quillmark::ComPtr;
 using Quillmark::Text;
+using Quillmark::TextProbe;
 using Quillmark::Testing::ColorNear;
 using Quillmark::Testing::PumpMessagesFor;
 using Quillmark::Testing::PumpMessagesUntil;
@@ -69,12 +99,22 @@ protected:
 
     static int TextInk(HWND label, int from = 0) { return CountPixels(label, IsInk, from); }
 
-    static void PumpUntil(ULONGLONG start, unsigned int milliseconds)
+    // A timed tip whose timer is held: its ticks come only from TextProbe::Tick.
+    static HRESULT ShowHeldTip(IText* text, const wchar_t* tip, int lineCount)
     {
-        const ULONGLONG now = GetTickCount64();
-        if (start + milliseconds > now) {
-            PumpMessagesFor(static_cast<unsigned int>(start + milliseconds - now));
-        }
+        const HRESULT hr = text->ShowTimedText(tip, lineCount);
+        TextProbe::HoldTimer(text);
+        return hr;
+    }
+
+    static bool ShowsInk(HWND label)
+    {
+        return PumpMessagesUntil([&] { return TextInk(label) > 10; });
+    }
+
+    static bool ShowsNoInk(HWND label)
+    {
+        return PumpMessagesUntil([&] { return TextInk(label) == 0; });
     }
 };
 
@@ -104,11 +144,11 @@ TEST_F(TextTest, PlainTextStartsHalfAMarginFromTheLeftAndDropsTheImage)
     const Made label = MakeLabel();
     const ComPtr<IText> text = label.As<IText>();
     text->SetImagePath(TestFile(L"blue.png"));
-    text->ShowTimedText(L"With image", 1);
+    // The tip's third tick would clear any text.
+    ShowHeldTip(text.Get(), L"With image", 1);
     ASSERT_TRUE(PumpUntilPixel(label.handle, kImageX, kImageY, kBlue)) << PixelText(label.handle, kImageX, kImageY);
     EXPECT_EQ(0, CountPixels(label.handle, IsInk, 0, 40));
 
-    // Checked before the tip's third tick, which clears any text.
     EXPECT_EQ(S_OK, text->SetText(L"Plain"));
     // Above the text, where the image was.
     EXPECT_TRUE(PumpUntilPixel(label.handle, kImageX, 11, kBackground)) << PixelText(label.handle, kImageX, 11);
@@ -117,55 +157,83 @@ TEST_F(TextTest, PlainTextStartsHalfAMarginFromTheLeftAndDropsTheImage)
     SaveShot(label.handle, L"label_plain.png");
 }
 
+// The image and the text stay through the tip's first two ticks and go at the third, which
+// ends the timer.
 TEST_F(TextTest, TimedTipShowsForThreeTicks)
 {
     const Made label = MakeLabel();
     const ComPtr<IText> text = label.As<IText>();
     text->SetImagePath(TestFile(L"blue.png"));
-    const ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(S_OK, text->ShowTimedText(L"Zoom\n2.0x", 2));
-
-    PumpUntil(start, 1000);
-    EXPECT_TRUE(ColorNear(kBlue, ClientPixel(label.handle, kImageX, kImageY), 2));
-    EXPECT_GT(TextInk(label.handle, 40), 10);
+    EXPECT_EQ(S_OK, ShowHeldTip(text.Get(), L"Zoom\n2.0x", 2));
+    ASSERT_TRUE(PumpUntilPixel(label.handle, kImageX, kImageY, kBlue)) << PixelText(label.handle, kImageX, kImageY);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return TextInk(label.handle, 40) > 10; }));
     SaveShot(label.handle, L"label_tip.png");
 
-    PumpUntil(start, 3500);
-    EXPECT_TRUE(ColorNear(kBackground, ClientPixel(label.handle, kImageX, kImageY), 2))
+    for (unsigned int tick = 1; tick <= 2; ++tick) {
+        ASSERT_TRUE(TextProbe::Tick(text.Get()));
+        EXPECT_EQ(tick, TextProbe::Ticks(text.Get()));
+        Settle();
+        EXPECT_TRUE(ColorNear(kBlue, ClientPixel(label.handle, kImageX, kImageY), 2)) << "after tick " << tick;
+        EXPECT_GT(TextInk(label.handle, 40), 10) << "after tick " << tick;
+    }
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    EXPECT_TRUE(PumpUntilPixel(label.handle, kImageX, kImageY, kBackground))
         << PixelText(label.handle, kImageX, kImageY);
-    EXPECT_EQ(0, TextInk(label.handle));
+    EXPECT_TRUE(ShowsNoInk(label.handle));
+    EXPECT_FALSE(TextProbe::Tick(text.Get())) << "the timer outlived its tip";
+}
+
+// The tip's own timer ticks once a second: the tip shows after its first tick and goes by
+// itself, three seconds after it began at the earliest.
+TEST_F(TextTest, TimedTipEndsOnItsOwnTimer)
+{
+    const Made label = MakeLabel();
+    const ComPtr<IText> text = label.As<IText>();
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(S_OK, text->ShowTimedText(L"On its own", 1));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return TextProbe::Ticks(text.Get()) >= 1; }, 60000));
+    EXPECT_GT(TextInk(label.handle), 10);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return TextInk(label.handle) == 0; }, 60000));
+    EXPECT_GE(GetTickCount64() - start, 2900u);
+    EXPECT_FALSE(TextProbe::Tick(text.Get())) << "the timer outlived its tip";
 }
 
 TEST_F(TextTest, SecondTipRestartsTheCount)
 {
     const Made label = MakeLabel();
     const ComPtr<IText> text = label.As<IText>();
-    const ULONGLONG start = GetTickCount64();
-    text->ShowTimedText(L"First tip", 1);
-    PumpUntil(start, 2000);
-    ASSERT_GT(TextInk(label.handle), 10);
-    text->ShowTimedText(L"Second tip", 1);
+    EXPECT_EQ(S_OK, ShowHeldTip(text.Get(), L"First tip", 1));
+    ASSERT_TRUE(ShowsInk(label.handle));
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    EXPECT_EQ(S_OK, ShowHeldTip(text.Get(), L"Second tip", 1));
 
-    PumpUntil(start, 3500);
+    // The first tip's third tick would have ended it.
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    Settle();
     EXPECT_GT(TextInk(label.handle), 10);
-    PumpUntil(start, 5500);
-    EXPECT_EQ(0, TextInk(label.handle));
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    EXPECT_TRUE(ShowsNoInk(label.handle));
 }
 
 TEST_F(TextTest, TipWithoutTextKeepsTheTextAndRestartsTheCount)
 {
     const Made label = MakeLabel();
     const ComPtr<IText> text = label.As<IText>();
-    const ULONGLONG start = GetTickCount64();
-    text->ShowTimedText(L"Kept tip", 1);
-    PumpUntil(start, 2000);
+    EXPECT_EQ(S_OK, ShowHeldTip(text.Get(), L"Kept tip", 1));
+    ASSERT_TRUE(ShowsInk(label.handle));
+    Settle();
     const int shown = TextInk(label.handle);
-    ASSERT_GT(shown, 10);
-    EXPECT_EQ(S_OK, text->ShowTimedText(L"", 1));
-    PumpUntil(start, 3500);
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    EXPECT_EQ(S_OK, ShowHeldTip(text.Get(), L"", 1));
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    Settle();
     EXPECT_EQ(shown, TextInk(label.handle));
-    PumpUntil(start, 5500);
-    EXPECT_EQ(0, TextInk(label.handle));
+    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    EXPECT_TRUE(ShowsNoInk(label.handle));
 }
 
 TEST_F(TextTest, NewImageIdKeepsTheImageShown)
@@ -173,10 +241,10 @@ TEST_F(TextTest, NewImageIdKeepsTheImageShown)
     const Made label = MakeLabel();
     const ComPtr<IText> text = label.As<IText>();
     EXPECT_EQ(S_OK, text->SetImageId(IDR_GREEN_PNG));
-    text->ShowTimedText(L"Green", 1);
+    ShowHeldTip(text.Get(), L"Green", 1);
     ASSERT_TRUE(PumpUntilPixel(label.handle, kImageX, kImageY, kGreen)) << PixelText(label.handle, kImageX, kImageY);
     EXPECT_EQ(S_OK, text->SetImageId(IDR_YELLOW_PNG));
-    text->ShowTimedText(L"Still green", 1);
+    ShowHeldTip(text.Get(), L"Still green", 1);
     Settle();
     EXPECT_TRUE(ColorNear(kGreen, ClientPixel(label.handle, kImageX, kImageY), 2));
 }
@@ -204,8 +272,7 @@ TEST_F(TextTest, TextFormatAppliesFromTheNextText)
     Settle();
     EXPECT_EQ(small, TextInk(label.handle));
     text->SetText(L"00:00:00");
-    Settle();
-    EXPECT_GT(TextInk(label.handle), small * 2);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return TextInk(label.handle) > small * 2; })) << TextInk(label.handle);
     SaveShot(label.handle, L"label_format.png");
 }
 

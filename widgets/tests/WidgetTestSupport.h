@@ -81,11 +81,11 @@ protected:
     void ForgetCommands() { m_recorder->commands.clear(); }
 
     // Pumps messages until the pixel of the window's client area shows the colour. The first
-    // drawing of a process under Wine can take several seconds on a busy machine (11 s seen
-    // at a load of 27, where the next took 1 s), so the wait allows for that; it ends as soon
-    // as the pixel shows.
+    // drawing of a process under Wine can take long on a busy machine (11 s seen at a load of
+    // 27, where the next took 1 s; over 30 s at a load of 39), so the wait allows two minutes;
+    // it ends as soon as the pixel shows.
     static bool PumpUntilPixel(HWND window, int x, int y, uint32_t rgb, int tolerance = 2,
-                               unsigned int timeoutMilliseconds = 30000);
+                               unsigned int timeoutMilliseconds = 120000);
     // Pumps messages for a moment, so that what was drawn reaches the screen.
     static void Settle();
     // Saves the client area as a PNG in the test's working folder, for a person to look at.
