@@ -33,6 +33,8 @@ public:
     int paintDepth = 0;
     int deepestPaint = 0;
     int paints = 0;
+    // GetTickCount64 at each paint.
+    std::vector<ULONGLONG> paintTimes;
 
     void Answer(const std::string& operation, HRESULT result) { m_results[operation] = result; }
 
@@ -68,6 +70,7 @@ public:
     HRESULT STDMETHODCALLTYPE OnPaint() override
     {
         ++paints;
+        paintTimes.push_back(GetTickCount64());
         ++paintDepth;
         deepestPaint = std::max(deepestPaint, paintDepth);
         --paintDepth;
@@ -218,7 +221,7 @@ TEST_F(WindowMessageHandlerTest, AWindowEnteredWhileThePointerIsElsewhereHearsTh
             ReleaseCapture();
         }
         EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil(
-            [&] { return !recorder->calls.empty() && recorder->calls.back() == "leave"; }, 2000));
+            [&] { return !recorder->calls.empty() && recorder->calls.back() == "leave"; }, 30000));
         const std::vector<std::string> expected = {"enter", "move", "leave"};
         EXPECT_EQ(expected, recorder->calls);
     }
@@ -427,8 +430,11 @@ TEST_F(WindowMessageHandlerTest, PanReportsItsLocationAndFlags)
 }
 
 // A paint that keeps failing is retried through the message queue, never by painting again
-// from inside the failed paint, and later and later: a second of failures paints a handful of
-// times. Once a paint succeeded the repaints stop, and the next failure is retried soon again.
+// from inside the failed paint, and later and later: each retry waits twice as long as the one
+// before, from 20 ms up to a second, so a second of failures paints a handful of times. Once a
+// paint succeeded the repaints stop, and the next failure is retried after the shortest wait
+// again. A busy machine makes every wait longer, never shorter: the waits are checked from
+// below, and the paints that must come are waited for.
 TEST_F(WindowMessageHandlerTest, FailingPaintIsRetriedLaterAndLater)
 {
     Framed framed = Make<OperationRecorder>(50, 50, 200, 100);
@@ -436,9 +442,14 @@ TEST_F(WindowMessageHandlerTest, FailingPaintIsRetriedLaterAndLater)
     recorder->Answer("paint", D2DERR_RECREATE_TARGET);
     framed.window->Show(true);
     Quillmark::Testing::PumpMessagesFor(1000);
-    EXPECT_GE(recorder->paints, 3);
     EXPECT_LE(recorder->paints, 30);
+    ASSERT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return recorder->paints >= 7; }));
     EXPECT_EQ(1, recorder->deepestPaint);
+    // The waits before the retries: 20, 40, 80, 160, 320 and 640 ms, less the timers' grain.
+    const std::vector<ULONGLONG>& times = recorder->paintTimes;
+    for (size_t retry = 0; retry < 6; ++retry) {
+        EXPECT_GE(times[retry + 1] - times[retry], (20u << retry) * 3 / 4) << "retry " << retry;
+    }
 
     recorder->Answer("paint", S_OK);
     const int failed = recorder->paints;
@@ -447,11 +458,14 @@ TEST_F(WindowMessageHandlerTest, FailingPaintIsRetriedLaterAndLater)
     Quillmark::Testing::PumpMessagesFor(200);
     EXPECT_EQ(settled, recorder->paints);
 
+    // Three paints after the next failure: the first retries wait 20 and 40 ms again, where
+    // waits that went on doubling would take a second each.
     recorder->Answer("paint", E_FAIL);
     recorder->paints = 0;
+    recorder->paintTimes.clear();
     framed.window->Invalidate(true);
-    Quillmark::Testing::PumpMessagesFor(300);
-    EXPECT_GE(recorder->paints, 3);
+    ASSERT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return recorder->paints >= 3; }));
+    EXPECT_LT(recorder->paintTimes[2] - recorder->paintTimes[0], 2000u);
 }
 
 TEST_F(WindowMessageHandlerTest, DestroyReleasesTheHandlerWhateverOnDestroyAnswers)

@@ -15,6 +15,7 @@ using Quillmark::GraphicsApiHelpers::WindowRenderTarget;
 using Quillmark::Testing::ColorNear;
 using Quillmark::Testing::ColorText;
 using Quillmark::Testing::PumpMessagesFor;
+using Quillmark::Testing::PumpMessagesUntil;
 using Quillmark::Testing::Screenshot;
 
 // What a window render target draws shows on the screen, in a top-level window and in a child
@@ -39,7 +40,18 @@ protected:
         target.StartDrawing();
         target->Clear(color);
         EXPECT_EQ(S_OK, target.FinishDrawing());
-        PumpMessagesFor(50);
+    }
+
+    // The pixel of the window's client area once it shows the colour: Wine presents a draw a
+    // moment after it ends, later on a busy machine.
+    static uint32_t PixelOnceItShows(HWND window, int x, int y, uint32_t rgb)
+    {
+        uint32_t shown = 0;
+        PumpMessagesUntil([&] {
+            shown = Screenshot::OfClientArea(window).Pixel(x, y);
+            return ColorNear(rgb, shown, 2);
+        });
+        return shown;
     }
 
     ComPtr<ID2D1Factory> m_factory;
@@ -58,7 +70,7 @@ TEST_F(WindowRenderTargetTest, DrawingShowsInTopLevelAndChildWindows)
         EXPECT_EQ(static_cast<UINT32>(client.bottom), target->GetPixelSize().height);
         EXPECT_FALSE(target.IsOccluded());
         Fill(target, D2D1::ColorF(0.0f, 0.5f, 1.0f, 1.0f));
-        const uint32_t shown = Screenshot::OfClientArea(window).Pixel(client.right - 5, client.bottom - 5);
+        const uint32_t shown = PixelOnceItShows(window, client.right - 5, client.bottom - 5, 0x0080FF);
         EXPECT_TRUE(ColorNear(0x0080FF, shown, 2)) << ColorText(shown);
     }
 }
@@ -73,7 +85,7 @@ TEST_F(WindowRenderTargetTest, ResizedTargetCoversTheNewSize)
     EXPECT_EQ(S_OK, target.ResizeToWindow(D2D1::SizeU(120, 60)));
     EXPECT_EQ(120u, target->GetPixelSize().width);
     Fill(target, D2D1::ColorF(1.0f, 0.0f, 0.0f, 1.0f));
-    const uint32_t corner = Screenshot::OfClientArea(m_child).Pixel(115, 55);
+    const uint32_t corner = PixelOnceItShows(m_child, 115, 55, 0xFF0000);
     EXPECT_TRUE(ColorNear(0xFF0000, corner, 2)) << ColorText(corner);
 }
 

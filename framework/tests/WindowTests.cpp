@@ -483,7 +483,7 @@ TEST_F(FrameworkDialogTest, CloseBecomesCancel)
     SendMessageW(m_handle, WM_CLOSE, 0, 0);
     SendMessageW(m_plain, WM_CLOSE, 0, 0);
     Quillmark::Testing::PumpMessagesUntil(
-        [&] { return cancels(m_recorder->commands) != 0 && cancels(g_plainDialogCommands) != 0; }, 2000);
+        [&] { return cancels(m_recorder->commands) != 0 && cancels(g_plainDialogCommands) != 0; }, 30000);
     Quillmark::Testing::PumpMessagesFor(50);
     EXPECT_TRUE(IsWindow(m_handle));
     EXPECT_TRUE(IsWindow(m_plain));
@@ -534,7 +534,7 @@ TEST_F(FrameworkDialogTest, RealClickReachesTheHandler)
     clicks[1].type = INPUT_MOUSE;
     clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     ASSERT_EQ(2u, SendInput(2, clicks, sizeof(INPUT)));
-    EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return m_recorder->Saw(WM_LBUTTONUP); }, 2000));
+    EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return m_recorder->Saw(WM_LBUTTONUP); }, 30000));
     EXPECT_TRUE(m_recorder->Saw(WM_LBUTTONDOWN));
     SetCursorPos(5, 5);
 }
