@@ -347,7 +347,10 @@ TEST_F(CanvasObjectTest, OpenPictureClosesFirstThenShowsThePicture)
         Probe::KeptFrame(canvas, &width, &height);
         EXPECT_EQ(0u, width);
         ASSERT_EQ(S_OK, c.object->Repaint());
-        Testing::PumpMessagesFor(250);
+        Testing::PumpMessagesUntil([&] {
+            return Testing::ColorNear(0x00FF00, Testing::Screenshot::OfClientArea(m_window->Handle()).Pixel(480, 240),
+                                      12);
+        });
         const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
         shot.SavePng(c.shot);
         // Left half red, right half green (the grid's first two colours), filling the window.

@@ -91,9 +91,10 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         return m_lastLength;
     }
+    // At most a minute: a busy machine brings the camera's frames late.
     bool WaitForFrames(std::size_t count)
     {
-        for (int i = 0; i < 400 && Frames() < count; ++i) {
+        for (const ULONGLONG end = GetTickCount64() + 60000; Frames() < count && GetTickCount64() < end;) {
             Sleep(25);
         }
         return Frames() >= count;

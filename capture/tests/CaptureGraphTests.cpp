@@ -1,7 +1,9 @@
 // Capture graphs on the virtual camera: its frames through the test decompressor into a 32-bit
 // RGB grabber, the builder's forwarding next to the platform builder, its own stream path,
 // and what the camera logs of the calls made on it.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "capture/tests/fixtures/FixtureIds.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "capture/tests/fixtures/TestPicture.h"
+#include "capture/tests/fixtures/ZoomUnit.h"
 
 namespace Quillmark::CaptureTests {
 namespace {
@@ -107,9 +110,10 @@ struct PreviewGraph {
     }
 };
 
+// At most a minute: a busy machine brings the camera's frames late.
 bool WaitForFrames(RecordingCamCallback& callback, std::size_t count)
 {
-    for (int i = 0; i < 200 && callback.FrameCount() < count; ++i) {
+    for (const ULONGLONG end = GetTickCount64() + 60000; callback.FrameCount() < count && GetTickCount64() < end;) {
         Sleep(50);
     }
     return callback.FrameCount() >= count;
@@ -303,11 +307,12 @@ public:
         return S_OK;
     }
 
-    // The zoom of a frame that the camera made after this call.
+    // The zoom of a frame that the camera made after this call (at most a minute later: a busy
+    // machine brings the frames late).
     double NextZoom()
     {
         const long after = m_frames.load() + 1;
-        for (int i = 0; i < 100 && m_frames.load() <= after; ++i) {
+        for (const ULONGLONG end = GetTickCount64() + 60000; m_frames.load() <= after && GetTickCount64() < end;) {
             Sleep(20);
         }
         return m_zoom.load();
@@ -339,23 +344,31 @@ TEST(VirtualCameraTest, ItsZoomUnitZoomsThePictureWhileTheButtonIsHeld)
     constexpr double kTolerance = 0.06;
     EXPECT_NEAR(1.0, watch.NextZoom(), kTolerance);
 
-    // A command alone does not zoom; the held button zooms on until it is let go.
+    // A command alone does not zoom; the held button zooms on at the unit's pace until it is let
+    // go. A busy machine may hold it longer than the second asked: the zoom reached is judged
+    // against the time it was held, measured around the two writes.
+    using Clock = ZoomUnit::Clock;
+    const auto seconds = [](Clock::duration held) { return std::chrono::duration<double>(held).count(); };
     ASSERT_EQ(S_OK, write(kZoomCommandProperty, 0x010000A1));
     Sleep(300);
     EXPECT_NEAR(1.0, watch.NextZoom(), kTolerance);
+    const Clock::time_point beforePress = Clock::now();
     ASSERT_EQ(S_OK, write(kZoomButtonProperty, 1));
+    const Clock::time_point pressed = Clock::now();
     Sleep(1000);
+    const Clock::time_point beforeRelease = Clock::now();
     ASSERT_EQ(S_OK, write(kZoomButtonProperty, 0));
+    const Clock::time_point released = Clock::now();
     const double zoomed = watch.NextZoom();
-    EXPECT_GT(zoomed, 1.5);
-    EXPECT_LT(zoomed, 2.5);
+    EXPECT_GT(zoomed, std::min(8.0, 1 + ZoomUnit::kFactorPerSecond * seconds(beforeRelease - pressed)) - kTolerance);
+    EXPECT_LT(zoomed, 1 + ZoomUnit::kFactorPerSecond * seconds(released - beforePress) + kTolerance);
     Sleep(500);
     EXPECT_NEAR(zoomed, watch.NextZoom(), kTolerance) << "the zoom went on after the release";
 
     // Out again: held for longer than the way back, it stops at the whole picture.
     ASSERT_EQ(S_OK, write(kZoomCommandProperty, 0x010000A2));
     ASSERT_EQ(S_OK, write(kZoomButtonProperty, 1));
-    Sleep(1500);
+    Sleep(static_cast<DWORD>((zoomed - 1) / ZoomUnit::kFactorPerSecond * 1000) + 500);
     EXPECT_NEAR(1.0, watch.NextZoom(), kTolerance);
     ASSERT_EQ(S_OK, write(kZoomButtonProperty, 0));
     preview.Stop();

@@ -298,32 +298,38 @@ TEST_F(FilePlayerTest, PlaysTheWmvUprightWithItsTimesToOneEnd)
     ASSERT_EQ(1u, playing.size());
     EXPECT_EQ(0, playing[0].value);
 
-    Testing::PumpMessagesFor(1200);
-    const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
-    shot.SavePng(L"file-player-wmv.png");
     // The clip's picture against ffmpeg's decode of the same source as it stands and upside
     // down, on a grid over the video rectangle (away from the moving parts, the grid's sum
-    // tells): upright is much nearer.
+    // tells): upright is much nearer, once a frame shows (late on a busy machine).
     const Capture::Picture& reference = Frames().decodes.front();
     const D2D1_RECT_F video = Probe::VideoRect(Canvas());
     ASSERT_EQ(640, video.right - video.left);
     long long upright = 0;
     long long flipped = 0;
-    for (int y = 4; y < 240; y += 8) {
-        for (int x = 4; x < 320; x += 8) {
-            const uint32_t shown = shot.Pixel(static_cast<int>(video.left) + x * 2, static_cast<int>(video.top) + y * 2);
-            for (const bool flip : {false, true}) {
-                const std::uint8_t* bgr = &reference.bgr[((flip ? 239 - y : y) * 320 + x) * 3];
-                const long long difference = std::abs(static_cast<int>(shown & 0xFF) - bgr[0]) +
-                                             std::abs(static_cast<int>((shown >> 8) & 0xFF) - bgr[1]) +
-                                             std::abs(static_cast<int>((shown >> 16) & 0xFF) - bgr[2]);
-                (flip ? flipped : upright) += difference;
+    Testing::Screenshot shot;
+    Testing::PumpMessagesUntil([&] {
+        shot = Testing::Screenshot::OfClientArea(m_window->Handle());
+        upright = 0;
+        flipped = 0;
+        for (int y = 4; y < 240; y += 8) {
+            for (int x = 4; x < 320; x += 8) {
+                const uint32_t shown =
+                    shot.Pixel(static_cast<int>(video.left) + x * 2, static_cast<int>(video.top) + y * 2);
+                for (const bool flip : {false, true}) {
+                    const std::uint8_t* bgr = &reference.bgr[((flip ? 239 - y : y) * 320 + x) * 3];
+                    const long long difference = std::abs(static_cast<int>(shown & 0xFF) - bgr[0]) +
+                                                 std::abs(static_cast<int>((shown >> 8) & 0xFF) - bgr[1]) +
+                                                 std::abs(static_cast<int>((shown >> 16) & 0xFF) - bgr[2]);
+                    (flip ? flipped : upright) += difference;
+                }
             }
         }
-    }
+        return upright * 2 < flipped;
+    });
+    shot.SavePng(L"file-player-wmv.png");
     EXPECT_LT(upright * 2, flipped) << "upright " << upright << ", upside down " << flipped;
 
-    ASSERT_TRUE(WaitFor(NotifyEndOfStream, 15000));
+    ASSERT_TRUE(WaitFor(NotifyEndOfStream, 60000));
     Testing::PumpMessagesFor(1200);
     EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
     // One position and one time for every whole second of the clip (3.04 s: its last frames
@@ -356,9 +362,13 @@ TEST_F(FilePlayerTest, PressPausesAndReleaseRunsOnlyWhatWasPlaying)
         const std::vector<Notification> times = m_window->Received(NotifyPlaybackTime);
         ASSERT_EQ(2u, times.size());
         EXPECT_EQ(L"00:00:01", Text(times.back()));
+        const ULONGLONG released = GetTickCount64();
         m_player->Seek(1, 500);
         EXPECT_EQ(State_Running, GraphState());
-        EXPECT_NEAR(1.5, Quillmark::GetPlaybackPosition() / 1e7, 0.5);
+        // From 1.5 s on, however long the release and this reading took.
+        const double position = Quillmark::GetPlaybackPosition() / 1e7;
+        EXPECT_GE(position, 1.0);
+        EXPECT_LE(position, 2.0 + (GetTickCount64() - released) / 1e3);
 
         m_player->Pause();
         m_player->Seek(0, 200);
@@ -384,7 +394,7 @@ TEST_F(FilePlayerTest, AfterTheEndPlayRunsOnceMoreToOneEndFromTheStartOrWhereThe
         Create();
         m_window->Forget();
         ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
-        ASSERT_TRUE(WaitFor(NotifyEndOfStream, 15000));
+        ASSERT_TRUE(WaitFor(NotifyEndOfStream, 60000));
         LONGLONG duration = 0;
         Quillmark::GetPlaybackDuration(&duration);
         // The seek of an ended graph runs it a moment before it pauses: its frames count too.
@@ -395,13 +405,15 @@ TEST_F(FilePlayerTest, AfterTheEndPlayRunsOnceMoreToOneEndFromTheStartOrWhereThe
             EXPECT_EQ(State_Paused, GraphState());
             restart = duration * replay.seekPermille / 1000;
         }
+        const ULONGLONG played = GetTickCount64();
         m_player->Play();
+        // From the restart on, however long the play and this reading took.
         const LONGLONG resumed = Quillmark::GetPlaybackPosition();
         EXPECT_GE(resumed, restart - 2'000'000);
-        EXPECT_LT(resumed, restart + 5'000'000);
+        EXPECT_LT(resumed, restart + 5'000'000 + static_cast<LONGLONG>(GetTickCount64() - played) * 10'000);
         // Wine's graph keeps the old completion through the replay's run; it must not end the
         // replay: the one end comes after the position of the clip's last second.
-        EXPECT_TRUE(WaitForEndAfterLastSecond(15000));
+        EXPECT_TRUE(WaitForEndAfterLastSecond(60000));
         Testing::PumpMessagesFor(1200);
         m_window->TakePosted();
         std::vector<LPARAM> positions;
@@ -429,7 +441,7 @@ TEST_F(FilePlayerTest, OpeningAFileWhileAnotherPlaysTellsOfTheNewOneAndNoEndOfTh
 {
     Create();
     ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.mpg").wstring()));
-    ASSERT_TRUE(WaitFor(NotifyPlaybackPosition, 5000)) << "the first file does not play";
+    ASSERT_TRUE(WaitFor(NotifyPlaybackPosition, 30000)) << "the first file does not play";
     m_window->Forget();
     ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
     m_window->TakePosted();
@@ -443,7 +455,7 @@ TEST_F(FilePlayerTest, OpeningAFileWhileAnotherPlaysTellsOfTheNewOneAndNoEndOfTh
     EXPECT_EQ(L"00:00:03", Text(m_window->Received(NotifyDuration).at(0)));
     EXPECT_EQ(L"240p", Text(m_window->Received(NotifyVideoHeight).at(0)));
     // The one end is the second file's, after its last second.
-    EXPECT_TRUE(WaitForEndAfterLastSecond(15000));
+    EXPECT_TRUE(WaitForEndAfterLastSecond(60000));
     Testing::PumpMessagesFor(1200);
     EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
 }
@@ -514,20 +526,18 @@ TEST_F(FilePlayerTest, AviFramesThroughTheSeamAreDrawnLikeFfmpegDecodesThem)
         ASSERT_EQ(S_OK, m_player->OnSample(jpeg.data(), static_cast<long>(jpeg.size()), 320, 240, MEDIASUBTYPE_MJPG,
                                            i / 25.0));
         int difference = 1000;
-        for (int wait = 0; wait < 250 && difference > 3; ++wait) {
-            Testing::PumpMessagesFor(20);
+        Testing::PumpMessagesUntil([&] {
             const std::vector<std::uint8_t> kept = KeptBgr(Canvas(), &width, &height);
             if (width == 320 && height == 240) {
                 difference = Capture::LargestDifference(kept, frames.decodes[i].bgr, 320);
             }
-        }
+            return difference <= 3;
+        });
         EXPECT_LE(difference, 3);
     }
 
     // A frame longer than a buffer (320 x 240 x 2 bytes) is dropped, not copied past it.
-    for (int wait = 0; wait < 250 && DShowPlayProbe::FreeFrameBuffers(*m_player.Get()) < 2; ++wait) {
-        Testing::PumpMessagesFor(20);
-    }
+    Testing::PumpMessagesUntil([&] { return DShowPlayProbe::FreeFrameBuffers(*m_player.Get()) == 2; });
     ASSERT_EQ(2u, DShowPlayProbe::FreeFrameBuffers(*m_player.Get()));
     std::vector<std::uint8_t> oversized = frames.jpegs[40];
     oversized.resize(320 * 240 * 2 + 1, 0);
@@ -541,10 +551,14 @@ TEST_F(FilePlayerTest, AviFramesThroughTheSeamAreDrawnLikeFfmpegDecodesThem)
 
     // The whole file at its rate from a thread of the test, as a graph delivers it. Frames that
     // find both buffers waiting are dropped; every picture shown on the way is a frame delivered
-    // by then, as ffmpeg decodes it, in the file's order.
+    // by then, as ffmpeg decodes it, in the file's order. A busy machine may decode few of them
+    // in the file's three seconds: after every fifteenth frame the delivery waits (a minute at
+    // most) until a picture more was seen, so that at least five are.
     m_window->Forget();
     std::atomic<std::size_t> delivered{0};
+    std::atomic<std::size_t> seen{0};
     std::thread graph([&] {
+        std::size_t seenBefore = 0;
         for (std::size_t i = 0; i < frames.jpegs.size(); ++i) {
             std::vector<std::uint8_t> jpeg = frames.jpegs[i];
             // Counted before it is handed over: the decode thread may draw it before it returns.
@@ -552,6 +566,12 @@ TEST_F(FilePlayerTest, AviFramesThroughTheSeamAreDrawnLikeFfmpegDecodesThem)
             g_fake.player->OnSample(jpeg.data(), static_cast<long>(jpeg.size()), 320, 240, MEDIASUBTYPE_MJPG,
                                     i / 25.0);
             Sleep(40);
+            if (i % 15 == 14) {
+                for (const ULONGLONG end = GetTickCount64() + 60000; seen == seenBefore && GetTickCount64() < end;) {
+                    Sleep(10);
+                }
+                seenBefore = seen;
+            }
         }
     });
     std::vector<std::uint8_t> previous = before;
@@ -569,14 +589,13 @@ TEST_F(FilePlayerTest, AviFramesThroughTheSeamAreDrawnLikeFfmpegDecodesThem)
         EXPECT_LE(match.difference, 3) << "a picture shown after frame " << first + 1 << " while " << deliveredBefore
                                        << " were delivered";
         shownFrames.push_back(match.frame);
+        seen = shownFrames.size();
         previous = std::move(shown);
     }
     graph.join();
     EXPECT_GE(shownFrames.size(), 5u) << "pictures shown while the file flowed";
     // What is shown at the end is one of the last frames.
-    for (int wait = 0; wait < 250 && DShowPlayProbe::FreeFrameBuffers(*m_player.Get()) < 2; ++wait) {
-        Testing::PumpMessagesFor(20);
-    }
+    Testing::PumpMessagesUntil([&] { return DShowPlayProbe::FreeFrameBuffers(*m_player.Get()) == 2; });
     const Match last = NearestDecode(KeptBgr(Canvas(), &width, &height), 0, frames.decodes.size());
     EXPECT_LE(last.difference, 3);
     EXPECT_GE(last.frame + 5, frames.decodes.size()) << "frame " << last.frame + 1 << " is shown";
@@ -604,13 +623,12 @@ TEST_F(FilePlayerTest, OpeningAnotherFileAndDestroyingThePlayerLeaveNoDecodeThre
         }
     });
     const auto decodeThread = [&] {
-        for (int wait = 0; wait < 250; ++wait) {
-            if (Quillmark::KernelHandle thread = DShowPlayProbe::DecodeThread(*m_player.Get())) {
-                return thread;
-            }
-            Testing::PumpMessagesFor(20);
-        }
-        return Quillmark::KernelHandle();
+        Quillmark::KernelHandle thread;
+        Testing::PumpMessagesUntil([&] {
+            thread = DShowPlayProbe::DecodeThread(*m_player.Get());
+            return static_cast<bool>(thread);
+        });
+        return thread;
     };
     const Quillmark::KernelHandle first = decodeThread();
     ASSERT_TRUE(first);

@@ -125,7 +125,12 @@ TEST_F(LiveCameraTest, ShowsTheCameraUprightAndLetterboxedUntilItCloses)
     EXPECT_EQ(80, video.left);
     EXPECT_EQ(560, video.right);
 
-    Testing::PumpMessagesFor(600);
+    // The first frame, however late a busy machine brings it: the first bar's colour in place.
+    const Quillmark::CaptureFixtures::Rgb firstBar = BarColour(0);
+    Testing::PumpMessagesUntil([&] {
+        return Testing::ColorNear((firstBar.r << 16) | (firstBar.g << 8) | firstBar.b,
+                                  Testing::Screenshot::OfClientArea(m_window->Handle()).Pixel(110, 200), 24);
+    });
     const Testing::Screenshot first = Testing::Screenshot::OfClientArea(m_window->Handle());
     first.SavePng(L"live-camera-first.png");
     ExpectColor(first, 40, 180, 0x000000);
@@ -137,8 +142,12 @@ TEST_F(LiveCameraTest, ShowsTheCameraUprightAndLetterboxedUntilItCloses)
     }
     const std::uint32_t firstNumber = ShownFrameNumber(first);
 
-    Testing::PumpMessagesFor(600);
-    const Testing::Screenshot second = Testing::Screenshot::OfClientArea(m_window->Handle());
+    // A later frame follows.
+    Testing::Screenshot second;
+    Testing::PumpMessagesUntil([&] {
+        second = Testing::Screenshot::OfClientArea(m_window->Handle());
+        return ShownFrameNumber(second) > firstNumber;
+    });
     second.SavePng(L"live-camera-second.png");
     EXPECT_GT(ShownFrameNumber(second), firstNumber);
 

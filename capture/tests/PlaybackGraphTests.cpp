@@ -76,7 +76,8 @@ void ExpectEveryFrameToOneEnd(RecordingPlayCallback& player, const ProbedVideo& 
         ASSERT_EQ(MEDIASUBTYPE_RGB32, frame.subtype);
     }
     PlaybackGraph& graph = ProcessPlaybackGraph();
-    for (int wait = 0; wait < 100 && PlaybackGraphProbe::EventThreadRunning(graph); ++wait) {
+    for (const ULONGLONG end = GetTickCount64() + 30000;
+         PlaybackGraphProbe::EventThreadRunning(graph) && GetTickCount64() < end;) {
         Sleep(20);
     }
     EXPECT_FALSE(PlaybackGraphProbe::EventThreadRunning(graph));
@@ -245,19 +246,27 @@ TEST_F(PlaybackGraphTest, AShortPauseKeepsTheEventThreadAndALongerOneEndsIt)
     PlaybackGraph& graph = ProcessPlaybackGraph();
     ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.mpg").wstring().c_str()));
     const LONG started = PlaybackGraphProbe::EventThreadsStarted(graph);
+    const LONG ended = PlaybackGraphProbe::EventThreadsEnded(graph);
     ASSERT_TRUE(PlaybackGraphProbe::EventThreadRunning(graph));
     ASSERT_EQ(0, PausePlayback());
     ASSERT_EQ(0, RunPlayback());
-    EXPECT_EQ(started, PlaybackGraphProbe::EventThreadsStarted(graph));
+    // The event thread looks at a pause only when its one-second wait for an event ends: a run
+    // that came first keeps it, and only a thread that ended is followed by a new one (on a busy
+    // machine the pause and the run may take longer than the wait).
+    EXPECT_TRUE(PlaybackGraphProbe::EventThreadRunning(graph));
+    EXPECT_EQ(PlaybackGraphProbe::EventThreadsEnded(graph) - ended,
+              PlaybackGraphProbe::EventThreadsStarted(graph) - started);
 
+    const LONG beforeTheLongerPause = PlaybackGraphProbe::EventThreadsStarted(graph);
     ASSERT_EQ(0, PausePlayback());
-    for (int wait = 0; wait < 150 && PlaybackGraphProbe::EventThreadRunning(graph); ++wait) {
+    for (const ULONGLONG end = GetTickCount64() + 30000;
+         PlaybackGraphProbe::EventThreadRunning(graph) && GetTickCount64() < end;) {
         Sleep(20);
     }
     ASSERT_FALSE(PlaybackGraphProbe::EventThreadRunning(graph)) << "a paused graph's event thread keeps waiting";
     EXPECT_EQ(0, m_player.Ends());
     ASSERT_EQ(0, RunPlayback());
-    EXPECT_EQ(started + 1, PlaybackGraphProbe::EventThreadsStarted(graph));
+    EXPECT_EQ(beforeTheLongerPause + 1, PlaybackGraphProbe::EventThreadsStarted(graph));
     EXPECT_TRUE(m_player.WaitForEnd(30000));
     EXPECT_EQ(1, m_player.Ends());
 }

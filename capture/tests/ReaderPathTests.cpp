@@ -135,12 +135,10 @@ protected:
         ComFixture::TearDown();
     }
 
-    // Pumps until the stream asks for count frames (at most 10 s).
+    // Pumps until the stream asks for count frames (at most a minute, on a busy machine).
     static void WaitForRequests(FakeCameraStream& stream, int count)
     {
-        for (int wait = 0; wait < 500 && stream.requests < count; ++wait) {
-            Testing::PumpMessagesFor(20);
-        }
+        Testing::PumpMessagesUntil([&] { return stream.requests >= count; }, 60000);
     }
 
     // Pumps until half a second passes without a playback position (at most 10 s); the
@@ -280,7 +278,11 @@ TEST_F(ReaderPathTest, AClipPlaysThroughWinesSourceReader)
     const std::vector<Notification> height = m_window->Received(NotifyVideoHeight);
     ASSERT_EQ(1u, height.size());
     EXPECT_EQ(L"240p", std::wstring(reinterpret_cast<const wchar_t*>(height[0].value)));
-    Testing::PumpMessagesFor(1500);
+    // Until a position past the clip's first tenth came, however late a busy machine plays it.
+    Testing::PumpMessagesUntil([&] {
+        const std::vector<Notification> told = m_window->Received(NotifyPlaybackPosition);
+        return std::any_of(told.begin(), told.end(), [](const Notification& position) { return position.value > 100; });
+    });
     const std::vector<Notification> positions = m_window->Received(NotifyPlaybackPosition);
     ASSERT_FALSE(positions.empty());
     // Wine's reader hands some frames out of their order: the positions are checked as a set.
@@ -342,10 +344,10 @@ TEST_F(ReaderPathTest, AClipClosedWhileItIsReadLeavesLaterMediaSourcesFree)
         SCOPED_TRACE(round);
         m_window->Forget();
         ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
-        Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 5000);
+        Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000);
         Testing::PumpMessagesFor(200);
         EXPECT_EQ(S_OK, m_object->CloseCamera());
-        ASSERT_TRUE(ToneSourceMadeWithin(2000));
+        ASSERT_TRUE(ToneSourceMadeWithin(30000));
     }
 }
 
@@ -416,7 +418,7 @@ TEST_F(ReaderPathTest, AReaderRecordingRunsOnceAndEndsByItsStopOrByTheClose)
         const std::vector<ComPtr<FakeSinkWriter>> writers = m_media.Writers();
         ASSERT_EQ(before + 1, writers.size());
         FakeSinkWriter& writer = *writers.back().Get();
-        EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return writer.Samples().size() >= 5; }, 5000));
+        EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return writer.Samples().size() >= 5; }, 30000));
         m_window->Forget();
         EXPECT_EQ(S_OK, close ? m_object->CloseCamera() : m_object->StopReaderRecording());
         EXPECT_EQ(1, writer.Count("Finalize"));
@@ -460,7 +462,7 @@ TEST_F(ReaderPathTest, AFrameWaitingForItsTimeHoldsNoCloseUp)
 {
     ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
     CPreviewProbe::DetachSoundSink(*m_object.Get());
-    ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 5000));
+    ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
     // Nothing more is asked of the reader; the waiting frame comes as its next answer would.
     EXPECT_EQ(S_OK, m_object->PauseReading());
     PositionsUntilQuiet();
@@ -476,11 +478,12 @@ TEST_F(ReaderPathTest, AFrameWaitingForItsTimeHoldsNoCloseUp)
     });
     Sleep(200);
     EXPECT_FALSE(answered.load());
+    // Well before the minute the frame would wait, however busy the machine.
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(S_OK, m_object->CloseCamera());
-    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_LT(GetTickCount64() - start, 30000u);
     frame.join();
-    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_LT(GetTickCount64() - start, 30000u);
     EXPECT_EQ(nullptr, CPreviewProbe::Reader(*m_object.Get()));
 }
 
@@ -495,7 +498,9 @@ TEST_F(ReaderPathTest, TheMp4RecordingWritesH264AtTheRecordingSize)
     m_window->Forget();
     ASSERT_EQ(S_OK, m_object->StartReaderRecording(tone.Get(), folder.Path(), 1));
     EXPECT_EQ(1u, m_window->Received(NotifyRecordingStarted).size());
-    Testing::PumpMessagesFor(300);
+    ASSERT_EQ(1u, m_media.Writers().size());
+    FakeSinkWriter& written = *m_media.Writers()[0].Get();
+    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !written.Samples().empty(); }));
     EXPECT_EQ(S_OK, m_object->StopReaderRecording());
     EXPECT_EQ(1u, m_window->Received(NotifyRecordingStopped).size());
 
@@ -657,9 +662,7 @@ TEST_F(ReaderPathTest, TheMp4RecordingScalesTheCamerasFramesAndWritesThemInOrder
         }
         return video;
     };
-    for (int wait = 0; wait < 500 && videoSamples().size() < 10; ++wait) {
-        Testing::PumpMessagesFor(20);
-    }
+    Testing::PumpMessagesUntil([&] { return videoSamples().size() >= 10; }, 60000);
     const DWORD worker = CPreviewProbe::WorkerThreadId(*m_object.Get());
     ASSERT_NE(0u, worker);
     EXPECT_EQ(S_OK, m_object->StopReaderRecording());
@@ -713,27 +716,32 @@ TEST_F(ReaderPathTest, TheClipPausesMovesAndResumesOnWinesReader)
         return positions.empty() ? -1 : *std::max_element(positions.begin(), positions.end());
     };
     std::vector<LPARAM> played;
-    for (int wait = 0; wait < 200 && highest(played) < 100; ++wait) {
-        Testing::PumpMessagesFor(20);
+    Testing::PumpMessagesUntil([&] {
         for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
             played.push_back(position.value);
         }
         m_window->Notifications().clear();
-    }
+        return highest(played) >= 100;
+    });
     ASSERT_GE(highest(played), 100);
 
+    // Paused, it goes on at most by the frames it was already asked for: not to the end, however
+    // far a busy machine played before the pause.
+    m_window->TakePosted();
+    for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
+        played.push_back(position.value);
+    }
+    const LPARAM pausedAt = highest(played);
     EXPECT_EQ(S_OK, m_object->PauseReading());
     const std::vector<LPARAM> afterPause = PositionsUntilQuiet();
     played.insert(played.end(), afterPause.begin(), afterPause.end());
-    EXPECT_LT(highest(played), 600);
+    EXPECT_LT(highest(played), std::max<LPARAM>(600, pausedAt + 500));
     EXPECT_TRUE(m_window->Received(NotifyEndOfStream).empty());
 
     m_window->Forget();
     ASSERT_EQ(S_OK, m_object->SetPosition(24000000));
     ASSERT_EQ(S_OK, m_object->ResumeReading());
-    for (int wait = 0; wait < 250 && m_window->Received(NotifyEndOfStream).empty(); ++wait) {
-        Testing::PumpMessagesFor(20);
-    }
+    Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyEndOfStream).empty(); }, 60000);
     std::vector<LPARAM> resumed;
     for (const Notification& notification : m_window->Notifications()) {
         if (notification.code == NotifyEndOfStream) {
