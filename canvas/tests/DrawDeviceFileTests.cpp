@@ -197,7 +197,7 @@ TEST_F(DrawDeviceFileTest, FlashRunsOnItsOwnTimer)
     ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
     g_testTickCount += 76 * 30;
     EXPECT_TRUE(Probe::FlashVisible(*m_canvas));
-    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::FlashVisible(*m_canvas); }, 10000));
+    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::FlashVisible(*m_canvas); }, 30000));
 }
 
 // The window's thread takes its timer messages only when it has nothing to paint, so frames

@@ -351,12 +351,12 @@ TEST_F(DrawDeviceFrameTest, TwoCanvasesLaidOutAtOnceFromTwoThreadsBothKeepTheirL
     EXPECT_EQ(480u, Probe::DrawingSize(*m_canvas).height);
 }
 
-// Handles the window's messages until it shows the colour at the point, at most 5 s, on a
+// Handles the window's messages until it shows the colour at the point, at most 30 s on a
 // loaded machine: a paint, then Wine's present a moment after it.
 void ShowsOnceDrawn(HWND window, int x, int y, uint32_t rgb)
 {
     Testing::PumpMessagesUntil(
-        [&] { return Testing::ColorNear(rgb, Testing::Screenshot::OfClientArea(window).Pixel(x, y), 12); }, 5000);
+        [&] { return Testing::ColorNear(rgb, Testing::Screenshot::OfClientArea(window).Pixel(x, y), 12); }, 30000);
     Testing::PumpMessagesFor(50);
 }
 

@@ -399,7 +399,7 @@ protected:
     // tick, and Wine presents a draw a moment after it ends.
     Testing::Screenshot Shot(const wchar_t* savedAs = nullptr)
     {
-        Testing::PumpMessagesUntil([&] { return !m_canvas || !Probe::RedrawPending(*m_canvas); }, 10000);
+        Testing::PumpMessagesUntil([&] { return !m_canvas || !Probe::RedrawPending(*m_canvas); }, 30000);
         Testing::PumpMessagesFor(250);
         Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
         if (savedAs != nullptr) {

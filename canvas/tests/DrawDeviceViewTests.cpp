@@ -137,7 +137,7 @@ TEST_F(DrawDeviceViewTest, HeldZoomStepsUntilItsLimits)
 TEST_F(DrawDeviceViewTest, HeldZoomRunsOnATimerUntilReleased)
 {
     ASSERT_EQ(S_OK, m_canvas->ZoomInHold(true));
-    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return Probe::Zoom(*m_canvas) >= 1.1f; }, 5000));
+    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return Probe::Zoom(*m_canvas) >= 1.1f; }, 30000));
     ASSERT_EQ(S_OK, m_canvas->ZoomInHold(false));
     const float released = Probe::Zoom(*m_canvas);
     Testing::PumpMessagesFor(200);

@@ -328,7 +328,7 @@ TEST_F(TextRendererTest, WindowRendererDrawsIntoItsWindow)
     Testing::PumpMessagesUntil([&] {
         shot = Testing::Screenshot::OfClientArea(m_window->Handle());
         return !shot.Empty() && Testing::ColorNear(0x00FF00, shot.Pixel(50, 60), 2);
-    }, 5000);
+    }, 30000);
     ASSERT_FALSE(shot.Empty());
     EXPECT_TRUE(Testing::ColorNear(0x00FF00, shot.Pixel(50, 60), 2)) << Testing::ColorText(shot.Pixel(50, 60));
     EXPECT_TRUE(Testing::ColorNear(0x0000FF, shot.Pixel(150, 60), 2)) << Testing::ColorText(shot.Pixel(150, 60));
