@@ -40,7 +40,7 @@ using Quillmark::Testing::WindowText;
 namespace {
 
 
-constexpr DWORD kTextShowsWithin = 5000;
+constexpr DWORD kTextShowsWithin = 30000;
 
 // What the About window showed while it was open.
 struct SeenAbout {

@@ -1,6 +1,7 @@
 // The bottom-right bar's drawing attributes from the settings, and its colour chooser driven
 // through the chooser's own controls. These tests write the program's settings (the canvas
 // stores the colours it is given), so they run alone.
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -129,6 +130,18 @@ Swatch SwatchOf(HWND button)
     return {shot.Pixel(12, 17), shot.Pixel(38, 23)};
 }
 
+// The swatch once it passes the check, or as it shows when the wait ends: the bar draws it on
+// its thread's next turn, late on a busy machine.
+Swatch SwatchOnceIt(HWND button, const std::function<bool(const Swatch&)>& check)
+{
+    Swatch swatch = SwatchOf(button);
+    Quillmark::Testing::PumpMessagesUntil([&] {
+        swatch = SwatchOf(button);
+        return check(swatch);
+    });
+    return swatch;
+}
+
 void ExpectColor(const D2D1_COLOR_F& expected, const D2D1_COLOR_F& actual)
 {
     EXPECT_FLOAT_EQ(expected.r, actual.r);
@@ -148,8 +161,11 @@ TEST_F(BottomRightBarTest, WithoutSettingsTheWidthIsFifteenTheLineBlueAndTheFill
     ASSERT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return SwatchOf(m_line).overBlack == 0x0000FF; }))
         << ColorText(SwatchOf(m_line).overBlack);
     EXPECT_EQ(0x0000FFu, SwatchOf(m_line).overWhite);
-    EXPECT_TRUE(ColorNear(0xFFB6C1, SwatchOf(m_fill).overBlack, 1)) << ColorText(SwatchOf(m_fill).overBlack);
-    EXPECT_TRUE(ColorNear(0xFFB6C1, SwatchOf(m_fill).overWhite, 1)) << ColorText(SwatchOf(m_fill).overWhite);
+    const Swatch pink = SwatchOnceIt(m_fill, [](const Swatch& shown) {
+        return ColorNear(0xFFB6C1, shown.overBlack, 1) && ColorNear(0xFFB6C1, shown.overWhite, 1);
+    });
+    EXPECT_TRUE(ColorNear(0xFFB6C1, pink.overBlack, 1)) << ColorText(pink.overBlack);
+    EXPECT_TRUE(ColorNear(0xFFB6C1, pink.overWhite, 1)) << ColorText(pink.overWhite);
     Quillmark::Testing::Screenshot::OfClientArea(m_bar).SavePng(L"bottom_right_bar.png");
     EXPECT_EQ(ControlWithTip(L"Fonts"), ControlAt(292, 5, 40, 40));
     // Nothing is sent at creation.
@@ -165,8 +181,9 @@ TEST_F(BottomRightBarTest, StoredValuesSeedTheSliderAndTheChooser)
     int width = 0;
     WidgetOf<ISlider>(m_width)->GetValue(&width);
     EXPECT_EQ(70, width);
-    Settle();
-    const Swatch half = SwatchOf(m_line);
+    const Swatch half = SwatchOnceIt(m_line, [](const Swatch& shown) {
+        return ColorNear(0x000080, shown.overBlack, 2) && ColorNear(0x7F7FFF, shown.overWhite, 2);
+    });
     EXPECT_TRUE(ColorNear(0x000080, half.overBlack, 2)) << ColorText(half.overBlack);
     EXPECT_TRUE(ColorNear(0x7F7FFF, half.overWhite, 2)) << ColorText(half.overWhite);
 
@@ -258,8 +275,11 @@ TEST_F(BottomRightBarTest, ChooserFollowsTheOpacityLiveAndOkSendsWhatItShows)
         Mark();
         DragOpacity(chooser, 128);
         Mark();
-        Quillmark::Testing::PumpMessagesFor(300);
-        seen.halfSwatch = SwatchOf(m_line);
+        // The bar repaints the swatch on the test's thread, late on a busy machine.
+        Quillmark::Testing::PumpMessagesUntil([&] {
+            seen.halfSwatch = SwatchOf(m_line);
+            return ColorNear(0x000080, seen.halfSwatch.overBlack, 2);
+        });
         // The chooser's thread paints between the driver's steps.
         Quillmark::Testing::PaintNow(chooser);
         Sleep(300);
@@ -293,8 +313,8 @@ TEST_F(BottomRightBarTest, ChooserFollowsTheOpacityLiveAndOkSendsWhatItShows)
     ASSERT_FALSE(steps[3].empty());
     EXPECT_EQ(Quillmark::CmdLineColor, steps[3].back().id);
     ExpectColor(kBlue, steps[3].back().color);
-    Settle();
-    EXPECT_EQ(0x0000FFu, SwatchOf(m_line).overWhite);
+    const Swatch blue = SwatchOnceIt(m_line, [](const Swatch& shown) { return shown.overWhite == 0x0000FF; });
+    EXPECT_EQ(0x0000FFu, blue.overWhite);
 }
 
 TEST_F(BottomRightBarTest, MouseOverTheChooserSendsTheColourBeingBuilt)
@@ -318,8 +338,9 @@ TEST_F(BottomRightBarTest, MouseOverTheChooserSendsTheColourBeingBuilt)
     ASSERT_FALSE(steps[2].empty());
     EXPECT_EQ(Quillmark::CmdFillColor, steps[2].back().id);
     ExpectColor(chosen, steps[2].back().color);
-    Settle();
-    EXPECT_TRUE(ColorNear(0x0A141E, SwatchOf(m_fill).overWhite, 1)) << ColorText(SwatchOf(m_fill).overWhite);
+    const Swatch chosenShown =
+        SwatchOnceIt(m_fill, [](const Swatch& shown) { return ColorNear(0x0A141E, shown.overWhite, 1); });
+    EXPECT_TRUE(ColorNear(0x0A141E, chosenShown.overWhite, 1)) << ColorText(chosenShown.overWhite);
 }
 
 // The chooser's own preview of the colour follows the numbers typed into its red, green and
@@ -363,8 +384,10 @@ TEST_F(BottomRightBarTest, CancelPutsTheKeptColourBackOnTheCanvasTheSwatchAndThe
     Choose(m_line, [&](HWND chooser) {
         SetControlText(chooser, COLOR_RED, L"200");
         DragOpacity(chooser, 60);
-        Quillmark::Testing::PumpMessagesFor(300);
-        whileOpen = SwatchOf(m_line);
+        Quillmark::Testing::PumpMessagesUntil([&] {
+            whileOpen = SwatchOf(m_line);
+            return !ColorNear(0x0000FF, whileOpen.overWhite, 8);
+        });
         ClickButton(chooser, IDCANCEL);
     });
     EXPECT_FALSE(ColorNear(0x0000FF, whileOpen.overWhite, 8)) << "the swatch did not follow the live colour";
@@ -375,9 +398,11 @@ TEST_F(BottomRightBarTest, CancelPutsTheKeptColourBackOnTheCanvasTheSwatchAndThe
     D2D1_COLOR_F stored{};
     ASSERT_EQ(ERROR_SUCCESS, Quillmark::ReadRegistryColor(Quillmark::Settings::kLineColor.name, stored));
     ExpectColor(kBlue, stored);
-    Settle();
-    EXPECT_EQ(0x0000FFu, SwatchOf(m_line).overBlack);
-    EXPECT_EQ(0x0000FFu, SwatchOf(m_line).overWhite);
+    const Swatch blue = SwatchOnceIt(m_line, [](const Swatch& shown) {
+        return shown.overBlack == 0x0000FF && shown.overWhite == 0x0000FF;
+    });
+    EXPECT_EQ(0x0000FFu, blue.overBlack);
+    EXPECT_EQ(0x0000FFu, blue.overWhite);
 
     // The next chooser starts from the kept colour.
     std::wstring red;

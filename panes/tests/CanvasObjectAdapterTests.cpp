@@ -249,7 +249,10 @@ TEST_F(CanvasObjectAdapterTest, EveryCanvasOperationReachesTheDrawingBoard)
              Probe::KeptFrame(canvas(o), &width, &height);
              EXPECT_EQ(0u, width);
              ASSERT_EQ(S_OK, o.Repaint());
-             Testing::PumpMessagesFor(250);
+             Testing::PumpMessagesUntil([&] {
+                 return Testing::ColorNear(0x00FF00, Testing::Screenshot::OfClientArea(window.Handle()).Pixel(320, 240),
+                                           12);
+             });
              const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(window.Handle());
              ExpectColor(shot, 320, 240, 0x00FF00, 12);
          }},

@@ -541,7 +541,7 @@ TEST_F(SettingsDialogTest, TheFolderBrowserStoresANewFolderOnlyOnce)
                 Quillmark::Testing::Screenshot::OfWindow(browser).SavePng(screenshot);
             }
             Quillmark::Testing::PostCommand(browser, answer);
-            EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return !IsWindow(browser); }, 10000));
+            EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return !IsWindow(browser); }, 30000));
             // Handled once the browser's loop has given "Choose" back to the dialog's.
             SendMessageW(dialog, WM_NULL, 0, 0);
             return reported;

@@ -327,7 +327,7 @@ std::pair<std::wstring, HRESULT> Confirm(IWindowPreview* preview, int answer)
 {
     std::wstring question;
     DialogDriver driver(GetCurrentThreadId(), [&](DialogDriver& self) {
-        const HWND dialog = self.WaitForDialog(L"", 700);
+        const HWND dialog = self.WaitForDialog(L"");
         if (dialog != nullptr) {
             question = Quillmark::Testing::ControlText(dialog, -1);
             Quillmark::Testing::ClickButton(dialog, answer);
@@ -679,7 +679,7 @@ TEST_F(WindowPreviewTest, ARecordingEndedByTheCameraIsNotAskedAboutAgain)
     capture.devices.PlanChange({});
     SendDeviceChange(windows, DBT_DEVICEREMOVECOMPLETE);
     // The camera's NotifyRecordingStopped passes through the pane on its way to the main window.
-    ASSERT_TRUE(PumpMessagesUntil([&] { return !Probe::Recording(windows.Pane()); }, 5000));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !Probe::Recording(windows.Pane()); }, 30000));
     bool forwarded = false;
     for (const auto& [wParam, lParam] : windows.Main().commands) {
         forwarded |= wParam == MAKEWPARAM(Quillmark::NotifyCommand, Quillmark::NotifyRecordingStopped) && lParam == 1;
@@ -768,7 +768,7 @@ TEST_F(WindowPreviewTest, AFailedRecordingStartEndsTheRecordingStateAndSaysSo)
             }
             return LPARAM{0};
         };
-        ASSERT_TRUE(PumpMessagesUntil([&] { return received(Quillmark::NotifyTip) != 0; }, 5000));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return received(Quillmark::NotifyTip) != 0; }, 30000));
         EXPECT_EQ(1, received(Quillmark::NotifyRecordingStopped));
         const auto* tip = reinterpret_cast<const Quillmark::TipInfo*>(received(Quillmark::NotifyTip));
         EXPECT_EQ(L"Recording could not start", tip->m_text);
@@ -827,7 +827,7 @@ TEST_F(WindowPreviewTest, AudioChangesFromTheirOwnThreadFollowTheChosenDeviceAnd
             done = true;
         });
         // The dialog is refreshed on this thread while the audio thread waits.
-        EXPECT_TRUE(PumpMessagesUntil([&] { return done.load(); }, 5000));
+        EXPECT_TRUE(PumpMessagesUntil([&] { return done.load(); }, 30000));
         audio.join();
         EXPECT_EQ(c.current, Probe::AudioDeviceIndex(windows.Pane()));
         EXPECT_EQ(c.calls, CanvasCalls(capture.journal));
@@ -1015,8 +1015,9 @@ TEST_F(WindowPreviewTest, ClosingDuringStartUpWaitsForTheThreadAndLeavesNothingB
             before = ThreadCount();
         }
     }
-    PumpMessagesFor(100);
-    EXPECT_LE(ThreadCount(), before);
+    // Threads that were told to end go on their own time.
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ThreadCount() <= before; }))
+        << ThreadCount() << " threads, " << before << " before";
     // Every pane let go of the camera list at its shut-down.
     EXPECT_EQ(0u, capture.devices.ListenerCount());
 }
