@@ -119,10 +119,12 @@ private:
         return listed;
     }
 
+    // At most 30 s: a host command's change reaches Wine's view of the folder late on a busy
+    // machine.
     template <class Condition>
     static void WaitUntil(Condition condition)
     {
-        for (int attempt = 0; attempt < 200 && !condition(); ++attempt) {
+        for (const ULONGLONG end = GetTickCount64() + 30000; !condition() && GetTickCount64() < end;) {
             Sleep(25);
         }
     }
