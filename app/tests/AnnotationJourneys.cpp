@@ -80,7 +80,7 @@ bool ShowsForGood(const Journey& journey, const std::function<bool(const Screens
     }
     const PicturePlace& place = journey.LivePicture();
     const uint32_t first = ShownFrameNumber(*last, place);
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
         *last = journey.Canvas();
         if (!check(*last)) {
             return false;

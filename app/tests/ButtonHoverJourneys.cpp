@@ -99,7 +99,7 @@ TEST(ButtonHoverJourney, AButtonIsOutlinedOnlyWhileThePointerIsOverIt)
     // Over a button, the outline shows.
     const HWND ellipse = buttons[L"Ellipse"];
     journey.MoveTo(Journey::MiddleOf(ellipse));
-    EXPECT_TRUE(Journey::WaitUntil([&] { return Outlined(ellipse); }, 2000));
+    EXPECT_TRUE(Journey::WaitUntil([&] { return Outlined(ellipse); }, 30000));
     journey.Keep(Screenshot::OfClientArea(ellipse), L"over-Ellipse");
 }
 

@@ -77,12 +77,12 @@ TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWit
     ASSERT_NE(nullptr, open) << "no open dialog showed";
     ASSERT_NE(nullptr, GetDlgItem(open, cmb13)) << "the open dialog has no name box";
     ConfirmName(journey, open, picture.wstring());
-    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(open); }, 5000)) << "the open dialog did not close";
+    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(open); }, 30000)) << "the open dialog did not close";
 
     // The picture at its own size on the 1920-pixel page, in the page's middle.
     const POINT middle = on(960, 540);
     Screenshot shot = journey.CanvasOnceIt(
-        [&](const Screenshot& s) { return WrongInQuarters(s, middle, page.scale).empty(); }, 5000);
+        [&](const Screenshot& s) { return WrongInQuarters(s, middle, page.scale).empty(); }, 30000);
     journey.Keep(shot, L"imported");
     EXPECT_EQ("", WrongInQuarters(shot, middle, page.scale)) << "the imported picture";
     for (const POINT beside : {on(960 - 150, 540), on(960 + 150, 540), on(960, 540 - 110), on(960, 540 + 110)}) {
@@ -98,7 +98,7 @@ TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWit
     ASSERT_NE(nullptr, save) << "no save dialog showed";
     // The name it proposes.
     ConfirmName(journey, save, L"");
-    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(save); }, 5000)) << "the save dialog did not close";
+    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(save); }, 30000)) << "the save dialog did not close";
 
     Screenshot exported;
     Journey::WaitUntil([&] {

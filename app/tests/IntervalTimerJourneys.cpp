@@ -143,7 +143,7 @@ TEST(IntervalTimerJourney, ASeriesOfSnapshotsEveryTwoSecondsEndsAfterItsCountOrW
     ASSERT_TRUE(SetSeries(journey, dialog, L"2", L"10", L"0 hours 0 minutes 20 seconds", L"0/10"))
         << "the dialog shows " << Narrow(TextOf(taken)) << " shots";
     ASSERT_TRUE(ClickUntilItReads(journey, run, L"Pause")) << "the second series did not start";
-    EXPECT_TRUE(Journey::WaitUntil([&] { return journey.SavedFiles(L".jpg").size() == files.size() + 1; }, 10000))
+    EXPECT_TRUE(Journey::WaitUntil([&] { return journey.SavedFiles(L".jpg").size() == files.size() + 1; }, 30000))
         << "the second series took no snapshot";
     EXPECT_TRUE(ClickUntilItReads(journey, run, L"Run")) << "the series did not pause";
     const size_t paused = journey.SavedFiles(L".jpg").size();

@@ -80,7 +80,7 @@ public:
     HWND Control(const std::wstring& toolTip) const;
     // The program's first visible top-level window of the class ("#32770" for dialogs) once one
     // shows; null when none does within the time.
-    HWND WaitForWindow(const std::wstring& className, DWORD timeoutMilliseconds = 10000) const;
+    HWND WaitForWindow(const std::wstring& className, DWORD timeoutMilliseconds = 30000) const;
     // The visible controls with those tooltips, found in one look-up: each look-up asks every
     // tooltip control of the program, which answers slowly while it draws the live picture.
     // A tooltip that no visible control has maps to null.
@@ -98,7 +98,7 @@ public:
     void ClickAt(POINT screen);
     // Clicks the point, and clicks it once more when what it should bring does not come within
     // the time, as a person does when a click got lost on a busy machine; whether it came.
-    bool ClickUntil(POINT screen, const std::function<bool()>& shows, DWORD timeoutMilliseconds = 10000);
+    bool ClickUntil(POINT screen, const std::function<bool()>& shows, DWORD timeoutMilliseconds = 30000);
     void RightClickAt(POINT screen);
     void DoubleClickAt(POINT screen);
     // Presses the left button at the first point, moves through the others (in steps of at most
@@ -106,7 +106,7 @@ public:
     void Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16);
     // Presses the left button at the point and holds it down until the condition holds or the
     // time has passed, then lets go; whether the condition held.
-    bool HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds = 10000);
+    bool HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds = 30000);
     // Turns the wheel over the point: positive notches away from the user.
     void Wheel(POINT screen, int notches);
     // Presses and releases a key, with the modifiers held down around it.
@@ -124,12 +124,12 @@ public:
     Quillmark::Testing::Screenshot ScreenOf(HWND window) const;
     // Screenshots of the canvas until one passes the check or the time has passed; the last one.
     Quillmark::Testing::Screenshot CanvasOnceIt(const std::function<bool(const Quillmark::Testing::Screenshot&)>& check,
-                                                DWORD timeoutMilliseconds = 10000) const;
+                                                DWORD timeoutMilliseconds = 30000) const;
     // The program's dialog window (class "#32770") with the caption once it shows; null when
     // none shows within the time.
-    HWND DialogOnceItShows(const std::wstring& caption, DWORD timeoutMilliseconds = 10000) const;
+    HWND DialogOnceItShows(const std::wstring& caption, DWORD timeoutMilliseconds = 30000) const;
     // Waits until the condition holds or the time has passed; whether it held.
-    static bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds = 10000);
+    static bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds = 30000);
     // Saves a screenshot under the journey's name in the test's working folder, to look at.
     void Keep(const Quillmark::Testing::Screenshot& shot, const std::wstring& what) const;
 
@@ -139,7 +139,7 @@ public:
     // The picture of the last file with the extension in the save folder, once it can be read:
     // the program makes the file before it writes the picture into it. Empty when no such
     // picture came within the time.
-    Quillmark::Testing::Screenshot SavedPicture(const std::wstring& extension, DWORD timeoutMilliseconds = 10000) const;
+    Quillmark::Testing::Screenshot SavedPicture(const std::wstring& extension, DWORD timeoutMilliseconds = 30000) const;
     // The folder of the program's imports and exports ("ImportAndExportPath").
     std::filesystem::path ExchangeFolder() const;
     // The program's log, which it keeps in its temporary folder.

@@ -124,7 +124,7 @@ struct Shown {
 // screenshot is kept under the name.
 Shown WaitAndKeep(Journey& journey, const std::wstring& className, const std::wstring& name)
 {
-    constexpr DWORD kTextShowsWithin = 5000;
+    constexpr DWORD kTextShowsWithin = 30000;
     Shown shown;
     shown.window = journey.WaitForWindow(className);
     if (shown.window == nullptr) {

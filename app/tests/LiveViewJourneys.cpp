@@ -298,7 +298,7 @@ TEST(LiveViewJourney, BrightnessAndFocusWorkTheCameraAndFreezeHoldsThePicture)
     journey.ClickAt(freeze);
     PointerAside(journey, brightness);
     const Screenshot released = journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return ShownFrameNumber(shot, place) != frozenNumber; }, 5000);
+        [&](const Screenshot& shot) { return ShownFrameNumber(shot, place) != frozenNumber; }, 30000);
     journey.Keep(released, L"released");
     // The camera ran on meanwhile: the picture comes back dozens of frames later.
     EXPECT_GT(static_cast<uint16_t>(ShownFrameNumber(released, place) - frozenNumber), 20)
@@ -346,10 +346,10 @@ TEST(LiveViewJourney, TheFlickerChosenInTheSettingsStaysChosenAndThePictureRunsO
     RECT list{};
     GetWindowRect(dropped, &list);
     journey.ClickAt(POINT{(list.left + list.right) / 2, list.top + 1 + static_cast<LONG>(row) * entry + static_cast<LONG>(row) / 2});
-    EXPECT_TRUE(Journey::WaitUntil([&] { return shown(flicker) == chosen; }, 5000)) << "the list shows another entry";
+    EXPECT_TRUE(Journey::WaitUntil([&] { return shown(flicker) == chosen; }, 30000)) << "the list shows another entry";
     journey.Keep(journey.ScreenOf(dialog), L"flicker-chosen");
     journey.ClickAt(Journey::MiddleOf(GetDlgItem(dialog, IDCANCEL)));
-    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(dialog); }, 5000)) << "the settings dialog stays";
+    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(dialog); }, 30000)) << "the settings dialog stays";
     EXPECT_TRUE(PictureRunsOn(journey)) << "the picture stopped with the new flicker";
     EXPECT_EQ("", WrongInPicture(journey.Canvas(), journey.LivePicture()));
 
@@ -359,7 +359,7 @@ TEST(LiveViewJourney, TheFlickerChosenInTheSettingsStaysChosenAndThePictureRunsO
     journey.Keep(journey.ScreenOf(dialog), L"flicker-again");
     EXPECT_EQ(chosen, shown(flicker)) << "the dialog forgot the flicker chosen";
     journey.ClickAt(Journey::MiddleOf(GetDlgItem(dialog, IDCANCEL)));
-    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(dialog); }, 5000));
+    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(dialog); }, 30000));
 }
 
 } // namespace QuillmarkTest

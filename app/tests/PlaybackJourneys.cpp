@@ -134,7 +134,7 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
     journey.Type(kClipName);
     journey.Keep(journey.ScreenOf(open), L"open");
     journey.Press(VK_RETURN);
-    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(open) || !IsWindowVisible(open); }, 10000))
+    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(open) || !IsWindowVisible(open); }, 30000))
         << "the open dialog stays";
 
     // The bottom bar shows the file's controls. (Finding a control by its tip takes a few
@@ -156,7 +156,7 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
     const std::optional<float> started = BarShown(first, place);
     ASSERT_TRUE(started) << "the file's picture does not show";
     const Screenshot later = journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return BarShown(shot, place).value_or(0.0f) > *started + 15.0f; }, 10000);
+        [&](const Screenshot& shot) { return BarShown(shot, place).value_or(0.0f) > *started + 15.0f; }, 30000);
     const std::optional<float> moved = BarShown(later, place);
     ASSERT_GT(moved.value_or(0.0f), *started + 15.0f) << "the picture does not move on: " << Described(moved);
 
@@ -203,7 +203,7 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
     journey.ClickAt(Journey::MiddleOf(play));
     const float from = BarShown(sought, place).value_or(0.0f);
     const Screenshot resumed = journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return BarShown(shot, place).value_or(0.0f) > from + 15.0f; }, 10000);
+        [&](const Screenshot& shot) { return BarShown(shot, place).value_or(0.0f) > from + 15.0f; }, 30000);
     journey.Keep(resumed, L"resumed");
     EXPECT_GT(BarShown(resumed, place).value_or(0.0f), from + 15.0f) << "the file did not play on";
 

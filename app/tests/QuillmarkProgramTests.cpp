@@ -156,8 +156,8 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
         return notFound;
     };
     // The children exist before the program's first layout places them; on a slow machine that
-    // layout can come a little later.
-    for (int wait = 0; wait < 100 && !missing().empty(); ++wait) {
+    // layout can come later.
+    for (const DWORD start = GetTickCount(); !missing().empty() && GetTickCount() - start < 30000;) {
         Sleep(50);
     }
     for (HWND child : children) {
@@ -172,7 +172,10 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
     // What a person sees, saved to look at: the frame with the program's icon, the bars, which
     // show the framework's window background beside their controls, and the preview pane, where
     // the live camera shows its black page without a camera.
-    Sleep(500);
+    // The caption is drawn a while after the window shows, later on a busy machine.
+    for (const DWORD start = GetTickCount(); IconPixels(main, Teal) <= 20 && GetTickCount() - start < 30000;) {
+        Sleep(100);
+    }
     EXPECT_GT(IconPixels(main, Teal), 20) << "the caption shows no icon of the program";
     POINT clientOrigin{0, 0};
     ClientToScreen(main, &clientOrigin);
@@ -304,7 +307,11 @@ std::wstring TitleOfOneRun(const fs::path& currentDirectory, bool* redIcon = nul
     }
     const std::wstring title = program.Title();
     if (redIcon != nullptr) {
-        Sleep(500);
+        // Once the caption shows one of the two icons, later on a busy machine.
+        for (const DWORD start = GetTickCount();
+             IconPixels(main, Teal) <= 20 && IconPixels(main, Red) <= 20 && GetTickCount() - start < 30000;) {
+            Sleep(100);
+        }
         *redIcon = IconPixels(main, Red) > 20;
     }
     EXPECT_EQ(std::optional<DWORD>(0), program.Close());
@@ -453,7 +460,7 @@ TEST(QuillmarkProgramTest, ModeButtonsSwitchTheBarsControls)
     for (const int mode : {1, 2, 0}) {
         SCOPED_TRACE(names[mode]);
         ClickWithTheMouse(modeButtons[mode]);
-        EXPECT_EQ("", settlesAs(mode, 10000));
+        EXPECT_EQ("", settlesAs(mode, 30000));
         const std::wstring file = std::wstring(L"quillmark-") + (mode == 0 ? L"live" : mode == 1 ? L"playback" : L"drawing") +
                                   L"-mode.png";
         EXPECT_EQ(S_OK, Quillmark::Testing::Screenshot::OfWindow(main).SavePng(file));

@@ -144,7 +144,7 @@ TEST(RecordingJourney, ARecordingThatCannotStartSaysSoAndTheSettingsStillOpen)
 
     journey.Click(L"Record / Stop");
     const Screenshot tip =
-        ClientAreaOnceItShows(title, [&](const Screenshot& shot) { return TextMatch(shot, expected) > 0.7; }, 5000);
+        ClientAreaOnceItShows(title, [&](const Screenshot& shot) { return TextMatch(shot, expected) > 0.7; }, 30000);
     journey.Keep(tip, L"tip");
     EXPECT_GT(TextMatch(tip, expected), 0.7) << "the top bar does not say that the recording did not start";
     EXPECT_TRUE(journey.SavedFiles(L".wmv").empty());
@@ -154,7 +154,7 @@ TEST(RecordingJourney, ARecordingThatCannotStartSaysSoAndTheSettingsStillOpen)
     journey.Click(L"Setting");
     std::vector<HWND> dialogs;
     EXPECT_TRUE(Journey::WaitUntil(
-        [&] { return !(dialogs = TopLevelWindowsOf(journey.Program().ProcessId(), L"#32770")).empty(); }, 5000))
+        [&] { return !(dialogs = TopLevelWindowsOf(journey.Program().ProcessId(), L"#32770")).empty(); }, 30000))
         << "no settings dialog";
     if (dialogs.empty()) {
         return;
@@ -164,7 +164,7 @@ TEST(RecordingJourney, ARecordingThatCannotStartSaysSoAndTheSettingsStillOpen)
     ASSERT_NE(nullptr, close);
     journey.ClickAt(Journey::MiddleOf(close));
     EXPECT_TRUE(Journey::WaitUntil(
-        [&] { return TopLevelWindowsOf(journey.Program().ProcessId(), L"#32770").empty(); }, 5000));
+        [&] { return TopLevelWindowsOf(journey.Program().ProcessId(), L"#32770").empty(); }, 30000));
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }
 

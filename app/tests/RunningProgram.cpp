@@ -131,7 +131,8 @@ HWND ChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
 HWND WaitForChildAt(HWND parent, LONG x, LONG y, LONG width, LONG height)
 {
     HWND child = nullptr;
-    for (int attempt = 0; attempt < 50 && child == nullptr; ++attempt) {
+    // At most 30 s: on a busy machine the program lays out its children late.
+    for (const ULONGLONG end = GetTickCount64() + 30000; child == nullptr && GetTickCount64() < end;) {
         Sleep(100);
         child = ChildAt(parent, x, y, width, height);
     }

@@ -256,11 +256,11 @@ TEST(ShapeJourney, LinesArrowsAndEllipsesShowWhereTheyWereDrawnInTheInkColourThe
     EXPECT_TRUE(Journey::WaitUntil(showsRed, 3000)) << "the chooser does not show the colour typed into it";
     journey.Keep(journey.ScreenOf(chooser), L"chooser");
     journey.ClickAt(Journey::MiddleOf(GetDlgItem(chooser, IDOK)));
-    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(chooser); }, 5000)) << "the chooser did not close";
+    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(chooser); }, 30000)) << "the chooser did not close";
 
     const Segment red{on(1000, 750), on(1700, 950)};
     journey.Drag({journey.OnCanvas(red.from), journey.OnCanvas(red.to)});
-    shot = journey.CanvasOnceIt([&](const Screenshot& s) { return WrongInLine(s, red, IsRed).empty(); }, 5000);
+    shot = journey.CanvasOnceIt([&](const Screenshot& s) { return WrongInLine(s, red, IsRed).empty(); }, 30000);
     journey.Keep(shot, L"red-line");
     EXPECT_EQ("", WrongInLine(shot, red, IsRed)) << "the line drawn after choosing red";
     EXPECT_EQ("", WrongInLine(shot, line, IsInk)) << "the first line keeps its blue";

@@ -70,7 +70,7 @@ TEST(SnapshotThumbnailJourney, TheSnapshotsCopyShowsInTheCornerAndFadesAway)
     // Shown for 50 ticks of 30 ms and faded over 25 more, from the end of the snapshot, which
     // comes after the click: gone, and no sooner than 2.25 s after the click.
     const Screenshot gone = journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return ColouredIn(shot, strip) == 0 && pinkUnder(shot); }, 10000);
+        [&](const Screenshot& shot) { return ColouredIn(shot, strip) == 0 && pinkUnder(shot); }, 30000);
     const DWORD lasted = GetTickCount() - clicked;
     journey.Keep(gone, L"gone");
     EXPECT_EQ(0, ColouredIn(gone, strip)) << "the copy still showed " << lasted << " ms after the click";

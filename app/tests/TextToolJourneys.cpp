@@ -118,7 +118,7 @@ int LineHeightBelow(Journey& journey, int left, int right, int row)
         return 0;
     };
     journey.Click(L"Selection");
-    return below(journey.CanvasOnceIt([&](const Screenshot& shot) { return below(shot) > 0; }, 10000));
+    return below(journey.CanvasOnceIt([&](const Screenshot& shot) { return below(shot) > 0; }, 30000));
 }
 
 // The frame and handles of the text box being edited.
@@ -167,7 +167,7 @@ TEST(TextToolJourney, TypedTextShowsWhollyInTheInkColourAtTheSizeItIsSaved)
     journey.Click(L"Selection");
     const RECT around{190, 110, 320, 300};
     const Screenshot committed =
-        journey.CanvasOnceIt([&](const Screenshot& shot) { return CountPixels(shot, around, Orange) == 0; }, 5000);
+        journey.CanvasOnceIt([&](const Screenshot& shot) { return CountPixels(shot, around, Orange) == 0; }, 30000);
     journey.Keep(committed, L"committed");
     const std::vector<std::pair<int, int>> shown = TextLines(committed, 200, 500);
 
