@@ -107,6 +107,17 @@ protected:
         return hr;
     }
 
+    // That many ticks of the held timer, one by one; false when the tip ended before them.
+    static bool GiveTicks(IText* text, int count)
+    {
+        for (int tick = 0; tick < count; ++tick) {
+            if (!TextProbe::Tick(text)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     static bool ShowsInk(HWND label)
     {
         return PumpMessagesUntil([&] { return TextInk(label) > 10; });
@@ -204,13 +215,11 @@ TEST_F(TextTest, SecondTipRestartsTheCount)
     const ComPtr<IText> text = label.As<IText>();
     EXPECT_EQ(S_OK, ShowHeldTip(text.Get(), L"First tip", 1));
     ASSERT_TRUE(ShowsInk(label.handle));
-    ASSERT_TRUE(TextProbe::Tick(text.Get()));
-    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    ASSERT_TRUE(GiveTicks(text.Get(), 2));
     EXPECT_EQ(S_OK, ShowHeldTip(text.Get(), L"Second tip", 1));
 
     // The first tip's third tick would have ended it.
-    ASSERT_TRUE(TextProbe::Tick(text.Get()));
-    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    ASSERT_TRUE(GiveTicks(text.Get(), 2));
     Settle();
     EXPECT_GT(TextInk(label.handle), 10);
     ASSERT_TRUE(TextProbe::Tick(text.Get()));
@@ -225,11 +234,9 @@ TEST_F(TextTest, TipWithoutTextKeepsTheTextAndRestartsTheCount)
     ASSERT_TRUE(ShowsInk(label.handle));
     Settle();
     const int shown = TextInk(label.handle);
-    ASSERT_TRUE(TextProbe::Tick(text.Get()));
-    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    ASSERT_TRUE(GiveTicks(text.Get(), 2));
     EXPECT_EQ(S_OK, ShowHeldTip(text.Get(), L"", 1));
-    ASSERT_TRUE(TextProbe::Tick(text.Get()));
-    ASSERT_TRUE(TextProbe::Tick(text.Get()));
+    ASSERT_TRUE(GiveTicks(text.Get(), 2));
     Settle();
     EXPECT_EQ(shown, TextInk(label.handle));
     ASSERT_TRUE(TextProbe::Tick(text.Get()));
