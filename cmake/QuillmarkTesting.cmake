@@ -75,7 +75,9 @@ else()
   set(QUILLMARK_TEST_LABEL native)
 endif()
 
-set(QUILLMARK_TEST_TIMEOUT 120 CACHE STRING "Default timeout of one test, in seconds")
+# A timeout ends a test that hangs; on a busy machine a test under Wine that checks every
+# language's dialogs in a child process was seen to take two minutes.
+set(QUILLMARK_TEST_TIMEOUT 600 CACHE STRING "Default timeout of one test, in seconds")
 set(QUILLMARK_TEST_PROGRAM_TIMEOUT 1800 CACHE STRING
     "Timeout of a Windows test program that runs all its tests in one process, in seconds")
 option(QUILLMARK_WINE_TEST_EACH "Run every Windows test in a Wine process of its own" OFF)

@@ -91,7 +91,7 @@ DebuggedRun RunTestsUnderDebugger(const std::wstring& filter, const EnvironmentS
     if (!StartTestChild(filter, environment, DEBUG_ONLY_THIS_PROCESS, &process)) {
         return run;
     }
-    const ULONGLONG deadline = GetTickCount64() + 60000;
+    const ULONGLONG deadline = GetTickCount64() + 300000;
     DEBUG_EVENT event{};
     while (GetTickCount64() < deadline) {
         if (!WaitForDebugEvent(&event, 1000)) {

@@ -87,7 +87,7 @@ TEST(ButtonHoverJourney, AButtonIsOutlinedOnlyWhileThePointerIsOverIt)
     checked.insert(checked.end(), leftBar.begin(), leftBar.end());
     for (size_t index = 0; index < checked.size(); ++index) {
         const HWND button = buttons[checked[index]];
-        if (!Journey::WaitUntil([&] { return !Outlined(button); }, 1000)) {
+        if (!Journey::WaitUntil([&] { return !Outlined(button); })) {
             ADD_FAILURE() << std::string(checked[index].begin(), checked[index].end())
                           << " stays outlined with the pointer on the picture";
             journey.Keep(journey.ScreenOf(journey.Main()), L"outlined-" + std::to_wstring(index));

@@ -467,8 +467,9 @@ TEST_F(TextFitTest, EveryTextShowsWholeInEveryLanguageAt96Dpi)
 TEST(TextFitAtHighDpiTest, EveryTextShowsWholeInEveryLanguageAt144Dpi)
 {
     Quillmark::Testing::ScreenDpi dpi(144);
-    // Eight languages' dialogs take the child longer than the usual minute on a busy machine.
-    constexpr DWORD kChildTimeout = 100000;
+    // Eight languages' dialogs take the child longer than the usual bound on a busy machine
+    // (over 100 s seen at a load of 48 on 8 cores).
+    constexpr DWORD kChildTimeout = 500000;
     const auto exitCode =
         Quillmark::Testing::RunTestsInChildProcess(L"TextFitChild.*", {{kChildVariable, L"1"}}, kChildTimeout);
     ASSERT_TRUE(exitCode.has_value()) << "the child did not start or did not end";
