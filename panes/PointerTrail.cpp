@@ -1,6 +1,7 @@
 #include "panes/PointerTrail.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Quillmark {
 
@@ -41,12 +42,48 @@ int PointerTrail::Read(POINT screen, DWORD time, MOUSEMOVEPOINT (&history)[kHist
     return std::max(count, 0);
 }
 
+void PointerTrail::Remember(POINT position)
+{
+    m_recent[m_recentNext] = position;
+    m_recentNext = (m_recentNext + 1) % kRecentSize;
+    m_recentCount = std::min(m_recentCount + 1, kRecentSize);
+}
+
+bool PointerTrail::FollowedLately(POINT position) const
+{
+    return std::any_of(m_recent.begin(), m_recent.begin() + static_cast<ptrdiff_t>(m_recentCount),
+                       [&](const POINT& recent) { return SamePosition(recent, position); });
+}
+
 void PointerTrail::Start(POINT screen, DWORD time)
 {
     m_following = true;
+    m_recentCount = 0;
+    m_recentNext = 0;
     MOUSEMOVEPOINT history[kHistorySize]{};
-    m_lastKnown = Read(screen, time, history) > 0;
-    m_last = history[0];
+    const int count = Read(screen, time, history);
+    m_lastKnown = count > 0;
+    // A press adds no entry of its own: the trail starts at the oldest entry of its position,
+    // where the pointer came to it, since the drag's first positions can come before a late
+    // copy of that entry. The way there is no part of the drag, nor are late copies of it.
+    int press = 0;
+    for (int entry = 1; entry < count && history[entry].time != 0; ++entry) {
+        if (SamePosition(FromHistory(history[entry]), screen)) {
+            press = entry;
+        }
+    }
+    m_last = history[press];
+    RememberOlder(history, count, press);
+    Remember(screen);
+}
+
+void PointerTrail::RememberOlder(const MOUSEMOVEPOINT (&history)[kHistorySize], int count, int entry)
+{
+    for (int older = count - 1; older > entry; --older) {
+        if (history[older].time != 0) {
+            Remember(FromHistory(history[older]));
+        }
+    }
 }
 
 void PointerTrail::Stop()
@@ -54,11 +91,11 @@ void PointerTrail::Stop()
     m_following = false;
 }
 
-std::vector<POINT> PointerTrail::Passed(POINT screen, DWORD time)
+PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
 {
-    std::vector<POINT> passed;
+    Way way{{}, screen};
     if (!m_following) {
-        return passed;
+        return way;
     }
     MOUSEMOVEPOINT history[kHistorySize]{};
     const int count = Read(screen, time, history);
@@ -66,24 +103,37 @@ std::vector<POINT> PointerTrail::Passed(POINT screen, DWORD time)
     const MOUSEMOVEPOINT last = m_last;
     m_lastKnown = count > 0;
     m_last = history[0];
-    if (!lastKnown) {
-        return passed;
+    // The history's span ends at the oldest entry it holds; an entry without a time is the
+    // padding after it.
+    int lastEntry = 1;
+    while (lastEntry < count && history[lastEntry].time != 0 && !SameEntry(history[lastEntry], last)) {
+        ++lastEntry;
     }
-    // From the move back to the last one followed; an entry without a time is the padding
-    // after the end of the history. The same position twice in a row adds nothing.
-    POINT newer = screen;
-    for (int entry = 1; entry < count && history[entry].time != 0 && !SameEntry(history[entry], last); ++entry) {
+    const bool lastInSpan = lastKnown && lastEntry < count && SameEntry(history[lastEntry], last);
+    std::vector<POINT> fresh;
+    for (int entry = lastEntry - 1; lastInSpan && entry >= 0; --entry) {
         const POINT position = FromHistory(history[entry]);
-        if (!SamePosition(position, newer)) {
-            passed.push_back(position);
-            newer = position;
+        const bool taken = std::any_of(fresh.begin(), fresh.end(),
+                                       [&](const POINT& earlier) { return SamePosition(earlier, position); });
+        if (!taken && !SamePosition(position, FromHistory(last)) && !FollowedLately(position)) {
+            fresh.push_back(position);
         }
     }
-    if (!passed.empty() && SamePosition(passed.back(), FromHistory(last))) {
-        passed.pop_back();
+    // Positions passed over when the trail was lost are no part of the stroke any more, nor
+    // are their late copies.
+    if (!lastInSpan) {
+        RememberOlder(history, count, 0);
     }
-    std::reverse(passed.begin(), passed.end());
-    return passed;
+    if (!fresh.empty()) {
+        way.end = fresh.back();
+        fresh.pop_back();
+        way.passed = std::move(fresh);
+    }
+    for (const POINT& position : way.passed) {
+        Remember(position);
+    }
+    Remember(way.end);
+    return way;
 }
 
 } // namespace Quillmark

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include <windows.h>
@@ -13,11 +15,15 @@ namespace Quillmark {
 // last 64 positions with their times, newest first, the rest of the buffer zeros.
 //
 // A trail starts at a press and follows each move, found in the history by its position in
-// screen pixels and the time of its message; the positions from there back to the entry of the
-// last move followed are the ones passed. Under Wine the times of the moves that the X server
-// reports can be on another clock than the ones injected, and the two kinds are mixed in the
-// history, so the entries are matched as the history holds them and never ordered by time; a
-// move whose own time the history does not hold is taken at the newest entry of its position.
+// screen pixels and the time of its message; the positions from the entry of the last move
+// followed up to the move are the ones passed. Under Wine every position a process injects is
+// held twice: the injected move, and a copy that Wine makes from the X server's report of the
+// pointer it warped, with a time on another clock. The copies reach the history when the
+// window's thread reads its X events, which a busy thread does late, after newer positions,
+// and the move itself can be such a copy. Neither the order of the entries nor their times
+// tell a copy from its original. So only new positions are followed, each once, in the order
+// of their first entry: none that is where the trail last was or one that the stroke followed
+// lately; the move's own position among them where it first came.
 //
 // Threads: the user-interface thread.
 class PointerTrail {
@@ -25,29 +31,49 @@ public:
     using HistoryReader = int(WINAPI*)(UINT pointSize, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT history,
                                        int capacity, DWORD resolution);
 
+    // Where a move takes the stroke: through the positions passed, oldest first, to the end.
+    struct Way {
+        std::vector<POINT> passed;
+        POINT end;
+    };
+
     explicit PointerTrail(HistoryReader reader = &GetMouseMovePointsEx);
 
     // A press at the screen position, at the time of its message.
     void Start(POINT screen, DWORD time);
     void Stop();
 
-    // The positions passed since the last move followed (or the press), oldest first, without
-    // the move's own: empty when no trail is followed, or when the history holds the move but
-    // not where the trail was before it.
-    std::vector<POINT> Passed(POINT screen, DWORD time);
+    // The way of a move to the screen position, at the time of its message. It ends at the
+    // newest of the new positions: the move's own, unless the move is a late copy of a position
+    // passed before newer ones. Nothing is passed, and the way ends at the move, when no trail
+    // is followed, when nothing new was passed, or when the history does not hold both the move
+    // and, older than it, the entry of the last move followed (the stroke then goes straight to
+    // the move).
+    Way Follow(POINT screen, DWORD time);
 
 private:
     static constexpr int kHistorySize = 64;
+    // As many positions as the history holds: a late copy comes at most that many entries after
+    // its original.
+    static constexpr size_t kRecentSize = kHistorySize;
 
     // The history from the entry of the position at the time (or, failing that, at any time)
     // back; the number of entries, 0 when the position is not in it.
     int Read(POINT screen, DWORD time, MOUSEMOVEPOINT (&history)[kHistorySize]) const;
+    void Remember(POINT position);
+    // Remembers the positions of the entries older than the entry, oldest first.
+    void RememberOlder(const MOUSEMOVEPOINT (&history)[kHistorySize], int count, int entry);
+    bool FollowedLately(POINT position) const;
 
     HistoryReader m_reader;
     bool m_following = false;
     // The history's entry of the last move followed, as the history holds it.
     bool m_lastKnown = false;
     MOUSEMOVEPOINT m_last{};
+    // The positions the stroke followed last, oldest overwritten first.
+    std::array<POINT, kRecentSize> m_recent{};
+    size_t m_recentCount = 0;
+    size_t m_recentNext = 0;
 };
 
 } // namespace Quillmark

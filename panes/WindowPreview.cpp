@@ -643,21 +643,25 @@ HRESULT WindowPreview::OnMouseMove(D2D1_POINT_2F position)
         m_pressedPointer = position;
     }
     // A drag's moves that came while the window's thread was busy were replaced in the queue by
-    // this one; the pointer's history has their positions.
-    std::vector<POINT> passed;
+    // this one; the pointer's history has their positions. Under Wine the move can be a late
+    // copy of one of them, and the drag then goes on to the newest.
     POINT screen{};
-    if (TakenFromTheQueue(position, &screen)) {
-        passed = m_pointerTrail.Passed(screen, static_cast<DWORD>(GetMessageTime()));
-    }
-    if (passed.empty()) {
+    if (!TakenFromTheQueue(position, &screen)) {
         canvas->OnMouseMove(position.x, position.y);
         return S_OK;
     }
+    const PointerTrail::Way way = m_pointerTrail.Follow(screen, static_cast<DWORD>(GetMessageTime()));
+    const D2D1_POINT_2F end =
+        way.end.x == screen.x && way.end.y == screen.y ? position : ClientPosition(way.end);
+    if (way.passed.empty()) {
+        canvas->OnMouseMove(end.x, end.y);
+        return S_OK;
+    }
     std::vector<D2D1_POINT_2F> positions;
-    for (const POINT& point : passed) {
+    for (const POINT& point : way.passed) {
         positions.push_back(ClientPosition(point));
     }
-    canvas->OnMouseMoveAlong(positions, position.x, position.y);
+    canvas->OnMouseMoveAlong(positions, end.x, end.y);
     return S_OK;
 }
 

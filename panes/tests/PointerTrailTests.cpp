@@ -46,13 +46,24 @@ MOUSEMOVEPOINT At(int x, int y, DWORD time)
     return point;
 }
 
+std::string Text(const POINT& point)
+{
+    return std::to_string(point.x) + "," + std::to_string(point.y);
+}
+
 std::string Text(const std::vector<POINT>& points)
 {
     std::string text;
     for (const POINT& point : points) {
-        text += std::to_string(point.x) + "," + std::to_string(point.y) + " ";
+        text += Text(point) + " ";
     }
     return text;
+}
+
+// The positions passed, then where the way ends.
+std::string Text(const PointerTrail::Way& way)
+{
+    return Text(way.passed) + "to " + Text(way.end);
 }
 
 } // namespace
@@ -63,35 +74,31 @@ TEST(PointerTrailTest, GivesThePositionsBetweenThePressAndTheMoveOldestFirst)
         const char* name;
         std::vector<MOUSEMOVEPOINT> history;
         DWORD moveTime;
-        std::string passed;
+        std::string way;
     };
     std::vector<MOUSEMOVEPOINT> overflowed;
     for (int entry = 0; entry < 70; ++entry) {
         overflowed.push_back(At(200 - entry, 50, 2000 - entry));
     }
     overflowed.push_back(At(10, 10, 1000));
-    std::string overflowPassed;
-    for (int entry = 63; entry >= 1; --entry) {
-        overflowPassed += std::to_string(200 - entry) + ",50 ";
-    }
     // The press was at (10, 10) at 1000; the move is at (50, 50) at 1100, or (200, 50) at 2000.
     const Case cases[] = {
-        {"no history", {}, 1100, ""},
+        {"no history", {}, 1100, "to 50,50"},
         {"three in between",
          {At(50, 50, 1100), At(40, 45, 1080), At(30, 20, 1060), At(20, 15, 1040), At(10, 10, 1000), At(5, 5, 990)},
          1100,
-         "20,15 30,20 40,45 "},
+         "20,15 30,20 40,45 to 50,50"},
         {"a position held twice", {At(50, 50, 1100), At(40, 45, 1080), At(40, 45, 1070), At(10, 10, 1000)}, 1100,
-         "40,45 "},
-        {"the press's position again", {At(50, 50, 1100), At(10, 10, 1050), At(10, 10, 1000)}, 1100, ""},
-        {"a history without the press", {At(50, 50, 1100), At(30, 30, 1050)}, 1100, ""},
+         "40,45 to 50,50"},
+        {"the press's position again", {At(50, 50, 1100), At(10, 10, 1050), At(10, 10, 1000)}, 1100, "to 50,50"},
+        {"a history without the press", {At(50, 50, 1100), At(30, 30, 1050)}, 1100, "to 50,50"},
         {"entries on another clock", {At(50, 50, 1100), At(40, 45, 15080), At(30, 30, 1070), At(10, 10, 1000)}, 1100,
-         "30,30 40,45 "},
+         "30,30 40,45 to 50,50"},
         {"a move whose time the history lacks", {At(50, 50, 1100), At(30, 30, 1050), At(10, 10, 1000)}, 16100,
-         "30,30 "},
+         "30,30 to 50,50"},
         {"left of the primary screen", {At(50, 50, 1100), At(65536 - 30, 65536 - 4, 1050), At(10, 10, 1000)}, 1100,
-         "-30,-4 "},
-        {"more than the history holds", overflowed, 2000, overflowPassed},
+         "-30,-4 to 50,50"},
+        {"the press no longer held", overflowed, 2000, "to 200,50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +106,64 @@ TEST(PointerTrailTest, GivesThePositionsBetweenThePressAndTheMoveOldestFirst)
         PointerTrail trail(&ReadHistory);
         trail.Start(POINT{10, 10}, 1000);
         const POINT move = c.history.empty() ? POINT{50, 50} : POINT{c.history.front().x, c.history.front().y};
-        EXPECT_EQ(c.passed, Text(trail.Passed(move, c.moveTime)));
+        EXPECT_EQ(c.way, Text(trail.Follow(move, c.moveTime)));
+    }
+}
+
+// Under Wine every injected position is held twice: the injected move, and a copy from the X
+// server, on another clock, that reaches the history when the window's thread reads its X
+// events, late on a busy machine. Whichever of the two the move's message is, each position
+// comes once, in the order it was passed, and the way ends at the newest.
+TEST(PointerTrailTest, GivesEachPositionOnceOfAHistoryThatHoldsEveryPositionTwice)
+{
+    // The way to the press, G1 and G2, the press P at (10, 10), then A to E, 30 ms apart; their
+    // copies come later, on another clock.
+    const MOUSEMOVEPOINT G1 = At(4, 2, 940);
+    const MOUSEMOVEPOINT G2 = At(7, 6, 970);
+    const MOUSEMOVEPOINT P = At(10, 10, 1000);
+    const MOUSEMOVEPOINT A = At(20, 15, 1030);
+    const MOUSEMOVEPOINT B = At(30, 20, 1060);
+    const MOUSEMOVEPOINT C = At(40, 25, 1090);
+    const MOUSEMOVEPOINT D = At(50, 30, 1120);
+    const MOUSEMOVEPOINT E = At(60, 35, 1150);
+    const auto copy = [](const MOUSEMOVEPOINT& original, DWORD late) {
+        return At(original.x, original.y, 70000 + original.time + late);
+    };
+    struct Case {
+        const char* name;
+        // Oldest first.
+        std::vector<MOUSEMOVEPOINT> entries;
+        MOUSEMOVEPOINT move;
+    };
+    const Case cases[] = {
+        {"a block of late copies newer than the originals",
+         {P, A, B, C, D, E, copy(P, 200), copy(A, 200), copy(B, 200), copy(C, 200), copy(D, 200), copy(E, 200)},
+         E},
+        {"a block of late copies, the move the last copy",
+         {P, A, B, C, D, E, copy(P, 200), copy(A, 200), copy(B, 200), copy(C, 200), copy(D, 200), copy(E, 200)},
+         copy(E, 200)},
+        {"interleaved copies",
+         {P, copy(P, 1), A, copy(A, 1), B, copy(B, 1), C, copy(C, 1), D, copy(D, 1), E, copy(E, 1)},
+         copy(E, 1)},
+        {"copies 58 ms late",
+         {P, A, copy(P, 58), B, copy(A, 58), C, copy(B, 58), D, copy(C, 58), E, copy(D, 58)},
+         E},
+        {"the press's copy after the first move", {P, A, copy(P, 40), B, C, D, E}, E},
+        {"the move a late copy of a position passed before newer ones",
+         {P, A, B, C, D, E, copy(P, 100), copy(A, 100), copy(B, 100), copy(C, 100)},
+         copy(C, 100)},
+        {"the press's copy after the first moves", {P, A, B, copy(P, 70), C, copy(A, 70), D, E, copy(B, 70)}, E},
+        {"copies of the way to the press after it",
+         {G1, G2, P, copy(G1, 60), A, copy(G2, 60), B, copy(P, 60), C, copy(A, 60), D, E},
+         E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_history.assign(c.entries.rbegin(), c.entries.rend());
+        PointerTrail trail(&ReadHistory);
+        // A press adds no entry of its own: its message's time is not in the history.
+        trail.Start(POINT{P.x, P.y}, P.time + 15);
+        EXPECT_EQ("20,15 30,20 40,25 50,30 to 60,35", Text(trail.Follow(POINT{c.move.x, c.move.y}, c.move.time)));
     }
 }
 
@@ -108,29 +172,46 @@ TEST(PointerTrailTest, FollowsFromMoveToMoveAndOnlyWhileStarted)
     PointerTrail trail(&ReadHistory);
     g_history = {At(50, 50, 1100), At(30, 30, 1050), At(10, 10, 1000)};
     g_reads = 0;
-    EXPECT_EQ("", Text(trail.Passed(POINT{50, 50}, 1100)));
+    EXPECT_EQ("to 50,50", Text(trail.Follow(POINT{50, 50}, 1100)));
     EXPECT_EQ(0, g_reads) << "no trail without a press";
 
     trail.Start(POINT{10, 10}, 1000);
-    EXPECT_EQ("30,30 ", Text(trail.Passed(POINT{50, 50}, 1100)));
+    EXPECT_EQ("30,30 to 50,50", Text(trail.Follow(POINT{50, 50}, 1100)));
     // The next move looks back to this one, not to the press.
     g_history.insert(g_history.begin(), {At(90, 90, 1200), At(70, 70, 1150)});
-    EXPECT_EQ("70,70 ", Text(trail.Passed(POINT{90, 90}, 1200)));
-    // A move the history does not hold gives nothing, and the one after it nothing either,
+    EXPECT_EQ("70,70 to 90,90", Text(trail.Follow(POINT{90, 90}, 1200)));
+    // A move the history does not hold passes nothing, and the one after it nothing either,
     // since where the trail was before it is not known.
     g_history.insert(g_history.begin(), At(95, 95, 1300));
-    EXPECT_EQ("", Text(trail.Passed(POINT{99, 99}, 1400)));
+    EXPECT_EQ("to 99,99", Text(trail.Follow(POINT{99, 99}, 1400)));
     g_history.insert(g_history.begin(), {At(120, 90, 1500), At(110, 90, 1450)});
-    EXPECT_EQ("", Text(trail.Passed(POINT{120, 90}, 1500)));
+    EXPECT_EQ("to 120,90", Text(trail.Follow(POINT{120, 90}, 1500)));
     g_history.insert(g_history.begin(), {At(140, 90, 1600), At(130, 90, 1550)});
-    EXPECT_EQ("130,90 ", Text(trail.Passed(POINT{140, 90}, 1600)));
-    // A history that no longer holds the last move gives what it has, up to its end.
-    g_history = {At(160, 90, 1700), At(150, 90, 1650)};
-    EXPECT_EQ("150,90 ", Text(trail.Passed(POINT{160, 90}, 1700)));
+    EXPECT_EQ("130,90 to 140,90", Text(trail.Follow(POINT{140, 90}, 1600)));
+    // Copies of positions followed before, on another clock, are not taken again.
+    g_history.insert(g_history.begin(), {At(160, 90, 1700), At(150, 90, 1650), At(130, 90, 9550), At(120, 90, 9500)});
+    EXPECT_EQ("150,90 to 160,90", Text(trail.Follow(POINT{160, 90}, 1700)));
+    g_history.insert(g_history.begin(), {At(180, 90, 1800), At(140, 90, 9600), At(170, 90, 1750)});
+    EXPECT_EQ("170,90 to 180,90", Text(trail.Follow(POINT{180, 90}, 1800)));
+    // Back to a position followed lately, with nothing new on the way: the drag goes there.
+    g_history.insert(g_history.begin(), At(170, 90, 1820));
+    EXPECT_EQ("to 170,90", Text(trail.Follow(POINT{170, 90}, 1820)));
+    // The move a late copy of a position passed before a newer one: the way goes on to that.
+    g_history.insert(g_history.begin(), {At(190, 90, 9850), At(200, 90, 1900), At(190, 90, 1850)});
+    EXPECT_EQ("190,90 to 200,90", Text(trail.Follow(POINT{190, 90}, 9850)));
+    g_history.insert(g_history.begin(), {At(210, 90, 1950), At(200, 90, 9900)});
+    EXPECT_EQ("to 210,90", Text(trail.Follow(POINT{210, 90}, 1950)));
+    // A history that no longer holds the last move's entry passes nothing, though it holds a
+    // copy of its position: the stroke goes straight on, and late copies of what it passed
+    // over do not take it back.
+    g_history = {At(230, 90, 2050), At(220, 90, 2000), At(210, 90, 9950)};
+    EXPECT_EQ("to 230,90", Text(trail.Follow(POINT{230, 90}, 2050)));
+    g_history.insert(g_history.begin(), {At(240, 90, 2100), At(220, 90, 10000)});
+    EXPECT_EQ("to 240,90", Text(trail.Follow(POINT{240, 90}, 2100)));
 
     trail.Stop();
     g_reads = 0;
-    EXPECT_EQ("", Text(trail.Passed(POINT{140, 90}, 1600)));
+    EXPECT_EQ("to 140,90", Text(trail.Follow(POINT{140, 90}, 1600)));
     EXPECT_EQ(0, g_reads);
 }
 
@@ -189,9 +270,10 @@ TEST(PointerTrailTest, TheSystemsHistoryGivesBackEveryPositionOfABusyThread)
     EXPECT_LT(moves, 7) << "the moves did not pile up, so nothing was left to give back";
     ASSERT_EQ(corners.back().x, move.pt.x);
 
-    const std::vector<POINT> passed = trail.Passed(move.pt, move.time);
+    const PointerTrail::Way way = trail.Follow(move.pt, move.time);
+    const POINT end = corners.back();
     corners.pop_back();
-    EXPECT_EQ(Text(corners), Text(passed));
+    EXPECT_EQ(Text(corners) + "to " + Text(end), Text(way));
 }
 
 } // namespace QuillmarkTest
