@@ -93,7 +93,9 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
         DrawHandles(target, resources);
         break;
     case ShapeKindEraser:
-        for (const D2D1_POINT_2F& p : m_points) {
+        // Along the way between the positions too, however far apart they came. Wine's Direct2D
+        // ignores the copy blend that would clear the way's outline at once, so squares do.
+        for (const D2D1_POINT_2F& p : ShapeMath::EraserSquares(m_points, width)) {
             ClearRectangle(target, D2D1::RectF(p.x - width, p.y - width, p.x + width, p.y + width),
                            D2D1_ANTIALIAS_MODE_ALIASED);
         }

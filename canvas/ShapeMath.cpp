@@ -188,6 +188,27 @@ bool SegmentStrokeContains(D2D1_POINT_2F a, D2D1_POINT_2F b, float width, D2D1_P
     return across <= width / 2.0f;
 }
 
+std::vector<D2D1_POINT_2F> EraserSquares(const std::vector<D2D1_POINT_2F>& points, float halfWidth)
+{
+    // Along a diagonal the corners of two squares meet closest to the path: squares more than
+    // (2 - sqrt 2) x sqrt 2 = 0.83 halfWidth apart leave notches nearer than halfWidth.
+    const float spacing = 0.75f * halfWidth;
+    std::vector<D2D1_POINT_2F> squares;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i > 0 && spacing > 0.0f) {
+            const D2D1_POINT_2F from = points[i - 1];
+            const D2D1_POINT_2F to = points[i];
+            const int steps = static_cast<int>(std::ceil(Distance(from, to) / spacing));
+            for (int step = 1; step < steps; ++step) {
+                const float t = static_cast<float>(step) / static_cast<float>(steps);
+                squares.push_back(D2D1::Point2F(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
+            }
+        }
+        squares.push_back(points[i]);
+    }
+    return squares;
+}
+
 D2D1_RECT_F TextArea(D2D1_POINT_2F corner, D2D1_POINT_2F opposite, float scale)
 {
     const float margin = kTextMargin * scale;

@@ -74,6 +74,12 @@ bool UntransformPoint(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F point, D
 // What a stroke of the given width with flat caps along the segment covers.
 bool SegmentStrokeContains(D2D1_POINT_2F a, D2D1_POINT_2F b, float width, D2D1_POINT_2F point);
 
+// The middles of the squares (each halfWidth from its middle to its sides) that erase along the
+// path through the points: every point, and between two points as many evenly spaced as keep
+// neighbours at most three quarters of halfWidth apart. Squares that close hold every point
+// within halfWidth of the path, whatever way it goes.
+std::vector<D2D1_POINT_2F> EraserSquares(const std::vector<D2D1_POINT_2F>& points, float halfWidth);
+
 // Window units between a text box's frame and its text.
 inline constexpr float kTextMargin = 2.0f;
 

@@ -138,6 +138,27 @@ TEST_F(DrawGeometryOperationTest, EraserStrokeLeavesNothingUnderItAndShapesAfter
     EXPECT_EQ(kRed, At(pixels, 60, 60));
 }
 
+TEST_F(DrawGeometryOperationTest, EraserClearsTheWayBetweenPositionsFarApart)
+{
+    ComPtr<IDrawGeometryOperation> rectangle = MakeShape(ShapeKindRectangle, {{10, 10}, {150, 110}});
+    rectangle->SetSelected(FALSE);
+    // Two positions 100 pixels apart, at a slant; the eraser reaches 5 pixels either way.
+    ComPtr<IDrawGeometryOperation> eraser = MakeShape(ShapeKindEraser, {{25, 80}, {125, 40}}, 5.0f);
+    const std::vector<uint32_t> pixels = Render({rectangle.Get(), eraser.Get()});
+    // Across the way, 4 pixels to either side of it, and at its quarters.
+    const float across = 4.0f / std::hypot(100.0f, 40.0f);
+    for (const float along : {0.25f, 0.5f, 0.75f}) {
+        for (const float side : {-1.0f, 0.0f, 1.0f}) {
+            const int x = static_cast<int>(std::lround(25 + 100 * along + side * 40 * across));
+            const int y = static_cast<int>(std::lround(80 - 40 * along + side * 100 * across));
+            EXPECT_EQ(0, Alpha(At(pixels, x, y))) << x << ", " << y;
+        }
+    }
+    // Beyond the eraser's reach the rectangle stays.
+    EXPECT_EQ(kGreen, At(pixels, 75, 75));
+    EXPECT_EQ(kGreen, At(pixels, 75, 45));
+}
+
 TEST_F(DrawGeometryOperationTest, EraseAreaAndCutAreaClearTheirRectangle)
 {
     for (int32_t kind : {ShapeKindEraseArea, ShapeKindCutArea}) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -108,6 +109,66 @@ TEST(ShapeMathTest, SegmentStrokeCoversHalfItsWidthAndStopsAtTheEnds)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x << ", " << c.point.y);
         EXPECT_EQ(c.inside, ShapeMath::SegmentStrokeContains(a, b, 16.0f, c.point));
+    }
+}
+
+// The squares of an eraser of half width 6 hold every point within 6 of its path, whichever
+// way the path goes and however far apart its points are, and keep every point as a square.
+TEST(ShapeMathTest, EraserSquaresHoldEveryPointWithinTheHalfWidthOfThePath)
+{
+    constexpr float kHalf = 6.0f;
+    struct Case {
+        const char* name;
+        std::vector<D2D1_POINT_2F> points;
+    };
+    const Case cases[] = {
+        {"one position", {{50, 50}}},
+        {"across", {{10, 50}, {90, 50}}},
+        {"down", {{50, 10}, {50, 90}}},
+        {"diagonal", {{10, 10}, {90, 90}}},
+        {"steep", {{40, 5}, {55, 95}}},
+        {"shallow", {{5, 40}, {95, 52}}},
+        {"zig-zag with a step back", {{10, 10}, {40, 80}, {70, 10}, {60, 33}, {90, 85}}},
+    };
+    const auto distanceToPath = [](const std::vector<D2D1_POINT_2F>& path, D2D1_POINT_2F p) {
+        float distance = std::hypot(p.x - path.front().x, p.y - path.front().y);
+        for (size_t i = 1; i < path.size(); ++i) {
+            const D2D1_POINT_2F a = path[i - 1];
+            const D2D1_POINT_2F b = path[i];
+            const float dx = b.x - a.x;
+            const float dy = b.y - a.y;
+            const float t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+            distance = std::min(distance, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+        }
+        return distance;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<D2D1_POINT_2F> squares = ShapeMath::EraserSquares(c.points, kHalf);
+        size_t kept = 0;
+        for (size_t i = 0; i < squares.size(); ++i) {
+            if (kept < c.points.size() && ShapeMath::SamePoint(squares[i], c.points[kept])) {
+                ++kept;
+            }
+            if (i > 0) {
+                const float apart = std::hypot(squares[i].x - squares[i - 1].x, squares[i].y - squares[i - 1].y);
+                EXPECT_LE(apart, 0.75f * kHalf + 1e-4f);
+            }
+        }
+        EXPECT_EQ(c.points.size(), kept) << "the positions themselves, in order";
+        int unheld = 0;
+        for (float y = -10; y <= 110; y += 0.25f) {
+            for (float x = -10; x <= 110; x += 0.25f) {
+                const D2D1_POINT_2F p{x, y};
+                if (distanceToPath(c.points, p) > kHalf) {
+                    continue;
+                }
+                unheld += std::none_of(squares.begin(), squares.end(), [&](D2D1_POINT_2F square) {
+                    return std::fabs(p.x - square.x) <= kHalf && std::fabs(p.y - square.y) <= kHalf;
+                }) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(0, unheld) << "points within the half width that no square holds";
     }
 }
 
