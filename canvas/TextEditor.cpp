@@ -145,6 +145,17 @@ HRESULT TextEditor::ResetText()
     return S_OK;
 }
 
+HRESULT TextEditor::ClearText()
+{
+    CriticalSectionLock lock(m_lock);
+    const HRESULT hr = m_layoutSync.ClearText(m_pLayout, m_text);
+    m_selectionAnchor = 0;
+    m_caretIndex = 0;
+    m_caretTrailing = 0;
+    MoveCaret(CaretMove::ToLeadingEdge, 0, false, true);
+    return hr;
+}
+
 HRESULT TextEditor::SetFontFormat(const FontFormat& format)
 {
     CriticalSectionLock lock(m_lock);

@@ -66,6 +66,8 @@ public:
     void AttachRenderer(RenderTarget* renderer);
     // "Text", selected whole, in a box of size 0 at the last origin.
     HRESULT ResetText();
+    // No text, the caret at the start, in the box as it is.
+    HRESULT ClearText();
     // The size is in drawing pixels. The text's colour stays that of its drawing effect, or
     // the text colour once one is given.
     HRESULT SetFontFormat(const FontFormat& format);

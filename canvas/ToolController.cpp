@@ -17,6 +17,9 @@ namespace {
 
 constexpr wchar_t kTextBoxText[] = L"Text";
 constexpr float kPointsPerInch = 72.0f;
+// The width of a text box made by a click, in window units; a box with less room than a
+// quarter of it right of the click reaches left of it instead.
+constexpr float kClickedTextBoxWidth = 300.0f;
 
 // Whether the first and last points differ: a shape that was dragged, not only clicked.
 bool Dragged(const std::vector<D2D1_POINT_2F>& points)
@@ -167,13 +170,13 @@ void ToolController::DeselectMissedShape()
     }
     m_editState = EditState::None;
     // A click that drew nothing is dropped, and so is a copy made while the pencil or the eraser
-    // is the tool; an imported picture is always kept.
-    const bool keep = m_editKind == ShapeKindImportedImage || (!IsStroke(m_tool) && Dragged(m_strokePoints));
+    // is the tool, and a text box left empty; an imported picture is always kept.
+    bool keep = m_editKind == ShapeKindImportedImage || (!IsStroke(m_tool) && Dragged(m_strokePoints));
+    if (m_editKind == ShapeKindText && shape) {
+        keep = CommitText(shape.Get()) && keep;
+    }
     if (keep && m_document.AddDone(m_document.Current())) {
         m_document.ClearRedo();
-    }
-    if (m_editKind == ShapeKindText && shape) {
-        CommitText(shape.Get());
     }
     m_notify(NotifyCutAvailable, 0);
     m_notify(NotifyCreateAvailable, 0);
@@ -190,9 +193,18 @@ bool ToolController::CurrentShapeIsNewest() const
     if (kind == ShapeKindImportedImage) {
         return true;
     }
+    if (kind == ShapeKindText && TextBoxEmpty()) {
+        return false;
+    }
     std::vector<D2D1_POINT_2F> points;
     shape->GetPoints(&points);
     return kind != ShapeKindSelection && Dragged(points);
+}
+
+bool ToolController::TextBoxEmpty() const
+{
+    std::wstring text;
+    return m_pTextEditor && SUCCEEDED(m_pTextEditor->GetText(&text)) && text.empty();
 }
 
 bool ToolController::TakeBackCurrentShape()
@@ -313,6 +325,9 @@ HRESULT ToolController::Release(const ToolSurface& surface, float x, float y)
     if (m_buttonDown) {
         const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
         if (m_editState != EditState::None && shape) {
+            if (m_editState == EditState::Drawing && m_editKind == ShapeKindText) {
+                OpenClickedTextBox(surface, shape.Get());
+            }
             shape->GetPoints(&m_strokePoints);
             shape->GetPoints(&m_selectionPoints);
             shape->GetHandlePoints(&m_handlePoints);
@@ -402,15 +417,16 @@ void ToolController::Key(const ToolSurface& surface, UINT virtualKey)
 void ToolController::SetTool(const ToolSurface& surface, ShapeKind tool)
 {
     m_editState = EditState::None;
-    // Cut keeps the shape off the list: what it cuts out goes.
-    if (tool != ShapeKindCutArea && Dragged(m_strokePoints) && m_document.Current() != nullptr) {
-        m_document.AddDone(m_document.Current());
-    }
+    bool emptyText = false;
     if (m_tool == ShapeKindText && m_pTextEditor) {
         if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
-            CommitText(shape.Get());
+            emptyText = !CommitText(shape.Get()) && m_editKind == ShapeKindText;
             m_redraw();
         }
+    }
+    // Cut keeps the shape off the list: what it cuts out goes. A text box left empty goes too.
+    if (tool != ShapeKindCutArea && Dragged(m_strokePoints) && m_document.Current() != nullptr && !emptyText) {
+        m_document.AddDone(m_document.Current());
     }
     // Cut, duplicate and import work on the current shape, which stays current for them.
     if (tool != ShapeKindCutArea && tool != ShapeKindDuplicateImage && tool != ShapeKindImportedImage) {
@@ -432,16 +448,39 @@ void ToolController::SetTool(const ToolSurface& surface, ShapeKind tool)
     m_tool = tool;
 }
 
-void ToolController::CommitText(IDrawGeometryOperation* shape)
+bool ToolController::CommitText(IDrawGeometryOperation* shape)
 {
     if (!m_pTextEditor) {
-        return;
+        return false;
     }
     std::wstring text;
     if (SUCCEEDED(m_pTextEditor->GetText(&text))) {
         shape->SetText(text);
     }
     m_pTextEditor->ResetText();
+    return !text.empty();
+}
+
+void ToolController::OpenClickedTextBox(const ToolSurface& surface, IDrawGeometryOperation* shape)
+{
+    std::vector<D2D1_POINT_2F> points;
+    shape->GetPoints(&points);
+    if (!m_pTextEditor || surface.layer == nullptr || points.empty() || Dragged(points)) {
+        return;
+    }
+    // A click gives an empty box of a set width, one line high, which grows down as it is typed
+    // into; it stays inside the drawing.
+    const D2D1_POINT_2F click = points.front();
+    const float width = kClickedTextBoxWidth * surface.scale;
+    const float right = surface.layer->GetSize().width;
+    const float edge =
+        right - click.x >= width / 4.0f ? std::min(click.x + width, right) : std::max(click.x - width, 0.0f);
+    shape->AddPoint(surface.layer, D2D1::Point2F(edge, click.y));
+    shape->GetHandlePoints(&m_handlePoints);
+    PlaceTextBox(surface);
+    // One line of the text the box holds until it is typed into.
+    FitTextShapeToText(surface);
+    m_pTextEditor->ClearText();
 }
 
 HRESULT ToolController::SetLineColor(const D2D1_COLOR_F* color)

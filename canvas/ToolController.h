@@ -166,7 +166,12 @@ private:
     // One position of a drag, in drawing pixels, to the shape being drawn, moved or typed into.
     void Drag(const ToolSurface& surface, const D2D1_POINT_2F& point);
     void StartShape(const ToolSurface& surface, const D2D1_POINT_2F& point);
-    void CommitText(IDrawGeometryOperation* shape);
+    // The text of the box to the shape, and the box starts again; whether the box held any.
+    bool CommitText(IDrawGeometryOperation* shape);
+    // Whether the text box holds no text.
+    bool TextBoxEmpty() const;
+    // A text shape that was only clicked, not dragged, made a box to type into at the click.
+    void OpenClickedTextBox(const ToolSurface& surface, IDrawGeometryOperation* shape);
     // Makes the text box when there is none and gives it a renderer on the annotation layer.
     void PrepareTextBox(const ToolSurface& surface);
     // The text box inside the current text shape's handles.

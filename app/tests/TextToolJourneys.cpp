@@ -127,6 +127,39 @@ bool Orange(uint32_t rgb)
     return Quillmark::Testing::ColorNear(rgb, 0xFFA500, 40);
 }
 
+// The canvas once it stays as it is: a busy machine takes a while over every key.
+Screenshot CanvasOnceStill(Journey& journey)
+{
+    Screenshot shot = journey.Canvas();
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
+        Journey::Pause(1000);
+        const Screenshot next = journey.Canvas();
+        const bool still = SamePixels(next, shot);
+        shot = next;
+        if (still) {
+            break;
+        }
+    }
+    return shot;
+}
+
+// The columns, from the first to the last, that hold blue in the rows; -1, -1 when none do.
+std::pair<int, int> BlueColumns(const Screenshot& shot, const RECT& rows)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < shot.Width(); ++x) {
+        for (LONG y = std::max(0L, rows.top); y < std::min<LONG>(rows.bottom, shot.Height()); ++y) {
+            if (Blue(shot.Pixel(x, y))) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
 } // namespace
 
 TEST(TextToolJourney, TypedTextShowsWhollyInTheInkColourAtTheSizeItIsSaved)
@@ -144,17 +177,7 @@ TEST(TextToolJourney, TypedTextShowsWhollyInTheInkColourAtTheSizeItIsSaved)
     journey.Click(L"Text");
     journey.Drag({journey.OnCanvas(200, 120), journey.OnCanvas(500, 200)});
     journey.Type(L"Quillmark keeps every word");
-    // A busy machine takes a while over every key: the box is looked at once it stays as it is.
-    Screenshot editing = journey.Canvas();
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
-        Journey::Pause(1000);
-        const Screenshot next = journey.Canvas();
-        const bool still = SamePixels(next, editing);
-        editing = next;
-        if (still) {
-            break;
-        }
-    }
+    const Screenshot editing = CanvasOnceStill(journey);
     journey.Keep(editing, L"editing");
     const std::vector<std::pair<int, int>> edited = TextLines(editing, 200, 500);
     // Only the caret is dark in the box, left of where its right edge may be: the box ends where
@@ -234,6 +257,58 @@ TEST(TextToolJourney, TheFontDialogsSizeIsTheSizeOfTheNextText)
     journey.Keep(journey.Canvas(), L"sizes");
     EXPECT_NEAR(static_cast<float>(after), 2.0f * before, 0.25f * before)
         << "30 points showed " << before << " rows high, 60 points " << after;
+}
+
+// A click with the text tool, no drag, gives a box to type into: what is typed shows on the
+// board while it is typed and after another tool takes it, and the snapshot keeps it.
+TEST(TextToolJourney, AClickGivesABoxThatShowsWhatIsTyped)
+{
+    Journey journey(JourneySetup{StandInCamera::None});
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    journey.ShowBoard();
+    const Screenshot board = journey.Canvas();
+    const auto [pageLeft, pageRight] = PageColumns(board);
+
+    journey.Click(L"Text");
+    const POINT click{200, 150};
+    journey.ClickAt(journey.OnCanvas(click));
+    journey.Type(L"Hello 123");
+    const Screenshot editing = CanvasOnceStill(journey);
+    journey.Keep(editing, L"editing");
+    // One line of 30-point text right of the click and below it, nine characters wide, and no
+    // blue anywhere else.
+    const RECT line{click.x, click.y, click.x + 400, click.y + 70};
+    const auto wrongText = [&](const Screenshot& shot) {
+        std::string wrong;
+        const std::vector<std::pair<int, int>> lines = TextLines(shot, line.left, line.right);
+        if (lines.size() != 1 || lines[0].first < line.top || lines[0].second > line.bottom ||
+            lines[0].second - lines[0].first < 15) {
+            wrong += "lines " + Describe(lines) + "; ";
+        }
+        const auto [first, last] = BlueColumns(shot, RECT{0, 0, shot.Width(), shot.Height()});
+        if (first < line.left || last > line.right || last - first < 120) {
+            wrong += "blue from column " + std::to_string(first) + " to " + std::to_string(last) + "; ";
+        }
+        return wrong;
+    };
+    EXPECT_EQ("", wrongText(editing)) << "while typed";
+
+    journey.Click(L"Selection");
+    const Screenshot committed =
+        journey.CanvasOnceIt([&](const Screenshot& shot) { return CountPixels(shot, line, Orange) == 0; }, 5000);
+    journey.Keep(committed, L"committed");
+    EXPECT_EQ("", wrongText(committed)) << "after another tool took it";
+    EXPECT_EQ(BlueColumns(editing, line), BlueColumns(committed, line)) << "the text moved";
+
+    journey.Click(L"Snapshot with your drawing");
+    const Screenshot snapshot = journey.SavedPicture(L".jpg");
+    ASSERT_FALSE(snapshot.Empty()) << "no snapshot in " << journey.SaveFolder();
+    journey.Keep(snapshot, L"snapshot");
+    const float screenPerSnapshot = static_cast<float>(pageRight - pageLeft) / snapshot.Width();
+    const auto [first, last] = BlueColumns(committed, line);
+    const auto [savedFirst, savedLast] = BlueColumns(snapshot, RECT{0, 0, snapshot.Width(), snapshot.Height()});
+    EXPECT_NEAR(first - pageLeft, savedFirst * screenPerSnapshot, 4.0f) << "where the text begins in the snapshot";
+    EXPECT_NEAR(last - pageLeft, savedLast * screenPerSnapshot, 4.0f) << "where the text ends in the snapshot";
 }
 
 } // namespace QuillmarkTest

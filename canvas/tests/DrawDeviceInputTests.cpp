@@ -325,12 +325,13 @@ TEST_F(DrawDevicePointerTest, TypingGoesToTheTextBoxAndTheTextToItsShape)
     ASSERT_EQ(S_OK, box->GetText(&text));
     EXPECT_EQ(L"Hi", text);
 
-    // A press outside finishes the box: the shape takes the text and the box starts again.
+    // A press outside finishes the box: the shape takes the text, and the click opens a new,
+    // empty box.
     Press(500, 400);
     Release(500, 400);
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     ASSERT_EQ(S_OK, box->GetText(&text));
-    EXPECT_EQ(L"Text", text);
+    EXPECT_EQ(L"", text);
     ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(1280, 720));
     int width = 0;
     int height = 0;
@@ -359,6 +360,40 @@ std::vector<int> InkedRows(const Testing::Screenshot& shot, int left, int top, i
         }
     }
     return rows;
+}
+
+TEST_F(DrawDevicePointerTest, AClickWithTheTextToolOpensABoxToTypeIntoAndEmptyBoxesLeaveNothing)
+{
+    m_canvas->SetTool(ShapeKindText);
+    Press(100, 100);
+    Release(100, 100);
+    TextEditor* box = Probe::TextBox(*m_canvas);
+    ASSERT_NE(nullptr, box);
+    std::wstring text;
+    ASSERT_EQ(S_OK, box->GetText(&text));
+    EXPECT_EQ(L"", text);
+    // 300 units wide right of the click, a line of 30-point text (40 units) high.
+    const auto inBox = [&](float x, float y) { return box->ContainsPoint(InDrawing(x, y).x, InDrawing(x, y).y); };
+    EXPECT_TRUE(inBox(105, 130));
+    EXPECT_TRUE(inBox(395, 130));
+    EXPECT_FALSE(inBox(95, 130));
+    EXPECT_FALSE(inBox(405, 130));
+    m_canvas->OnChar(L'H');
+    m_canvas->OnChar(L'i');
+    EXPECT_FALSE(InkedRows(Shot(L"canvas_text_clicked.png"), 100, 100, 400, 150).empty()) << "the typed text shows";
+
+    // Too near the right edge, the box reaches left of the click.
+    Press(600, 300);
+    Release(600, 300);
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    EXPECT_TRUE(box->ContainsPoint(InDrawing(400, 320).x, InDrawing(400, 320).y));
+    // Left empty, a box leaves no shape, whether a press elsewhere or another tool ends it.
+    Press(300, 400);
+    Release(300, 400);
+    EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
+    m_canvas->SetTool(ShapeKindSelection);
+    EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
 }
 
 TEST_F(DrawDevicePointerTest, TypedTextShowsInTheLineColourWhileTypedAndAfter)
