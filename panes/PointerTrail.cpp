@@ -75,6 +75,7 @@ void PointerTrail::Start(POINT screen, DWORD time)
     m_last = history[press];
     RememberOlder(history, count, press);
     Remember(screen);
+    m_end = screen;
 }
 
 void PointerTrail::RememberOlder(const MOUSEMOVEPOINT (&history)[kHistorySize], int count, int entry)
@@ -93,7 +94,7 @@ void PointerTrail::Stop()
 
 PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
 {
-    Way way{{}, screen};
+    Way way{{}, screen, true};
     if (!m_following) {
         return way;
     }
@@ -129,10 +130,12 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
         fresh.pop_back();
         way.passed = std::move(fresh);
     }
+    way.moved = !way.passed.empty() || !SamePosition(way.end, m_end);
     for (const POINT& position : way.passed) {
         Remember(position);
     }
     Remember(way.end);
+    m_end = way.end;
     return way;
 }
 

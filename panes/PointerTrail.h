@@ -31,10 +31,12 @@ public:
     using HistoryReader = int(WINAPI*)(UINT pointSize, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT history,
                                        int capacity, DWORD resolution);
 
-    // Where a move takes the stroke: through the positions passed, oldest first, to the end.
+    // Where a move takes the stroke: through the positions passed, oldest first, to the end;
+    // nowhere when it ends where the last way ended and passes nothing.
     struct Way {
         std::vector<POINT> passed;
         POINT end;
+        bool moved;
     };
 
     explicit PointerTrail(HistoryReader reader = &GetMouseMovePointsEx);
@@ -48,7 +50,8 @@ public:
     // passed before newer ones. Nothing is passed, and the way ends at the move, when no trail
     // is followed, when nothing new was passed, or when the history does not hold both the move
     // and, older than it, the entry of the last move followed (the stroke then goes straight to
-    // the move).
+    // the move). A move to where the way already is goes nowhere: under Wine the move is often a
+    // late copy of the position the last way ended at.
     Way Follow(POINT screen, DWORD time);
 
 private:
@@ -70,6 +73,8 @@ private:
     // The history's entry of the last move followed, as the history holds it.
     bool m_lastKnown = false;
     MOUSEMOVEPOINT m_last{};
+    // Where the last way ended.
+    POINT m_end{};
     // The positions the stroke followed last, oldest overwritten first.
     std::array<POINT, kRecentSize> m_recent{};
     size_t m_recentCount = 0;

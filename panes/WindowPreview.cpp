@@ -651,6 +651,11 @@ HRESULT WindowPreview::OnMouseMove(D2D1_POINT_2F position)
         return S_OK;
     }
     const PointerTrail::Way way = m_pointerTrail.Follow(screen, static_cast<DWORD>(GetMessageTime()));
+    // A drag to where it already is would add a stroke segment of no length, which Wine's
+    // Direct2D draws as a spike along the stroke.
+    if (!way.moved) {
+        return S_OK;
+    }
     const D2D1_POINT_2F end =
         way.end.x == screen.x && way.end.y == screen.y ? position : ClientPosition(way.end);
     if (way.passed.empty()) {

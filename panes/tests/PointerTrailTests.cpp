@@ -63,7 +63,7 @@ std::string Text(const std::vector<POINT>& points)
 // The positions passed, then where the way ends.
 std::string Text(const PointerTrail::Way& way)
 {
-    return Text(way.passed) + "to " + Text(way.end);
+    return way.moved ? Text(way.passed) + "to " + Text(way.end) : "stays at " + Text(way.end);
 }
 
 } // namespace
@@ -196,6 +196,9 @@ TEST(PointerTrailTest, FollowsFromMoveToMoveAndOnlyWhileStarted)
     // Back to a position followed lately, with nothing new on the way: the drag goes there.
     g_history.insert(g_history.begin(), At(170, 90, 1820));
     EXPECT_EQ("to 170,90", Text(trail.Follow(POINT{170, 90}, 1820)));
+    // A late copy of where the way already is takes it nowhere.
+    g_history.insert(g_history.begin(), At(170, 90, 9830));
+    EXPECT_EQ("stays at 170,90", Text(trail.Follow(POINT{170, 90}, 9830)));
     // The move a late copy of a position passed before a newer one: the way goes on to that.
     g_history.insert(g_history.begin(), {At(190, 90, 9850), At(200, 90, 1900), At(190, 90, 1850)});
     EXPECT_EQ("190,90 to 200,90", Text(trail.Follow(POINT{190, 90}, 9850)));
