@@ -356,10 +356,10 @@ void Journey::DoubleClickAt(POINT screen)
     Sleep(60);
 }
 
-void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int stepPixels)
+DWORD Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int stepPixels)
 {
     if (path.empty()) {
-        return;
+        return GetTickCount();
     }
     MoveTo(path.front());
     SendMouse(MOUSEEVENTF_LEFTDOWN);
@@ -375,7 +375,9 @@ void Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int ste
         }
     }
     SendMouse(MOUSEEVENTF_LEFTUP);
+    const DWORD released = GetTickCount();
     Sleep(stepMilliseconds);
+    return released;
 }
 
 bool Journey::HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds)

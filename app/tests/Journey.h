@@ -102,8 +102,9 @@ public:
     void RightClickAt(POINT screen);
     void DoubleClickAt(POINT screen);
     // Presses the left button at the first point, moves through the others (in steps of at most
-    // stepPixels, one every stepMilliseconds) and lets go at the last.
-    void Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16);
+    // stepPixels, one every stepMilliseconds) and lets go at the last; the tick count when it
+    // let go.
+    DWORD Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16);
     // Presses the left button at the point and holds it down until the condition holds or the
     // time has passed, then lets go; whether the condition held.
     bool HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds = 30000);
