@@ -130,7 +130,15 @@ HRESULT AnnotationDocument::BindOperations(ID2D1RenderTarget* target)
     return S_OK;
 }
 
-HRESULT AnnotationDocument::RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
+void AnnotationDocument::DrawRenderList(ID2D1RenderTarget* target) const
+{
+    for (const ComPtr<IImageOperation>& operation : m_renderList) {
+        DrawShape(operation.Get(), target);
+    }
+}
+
+HRESULT AnnotationDocument::RenderScaled(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale,
+                                         const std::function<void()>& draw)
 {
     target->BeginDraw();
     target->Clear(kTransparent);
@@ -138,9 +146,7 @@ HRESULT AnnotationDocument::RenderOperationList(ID2D1BitmapRenderTarget* target,
     target->GetTransform(&previous);
     target->SetTransform(*D2D1::Matrix3x2F::ReinterpretBaseType(&previous) *
                          D2D1::Matrix3x2F::Scale(scale, scale, D2D1::Point2F(0.0f, 0.0f)));
-    for (const ComPtr<IImageOperation>& operation : m_renderList) {
-        DrawShape(operation.Get(), target);
-    }
+    draw();
     target->SetTransform(previous);
     HRESULT hr = target->EndDraw();
     if (SUCCEEDED(hr)) {
@@ -149,10 +155,27 @@ HRESULT AnnotationDocument::RenderOperationList(ID2D1BitmapRenderTarget* target,
     return hr;
 }
 
+HRESULT AnnotationDocument::RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
+{
+    return RenderScaled(target, layer, scale, [&] { DrawRenderList(target); });
+}
+
 HRESULT AnnotationDocument::RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
 {
     m_renderList = m_doneOperations;
     return RenderOperationList(target, layer, scale);
+}
+
+HRESULT AnnotationDocument::RenderShownShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale,
+                                              const std::optional<std::wstring>& typedText)
+{
+    m_renderList = m_doneOperations;
+    return RenderScaled(target, layer, scale, [&] {
+        DrawRenderList(target);
+        if (const ComPtr<IDrawGeometryOperation> shape = CurrentShape()) {
+            shape->DrawFinished(target, typedText ? &*typedText : nullptr);
+        }
+    });
 }
 
 HRESULT AnnotationDocument::RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer,

@@ -777,7 +777,7 @@ HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
 
 OffscreenCompositor::Scene DrawDevice::OffscreenScene() const
 {
-    return OffscreenCompositor::Scene{CurrentView(), m_pageColor};
+    return OffscreenCompositor::Scene{CurrentView(), m_pageColor, m_tools.TypedText()};
 }
 
 HRESULT DrawDevice::ExportPicture(const std::wstring& path)

@@ -131,7 +131,8 @@ public:
     HRESULT Redraw();
     HRESULT SetSourceFlip(BOOL horizontal, BOOL vertical);
 
-    // Snapshots, exports and pictures.
+    // Snapshots, exports and pictures. A snapshot holds the shapes the window shows as the
+    // recording frame does (see ComposeRecordingFrame); an export, the finished shapes alone.
     HRESULT SaveSnapshot(const std::wstring& folder);
     HRESULT ExportPicture(const std::wstring& path);
     HRESULT ShowPicture(const std::wstring& path);
@@ -150,8 +151,10 @@ public:
     HRESULT SetPageColor(float r, float g, float b, float a);
     HRESULT SetTextFont(FontFormat font);
 
-    // The recording frame: the latest frame with the current view and the finished annotations,
-    // in a buffer of the canvas that lives until the next call, stride width x 4. Its size is
+    // The recording frame: the latest frame with the current view and every shape the window
+    // shows, the current one and the text being typed included, as they will show once finished
+    // (without handles, a text box's frame or the caret), in a buffer of the canvas that lives
+    // until the next call, stride width x 4. Its size is
     // the one SetRecordingSize made the recording surfaces with; before that, the recording
     // size, showing the page. Null, with a size of 0 x 0, when the buffer cannot be had.
     BYTE* ComposeRecordingFrame(int* width, int* height);
@@ -287,7 +290,7 @@ private:
     HRESULT EndWindowDraw(int line);
     void EnsureWindowTarget();
     void RecoverDeviceResources();
-    // The view as set and the page, as off-screen pictures show them.
+    // The view as set, the page and the text being typed, as off-screen pictures show them.
     OffscreenCompositor::Scene OffscreenScene() const;
     void StartFlash();
     // Ticks of the timer's period since the flash began, by the clock, counted up to the tick

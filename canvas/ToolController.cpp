@@ -589,6 +589,17 @@ IImageOperation* ToolController::ShapeBeingDrawn() const
                : nullptr;
 }
 
+std::optional<std::wstring> ToolController::TypedText() const
+{
+    TextEditor* textBox = TextBoxToDraw();
+    std::wstring text;
+    if (textBox == nullptr || m_editKind != ShapeKindText || KindOf(m_document.CurrentShape().Get()) != ShapeKindText ||
+        FAILED(textBox->GetText(&text))) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 void ToolController::PrepareTextBox(const ToolSurface& surface)
 {
     bool made = false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ public:
     // The current shape while a press drags it out and the window's layer follows it move by
     // move, else null.
     IImageOperation* ShapeBeingDrawn() const;
+    // The text typed into the box of the current text shape while the box shows; none else.
+    std::optional<std::wstring> TypedText() const;
 
     // What the window's previews show.
     ShapeKind Tool() const { return m_tool; }

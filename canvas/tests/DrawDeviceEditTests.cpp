@@ -34,9 +34,7 @@ protected:
     void SetUp() override
     {
         DrawDevicePointerTest::SetUp();
-        CanvasServices services = SystemCanvasServices();
-        services.localTime = FixedClock;
-        Probe::SetServices(*m_canvas, services);
+        StopTheClock();
     }
 
     // A finished rectangle of one colour, outline and fill, from first to last in window units.
