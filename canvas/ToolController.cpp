@@ -85,6 +85,13 @@ bool IsStroke(ShapeKind kind)
     return kind == ShapeKindFreehand || kind == ShapeKindEraser;
 }
 
+// A selection frame only marks a region for a cut, a duplicate or an erase: it changes nothing
+// of the drawing and is no step of its history.
+bool MarksOnly(IDrawGeometryOperation* shape)
+{
+    return KindOf(shape) == ShapeKindSelection;
+}
+
 } // namespace
 
 ToolController::ToolController(AnnotationDocument& document, OffscreenCompositor& compositor,
@@ -145,7 +152,8 @@ void ToolController::Press(const ToolSurface& surface, float x, float y)
             m_editState = EditState::TextPress;
             m_pTextEditor->OnMouseDown(WM_LBUTTONDOWN, point.x, point.y);
         } else {
-            DeselectMissedShape();
+            FinishCurrentShape();
+            SetCanvasCursor(CanvasCursor::OverHandle);
         }
     }
     m_lastPoint = point;
@@ -157,7 +165,7 @@ void ToolController::Press(const ToolSurface& surface, float x, float y)
     m_buttonDown = true;
 }
 
-void ToolController::DeselectMissedShape()
+void ToolController::FinishCurrentShape()
 {
     const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
     m_strokePoints.clear();
@@ -168,7 +176,8 @@ void ToolController::DeselectMissedShape()
     m_editState = EditState::None;
     // A click that drew nothing is dropped, and so is a copy made while the pencil or the eraser
     // is the tool; an imported picture is always kept.
-    const bool keep = m_editKind == ShapeKindImportedImage || (!IsStroke(m_tool) && Dragged(m_strokePoints));
+    const bool keep = !MarksOnly(shape.Get()) && (m_editKind == ShapeKindImportedImage ||
+                                                  (!IsStroke(m_tool) && Dragged(m_strokePoints)));
     if (keep && m_document.AddDone(m_document.Current())) {
         m_document.ClearRedo();
     }
@@ -177,7 +186,6 @@ void ToolController::DeselectMissedShape()
     }
     m_notify(NotifyCutAvailable, 0);
     m_notify(NotifyCreateAvailable, 0);
-    SetCanvasCursor(CanvasCursor::OverHandle);
 }
 
 bool ToolController::CurrentShapeIsNewest() const
@@ -186,13 +194,12 @@ bool ToolController::CurrentShapeIsNewest() const
     if (!shape || m_document.IsDone(m_document.Current())) {
         return false;
     }
-    const int32_t kind = KindOf(shape.Get());
-    if (kind == ShapeKindImportedImage) {
+    if (KindOf(shape.Get()) == ShapeKindImportedImage) {
         return true;
     }
     std::vector<D2D1_POINT_2F> points;
     shape->GetPoints(&points);
-    return kind != ShapeKindSelection && Dragged(points);
+    return !MarksOnly(shape.Get()) && Dragged(points);
 }
 
 bool ToolController::TakeBackCurrentShape()
@@ -326,11 +333,18 @@ HRESULT ToolController::Release(const ToolSurface& surface, float x, float y)
             m_document.ClearRedo();
         }
         if (m_editState == EditState::Drawing) {
-            if (!m_document.Done().empty() || CurrentShapeIsNewest()) {
+            const bool changed = CurrentShapeIsNewest();
+            if (!m_document.Done().empty() || changed) {
                 m_notify(NotifyUndoAvailable, 1);
             }
-            m_document.ClearRedo();
-            m_notify(NotifyRedoAvailable, 0);
+            // Only a change of the drawing ends what can be redone: a click that drew nothing
+            // and a selection frame leave it.
+            if (changed) {
+                m_document.ClearRedo();
+            }
+            if (!m_document.HasUndone()) {
+                m_notify(NotifyRedoAvailable, 0);
+            }
         }
         // Strokes are finished at once; other shapes stay current, with their handles, until a
         // press misses them or the tool changes.
@@ -403,7 +417,8 @@ void ToolController::SetTool(const ToolSurface& surface, ShapeKind tool)
 {
     m_editState = EditState::None;
     // Cut keeps the shape off the list: what it cuts out goes.
-    if (tool != ShapeKindCutArea && Dragged(m_strokePoints) && m_document.Current() != nullptr) {
+    if (tool != ShapeKindCutArea && Dragged(m_strokePoints) && m_document.Current() != nullptr &&
+        !MarksOnly(m_document.CurrentShape().Get())) {
         m_document.AddDone(m_document.Current());
     }
     if (m_tool == ShapeKindText && m_pTextEditor) {

@@ -164,7 +164,10 @@ private:
     D2D1_POINT_2F DrawingPoint(const ToolSurface& surface, float x, float y) const;
     // The position held in the video rectangle, kept as the cursor point, in drawing pixels.
     D2D1_POINT_2F ClampedDrawingPoint(const ToolSurface& surface, float x, float y);
-    void DeselectMissedShape();
+    // The current shape finished as a press elsewhere finishes it: deselected, its text taken
+    // out of the box, and put on the done list when it changed the drawing. It stays current
+    // until the caller puts another shape, or none, in its place.
+    void FinishCurrentShape();
     bool CurrentShapeIsNewest() const;
     // One position of a drag, in drawing pixels, to the shape being drawn, moved or typed into.
     void Drag(const ToolSurface& surface, const D2D1_POINT_2F& point);

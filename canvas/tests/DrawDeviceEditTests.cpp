@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,116 @@ TEST_F(DrawDeviceEditTest, UndoPassesOverACurrentShapeThatChangesNothing)
     EXPECT_EQ(selection, Probe::Current(*m_canvas));
     ExpectColor(Shot(), 150, 150, 0x000000);
 }
+
+// What a person does in a history case.
+enum class Act {
+    // A red rectangle drawn and finished, from (100, 100) to (200, 200).
+    FinishedRed,
+    // A blue rectangle drawn from (300, 100) to (400, 200), still selected.
+    SelectedBlue,
+    Undo,
+    Redo,
+    // A click with the rectangle tool, away from every shape: it draws nothing.
+    Click,
+    // A selection dragged around both rectangles, and one dragged below them.
+    SelectAround,
+    SelectBelow,
+    // No tool chosen, which finishes the current shape.
+    NoTool,
+};
+
+// One act and what the window shows after it: the red rectangle, the blue shape. An undo or a
+// redo also has its result.
+struct HistoryStep {
+    Act act;
+    bool red;
+    bool blue;
+    HRESULT result = S_OK;
+};
+
+struct HistoryCase {
+    const char* name;
+    std::vector<HistoryStep> steps;
+};
+
+void PrintTo(const HistoryCase& historyCase, std::ostream* out)
+{
+    *out << historyCase.name;
+}
+
+class DrawDeviceHistoryTest : public DrawDeviceEditTest, public testing::WithParamInterface<HistoryCase> {
+protected:
+    HRESULT Do(Act act)
+    {
+        switch (act) {
+        case Act::FinishedRed:
+            FinishedRectangle({100, 100}, {200, 200}, kRed);
+            break;
+        case Act::SelectedBlue:
+            Probe::SetPen(*m_canvas, 10.0f, Rgb(kBlue));
+            Probe::SetFill(*m_canvas, Rgb(kBlue));
+            m_canvas->SetTool(ShapeKindRectangle);
+            Drag({300, 100}, {400, 200});
+            break;
+        case Act::Undo:
+            return m_canvas->Undo();
+        case Act::Redo:
+            return m_canvas->Redo();
+        case Act::Click:
+            m_canvas->SetTool(ShapeKindRectangle);
+            Press(520, 380);
+            Release(520, 380);
+            break;
+        case Act::SelectAround:
+            Select({90, 90}, {410, 210});
+            break;
+        case Act::SelectBelow:
+            // With the selection tool still chosen: the press misses the selection before.
+            Drag({90, 260}, {410, 380});
+            break;
+        case Act::NoTool:
+            m_canvas->SetTool(ShapeKindNone);
+            break;
+        }
+        return S_OK;
+    }
+};
+
+TEST_P(DrawDeviceHistoryTest, TheWindowShowsWhatTheHistoryHolds)
+{
+    const std::vector<HistoryStep>& steps = GetParam().steps;
+    for (size_t step = 0; step < steps.size(); ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step + 1);
+        EXPECT_EQ(steps[step].result, Do(steps[step].act));
+        const Testing::Screenshot shot = Shot();
+        ExpectColor(shot, 150, 150, steps[step].red ? kRed : 0x000000);
+        ExpectColor(shot, 350, 150, steps[step].blue ? kBlue : 0x000000);
+    }
+}
+
+const HistoryCase kHistoryCases[] = {
+    {"AClickThatDrawsNothingAfterAnUndoKeepsWhatCanBeRedone",
+     {{Act::FinishedRed, true, false}, {Act::Undo, false, false}, {Act::Click, false, false}, {Act::Redo, true, false}}},
+    {"ASelectionDragAfterAnUndoKeepsWhatCanBeRedone",
+     {{Act::FinishedRed, true, false},
+      {Act::SelectedBlue, true, true},
+      {Act::Undo, true, false},
+      {Act::SelectAround, true, false},
+      {Act::NoTool, true, false},
+      {Act::Redo, true, true}}},
+    {"ASelectionFrameIsNoStepOfTheHistory",
+     {{Act::FinishedRed, true, false},
+      {Act::SelectAround, true, false},
+      {Act::SelectBelow, true, false},
+      {Act::NoTool, true, false},
+      {Act::Undo, false, false},
+      {Act::Undo, false, false, E_FAIL},
+      {Act::Redo, true, false},
+      {Act::Redo, true, false, E_FAIL}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawDeviceHistoryTest, testing::ValuesIn(kHistoryCases),
+                         [](const testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
 
 class DrawDeviceEraseTest : public DrawDeviceEditTest {
 protected:
