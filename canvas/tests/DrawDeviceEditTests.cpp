@@ -209,6 +209,7 @@ enum class Act {
     FinishedRed,
     // A blue rectangle drawn from (300, 100) to (400, 200), still selected.
     SelectedBlue,
+    EraseAll,
     Undo,
     Redo,
     // A click with the rectangle tool, away from every shape: it draws nothing.
@@ -253,6 +254,8 @@ protected:
             m_canvas->SetTool(ShapeKindRectangle);
             Drag({300, 100}, {400, 200});
             break;
+        case Act::EraseAll:
+            return m_canvas->EraseAll();
         case Act::Undo:
             return m_canvas->Undo();
         case Act::Redo:
@@ -290,6 +293,14 @@ TEST_P(DrawDeviceHistoryTest, TheWindowShowsWhatTheHistoryHolds)
 }
 
 const HistoryCase kHistoryCases[] = {
+    {"EraseAllFinishesTheSelectedShapeFirstAndOneUndoBringsEveryShapeBack",
+     {{Act::FinishedRed, true, false},
+      {Act::SelectedBlue, true, true},
+      {Act::EraseAll, false, false},
+      {Act::Undo, true, true},
+      {Act::Redo, false, false},
+      {Act::Undo, true, true},
+      {Act::Undo, true, false}}},
     {"AClickThatDrawsNothingAfterAnUndoKeepsWhatCanBeRedone",
      {{Act::FinishedRed, true, false}, {Act::Undo, false, false}, {Act::Click, false, false}, {Act::Redo, true, false}}},
     {"ASelectionDragAfterAnUndoKeepsWhatCanBeRedone",
