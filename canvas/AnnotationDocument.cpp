@@ -19,6 +19,12 @@ void DrawShape(IImageOperation* operation, ID2D1RenderTarget* target)
     }
 }
 
+bool Holds(const AnnotationDocument::Shapes& list, IImageOperation* operation)
+{
+    const auto same = [&](const ComPtr<IImageOperation>& listed) { return listed.Get() == operation; };
+    return std::any_of(list.begin(), list.end(), same);
+}
+
 } // namespace
 
 AnnotationDocument::AnnotationDocument(Notifier notify) : m_notify(std::move(notify)) {}
@@ -30,8 +36,12 @@ ComPtr<IDrawGeometryOperation> AnnotationDocument::CurrentShape() const
 
 bool AnnotationDocument::IsDone(IImageOperation* operation) const
 {
-    const auto same = [&](const ComPtr<IImageOperation>& done) { return done.Get() == operation; };
-    return std::any_of(m_doneOperations.begin(), m_doneOperations.end(), same);
+    return Holds(m_doneOperations, operation);
+}
+
+bool AnnotationDocument::IsListed(IImageOperation* operation) const
+{
+    return operation != nullptr && (Holds(m_doneOperations, operation) || Holds(m_undoneOperations, operation));
 }
 
 bool AnnotationDocument::AddDone(IImageOperation* operation)

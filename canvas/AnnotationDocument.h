@@ -46,6 +46,8 @@ public:
     bool AddDone(IImageOperation* operation);
     void ClearRedo() { m_undoneOperations.clear(); }
     bool IsDone(IImageOperation* operation) const;
+    // On the done or the redo list.
+    bool IsListed(IImageOperation* operation) const;
     // E_FAIL, with nothing changed or posted, when the list to take from is empty.
     HRESULT Undo();
     HRESULT Redo();

@@ -188,6 +188,17 @@ void ToolController::FinishCurrentShape()
     m_notify(NotifyCreateAvailable, 0);
 }
 
+void ToolController::LetGoOfCurrentShape()
+{
+    if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
+        shape->SetSelected(FALSE);
+    }
+    m_document.SetCurrent(nullptr);
+    m_editState = EditState::None;
+    m_notify(NotifyCutAvailable, 0);
+    m_notify(NotifyCreateAvailable, 0);
+}
+
 bool ToolController::CurrentShapeIsNewest() const
 {
     const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
@@ -213,11 +224,33 @@ bool ToolController::TakeBackCurrentShape()
         CommitText(shape.Get());
     }
     m_document.TakeBack(m_document.Current());
-    m_document.SetCurrent(nullptr);
-    m_editState = EditState::None;
-    m_notify(NotifyCutAvailable, 0);
-    m_notify(NotifyCreateAvailable, 0);
+    LetGoOfCurrentShape();
     return true;
+}
+
+HRESULT ToolController::Undo()
+{
+    // The shape still selected after its drawing is the newest change, though not yet done.
+    if (TakeBackCurrentShape()) {
+        return S_OK;
+    }
+    return StepHistory(&AnnotationDocument::Undo);
+}
+
+HRESULT ToolController::Redo()
+{
+    return StepHistory(&AnnotationDocument::Redo);
+}
+
+HRESULT ToolController::StepHistory(HRESULT (AnnotationDocument::*step)())
+{
+    const HRESULT hr = (m_document.*step)();
+    // A current shape that the step moved from one list to the other shows as that list has it,
+    // and a press elsewhere does not put it back.
+    if (SUCCEEDED(hr) && m_document.IsListed(m_document.Current())) {
+        LetGoOfCurrentShape();
+    }
+    return hr;
 }
 
 void ToolController::StartShape(const ToolSurface& surface, const D2D1_POINT_2F& point)
@@ -415,6 +448,12 @@ void ToolController::Key(const ToolSurface& surface, UINT virtualKey)
 
 void ToolController::SetTool(const ToolSurface& surface, ShapeKind tool)
 {
+    // The import finishes the current shape once it places its picture: an import that brings
+    // none leaves the drawing, and the shape being edited, as they were.
+    if (tool == ShapeKindImportedImage) {
+        m_tool = tool;
+        return;
+    }
     m_editState = EditState::None;
     // Cut keeps the shape off the list: what it cuts out goes.
     if (tool != ShapeKindCutArea && Dragged(m_strokePoints) && m_document.Current() != nullptr &&
@@ -427,8 +466,8 @@ void ToolController::SetTool(const ToolSurface& surface, ShapeKind tool)
             m_redraw();
         }
     }
-    // Cut, duplicate and import work on the current shape, which stays current for them.
-    if (tool != ShapeKindCutArea && tool != ShapeKindDuplicateImage && tool != ShapeKindImportedImage) {
+    // Cut and duplicate work on the current shape, which stays current for them.
+    if (tool != ShapeKindCutArea && tool != ShapeKindDuplicateImage) {
         m_lastDrawingTool = tool;
         if (m_document.Current() != nullptr) {
             if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
@@ -517,13 +556,14 @@ void ToolController::PlaceImportedPicture(const ToolSurface& surface, IWICBitmap
     if (m_tool != ShapeKindImportedImage) {
         return;
     }
-    if (const ComPtr<IDrawGeometryOperation> previous = m_document.CurrentShape()) {
-        previous->SetSelected(FALSE);
-    }
     ComPtr<IImageOperation> operation;
     if (FAILED(NewImageShape(surface, ShapeKindImportedImage, &operation))) {
-        m_document.SetCurrent(nullptr);
+        CancelImport();
         return;
+    }
+    // The shape that was current is finished as a press elsewhere finishes it.
+    if (m_document.Current() != nullptr) {
+        FinishCurrentShape();
     }
     m_document.SetCurrent(operation.Get());
     if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation.Get())) {
@@ -543,6 +583,13 @@ void ToolController::PlaceImportedPicture(const ToolSurface& surface, IWICBitmap
     m_tool = m_lastDrawingTool;
     m_editState = EditState::Drawing;
     m_redraw();
+}
+
+void ToolController::CancelImport()
+{
+    if (m_tool == ShapeKindImportedImage) {
+        m_tool = m_lastDrawingTool;
+    }
 }
 
 void ToolController::RescaleShapes(const ToolSurface& surface, float fx, float fy)

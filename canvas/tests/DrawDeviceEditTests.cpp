@@ -2,6 +2,7 @@
 // selection, on a real window with the copies' files on disk.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <ostream>
 #include <string>
@@ -209,6 +210,8 @@ enum class Act {
     FinishedRed,
     // A blue rectangle drawn from (300, 100) to (400, 200), still selected.
     SelectedBlue,
+    // A blue line drawn through (350, 150), still selected.
+    SelectedBlueLine,
     EraseAll,
     Undo,
     Redo,
@@ -219,15 +222,19 @@ enum class Act {
     SelectBelow,
     // No tool chosen, which finishes the current shape.
     NoTool,
+    // An import of a file that does not decode.
+    FailedImport,
+    Duplicate,
 };
 
 // One act and what the window shows after it: the red rectangle, the blue shape. An undo or a
-// redo also has its result.
+// redo also has its result; where it matters, the number of shapes on the done list is given.
 struct HistoryStep {
     Act act;
     bool red;
     bool blue;
     HRESULT result = S_OK;
+    int done = -1;
 };
 
 struct HistoryCase {
@@ -249,10 +256,11 @@ protected:
             FinishedRectangle({100, 100}, {200, 200}, kRed);
             break;
         case Act::SelectedBlue:
+        case Act::SelectedBlueLine:
             Probe::SetPen(*m_canvas, 10.0f, Rgb(kBlue));
             Probe::SetFill(*m_canvas, Rgb(kBlue));
-            m_canvas->SetTool(ShapeKindRectangle);
-            Drag({300, 100}, {400, 200});
+            m_canvas->SetTool(act == Act::SelectedBlue ? ShapeKindRectangle : ShapeKindLine);
+            Drag({300, act == Act::SelectedBlue ? 100.0f : 150.0f}, {400, act == Act::SelectedBlue ? 200.0f : 150.0f});
             break;
         case Act::EraseAll:
             return m_canvas->EraseAll();
@@ -275,6 +283,17 @@ protected:
         case Act::NoTool:
             m_canvas->SetTool(ShapeKindNone);
             break;
+        case Act::FailedImport: {
+            const std::wstring path = m_folder.Path() + L"\\broken.png";
+            std::ofstream(std::filesystem::path(path)) << "not a picture";
+            m_canvas->SetTool(ShapeKindImportedImage);
+            m_canvas->ImportPicture(path);
+            break;
+        }
+        case Act::Duplicate:
+            m_canvas->SetTool(ShapeKindDuplicateImage);
+            m_canvas->DuplicateSelection();
+            break;
         }
         return S_OK;
     }
@@ -286,6 +305,9 @@ TEST_P(DrawDeviceHistoryTest, TheWindowShowsWhatTheHistoryHolds)
     for (size_t step = 0; step < steps.size(); ++step) {
         SCOPED_TRACE(testing::Message() << "step " << step + 1);
         EXPECT_EQ(steps[step].result, Do(steps[step].act));
+        if (steps[step].done >= 0) {
+            EXPECT_EQ(static_cast<size_t>(steps[step].done), Probe::DoneCount(*m_canvas));
+        }
         const Testing::Screenshot shot = Shot();
         ExpectColor(shot, 150, 150, steps[step].red ? kRed : 0x000000);
         ExpectColor(shot, 350, 150, steps[step].blue ? kBlue : 0x000000);
@@ -319,6 +341,23 @@ const HistoryCase kHistoryCases[] = {
       {Act::Undo, false, false, E_FAIL},
       {Act::Redo, true, false},
       {Act::Redo, true, false, E_FAIL}}},
+    {"AFailedImportLeavesTheDrawingAndTheSelectedShapeAsTheyWere",
+     {{Act::SelectedBlue, false, true, S_OK, 0},
+      {Act::FailedImport, false, true, S_OK, 0},
+      {Act::Undo, false, false},
+      {Act::Click, false, false},
+      {Act::Redo, false, true},
+      {Act::Undo, false, false},
+      {Act::Undo, false, false, E_FAIL}}},
+    {"UndoAndRedoOfTheCurrentShapeLeaveNoShapeCurrent",
+     {{Act::SelectedBlueLine, false, true},
+      // A line is no frame to duplicate: it is done, and stays current.
+      {Act::Duplicate, false, true},
+      {Act::Undo, false, false},
+      {Act::Click, false, false},
+      {Act::Redo, false, true},
+      {Act::Click, false, true},
+      {Act::Undo, false, false}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawDeviceHistoryTest, testing::ValuesIn(kHistoryCases),
