@@ -19,6 +19,12 @@ void DrawShape(IImageOperation* operation, ID2D1RenderTarget* target)
     }
 }
 
+bool Holds(const AnnotationDocument::Shapes& list, IImageOperation* operation)
+{
+    const auto same = [&](const ComPtr<IImageOperation>& listed) { return listed.Get() == operation; };
+    return std::any_of(list.begin(), list.end(), same);
+}
+
 } // namespace
 
 AnnotationDocument::AnnotationDocument(Notifier notify) : m_notify(std::move(notify)) {}
@@ -30,8 +36,12 @@ ComPtr<IDrawGeometryOperation> AnnotationDocument::CurrentShape() const
 
 bool AnnotationDocument::IsDone(IImageOperation* operation) const
 {
-    const auto same = [&](const ComPtr<IImageOperation>& done) { return done.Get() == operation; };
-    return std::any_of(m_doneOperations.begin(), m_doneOperations.end(), same);
+    return Holds(m_doneOperations, operation);
+}
+
+bool AnnotationDocument::IsListed(IImageOperation* operation) const
+{
+    return operation != nullptr && (Holds(m_doneOperations, operation) || Holds(m_undoneOperations, operation));
 }
 
 bool AnnotationDocument::AddDone(IImageOperation* operation)
@@ -130,7 +140,15 @@ HRESULT AnnotationDocument::BindOperations(ID2D1RenderTarget* target)
     return S_OK;
 }
 
-HRESULT AnnotationDocument::RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
+void AnnotationDocument::DrawRenderList(ID2D1RenderTarget* target) const
+{
+    for (const ComPtr<IImageOperation>& operation : m_renderList) {
+        DrawShape(operation.Get(), target);
+    }
+}
+
+HRESULT AnnotationDocument::RenderScaled(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale,
+                                         const std::function<void()>& draw)
 {
     target->BeginDraw();
     target->Clear(kTransparent);
@@ -138,9 +156,7 @@ HRESULT AnnotationDocument::RenderOperationList(ID2D1BitmapRenderTarget* target,
     target->GetTransform(&previous);
     target->SetTransform(*D2D1::Matrix3x2F::ReinterpretBaseType(&previous) *
                          D2D1::Matrix3x2F::Scale(scale, scale, D2D1::Point2F(0.0f, 0.0f)));
-    for (const ComPtr<IImageOperation>& operation : m_renderList) {
-        DrawShape(operation.Get(), target);
-    }
+    draw();
     target->SetTransform(previous);
     HRESULT hr = target->EndDraw();
     if (SUCCEEDED(hr)) {
@@ -149,10 +165,27 @@ HRESULT AnnotationDocument::RenderOperationList(ID2D1BitmapRenderTarget* target,
     return hr;
 }
 
+HRESULT AnnotationDocument::RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
+{
+    return RenderScaled(target, layer, scale, [&] { DrawRenderList(target); });
+}
+
 HRESULT AnnotationDocument::RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
 {
     m_renderList = m_doneOperations;
     return RenderOperationList(target, layer, scale);
+}
+
+HRESULT AnnotationDocument::RenderShownShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale,
+                                              const std::optional<std::wstring>& typedText)
+{
+    m_renderList = m_doneOperations;
+    return RenderScaled(target, layer, scale, [&] {
+        DrawRenderList(target);
+        if (const ComPtr<IDrawGeometryOperation> shape = CurrentShape()) {
+            shape->DrawFinished(target, typedText ? &*typedText : nullptr);
+        }
+    });
 }
 
 HRESULT AnnotationDocument::RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer,

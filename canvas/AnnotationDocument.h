@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -44,6 +46,8 @@ public:
     bool AddDone(IImageOperation* operation);
     void ClearRedo() { m_undoneOperations.clear(); }
     bool IsDone(IImageOperation* operation) const;
+    // On the done or the redo list.
+    bool IsListed(IImageOperation* operation) const;
     // E_FAIL, with nothing changed or posted, when the list to take from is empty.
     HRESULT Undo();
     HRESULT Redo();
@@ -66,6 +70,11 @@ public:
     HRESULT RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale);
     // The same with the render list refilled from the done list.
     HRESULT RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale);
+    // The done shapes and the current one as it will show once finished, without its handles or
+    // a text box's frame, at the scale: every shape the window shows. A current text shape shows
+    // the typed text, when there is one, in place of its own.
+    HRESULT RenderShownShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale,
+                              const std::optional<std::wstring>& typedText);
     // The done shapes, the current shape and, when one is given, the text box.
     HRESULT RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, TextEditor* textBox);
 
@@ -77,6 +86,10 @@ private:
     HRESULT MoveLast(Shapes& from, Shapes& to);
     // Posts what a move of one shape between the lists changed of their availability.
     void ReportMove(const Shapes& to);
+    void DrawRenderList(ID2D1RenderTarget* target) const;
+    // What draw draws at the scale about the origin, cleared to transparent first.
+    HRESULT RenderScaled(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale,
+                         const std::function<void()>& draw);
 
     Notifier m_notify;
     ComPtr<IImageOperation> m_currentOperation;

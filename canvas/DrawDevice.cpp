@@ -777,7 +777,7 @@ HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
 
 OffscreenCompositor::Scene DrawDevice::OffscreenScene() const
 {
-    return OffscreenCompositor::Scene{CurrentView(), m_pageColor};
+    return OffscreenCompositor::Scene{CurrentView(), m_pageColor, m_tools.TypedText()};
 }
 
 HRESULT DrawDevice::ExportPicture(const std::wstring& path)
@@ -838,6 +838,7 @@ void DrawDevice::ImportPicture(const std::wstring& path)
     UINT height = 0;
     if (!m_pHwndCRT || FAILED(m_services.decodePicture(m_compositor.WicFactory(), path.c_str(), &picture)) ||
         FAILED(picture->GetSize(&width, &height))) {
+        m_tools.CancelImport();
         return;
     }
     const CanvasLayout::Corners corners = CanvasLayout::ImportedPictureCorners(

@@ -131,10 +131,13 @@ public:
     HRESULT Redraw();
     HRESULT SetSourceFlip(BOOL horizontal, BOOL vertical);
 
-    // Snapshots, exports and pictures.
+    // Snapshots, exports and pictures. A snapshot holds the shapes the window shows as the
+    // recording frame does (see ComposeRecordingFrame); an export, the finished shapes alone.
     HRESULT SaveSnapshot(const std::wstring& folder);
     HRESULT ExportPicture(const std::wstring& path);
     HRESULT ShowPicture(const std::wstring& path);
+    // With the import tool chosen: the picture becomes the current shape, once the shape that was
+    // current is finished. A file that does not decode changes nothing but gives the tool back.
     void ImportPicture(const std::wstring& path);
 
     // View state and tips.
@@ -150,10 +153,12 @@ public:
     HRESULT SetPageColor(float r, float g, float b, float a);
     HRESULT SetTextFont(FontFormat font);
 
-    // The recording frame: the latest frame with the current view and the finished annotations,
-    // in a buffer of the canvas that lives until the next call, stride width x 4. Its size is
-    // the one SetRecordingSize made the recording surfaces with; before that, the recording
-    // size, showing the page. Null, with a size of 0 x 0, when the buffer cannot be had.
+    // The recording frame: the latest frame with the current view and every shape the window
+    // shows, the current one and the text being typed included, as they will show once finished
+    // (without handles, a text box's frame or the caret), in a buffer of the canvas that lives
+    // until the next call, stride width x 4. Its size is the one SetRecordingSize made the
+    // recording surfaces with; before that, the recording size, showing the page. Null, with a
+    // size of 0 x 0, when the buffer cannot be had.
     BYTE* ComposeRecordingFrame(int* width, int* height);
 
     // Video subtypes of the frame-format table. MJPG is taken as YUY2; an unlisted subtype
@@ -268,8 +273,8 @@ private:
     D2D1_POINT_2F PixelToWindowUnits(POINT pixel) const;
     // What the tools work on, from the layout.
     ToolSurface Surface() const;
-    // An undo or a redo of the document, shown when it moved a shape.
-    HRESULT StepHistory(HRESULT (AnnotationDocument::*step)());
+    // An undo or a redo, shown when it moved a shape.
+    HRESULT StepHistory(HRESULT (ToolController::*step)());
     CanvasLayout::ViewState CurrentView() const;
     // Begins a paint of the window with its background, and the page where the shown frame does
     // not hide it; the video rectangle, and in frameTransform the transform the frame is drawn with.
@@ -287,7 +292,7 @@ private:
     HRESULT EndWindowDraw(int line);
     void EnsureWindowTarget();
     void RecoverDeviceResources();
-    // The view as set and the page, as off-screen pictures show them.
+    // The view as set, the page and the text being typed, as off-screen pictures show them.
     OffscreenCompositor::Scene OffscreenScene() const;
     void StartFlash();
     // Ticks of the timer's period since the flash began, by the clock, counted up to the tick

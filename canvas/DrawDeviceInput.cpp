@@ -160,24 +160,18 @@ HRESULT DrawDevice::SetOperationText(const std::wstring& text)
 
 HRESULT DrawDevice::Undo()
 {
-    CriticalSectionLock lock(m_lock);
-    // The shape still selected after its drawing is the newest change, though not yet done.
-    if (m_tools.TakeBackCurrentShape()) {
-        Redraw();
-        return S_OK;
-    }
-    return StepHistory(&AnnotationDocument::Undo);
+    return StepHistory(&ToolController::Undo);
 }
 
 HRESULT DrawDevice::Redo()
 {
-    return StepHistory(&AnnotationDocument::Redo);
+    return StepHistory(&ToolController::Redo);
 }
 
-HRESULT DrawDevice::StepHistory(HRESULT (AnnotationDocument::*step)())
+HRESULT DrawDevice::StepHistory(HRESULT (ToolController::*step)())
 {
     CriticalSectionLock lock(m_lock);
-    const HRESULT hr = (m_document.*step)();
+    const HRESULT hr = (m_tools.*step)();
     if (SUCCEEDED(hr)) {
         Redraw();
     }

@@ -51,6 +51,16 @@ DrawGeometryOperation::DrawGeometryOperation()
 
 HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F&, ID2D1Bitmap*)
 {
+    return DrawOn(target, true, nullptr);
+}
+
+HRESULT DrawGeometryOperation::DrawFinished(ID2D1RenderTarget* target, const std::wstring* text)
+{
+    return DrawOn(target, false, text);
+}
+
+HRESULT DrawGeometryOperation::DrawOn(ID2D1RenderTarget* target, bool marks, const std::wstring* text)
+{
     if (target == nullptr) {
         return E_POINTER;
     }
@@ -69,7 +79,7 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
             target->FillGeometry(m_pGeometry.Get(), resources.fillBrush.Get());
             target->DrawGeometry(m_pGeometry.Get(), resources.lineBrush.Get(), width, m_pSolidStroke.Get());
         }
-        DrawHandles(target, resources);
+        DrawHandles(target, resources, marks);
         break;
     case ShapeKindFreehand:
         return DrawFreehand(target, resources);
@@ -77,7 +87,7 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
         if (m_pGeometry) {
             target->DrawGeometry(m_pGeometry.Get(), resources.lineBrush.Get(), width, m_pRoundStroke.Get());
         }
-        DrawHandles(target, resources);
+        DrawHandles(target, resources, marks);
         break;
     case ShapeKindArrow:
         if (m_pGeometry) {
@@ -90,7 +100,7 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
                 target->FillGeometry(m_pGeometry.Get(), resources.lineBrush.Get());
             }
         }
-        DrawHandles(target, resources);
+        DrawHandles(target, resources, marks);
         break;
     case ShapeKindEraser:
         // Along the way between the positions too, however far apart they came. Wine's Direct2D
@@ -111,10 +121,10 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F
         break;
     case ShapeKindImportedImage:
         DrawPicture(target, resources);
-        DrawHandles(target, resources);
+        DrawHandles(target, resources, marks);
         break;
     case ShapeKindText:
-        DrawTextBox(target, resources);
+        DrawTextBox(target, resources, marks, text != nullptr ? *text : m_text);
         break;
     default:
         // A selection's frame is drawn by the canvas while it is being made.
@@ -242,9 +252,9 @@ void DrawGeometryOperation::DrawPicture(ID2D1RenderTarget* target, TargetResourc
     }
 }
 
-void DrawGeometryOperation::DrawHandles(ID2D1RenderTarget* target, const TargetResources& resources)
+void DrawGeometryOperation::DrawHandles(ID2D1RenderTarget* target, const TargetResources& resources, bool marks)
 {
-    if (m_selectionState == NotSelected) {
+    if (!marks || m_selectionState == NotSelected) {
         return;
     }
     for (const auto& [key, square] : m_handleGeometries) {
@@ -252,18 +262,19 @@ void DrawGeometryOperation::DrawHandles(ID2D1RenderTarget* target, const TargetR
     }
 }
 
-void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target, const TargetResources& resources)
+void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target, const TargetResources& resources, bool marks,
+                                        const std::wstring& text)
 {
     if (m_points.size() < 2) {
         return;
     }
     const float s = m_scale;
-    if (!m_handleGeometries.empty() && m_selectionState != NotSelected) {
+    if (marks && !m_handleGeometries.empty() && m_selectionState != NotSelected) {
         if (m_pGeometry) {
             target->DrawGeometry(m_pGeometry.Get(), resources.textFrameBrush.Get(), kTextFrameWidth * s,
                                  m_pSolidStroke.Get());
         }
-        DrawHandles(target, resources);
+        DrawHandles(target, resources, marks);
     }
 
     // Where the text box that was edited showed the text, so it wraps and clips as it did there.
@@ -272,7 +283,7 @@ void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target, const TargetR
                                                  handles ? m_handlePoints[4] : m_points.back(), s);
     target->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     if (m_pTextFormat && resources.lineBrush) {
-        target->DrawText(m_text.c_str(), static_cast<UINT32>(m_text.size()), m_pTextFormat.Get(), rect,
+        target->DrawText(text.c_str(), static_cast<UINT32>(text.size()), m_pTextFormat.Get(), rect,
                          resources.lineBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
     }
     target->PopAxisAlignedClip();

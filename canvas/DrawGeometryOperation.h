@@ -64,6 +64,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetFont(FontFormat font) override;
     HRESULT STDMETHODCALLTYPE ReleaseDeviceResources() override;
     HRESULT STDMETHODCALLTYPE GrowToHeight(ID2D1RenderTarget* target, float height) override;
+    HRESULT STDMETHODCALLTYPE DrawFinished(ID2D1RenderTarget* target, const std::wstring* text) override;
 
 private:
     // The tests read back the text a shape was given through it.
@@ -95,14 +96,17 @@ private:
         ComPtr<ID2D1Bitmap> picture;
     };
 
+    // What Draw and DrawFinished draw: with marks, the handles and a text box's frame while the
+    // shape is selected; a text box shows the text given, or without one its own.
+    HRESULT DrawOn(ID2D1RenderTarget* target, bool marks, const std::wstring* text);
     HRESULT CreateDrawingResources(ID2D1RenderTarget* target, TargetResources& resources);
     HRESULT DrawFreehand(ID2D1RenderTarget* target, const TargetResources& resources);
     // The pieces in the ink's colour made opaque on a surface of their own, laid on the target
     // with the ink's opacity.
     HRESULT DrawTranslucentFreehand(ID2D1RenderTarget* target);
     void DrawPicture(ID2D1RenderTarget* target, TargetResources& resources);
-    void DrawHandles(ID2D1RenderTarget* target, const TargetResources& resources);
-    void DrawTextBox(ID2D1RenderTarget* target, const TargetResources& resources);
+    void DrawHandles(ID2D1RenderTarget* target, const TargetResources& resources, bool marks);
+    void DrawTextBox(ID2D1RenderTarget* target, const TargetResources& resources, bool marks, const std::wstring& text);
     void ClearRectangle(ID2D1RenderTarget* target, const D2D1_RECT_F& rect, D2D1_ANTIALIAS_MODE mode);
     bool BodyContains(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F point);
     float DrawnWidth() const { return m_strokeWidth * m_scale; }

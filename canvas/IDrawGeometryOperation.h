@@ -58,4 +58,8 @@ struct IDrawGeometryOperation : public IUnknown {
     // Makes a rectangle-like shape at least the height tall by moving its lower edge down; a
     // taller shape, or one of another kind, stays as it is.
     virtual HRESULT STDMETHODCALLTYPE GrowToHeight(ID2D1RenderTarget* target, float height) = 0;
+    // Draws the shape as it shows once it is finished: without its handles and without a text
+    // box's frame. A text box shows the text given in place of its own, when one is given: the
+    // text still being typed, which it takes once finished.
+    virtual HRESULT STDMETHODCALLTYPE DrawFinished(ID2D1RenderTarget* target, const std::wstring* text) = 0;
 };

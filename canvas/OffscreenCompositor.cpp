@@ -106,7 +106,7 @@ HRESULT OffscreenCompositor::RenderSnapshot(const Scene& scene, D2D1_SIZE_U draw
     }
     ComPtr<ID2D1Bitmap> annotations;
     if (SUCCEEDED(hr) && m_pWicCRT) {
-        hr = m_document.RenderDoneShapes(m_pWicCRT.Get(), &annotations, 1.0f);
+        hr = m_document.RenderShownShapes(m_pWicCRT.Get(), &annotations, 1.0f, scene.typedText);
     }
     if (FAILED(hr)) {
         return hr;
@@ -178,7 +178,7 @@ BYTE* OffscreenCompositor::ComposeRecordingFrame(const Scene& scene, float recor
     HRESULT hr = m_pRecordDRT ? m_intake.KeptFrameBitmap(m_pRecordDRT.Get(), &frame) : S_OK;
     ComPtr<ID2D1Bitmap> annotations;
     if (m_pRecordCRT && SUCCEEDED(hr)) {
-        hr = m_document.RenderDoneShapes(m_pRecordCRT.Get(), &annotations, recordingScale);
+        hr = m_document.RenderShownShapes(m_pRecordCRT.Get(), &annotations, recordingScale, scene.typedText);
     }
     // A frozen window does not freeze the recording: the kept frame is the latest one.
     if (SUCCEEDED(hr) && m_pRecordDRT &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -18,19 +19,23 @@ namespace Quillmark {
 // The off-screen pictures of a canvas: snapshots at the drawing size, exports of the
 // annotations, recording frames at the recording size and pictures of a selected region. It
 // owns the memory surfaces these are composed on, with software Direct2D targets, and the WIC
-// factory that makes and writes them. A picture is the kept frame (or the still picture) with
-// the view as set, and the finished shapes over it; the shape being edited and the text box
-// are never part of it.
+// factory that makes and writes them. A snapshot or a recording frame is the kept frame (or
+// the still picture) with the view as set, and every shape the window shows over it, the
+// current one and the text being typed included, as they will show once finished: without
+// handles, a text box's frame or the caret. An export and a selection's pictures hold the
+// finished shapes alone.
 //
 // Threads: snapshots, exports and selection pictures on the user-interface thread, recording
 // frames on the recorder's writer thread, the surfaces made by layouts on whichever thread
 // lays the canvas out. The canvas calls every operation under its lock.
 class OffscreenCompositor {
 public:
-    // What an off-screen picture shows besides the frame and the shapes.
+    // What an off-screen picture shows besides the frame and the shapes on the lists.
     struct Scene {
         CanvasLayout::ViewState view;
         D2D1_COLOR_F page;
+        // The text being typed into the current text shape's box; none while none is typed.
+        std::optional<std::wstring> typedText;
     };
 
     OffscreenCompositor(AnnotationDocument& document, const FrameIntake& intake);

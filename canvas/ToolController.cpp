@@ -88,6 +88,13 @@ bool IsStroke(ShapeKind kind)
     return kind == ShapeKindFreehand || kind == ShapeKindEraser;
 }
 
+// A selection frame only marks a region for a cut, a duplicate or an erase: it changes nothing
+// of the drawing and is no step of its history.
+bool MarksOnly(IDrawGeometryOperation* shape)
+{
+    return KindOf(shape) == ShapeKindSelection;
+}
+
 } // namespace
 
 ToolController::ToolController(AnnotationDocument& document, OffscreenCompositor& compositor,
@@ -148,7 +155,8 @@ void ToolController::Press(const ToolSurface& surface, float x, float y)
             m_editState = EditState::TextPress;
             m_pTextEditor->OnMouseDown(WM_LBUTTONDOWN, point.x, point.y);
         } else {
-            DeselectMissedShape();
+            FinishCurrentShape();
+            SetCanvasCursor(CanvasCursor::OverHandle);
         }
     }
     m_lastPoint = point;
@@ -160,7 +168,7 @@ void ToolController::Press(const ToolSurface& surface, float x, float y)
     m_buttonDown = true;
 }
 
-void ToolController::DeselectMissedShape()
+void ToolController::FinishCurrentShape()
 {
     const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape();
     m_strokePoints.clear();
@@ -170,8 +178,9 @@ void ToolController::DeselectMissedShape()
     }
     m_editState = EditState::None;
     // A click that drew nothing is dropped, and so is a copy made while the pencil or the eraser
-    // is the tool, and a text box left empty; an imported picture is always kept.
-    bool keep = m_editKind == ShapeKindImportedImage || (!IsStroke(m_tool) && Dragged(m_strokePoints));
+    // is the tool, a text box left empty and a selection frame; an imported picture is always kept.
+    bool keep = !MarksOnly(shape.Get()) &&
+                (m_editKind == ShapeKindImportedImage || (!IsStroke(m_tool) && Dragged(m_strokePoints)));
     if (m_editKind == ShapeKindText && shape) {
         keep = CommitText(shape.Get()) && keep;
     }
@@ -180,7 +189,17 @@ void ToolController::DeselectMissedShape()
     }
     m_notify(NotifyCutAvailable, 0);
     m_notify(NotifyCreateAvailable, 0);
-    SetCanvasCursor(CanvasCursor::OverHandle);
+}
+
+void ToolController::LetGoOfCurrentShape()
+{
+    if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
+        shape->SetSelected(FALSE);
+    }
+    m_document.SetCurrent(nullptr);
+    m_editState = EditState::None;
+    m_notify(NotifyCutAvailable, 0);
+    m_notify(NotifyCreateAvailable, 0);
 }
 
 bool ToolController::CurrentShapeIsNewest() const
@@ -198,7 +217,7 @@ bool ToolController::CurrentShapeIsNewest() const
     }
     std::vector<D2D1_POINT_2F> points;
     shape->GetPoints(&points);
-    return kind != ShapeKindSelection && Dragged(points);
+    return !MarksOnly(shape.Get()) && Dragged(points);
 }
 
 bool ToolController::TextBoxEmpty() const
@@ -218,11 +237,33 @@ bool ToolController::TakeBackCurrentShape()
         CommitText(shape.Get());
     }
     m_document.TakeBack(m_document.Current());
-    m_document.SetCurrent(nullptr);
-    m_editState = EditState::None;
-    m_notify(NotifyCutAvailable, 0);
-    m_notify(NotifyCreateAvailable, 0);
+    LetGoOfCurrentShape();
     return true;
+}
+
+HRESULT ToolController::Undo()
+{
+    // The shape still selected after its drawing is the newest change, though not yet done.
+    if (TakeBackCurrentShape()) {
+        return S_OK;
+    }
+    return StepHistory(&AnnotationDocument::Undo);
+}
+
+HRESULT ToolController::Redo()
+{
+    return StepHistory(&AnnotationDocument::Redo);
+}
+
+HRESULT ToolController::StepHistory(HRESULT (AnnotationDocument::*step)())
+{
+    const HRESULT hr = (m_document.*step)();
+    // A current shape that the step moved from one list to the other shows as that list has it,
+    // and a press elsewhere does not put it back.
+    if (SUCCEEDED(hr) && m_document.IsListed(m_document.Current())) {
+        LetGoOfCurrentShape();
+    }
+    return hr;
 }
 
 void ToolController::StartShape(const ToolSurface& surface, const D2D1_POINT_2F& point)
@@ -341,11 +382,18 @@ HRESULT ToolController::Release(const ToolSurface& surface, float x, float y)
             m_document.ClearRedo();
         }
         if (m_editState == EditState::Drawing) {
-            if (!m_document.Done().empty() || CurrentShapeIsNewest()) {
+            const bool changed = CurrentShapeIsNewest();
+            if (!m_document.Done().empty() || changed) {
                 m_notify(NotifyUndoAvailable, 1);
             }
-            m_document.ClearRedo();
-            m_notify(NotifyRedoAvailable, 0);
+            // Only a change of the drawing ends what can be redone: a click that drew nothing
+            // and a selection frame leave it.
+            if (changed) {
+                m_document.ClearRedo();
+            }
+            if (!m_document.HasUndone()) {
+                m_notify(NotifyRedoAvailable, 0);
+            }
         }
         // Strokes are finished at once; other shapes stay current, with their handles, until a
         // press misses them or the tool changes.
@@ -416,6 +464,12 @@ void ToolController::Key(const ToolSurface& surface, UINT virtualKey)
 
 void ToolController::SetTool(const ToolSurface& surface, ShapeKind tool)
 {
+    // The import finishes the current shape once it places its picture: an import that brings
+    // none leaves the drawing, and the shape being edited, as they were.
+    if (tool == ShapeKindImportedImage) {
+        m_tool = tool;
+        return;
+    }
     m_editState = EditState::None;
     bool emptyText = false;
     if (m_tool == ShapeKindText && m_pTextEditor) {
@@ -425,11 +479,12 @@ void ToolController::SetTool(const ToolSurface& surface, ShapeKind tool)
         }
     }
     // Cut keeps the shape off the list: what it cuts out goes. A text box left empty goes too.
-    if (tool != ShapeKindCutArea && Dragged(m_strokePoints) && m_document.Current() != nullptr && !emptyText) {
+    if (tool != ShapeKindCutArea && Dragged(m_strokePoints) && m_document.Current() != nullptr && !emptyText &&
+        !MarksOnly(m_document.CurrentShape().Get())) {
         m_document.AddDone(m_document.Current());
     }
-    // Cut, duplicate and import work on the current shape, which stays current for them.
-    if (tool != ShapeKindCutArea && tool != ShapeKindDuplicateImage && tool != ShapeKindImportedImage) {
+    // Cut and duplicate work on the current shape, which stays current for them.
+    if (tool != ShapeKindCutArea && tool != ShapeKindDuplicateImage) {
         m_lastDrawingTool = tool;
         if (m_document.Current() != nullptr) {
             if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
@@ -541,13 +596,14 @@ void ToolController::PlaceImportedPicture(const ToolSurface& surface, IWICBitmap
     if (m_tool != ShapeKindImportedImage) {
         return;
     }
-    if (const ComPtr<IDrawGeometryOperation> previous = m_document.CurrentShape()) {
-        previous->SetSelected(FALSE);
-    }
     ComPtr<IImageOperation> operation;
     if (FAILED(NewImageShape(surface, ShapeKindImportedImage, &operation))) {
-        m_document.SetCurrent(nullptr);
+        CancelImport();
         return;
+    }
+    // The shape that was current is finished as a press elsewhere finishes it.
+    if (m_document.Current() != nullptr) {
+        FinishCurrentShape();
     }
     m_document.SetCurrent(operation.Get());
     if (const ComPtr<IDrawGeometryOperation> shape = ShapeOf(operation.Get())) {
@@ -567,6 +623,13 @@ void ToolController::PlaceImportedPicture(const ToolSurface& surface, IWICBitmap
     m_tool = m_lastDrawingTool;
     m_editState = EditState::Drawing;
     m_redraw();
+}
+
+void ToolController::CancelImport()
+{
+    if (m_tool == ShapeKindImportedImage) {
+        m_tool = m_lastDrawingTool;
+    }
 }
 
 void ToolController::RescaleShapes(const ToolSurface& surface, float fx, float fy)
@@ -626,6 +689,17 @@ IImageOperation* ToolController::ShapeBeingDrawn() const
     return m_buttonDown && m_editState == EditState::Drawing && LiveShapeLayer::Follows(m_editKind)
                ? m_document.Current()
                : nullptr;
+}
+
+std::optional<std::wstring> ToolController::TypedText() const
+{
+    TextEditor* textBox = TextBoxToDraw();
+    std::wstring text;
+    if (textBox == nullptr || m_editKind != ShapeKindText || KindOf(m_document.CurrentShape().Get()) != ShapeKindText ||
+        FAILED(textBox->GetText(&text))) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 void ToolController::PrepareTextBox(const ToolSurface& surface)

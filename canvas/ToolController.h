@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,11 +105,10 @@ public:
     HRESULT SetStrokeWidth(float width);
     HRESULT SetOperationText(const std::wstring& text);
 
-    // The undo of the current shape while it is the newest change of the drawing: drawn out,
-    // not only clicked, or placed as a picture or a copy, and not on the done list yet; a
-    // selection frame changes nothing. It is finished as a press elsewhere would finish it and
-    // goes to the redo list. True when it did.
-    bool TakeBackCurrentShape();
+    // The newest change of the drawing undone, or the last undone one redone; E_FAIL, with
+    // nothing changed, when there is none. Afterwards no shape on the lists is current.
+    HRESULT Undo();
+    HRESULT Redo();
 
     // Erasing, and the copies of a selected region.
     HRESULT EraseAll(const ToolSurface& surface);
@@ -121,10 +121,12 @@ public:
     // pixels; S_FALSE, with nothing made, without a selected region's copy.
     HRESULT RenderSelectionPicture(IWICBitmap** picture, UINT* width, UINT* height);
 
-    // A picture made a shape, current and editable, between the corners; only while the import
-    // tool is chosen.
+    // A picture made a shape, current and editable, between the corners, once the shape that
+    // was current is finished; only while the import tool is chosen.
     void PlaceImportedPicture(const ToolSurface& surface, IWICBitmapSource* picture,
                               const CanvasLayout::Corners& corners);
+    // An import that brings no picture gives the tool back and leaves the drawing as it was.
+    void CancelImport();
 
     // After a new drawing size (fx and fy the old size over the new): the shapes on the new
     // layer, the current shape with the pen and font.
@@ -140,6 +142,8 @@ public:
     // The current shape while a press drags it out and the window's layer follows it move by
     // move, else null.
     IImageOperation* ShapeBeingDrawn() const;
+    // The text typed into the box of the current text shape while the box shows; none else.
+    std::optional<std::wstring> TypedText() const;
 
     // What the window's previews show.
     ShapeKind Tool() const { return m_tool; }
@@ -161,8 +165,19 @@ private:
     D2D1_POINT_2F DrawingPoint(const ToolSurface& surface, float x, float y) const;
     // The position held in the video rectangle, kept as the cursor point, in drawing pixels.
     D2D1_POINT_2F ClampedDrawingPoint(const ToolSurface& surface, float x, float y);
-    void DeselectMissedShape();
+    // The current shape finished as a press elsewhere finishes it: deselected, its text taken
+    // out of the box, and put on the done list when it changed the drawing. It stays current
+    // until the caller puts another shape, or none, in its place.
+    void FinishCurrentShape();
+    // The current shape deselected and no longer current.
+    void LetGoOfCurrentShape();
     bool CurrentShapeIsNewest() const;
+    // The undo of the current shape while it is the newest change of the drawing: drawn out,
+    // not only clicked, or placed as a picture or a copy, and not on the done list yet; a
+    // selection frame changes nothing. It is finished as a press elsewhere would finish it and
+    // goes to the redo list. True when it did.
+    bool TakeBackCurrentShape();
+    HRESULT StepHistory(HRESULT (AnnotationDocument::*step)());
     // One position of a drag, in drawing pixels, to the shape being drawn, moved or typed into.
     void Drag(const ToolSurface& surface, const D2D1_POINT_2F& point);
     void StartShape(const ToolSurface& surface, const D2D1_POINT_2F& point);

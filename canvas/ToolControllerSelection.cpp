@@ -48,6 +48,12 @@ HRESULT ToolController::EraseAll(const ToolSurface& surface)
         shape->AddPoint(surface.layer, m_strokePoints.front());
         shape->AddPoint(surface.layer, m_strokePoints.back());
     } else {
+        // The shape being drawn or edited is finished first, as a press elsewhere finishes it,
+        // so that it goes with the others and one undo brings them all back.
+        if (m_document.Current() != nullptr) {
+            FinishCurrentShape();
+            m_document.SetCurrent(nullptr);
+        }
         shape->AddPoint(surface.layer, D2D1::Point2F(0.0f, 0.0f));
         shape->AddPoint(surface.layer, D2D1::Point2F(layer.width, layer.height));
     }

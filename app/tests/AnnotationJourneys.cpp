@@ -259,4 +259,35 @@ TEST(AnnotationJourney, TheLiveViewShowsWhatItsSnapshotKeepsThroughUndoRedoAndEr
     EXPECT_EQ("", differing) << "picture points where the screen and the snapshot differ";
 }
 
+TEST(AnnotationJourney, ASnapshotHoldsTheRectangleStillSelectedAndTheCaptionStillBeingTyped)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const PicturePlace& place = journey.LivePicture();
+    // The number strip changes with every frame.
+    const int belowTheStrip = 24;
+
+    // A rectangle over the white, yellow and cyan bars, its handles shown.
+    const POINT corner0{place.X(40), place.Y(60)};
+    const POINT corner1{place.X(220), place.Y(200)};
+    ASSERT_EQ("", journey.DrawSelectedRectangle(corner0, corner1));
+    const Journey::SavedBeforeFinishing rectangle =
+        journey.FinishThenCompare(journey.TakeSnapshot(), place, belowTheStrip, L"Text", L"rectangle");
+    EXPECT_EQ("", rectangle.wrong) << "the snapshot taken while the rectangle was selected";
+
+    // A caption over the white, yellow and cyan bars below, its box open with its frame and caret.
+    const POINT box0{place.X(20), place.Y(280)};
+    const POINT box1{place.X(300), place.Y(400)};
+    ASSERT_EQ("", journey.TypeCaption(box0, box1, L"Quillmark"));
+    const Journey::SavedBeforeFinishing caption =
+        journey.FinishThenCompare(journey.TakeSnapshot(), place, belowTheStrip, L"Selection", L"caption");
+    EXPECT_EQ("", caption.wrong) << "the snapshot taken while the caption was typed";
+    // The caption's ink is in the snapshot, in the box's part of the picture.
+    const RECT box{box0.x, box0.y, box1.x - box0.x, box1.y - box0.y};
+    EXPECT_GT(InkKept(caption.picture, caption.finished, place, box), 0.3f) << "the caption's ink";
+    // A caret as high as the text would be dozens of pixels; the encoding darkens one here and
+    // there along the text's edges.
+    EXPECT_LT(CountPixels(caption.picture, InPicture(place, box), IsDark), 10) << "the caret in the snapshot";
+}
+
 } // namespace QuillmarkTest

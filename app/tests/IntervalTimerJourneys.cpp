@@ -156,5 +156,42 @@ TEST(IntervalTimerJourney, ASeriesOfSnapshotsEveryTwoSecondsEndsAfterItsCountOrW
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }
 
+TEST(IntervalTimerJourney, AShotHoldsTheRectangleStillSelected)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const PicturePlace& place = journey.LivePicture();
+
+    // A rectangle over the bars right of the dialog's place, its handles shown.
+    const POINT corner0{place.X(360), place.Y(200)};
+    const POINT corner1{place.X(460), place.Y(320)};
+    ASSERT_EQ("", journey.DrawSelectedRectangle(corner0, corner1));
+
+    // One shot two seconds on.
+    const HWND timer = journey.Control(L"Interval Timer Shooting");
+    ASSERT_NE(nullptr, timer);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(journey.ClickUntil(Journey::MiddleOf(timer), [&] {
+        return (dialog = journey.DialogOnceItShows(L"Interval Timer", 0)) != nullptr;
+    })) << "no interval timer dialog";
+    const HWND run = GetDlgItem(dialog, IDC_RUN);
+    ASSERT_TRUE(SetSeries(journey, dialog, L"2", L"1", L"0 hours 0 minutes 2 seconds", L"0/1"))
+        << "the dialog shows " << Narrow(TextOf(GetDlgItem(dialog, IDC_SHOTS_TAKEN))) << " shots";
+    ASSERT_TRUE(ClickUntilItReads(journey, run, L"Pause")) << "the series did not start";
+    ASSERT_TRUE(Journey::WaitUntil([&] { return journey.SavedFiles(L".jpg").size() == 1 && TextOf(run) == L"Run"; },
+                                   15000))
+        << journey.SavedFiles(L".jpg").size() << " shots";
+    const Screenshot shot = journey.SavedPicture(L".jpg");
+
+    // The dialog closed with its close box, so the whole canvas shows again.
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    const POINT closeBox{frame.right - GetSystemMetrics(SM_CXDLGFRAME) - GetSystemMetrics(SM_CXSIZE) / 2 - 1,
+                         frame.top + GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_TRUE(journey.ClickUntil(closeBox, [&] { return !IsWindow(dialog); })) << "the dialog stays";
+    const Journey::SavedBeforeFinishing saved = journey.FinishThenCompare(shot, place, 24, L"Text", L"shot");
+    EXPECT_EQ("", saved.wrong) << "the shot taken while the rectangle was selected";
+}
+
 } // namespace
 } // namespace QuillmarkTest

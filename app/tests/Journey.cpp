@@ -34,6 +34,15 @@ constexpr int kBoardHeight = 1080;
 constexpr uint32_t kBoardSides = 0x888888;
 // How far a pixel of the pen's colours may stray on the screen and in saved pictures.
 constexpr int kPenTolerance = 60;
+// How far a pixel of a saved picture may stray from the screen where the screen shows one
+// colour all around it: the encoding's own error, which is largest in saturated colours near
+// an edge.
+constexpr int kSavedTolerance = 80;
+// Half a block of the saved pictures' encoding, in the pictures' pixels.
+constexpr float kSavedBlur = 4.0f;
+// The handles of a selected shape, and the frame of the text box being typed into.
+constexpr uint32_t kHandleColor = 0x8B0000;
+constexpr uint32_t kTextFrameColor = 0xFFA500;
 
 // A device path of the stand-in with the camera id ("VID_xxxx&PID_yyyy") as Windows writes
 // USB camera paths.
@@ -241,6 +250,35 @@ PicturePlace Journey::ShowBoard()
         return shot.Pixel(static_cast<int>(page.left) / 2, pane.bottom / 2) == kBoardSides;
     });
     return page;
+}
+
+std::string Journey::OpenInPlayback(const fs::path& file)
+{
+    std::error_code error;
+    fs::create_directories(SaveFolder(), error);
+    fs::copy_file(file, SaveFolder() / file.filename(), fs::copy_options::overwrite_existing, error);
+    if (error) {
+        return "the file cannot be put into the save folder";
+    }
+    const HWND playbackMode = Control(L"Playback Mode");
+    if (playbackMode == nullptr) {
+        return "no playback-mode button";
+    }
+    HWND openFile = nullptr;
+    if (!ClickUntil(MiddleOf(playbackMode), [&] { return (openFile = Control(L"Open file")) != nullptr; }, 20000)) {
+        return "no open-file button in playback mode";
+    }
+    HWND open = nullptr;
+    if (!ClickUntil(MiddleOf(openFile), [&] { return (open = DialogOnceItShows(L"Open", 0)) != nullptr; })) {
+        return "no open dialog";
+    }
+    Type(file.filename().wstring());
+    Keep(ScreenOf(open), L"open");
+    Press(VK_RETURN);
+    if (!WaitUntil([&] { return !IsWindow(open) || !IsWindowVisible(open); }, 30000)) {
+        return "the open dialog stays";
+    }
+    return std::string();
 }
 
 POINT Journey::MiddleOf(HWND window)
@@ -523,6 +561,110 @@ std::vector<fs::path> Journey::SavedFiles(const std::wstring& extension) const
     return files;
 }
 
+Screenshot Journey::TakeSnapshot(DWORD timeoutMilliseconds)
+{
+    const std::vector<fs::path> before = SavedFiles(L".jpg");
+    const HWND button = Control(L"Snapshot with your drawing");
+    if (button == nullptr) {
+        ADD_FAILURE() << "no snapshot button";
+        return Screenshot{};
+    }
+    // The program makes the file before it writes the picture into it.
+    Screenshot picture;
+    ClickUntil(
+        MiddleOf(button),
+        [&] {
+            for (const fs::path& file : SavedFiles(L".jpg")) {
+                if (std::find(before.begin(), before.end(), file) == before.end()) {
+                    picture = PictureOfFile(file);
+                    return !picture.Empty();
+                }
+            }
+            return false;
+        },
+        timeoutMilliseconds);
+    return picture;
+}
+
+std::string Journey::DrawSelectedRectangle(POINT first, POINT last)
+{
+    Click(L"Rectangle");
+    Drag({OnCanvas(first), OnCanvas(last)});
+    const auto selected = [&](const Screenshot& shot) {
+        return Covered(shot, POINT{(first.x + last.x) / 2, (first.y + last.y) / 2}, 6, IsFill) &&
+               CountPixels(shot, RECT{0, 0, shot.Width(), shot.Height()}, IsMark) > 20;
+    };
+    const Screenshot drawn = CanvasOnceIt(selected);
+    Keep(drawn, L"selected");
+    return selected(drawn) ? std::string() : "the rectangle does not show with its handles";
+}
+
+std::string Journey::TypeCaption(POINT first, POINT last, const std::wstring& text)
+{
+    Drag({OnCanvas(first), OnCanvas(last)});
+    Type(text);
+    const RECT box{first.x, first.y, last.x - first.x, last.y - first.y};
+    // Each key takes a while on a busy machine: the box is looked at once its ink stays as it is.
+    Screenshot typed = Canvas();
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
+        Pause(1000);
+        const Screenshot next = Canvas();
+        const bool still = CountPixels(next, box, IsInk) == CountPixels(typed, box, IsInk);
+        typed = next;
+        if (still && CountPixels(typed, box, IsInk) > 100) {
+            break;
+        }
+    }
+    Keep(typed, L"typed");
+    if (CountPixels(typed, box, IsInk) <= 100) {
+        return "the text does not show in its box";
+    }
+    const RECT whole{0, 0, typed.Width(), typed.Height()};
+    return CountPixels(typed, whole, IsMark) > 20 ? std::string() : "the box shows no frame";
+}
+
+Journey::SavedBeforeFinishing Journey::FinishThenCompare(const Screenshot& picture, const PicturePlace& place,
+                                                         int fromRow, const std::wstring& nextTool,
+                                                         const std::wstring& what)
+{
+    SavedBeforeFinishing result;
+    result.picture = picture;
+    if (result.picture.Empty()) {
+        result.wrong = "no picture in the save folder";
+        return result;
+    }
+    Keep(result.picture, what + L"-saved");
+    Click(nextTool);
+    RECT pane{};
+    GetClientRect(m_preview, &pane);
+    const RECT whole{0, 0, pane.right, pane.bottom};
+    const auto unmarked = [&](const Screenshot& shot) { return CountPixels(shot, whole, IsMark) == 0; };
+    result.finished = CanvasOnceIt(unmarked);
+    Keep(result.finished, what + L"-finished");
+    if (!unmarked(result.finished)) {
+        result.wrong = "the marks stay on the screen after the tool changed";
+        return result;
+    }
+    const ScreenComparison comparison =
+        CompareWithScreen(result.picture, result.finished, place, fromRow, SnapshotCopyPlace(m_preview, place));
+    // A handle or the frame covers whole patches of pixels; the encoding leaves a stray pixel of
+    // their colours here and there along saturated edges.
+    int marks = 0;
+    for (int y = 0; y < result.picture.Height(); ++y) {
+        for (int x = 0; x < result.picture.Width(); ++x) {
+            marks += Covered(result.picture, POINT{x, y}, 1, IsMark) ? 1 : 0;
+        }
+    }
+    if (marks > 0) {
+        result.wrong = std::to_string(marks) + " pixels of handles or of a text box's frame in the picture";
+    } else if (comparison.compared < place.width * place.height / 16) {
+        result.wrong = "only " + std::to_string(comparison.compared) + " points to compare";
+    } else if (!comparison.differing.empty()) {
+        result.wrong = "the snapshot differs from the finished drawing at " + comparison.differing;
+    }
+    return result;
+}
+
 Screenshot Journey::SavedPicture(const std::wstring& extension, DWORD timeoutMilliseconds) const
 {
     Screenshot picture;
@@ -534,6 +676,13 @@ Screenshot Journey::SavedPicture(const std::wstring& extension, DWORD timeoutMil
         },
         timeoutMilliseconds);
     return picture;
+}
+
+fs::path MovingBarClip()
+{
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    return fs::path(program).parent_path() / L"moving-bar.wmv";
 }
 
 Screenshot PictureOfFile(const fs::path& file)
@@ -573,6 +722,67 @@ bool IsFill(uint32_t rgb)
 bool IsPage(uint32_t rgb)
 {
     return Quillmark::Testing::ColorNear(rgb, 0x000000, 40);
+}
+
+bool IsDark(uint32_t rgb)
+{
+    return std::max({(rgb >> 16) & 0xFFu, (rgb >> 8) & 0xFFu, rgb & 0xFFu}) < 60;
+}
+
+bool IsMark(uint32_t rgb)
+{
+    return Quillmark::Testing::ColorNear(rgb, kHandleColor, 40) || Quillmark::Testing::ColorNear(rgb, kTextFrameColor, 40);
+}
+
+ScreenComparison CompareWithScreen(const Screenshot& picture, const Screenshot& screen, const PicturePlace& place,
+                                   int fromRow, const RECT& leftOut)
+{
+    ScreenComparison comparison;
+    int found = 0;
+    const int radius = std::max(3, static_cast<int>(std::ceil(kSavedBlur * place.scale)));
+    for (int y = fromRow; y < picture.Height(); y += 2) {
+        for (int x = 0; x < picture.Width(); x += 2) {
+            const POINT at{place.X(x + 0.5f), place.Y(y + 0.5f)};
+            const uint32_t shown = screen.Pixel(at.x, at.y);
+            if (PtInRect(&leftOut, at) || !Covered(screen, at, radius, [&](uint32_t rgb) {
+                    return Quillmark::Testing::ColorNear(rgb, shown, 24);
+                })) {
+                continue;
+            }
+            ++comparison.compared;
+            if (!Quillmark::Testing::ColorNear(picture.Pixel(x, y), shown, kSavedTolerance) && ++found <= 8) {
+                comparison.differing += PointText(POINT{x, y}) + " holds " +
+                                        Quillmark::Testing::ColorText(picture.Pixel(x, y)) + ", the screen " +
+                                        Quillmark::Testing::ColorText(shown) + "; ";
+            }
+        }
+    }
+    if (found > 8) {
+        comparison.differing += std::to_string(found) + " points in all";
+    }
+    return comparison;
+}
+
+RECT InPicture(const PicturePlace& place, const RECT& rect)
+{
+    return RECT{static_cast<LONG>((rect.left - place.left) / place.scale),
+                static_cast<LONG>((rect.top - place.top) / place.scale), static_cast<LONG>(rect.right / place.scale),
+                static_cast<LONG>(rect.bottom / place.scale)};
+}
+
+float InkKept(const Screenshot& picture, const Screenshot& screen, const PicturePlace& place, const RECT& rect)
+{
+    const float shown = static_cast<float>(CountPixels(screen, rect, IsInk)) / (place.scale * place.scale);
+    return shown > 0.0f ? static_cast<float>(CountPixels(picture, InPicture(place, rect), IsInk)) / shown : 0.0f;
+}
+
+RECT SnapshotCopyPlace(HWND pane, const PicturePlace& picture)
+{
+    RECT client{};
+    GetClientRect(pane, &client);
+    const LONG width = static_cast<LONG>(picture.width * picture.scale / 4.0f);
+    const LONG height = static_cast<LONG>(picture.height * picture.scale / 4.0f);
+    return RECT{client.right - 20 - width, client.bottom - 20 - height, client.right - 20, client.bottom - 20};
 }
 
 std::string PointText(POINT point)

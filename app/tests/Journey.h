@@ -71,6 +71,10 @@ public:
     // Chooses drawing mode and waits until the board shows: its page, fitted and centred in the
     // pane, in the page's own pixels.
     PicturePlace ShowBoard();
+    // Puts a copy of the file into the save folder, where the open dialog starts, chooses
+    // playback mode and opens the file with the open-file button through the system's open
+    // dialog. What went wrong; empty once the dialog took the file.
+    std::string OpenInPlayback(const std::filesystem::path& file);
 
     // Closes the program with its close box; its exit code, or nothing when it did not end.
     std::optional<DWORD> Close();
@@ -137,6 +141,29 @@ public:
     // What a person keeps: the files in the save folder ("RecordPath") with the extension.
     std::filesystem::path SaveFolder() const;
     std::vector<std::filesystem::path> SavedFiles(const std::wstring& extension) const;
+    // Clicks the snapshot button and waits for the picture of the new file in the save folder,
+    // clicking once more when none comes within the time (ClickUntil); empty when none came.
+    Quillmark::Testing::Screenshot TakeSnapshot(DWORD timeoutMilliseconds = 15000);
+    // Chooses the rectangle tool and drags from the first to the last point of the canvas. What
+    // is wrong, empty once the rectangle shows still selected: filled in its middle, with its
+    // handles.
+    std::string DrawSelectedRectangle(POINT first, POINT last);
+    // With the text tool chosen: drags out a box between the points of the canvas and types the
+    // text into it. What is wrong, empty once the box shows the text in the pen's ink, with its
+    // frame, and stays as it is.
+    std::string TypeCaption(POINT first, POINT last, const std::wstring& text);
+    // A picture saved while the shape drawn or typed last was still selected, its handles or
+    // its text box showing, against the canvas once the tool chosen next has finished the shape
+    // and its marks are gone: the two show the same (CompareWithScreen from the row down, the
+    // snapshot's copy left out, the picture shown at the place). What is wrong is empty when
+    // they do.
+    struct SavedBeforeFinishing {
+        Quillmark::Testing::Screenshot picture;
+        Quillmark::Testing::Screenshot finished;
+        std::string wrong;
+    };
+    SavedBeforeFinishing FinishThenCompare(const Quillmark::Testing::Screenshot& picture, const PicturePlace& place,
+                                           int fromRow, const std::wstring& nextTool, const std::wstring& what);
     // The picture of the last file with the extension in the save folder, once it can be read:
     // the program makes the file before it writes the picture into it. Empty when no such
     // picture came within the time.
@@ -173,6 +200,10 @@ private:
     std::wstring m_name;
 };
 
+// The video the build makes beside the journeys: 320 x 240, 30 s, a white bar 16 pixels wide on
+// blue whose left edge moves from 0 to 304 pixels over the file's 30 s.
+std::filesystem::path MovingBarClip();
+
 // The picture of a file, top-down; empty when it cannot be read. COM must be started on the
 // calling thread, as a journey does.
 Quillmark::Testing::Screenshot PictureOfFile(const std::filesystem::path& file);
@@ -186,6 +217,41 @@ bool IsFill(uint32_t rgb);
 // The drawing board's page at its default, black; also what a transparent pixel of a saved
 // picture reads as.
 bool IsPage(uint32_t rgb);
+
+// Nearly black: the page of the board at its default, the caret of the text box.
+bool IsDark(uint32_t rgb);
+
+// The marks of the shape being drawn or edited, which the screen shows and saved pictures do not:
+// its handles and the frame of its text box.
+bool IsMark(uint32_t rgb);
+
+// A saved picture of the canvas against the screen's canvas, which shows the picture at the
+// place. Scaling and encoding blur edges differently, so only the points of the picture whose
+// surroundings on the screen, half a block of the encoding wide, are of one colour are compared:
+// one every two pixels, from the row down.
+// Points that the rectangle of the screen (left, top, right, bottom) holds are left out.
+struct ScreenComparison {
+    int compared = 0;
+    // The first points where the picture holds another colour than the screen shows.
+    std::string differing;
+};
+ScreenComparison CompareWithScreen(const Quillmark::Testing::Screenshot& picture,
+                                   const Quillmark::Testing::Screenshot& screen, const PicturePlace& place,
+                                   int fromRow, const RECT& leftOut);
+
+// The part of a picture shown at the place that a rectangle of the canvas (x, y, width, height)
+// shows, in the picture's pixels.
+RECT InPicture(const PicturePlace& place, const RECT& rect);
+
+// Of the pen's ink that the canvas shows in its rectangle (x, y, width, height), the share that
+// the saved picture of the canvas, shown at the place, holds in that part of it.
+float InkKept(const Quillmark::Testing::Screenshot& picture, const Quillmark::Testing::Screenshot& screen,
+              const PicturePlace& place, const RECT& rect);
+
+// Where the copy of a snapshot shows for a moment, in the pane's pixels (left, top, right,
+// bottom): a quarter of the picture at the place, 20 pixels in from the pane's right and bottom
+// edges.
+RECT SnapshotCopyPlace(HWND pane, const PicturePlace& picture);
 
 // "(x, y)" of a point, for test messages.
 std::string PointText(POINT point);

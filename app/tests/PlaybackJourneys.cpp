@@ -2,7 +2,6 @@
 // preview pane, paused, moved along and played on with the bottom bar's controls. Wine has no
 // sound device here: of the volume a person sees the slider.
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,25 +15,15 @@
 namespace QuillmarkTest {
 namespace {
 
-namespace fs = std::filesystem;
 using Quillmark::Testing::ColorNear;
 using Quillmark::Testing::Screenshot;
 
-// The video the build makes beside the tests: 320 x 240, 30 s, a white bar 16 pixels wide on
-// blue whose left edge moves from 0 to 304 pixels over the file's 30 s.
-constexpr wchar_t kClipName[] = L"moving-bar.wmv";
+// The video of the journeys (MovingBarClip).
 constexpr int kClipWidth = 320;
 constexpr int kClipHeight = 240;
 constexpr int kBarWidth = 16;
 constexpr float kBarTravel = 304.0f;
 constexpr uint32_t kBlue = 0x2040A0;
-
-fs::path Clip()
-{
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    return fs::path(program).parent_path() / kClipName;
-}
 
 // Where the file's picture shows: fitted into the pane and centred, as the live picture.
 PicturePlace FilePicture(const Journey& journey)
@@ -113,29 +102,30 @@ int ThumbOf(const Screenshot& slider)
     return count < 20 ? -1 : static_cast<int>(sum / count);
 }
 
+// Pauses the file with the play button; where the bar stands once the picture settled, which on
+// a busy machine takes a while after the click.
+std::optional<float> PauseTheFile(Journey& journey, HWND play, const PicturePlace& place)
+{
+    journey.ClickAt(Journey::MiddleOf(play));
+    std::optional<float> paused = BarShown(journey.Canvas(), place);
+    for (int second = 0; second < 10; ++second) {
+        Journey::Pause(1000);
+        const std::optional<float> now = BarShown(journey.Canvas(), place);
+        const bool settled = now && paused && std::abs(*now - *paused) <= 1.0f;
+        paused = now;
+        if (settled) {
+            break;
+        }
+    }
+    return paused;
+}
+
 TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawing)
 {
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     // The person's video is in the save folder, where the open dialog starts.
-    fs::create_directories(journey.SaveFolder());
-    fs::copy_file(Clip(), journey.SaveFolder() / kClipName);
-
-    const HWND playbackMode = journey.Control(L"Playback Mode");
-    ASSERT_NE(nullptr, playbackMode);
-    HWND openFile = nullptr;
-    ASSERT_TRUE(journey.ClickUntil(Journey::MiddleOf(playbackMode),
-                                   [&] { return (openFile = journey.Control(L"Open file")) != nullptr; }, 20000))
-        << "no open-file button in playback mode";
-    HWND open = nullptr;
-    ASSERT_TRUE(journey.ClickUntil(Journey::MiddleOf(openFile),
-                                   [&] { return (open = journey.DialogOnceItShows(L"Open", 0)) != nullptr; }))
-        << "no open dialog";
-    journey.Type(kClipName);
-    journey.Keep(journey.ScreenOf(open), L"open");
-    journey.Press(VK_RETURN);
-    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(open) || !IsWindowVisible(open); }, 30000))
-        << "the open dialog stays";
+    ASSERT_EQ("", journey.OpenInPlayback(MovingBarClip()));
 
     // The bottom bar shows the file's controls. (Finding a control by its tip takes a few
     // seconds under Wine: they are found while the file plays.)
@@ -161,18 +151,7 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
     ASSERT_GT(moved.value_or(0.0f), *started + 15.0f) << "the picture does not move on: " << Described(moved);
 
     // Paused, it stays where it was, well before the end.
-    journey.ClickAt(Journey::MiddleOf(play));
-    // A busy machine takes a while to act on the click: the picture settles first.
-    std::optional<float> paused = BarShown(journey.Canvas(), place);
-    for (int second = 0; second < 10; ++second) {
-        Journey::Pause(1000);
-        const std::optional<float> now = BarShown(journey.Canvas(), place);
-        const bool settled = now && paused && std::abs(*now - *paused) <= 1.0f;
-        paused = now;
-        if (settled) {
-            break;
-        }
-    }
+    const std::optional<float> paused = PauseTheFile(journey, play, place);
     Journey::Pause(2000);
     const Screenshot stillShot = journey.Canvas();
     journey.Keep(stillShot, L"paused");
@@ -242,6 +221,57 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
     journey.Keep(quiet, L"volume");
     // Half way along its travel the thumb stood 18 pixels right of where silence puts it.
     EXPECT_LT(ThumbOf(quiet), loud - 15) << "the volume slider's thumb did not move left";
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
+}
+
+TEST(PlaybackJourney, ASnapshotOfThePausedFileHoldsTheArrowStillSelectedAndTheCaptionStillBeingTyped)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    ASSERT_EQ("", journey.OpenInPlayback(MovingBarClip()));
+    HWND play = nullptr;
+    ASSERT_TRUE(Journey::WaitUntil([&] { return (play = journey.Control(L"Play / Pause")) != nullptr; }, 20000))
+        << "the bottom bar shows no play button";
+    const PicturePlace place = FilePicture(journey);
+    const Screenshot playing = journey.CanvasOnceIt(
+        [&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
+    ASSERT_TRUE(BarShown(playing, place)) << "the file's picture does not show";
+    // Paused, the picture stands still under the drawing.
+    ASSERT_TRUE(PauseTheFile(journey, play, place)) << "the file's picture does not settle";
+    RECT pane{};
+    GetClientRect(journey.Preview(), &pane);
+    const RECT whole{0, 0, pane.right, pane.bottom};
+
+    // An arrow over the upper part of the picture, its handles shown.
+    journey.Click(L"Arrow");
+    const POINT tail{place.X(30), place.Y(30)};
+    const POINT tip{place.X(290), place.Y(100)};
+    journey.Drag({journey.OnCanvas(tail), journey.OnCanvas(tip)});
+    const POINT middle{(tail.x + tip.x) / 2, (tail.y + tip.y) / 2};
+    const auto selected = [&](const Screenshot& shot) {
+        return Covered(shot, middle, 2, IsInk) && CountPixels(shot, whole, IsMark) > 20;
+    };
+    const Screenshot drawn = journey.CanvasOnceIt(selected);
+    journey.Keep(drawn, L"selected");
+    ASSERT_TRUE(selected(drawn)) << "the arrow does not show with its handles";
+    const Journey::SavedBeforeFinishing arrow =
+        journey.FinishThenCompare(journey.TakeSnapshot(), place, 0, L"Text", L"arrow");
+    EXPECT_EQ("", arrow.wrong) << "the snapshot taken while the arrow was selected";
+    const RECT around{tail.x, tail.y, tip.x - tail.x, tip.y - tail.y};
+    EXPECT_GT(InkKept(arrow.picture, arrow.finished, place, around), 0.5f) << "the arrow's ink";
+
+    // A caption over the lower part, its box open with its frame and caret.
+    const POINT box0{place.X(20), place.Y(130)};
+    const POINT box1{place.X(300), place.Y(220)};
+    ASSERT_EQ("", journey.TypeCaption(box0, box1, L"Quillmark"));
+    const Journey::SavedBeforeFinishing caption =
+        journey.FinishThenCompare(journey.TakeSnapshot(), place, 0, L"Selection", L"caption");
+    EXPECT_EQ("", caption.wrong) << "the snapshot taken while the caption was typed";
+    const RECT box{box0.x, box0.y, box1.x - box0.x, box1.y - box0.y};
+    EXPECT_GT(InkKept(caption.picture, caption.finished, place, box), 0.2f) << "the caption's ink";
+    // A caret as high as the text would be dozens of pixels; the encoding darkens one here and
+    // there along the text's edges.
+    EXPECT_LT(CountPixels(caption.picture, InPicture(place, box), IsDark), 10) << "the caret in the snapshot";
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }
 

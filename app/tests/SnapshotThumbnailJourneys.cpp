@@ -11,17 +11,6 @@ using Quillmark::Testing::Screenshot;
 
 namespace {
 
-// The copy is a quarter of the picture, 20 pixels in from the pane's right and bottom edges.
-RECT ThumbnailPlace(const Journey& journey)
-{
-    RECT pane{};
-    GetClientRect(journey.Preview(), &pane);
-    const PicturePlace& picture = journey.LivePicture();
-    const LONG width = static_cast<LONG>(picture.width * picture.scale / 4.0f);
-    const LONG height = static_cast<LONG>(picture.height * picture.scale / 4.0f);
-    return RECT{pane.right - 20 - width, pane.bottom - 20 - height, pane.right - 20, pane.bottom - 20};
-}
-
 // Of the copy, the part over the pane's black side right of the live picture (x, y, width,
 // height), a few pixels in from its edges.
 RECT StripBesideThePicture(const Journey& journey, const RECT& copy)
@@ -43,7 +32,7 @@ TEST(SnapshotThumbnailJourney, TheSnapshotsCopyShowsInTheCornerAndFadesAway)
 {
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
-    const RECT copy = ThumbnailPlace(journey);
+    const RECT copy = SnapshotCopyPlace(journey.Preview(), journey.LivePicture());
     const RECT strip = StripBesideThePicture(journey, copy);
     ASSERT_GT(strip.right, 20) << "no black side beside the live picture to see the copy on";
     const int area = strip.right * strip.bottom;

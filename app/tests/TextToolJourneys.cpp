@@ -41,11 +41,6 @@ bool Blue(uint32_t rgb)
     return BlueOf(rgb) > 90 && BlueOf(rgb) > Red(rgb) + 60 && BlueOf(rgb) > Green(rgb) + 60;
 }
 
-bool Dark(uint32_t rgb)
-{
-    return std::max({Red(rgb), Green(rgb), BlueOf(rgb)}) < 60;
-}
-
 // The lines of blue text in the columns from left to right: top and bottom row of each run of
 // rows holding blue, runs closer than 4 rows taken as one.
 std::vector<std::pair<int, int>> TextLines(const Screenshot& pixels, int left, int right)
@@ -85,11 +80,11 @@ std::pair<int, int> PageColumns(const Screenshot& canvas)
 {
     const int y = canvas.Height() / 2;
     int left = 0;
-    while (left < canvas.Width() && !Dark(canvas.Pixel(left, y))) {
+    while (left < canvas.Width() && !IsDark(canvas.Pixel(left, y))) {
         ++left;
     }
     int right = canvas.Width() - 1;
-    while (right > left && !Dark(canvas.Pixel(right, y))) {
+    while (right > left && !IsDark(canvas.Pixel(right, y))) {
         --right;
     }
     return {left, right + 1};
@@ -168,7 +163,7 @@ TEST(TextToolJourney, TypedTextShowsWhollyInTheInkColourAtTheSizeItIsSaved)
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     journey.Click(L"Drawing mode");
     const Screenshot board = journey.CanvasOnceIt([](const Screenshot& shot) {
-        return Dark(shot.Pixel(shot.Width() / 2, shot.Height() / 2)) && !Dark(shot.Pixel(2, shot.Height() / 2));
+        return IsDark(shot.Pixel(shot.Width() / 2, shot.Height() / 2)) && !IsDark(shot.Pixel(2, shot.Height() / 2));
     });
     const auto [pageLeft, pageRight] = PageColumns(board);
 
@@ -184,7 +179,7 @@ TEST(TextToolJourney, TypedTextShowsWhollyInTheInkColourAtTheSizeItIsSaved)
     // the program last saw the pointer before the release, which on a busy machine can be a
     // step short of it.
     const RECT box{206, 126, 240, 68};
-    EXPECT_LT(CountPixels(editing, box, Dark), 200) << "dark text in the box while it is edited";
+    EXPECT_LT(CountPixels(editing, box, IsDark), 200) << "dark text in the box while it is edited";
 
     // Another tool takes the text out of the box, which loses its frame.
     journey.Click(L"Selection");

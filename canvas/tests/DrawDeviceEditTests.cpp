@@ -2,7 +2,9 @@
 // selection, on a real window with the copies' files on disk.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,7 @@ protected:
     void SetUp() override
     {
         DrawDevicePointerTest::SetUp();
-        CanvasServices services = SystemCanvasServices();
-        services.localTime = FixedClock;
-        Probe::SetServices(*m_canvas, services);
+        StopTheClock();
     }
 
     // A finished rectangle of one colour, outline and fill, from first to last in window units.
@@ -203,6 +203,165 @@ TEST_F(DrawDeviceEditTest, UndoPassesOverACurrentShapeThatChangesNothing)
     EXPECT_EQ(selection, Probe::Current(*m_canvas));
     ExpectColor(Shot(), 150, 150, 0x000000);
 }
+
+// What a person does in a history case.
+enum class Act {
+    // A red rectangle drawn and finished, from (100, 100) to (200, 200).
+    FinishedRed,
+    // A blue rectangle drawn from (300, 100) to (400, 200), still selected.
+    SelectedBlue,
+    // A blue line drawn through (350, 150), still selected.
+    SelectedBlueLine,
+    EraseAll,
+    Undo,
+    Redo,
+    // A click with the rectangle tool, away from every shape: it draws nothing.
+    Click,
+    // A selection dragged around both rectangles, and one dragged below them.
+    SelectAround,
+    SelectBelow,
+    // No tool chosen, which finishes the current shape.
+    NoTool,
+    // An import of a file that does not decode.
+    FailedImport,
+    Duplicate,
+};
+
+// One act and what the window shows after it: the red rectangle, the blue shape. An undo or a
+// redo also has its result; where it matters, the number of shapes on the done list is given.
+struct HistoryStep {
+    Act act;
+    bool red;
+    bool blue;
+    HRESULT result = S_OK;
+    int done = -1;
+};
+
+struct HistoryCase {
+    const char* name;
+    std::vector<HistoryStep> steps;
+};
+
+void PrintTo(const HistoryCase& historyCase, std::ostream* out)
+{
+    *out << historyCase.name;
+}
+
+class DrawDeviceHistoryTest : public DrawDeviceEditTest, public testing::WithParamInterface<HistoryCase> {
+protected:
+    HRESULT Do(Act act)
+    {
+        switch (act) {
+        case Act::FinishedRed:
+            FinishedRectangle({100, 100}, {200, 200}, kRed);
+            break;
+        case Act::SelectedBlue:
+        case Act::SelectedBlueLine:
+            Probe::SetPen(*m_canvas, 10.0f, Rgb(kBlue));
+            Probe::SetFill(*m_canvas, Rgb(kBlue));
+            m_canvas->SetTool(act == Act::SelectedBlue ? ShapeKindRectangle : ShapeKindLine);
+            Drag({300, act == Act::SelectedBlue ? 100.0f : 150.0f}, {400, act == Act::SelectedBlue ? 200.0f : 150.0f});
+            break;
+        case Act::EraseAll:
+            return m_canvas->EraseAll();
+        case Act::Undo:
+            return m_canvas->Undo();
+        case Act::Redo:
+            return m_canvas->Redo();
+        case Act::Click:
+            m_canvas->SetTool(ShapeKindRectangle);
+            Press(520, 380);
+            Release(520, 380);
+            break;
+        case Act::SelectAround:
+            Select({90, 90}, {410, 210});
+            break;
+        case Act::SelectBelow:
+            // With the selection tool still chosen: the press misses the selection before.
+            Drag({90, 260}, {410, 380});
+            break;
+        case Act::NoTool:
+            m_canvas->SetTool(ShapeKindNone);
+            break;
+        case Act::FailedImport: {
+            const std::wstring path = m_folder.Path() + L"\\broken.png";
+            std::ofstream(std::filesystem::path(path)) << "not a picture";
+            m_canvas->SetTool(ShapeKindImportedImage);
+            m_canvas->ImportPicture(path);
+            break;
+        }
+        case Act::Duplicate:
+            m_canvas->SetTool(ShapeKindDuplicateImage);
+            m_canvas->DuplicateSelection();
+            break;
+        }
+        return S_OK;
+    }
+};
+
+TEST_P(DrawDeviceHistoryTest, TheWindowShowsWhatTheHistoryHolds)
+{
+    const std::vector<HistoryStep>& steps = GetParam().steps;
+    for (size_t step = 0; step < steps.size(); ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step + 1);
+        EXPECT_EQ(steps[step].result, Do(steps[step].act));
+        if (steps[step].done >= 0) {
+            EXPECT_EQ(static_cast<size_t>(steps[step].done), Probe::DoneCount(*m_canvas));
+        }
+        const Testing::Screenshot shot = Shot();
+        ExpectColor(shot, 150, 150, steps[step].red ? kRed : 0x000000);
+        ExpectColor(shot, 350, 150, steps[step].blue ? kBlue : 0x000000);
+    }
+}
+
+const HistoryCase kHistoryCases[] = {
+    {"EraseAllFinishesTheSelectedShapeFirstAndOneUndoBringsEveryShapeBack",
+     {{Act::FinishedRed, true, false},
+      {Act::SelectedBlue, true, true},
+      {Act::EraseAll, false, false},
+      {Act::Undo, true, true},
+      {Act::Redo, false, false},
+      {Act::Undo, true, true},
+      {Act::Undo, true, false}}},
+    {"AClickThatDrawsNothingAfterAnUndoKeepsWhatCanBeRedone",
+     {{Act::FinishedRed, true, false}, {Act::Undo, false, false}, {Act::Click, false, false}, {Act::Redo, true, false}}},
+    {"ASelectionDragAfterAnUndoKeepsWhatCanBeRedone",
+     {{Act::FinishedRed, true, false},
+      {Act::SelectedBlue, true, true},
+      {Act::Undo, true, false},
+      {Act::SelectAround, true, false},
+      {Act::NoTool, true, false},
+      {Act::Redo, true, true}}},
+    {"ASelectionFrameIsNoStepOfTheHistory",
+     {{Act::FinishedRed, true, false},
+      {Act::SelectAround, true, false},
+      {Act::SelectBelow, true, false},
+      {Act::NoTool, true, false},
+      {Act::Undo, false, false},
+      {Act::Undo, false, false, E_FAIL},
+      {Act::Redo, true, false},
+      {Act::Redo, true, false, E_FAIL}}},
+    {"AFailedImportLeavesTheDrawingAndTheSelectedShapeAsTheyWere",
+     {{Act::SelectedBlue, false, true, S_OK, 0},
+      {Act::FailedImport, false, true, S_OK, 0},
+      {Act::Undo, false, false},
+      {Act::Click, false, false},
+      {Act::Redo, false, true},
+      {Act::Undo, false, false},
+      {Act::Undo, false, false, E_FAIL}}},
+    {"UndoAndRedoOfTheCurrentShapeLeaveNoShapeCurrent",
+     {{Act::SelectedBlueLine, false, true},
+      // A line is no frame to duplicate: it is done, and stays current.
+      {Act::Duplicate, false, true},
+      {Act::Undo, false, false},
+      {Act::Click, false, false},
+      {Act::Redo, false, true},
+      {Act::Click, false, true},
+      {Act::Undo, false, false}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawDeviceHistoryTest, testing::ValuesIn(kHistoryCases),
+                         [](const testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
 
 class DrawDeviceEraseTest : public DrawDeviceEditTest {
 protected:

@@ -122,17 +122,6 @@ TEST_F(DrawDeviceFileTest, SecondSnapshotInTheSameSecondGetsItsOwnFile)
     EXPECT_TRUE(Exists(File(L"2024-03-05-070809-2.jpg")));
 }
 
-TEST_F(DrawDeviceFileTest, SnapshotLeavesOutTheShapeStillBeingEdited)
-{
-    ShowGridWithRectangle();
-    Probe::SetCurrent(*m_canvas, MakeShape(ShapeKindRectangle, {200, 100}, {300, 170}, 0x00FF00, 0x00FF00).Get(),
-                      ShapeKindRectangle);
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
-    const DecodedImage image = DecodeImage(File(L"2024-03-05-070809.jpg"));
-    ExpectNear(kShapeFill, image.At(80, 70), kJpegTolerance, "finished rectangle");
-    ExpectNear(kPalette[15], image.At(280, 157), kJpegTolerance, "under the edited rectangle");
-}
-
 TEST_F(DrawDeviceFileTest, SnapshotOfAFrozenViewHoldsTheLatestFrame)
 {
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
@@ -229,6 +218,46 @@ TEST_F(DrawDeviceFileTest, SnapshotIntoAMissingFolderWritesNothingAndStillFlashe
     EXPECT_TRUE(m_window->Received(NotifyTip).empty());
     ASSERT_EQ(S_OK, m_canvas->Redraw());
     ExpectColor(Shot(), 160, 200, kShapeFill);
+}
+
+// Snapshots of a canvas while a person draws on it: 1280 x 720 frames of grey under the shapes.
+class DrawDeviceSnapshotWhileDrawingTest : public DrawDevicePointerTest {
+protected:
+    void SetUp() override
+    {
+        DrawDevicePointerTest::SetUp();
+        StopTheClock();
+        ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(1280, 720, kGreyFrame), 1280));
+    }
+
+    // A new snapshot, decoded.
+    DecodedImage Snapshot()
+    {
+        const std::wstring folder = m_folder.Path() + L"\\" + std::to_wstring(++m_taken);
+        std::filesystem::create_directories(std::filesystem::path(folder));
+        EXPECT_EQ(S_OK, m_canvas->SaveSnapshot(folder));
+        return DecodeImage(folder + L"\\2024-03-05-070809.jpg");
+    }
+
+    Testing::TemporaryFolder m_folder;
+    int m_taken = 0;
+};
+
+TEST_F(DrawDeviceSnapshotWhileDrawingTest, SnapshotHoldsTheShapeStillBeingDrawnAsItWillShowOnceFinished)
+{
+    for (const Unfinished shape : kUnfinished) {
+        SCOPED_TRACE(Described(shape));
+        LeaveUnfinished(shape);
+        ASSERT_NE(nullptr, Probe::Current(*m_canvas));
+        const DecodedImage drawing = Snapshot();
+        m_canvas->SetTool(ShapeKindNone);
+        ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+        const DecodedImage finished = Snapshot();
+        EXPECT_GT(PixelsOtherThan(finished.pixels, finished.width, PlaceInDrawing(shape, 1.0f), kGreyFrame), 1000);
+        // The same picture: the shape, and no handles, box, frame or caret.
+        EXPECT_EQ("", PixelDifferences(drawing.pixels, finished.pixels, drawing.width, 8));
+        ASSERT_EQ(S_OK, m_canvas->Undo());
+    }
 }
 
 class DrawDeviceExportTest : public DrawDeviceFileTest {

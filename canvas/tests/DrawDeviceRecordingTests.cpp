@@ -55,19 +55,19 @@ protected:
     }
 };
 
-TEST_F(DrawDeviceRecordingTest, FrameAndFinishedAnnotationsAtTheRecordingSize)
+TEST_F(DrawDeviceRecordingTest, FrameAndAnnotationsAtTheRecordingSize)
 {
     ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(160, 90));
     ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, kRed), 320));
     Probe::AddDone(*m_canvas, MakeShape(ShapeKindRectangle, {100, 60}, {200, 120}, kBlue, kBlue).Get());
-    // Still being edited: left out.
+    // Still being edited, and shown.
     const ComPtr<IImageOperation> edited = MakeShape(ShapeKindRectangle, {20, 20}, {60, 60}, kGreen, kGreen);
     Probe::SetCurrent(*m_canvas, edited.Get(), ShapeKindRectangle);
     const Recorded frame = Compose();
     ASSERT_EQ(160, frame.width);
     ASSERT_EQ(90, frame.height);
     ExpectAt(frame, 75, 45, kBlue, "the finished rectangle at half its drawing position");
-    ExpectAt(frame, 20, 20, kRed, "the frame under the shape being edited");
+    ExpectAt(frame, 20, 20, kGreen, "the shape being edited");
     ExpectAt(frame, 140, 80, kRed, "the frame");
 }
 
@@ -148,6 +148,45 @@ TEST_F(DrawDeviceRecordingTest, RecordingFramesOfATextShapeAddNoLogLine)
     }
     ASSERT_EQ(S_OK, m_canvas->Redraw());
     EXPECT_EQ(before, Testing::ReadFileBytes(log));
+}
+
+// Recording frames while a person draws: 1280 x 720 frames of grey recorded at half that size.
+class DrawDeviceRecordingWhileDrawingTest : public DrawDevicePointerTest {
+protected:
+    void SetUp() override
+    {
+        DrawDevicePointerTest::SetUp();
+        ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(640, 360));
+        ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(1280, 720, kGreyFrame), 1280));
+    }
+
+    std::vector<uint32_t> Compose()
+    {
+        int width = 0;
+        int height = 0;
+        const auto* words = reinterpret_cast<const uint32_t*>(m_canvas->ComposeRecordingFrame(&width, &height));
+        EXPECT_EQ(640, width);
+        EXPECT_EQ(360, height);
+        return words == nullptr ? std::vector<uint32_t>()
+                                : std::vector<uint32_t>(words, words + static_cast<size_t>(width) * height);
+    }
+};
+
+TEST_F(DrawDeviceRecordingWhileDrawingTest, RecordingHoldsTheShapeStillBeingDrawnAsItWillShowOnceFinished)
+{
+    for (const Unfinished shape : kUnfinished) {
+        SCOPED_TRACE(Described(shape));
+        LeaveUnfinished(shape);
+        ASSERT_NE(nullptr, Probe::Current(*m_canvas));
+        const std::vector<uint32_t> drawing = Compose();
+        m_canvas->SetTool(ShapeKindNone);
+        ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+        const std::vector<uint32_t> finished = Compose();
+        EXPECT_GT(PixelsOtherThan(finished, 640, PlaceInDrawing(shape, 0.5f), kGreyFrame), 250);
+        // The same frame: the shape, and no handles, box, frame or caret.
+        EXPECT_EQ("", PixelDifferences(drawing, finished, 640, 2));
+        ASSERT_EQ(S_OK, m_canvas->Undo());
+    }
 }
 
 // A media type of the subtype and size, with a default stride when one is given.

@@ -395,6 +395,14 @@ protected:
         m_canvas->SetActive(true, &black, false);
     }
 
+    // The canvas's clock stands still at 2024-03-05 07:08:09.
+    void StopTheClock()
+    {
+        CanvasServices services = SystemCanvasServices();
+        services.localTime = FixedClock;
+        Probe::SetServices(*m_canvas, services);
+    }
+
     // What the window shows now. The canvas draws what the tools changed at its clock's next
     // tick, and Wine presents a draw a moment after it ends.
     Testing::Screenshot Shot(const wchar_t* savedAs = nullptr)
@@ -462,7 +470,96 @@ protected:
     }
 
     static D2D1_POINT_2F InDrawing(float x, float y) { return D2D1::Point2F(x * 2.0f, (y - 60.0f) * 2.0f); }
+
+    // Shapes a person leaves current: drawn or typed into, shown with their handles or their
+    // box, and not finished yet; choosing no tool finishes them.
+    enum class Unfinished { Rectangle, Arrow, Caption };
+    static constexpr Unfinished kUnfinished[] = {Unfinished::Rectangle, Unfinished::Arrow, Unfinished::Caption};
+
+    static const char* Described(Unfinished shape)
+    {
+        switch (shape) {
+        case Unfinished::Rectangle:
+            return "a rectangle still selected";
+        case Unfinished::Arrow:
+            return "an arrow still selected";
+        default:
+            return "a caption still being typed";
+        }
+    }
+
+    // Where the shape lies, in window units; the whole of it lies inside.
+    static RECT Place(Unfinished shape)
+    {
+        switch (shape) {
+        case Unfinished::Rectangle:
+            return RECT{100, 100, 300, 250};
+        case Unfinished::Arrow:
+            return RECT{340, 110, 560, 260};
+        default:
+            return RECT{100, 280, 540, 400};
+        }
+    }
+
+    // The place in pixels of a picture of the drawing at the scale, in pixels per drawing pixel.
+    static RECT PlaceInDrawing(Unfinished shape, float scale)
+    {
+        const RECT place = Place(shape);
+        const D2D1_POINT_2F topLeft = InDrawing(static_cast<float>(place.left), static_cast<float>(place.top));
+        const D2D1_POINT_2F bottomRight = InDrawing(static_cast<float>(place.right), static_cast<float>(place.bottom));
+        return RECT{static_cast<LONG>(topLeft.x * scale), static_cast<LONG>(topLeft.y * scale),
+                    static_cast<LONG>(bottomRight.x * scale), static_cast<LONG>(bottomRight.y * scale)};
+    }
+
+    void LeaveUnfinished(Unfinished shape)
+    {
+        const RECT place = Place(shape);
+        const auto corner = [](LONG x, LONG y) { return D2D1::Point2F(static_cast<float>(x), static_cast<float>(y)); };
+        const ShapeKind tools[] = {ShapeKindRectangle, ShapeKindArrow, ShapeKindText};
+        m_canvas->SetTool(tools[static_cast<int>(shape)]);
+        // A stroke width inside the place, so that the outline lies in it too.
+        Drag(corner(place.left + 10, place.top + 10), corner(place.right - 10, place.bottom - 10));
+        if (shape == Unfinished::Caption) {
+            for (const wchar_t character : std::wstring(L"Quillmark")) {
+                m_canvas->OnChar(character);
+            }
+        }
+    }
 };
+
+// A frame of grey, under shapes whose pixels must tell from it.
+inline constexpr uint32_t kGreyFrame = 0x808080;
+
+// The pixels of the rectangle, in a picture of 0xAARRGGBB words of the width, whose colour is
+// not near the colour.
+inline int PixelsOtherThan(const std::vector<uint32_t>& pixels, UINT width, const RECT& rect, uint32_t rgb)
+{
+    int found = 0;
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        for (LONG x = rect.left; x < rect.right; ++x) {
+            found += Testing::ColorNear(rgb, pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF, 40) ? 0 : 1;
+        }
+    }
+    return found;
+}
+
+// How many pixels of two pictures of the width differ by more than the tolerance, and where the
+// first of them lie; empty when none does.
+inline std::string PixelDifferences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, UINT width,
+                                    int tolerance)
+{
+    if (a.size() != b.size() || width == 0) {
+        return "the sizes differ";
+    }
+    int count = 0;
+    std::string first;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!Testing::ColorNear(a[i] & 0xFFFFFF, b[i] & 0xFFFFFF, tolerance) && ++count <= 5) {
+            first += "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + ") ";
+        }
+    }
+    return count == 0 ? std::string() : std::to_string(count) + " pixels, the first at " + first;
+}
 
 inline void ExpectColor(const Testing::Screenshot& shot, int x, int y, uint32_t rgb, int tolerance = 6)
 {
