@@ -13,10 +13,10 @@ TEST(FirstJourney, ARectangleDrawnOnTheBoardShowsWhereItWasDrawn)
     Journey journey(JourneySetup{StandInCamera::None});
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
 
-    journey.Click(L"Drawing mode");
-    const Screenshot board = journey.CanvasOnceIt([](const Screenshot& shot) {
-        return shot.Pixel(shot.Width() / 2, shot.Height() / 2) != 0x000000;
-    });
+    // The page's colour once the board shows with its grey sides; a screen taken while the
+    // view changes over may show anything.
+    journey.ShowBoard();
+    const Screenshot board = journey.CanvasOnceIt([](const Screenshot&) { return true; });
     const uint32_t page = board.Pixel(board.Width() / 2, board.Height() / 2);
     journey.Click(L"Rectangle");
     journey.Drag({journey.OnCanvas(200, 150), journey.OnCanvas(500, 350)});

@@ -40,6 +40,10 @@ constexpr int kPenTolerance = 60;
 constexpr int kSavedTolerance = 80;
 // Half a block of the saved pictures' encoding, in the pictures' pixels.
 constexpr float kSavedBlur = 4.0f;
+// The encoding keeps the colours at half the resolution, in blocks of 16 pixels of the picture:
+// an edge anywhere in such a block can shift the hue of all of it, its brightness kept (blue
+// text on a blue picture turned a pixel five away from it green).
+constexpr int kSavedColourBlock = 16;
 // The handles of a selected shape, and the frame of the text box being typed into.
 constexpr uint32_t kHandleColor = 0x8B0000;
 constexpr uint32_t kTextFrameColor = 0xFFA500;
@@ -740,13 +744,35 @@ ScreenComparison CompareWithScreen(const Screenshot& picture, const Screenshot& 
     ScreenComparison comparison;
     int found = 0;
     const int radius = std::max(3, static_cast<int>(std::ceil(kSavedBlur * place.scale)));
+    // Whether the screen shows one colour over the whole block of the picture's encoding and a
+    // blur's radius around it, per block; -1 while not yet looked at.
+    const int blocksAcross = (picture.Width() + kSavedColourBlock - 1) / kSavedColourBlock;
+    const int blocksDown = (picture.Height() + kSavedColourBlock - 1) / kSavedColourBlock;
+    std::vector<int> plain(static_cast<size_t>(blocksAcross) * blocksDown, -1);
+    const auto plainBlock = [&](int x, int y) {
+        const int bx = x / kSavedColourBlock;
+        const int by = y / kSavedColourBlock;
+        int& known = plain[static_cast<size_t>(by) * blocksAcross + bx];
+        if (known < 0) {
+            const POINT first{place.X(static_cast<float>(bx * kSavedColourBlock)) - radius,
+                              place.Y(static_cast<float>(by * kSavedColourBlock)) - radius};
+            const POINT last{place.X(static_cast<float>((bx + 1) * kSavedColourBlock)) + radius,
+                             place.Y(static_cast<float>((by + 1) * kSavedColourBlock)) + radius};
+            const uint32_t middle = screen.Pixel((first.x + last.x) / 2, (first.y + last.y) / 2);
+            const RECT area{first.x, first.y, last.x - first.x + 1, last.y - first.y + 1};
+            known = CountPixels(screen, area, [&](uint32_t rgb) {
+                        return !Quillmark::Testing::ColorNear(rgb, middle, 24);
+                    }) == 0
+                        ? 1
+                        : 0;
+        }
+        return known == 1;
+    };
     for (int y = fromRow; y < picture.Height(); y += 2) {
         for (int x = 0; x < picture.Width(); x += 2) {
             const POINT at{place.X(x + 0.5f), place.Y(y + 0.5f)};
             const uint32_t shown = screen.Pixel(at.x, at.y);
-            if (PtInRect(&leftOut, at) || !Covered(screen, at, radius, [&](uint32_t rgb) {
-                    return Quillmark::Testing::ColorNear(rgb, shown, 24);
-                })) {
+            if (PtInRect(&leftOut, at) || !plainBlock(x, y)) {
                 continue;
             }
             ++comparison.compared;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -298,10 +299,10 @@ TEST_F(FilePlayerTest, PlaysTheWmvUprightWithItsTimesToOneEnd)
     ASSERT_EQ(1u, playing.size());
     EXPECT_EQ(0, playing[0].value);
 
-    // The clip's picture against ffmpeg's decode of the same source as it stands and upside
-    // down, on a grid over the video rectangle (away from the moving parts, the grid's sum
-    // tells): upright is much nearer, once a frame shows (late on a busy machine).
-    const Capture::Picture& reference = Frames().decodes.front();
+    // The clip's picture against ffmpeg's decodes of the same source as it stands and upside
+    // down, on a grid over the video rectangle, each against the frame it is nearest: upright is
+    // much nearer, once a frame shows (late on a busy machine, which may show a later frame
+    // first).
     const D2D1_RECT_F video = Probe::VideoRect(Canvas());
     ASSERT_EQ(640, video.right - video.left);
     long long upright = 0;
@@ -309,19 +310,23 @@ TEST_F(FilePlayerTest, PlaysTheWmvUprightWithItsTimesToOneEnd)
     Testing::Screenshot shot;
     Testing::PumpMessagesUntil([&] {
         shot = Testing::Screenshot::OfClientArea(m_window->Handle());
-        upright = 0;
-        flipped = 0;
-        for (int y = 4; y < 240; y += 8) {
-            for (int x = 4; x < 320; x += 8) {
-                const uint32_t shown =
-                    shot.Pixel(static_cast<int>(video.left) + x * 2, static_cast<int>(video.top) + y * 2);
-                for (const bool flip : {false, true}) {
-                    const std::uint8_t* bgr = &reference.bgr[((flip ? 239 - y : y) * 320 + x) * 3];
-                    const long long difference = std::abs(static_cast<int>(shown & 0xFF) - bgr[0]) +
-                                                 std::abs(static_cast<int>((shown >> 8) & 0xFF) - bgr[1]) +
-                                                 std::abs(static_cast<int>((shown >> 16) & 0xFF) - bgr[2]);
-                    (flip ? flipped : upright) += difference;
+        upright = std::numeric_limits<long long>::max();
+        flipped = std::numeric_limits<long long>::max();
+        for (const Capture::Picture& reference : Frames().decodes) {
+            for (const bool flip : {false, true}) {
+                long long sum = 0;
+                for (int y = 4; y < 240; y += 8) {
+                    for (int x = 4; x < 320; x += 8) {
+                        const uint32_t shown =
+                            shot.Pixel(static_cast<int>(video.left) + x * 2, static_cast<int>(video.top) + y * 2);
+                        const std::uint8_t* bgr = &reference.bgr[((flip ? 239 - y : y) * 320 + x) * 3];
+                        sum += std::abs(static_cast<int>(shown & 0xFF) - bgr[0]) +
+                               std::abs(static_cast<int>((shown >> 8) & 0xFF) - bgr[1]) +
+                               std::abs(static_cast<int>((shown >> 16) & 0xFF) - bgr[2]);
+                    }
                 }
+                long long& nearest = flip ? flipped : upright;
+                nearest = std::min(nearest, sum);
             }
         }
         return upright * 2 < flipped;
