@@ -25,6 +25,14 @@ namespace Quillmark {
 // of their first entry: none that is where the trail last was or one that the stroke followed
 // lately; the move's own position among them where it first came.
 //
+// A thread that reads its X events late adds a block of copies at once, and these can push the
+// entry of the last move followed out of the history while the positions after it are still
+// held, some only as copies, newer in the history than originals of later positions. The copies'
+// clock is then told from the originals' by the positions held twice: each copy is as far from
+// its original as the next, give or take a few milliseconds. With their times brought onto one
+// clock, the new positions that came after the last move followed are taken in the order of
+// those times.
+//
 // Threads: the user-interface thread.
 class PointerTrail {
 public:
@@ -39,7 +47,9 @@ public:
         bool moved;
     };
 
-    explicit PointerTrail(HistoryReader reader = &GetMouseMovePointsEx);
+    using CursorReader = BOOL(WINAPI*)(LPPOINT position);
+
+    explicit PointerTrail(HistoryReader reader = &GetMouseMovePointsEx, CursorReader cursor = &GetCursorPos);
 
     // A press at the screen position, at the time of its message.
     void Start(POINT screen, DWORD time);
@@ -48,10 +58,11 @@ public:
     // The way of a move to the screen position, at the time of its message. It ends at the
     // newest of the new positions: the move's own, unless the move is a late copy of a position
     // passed before newer ones. Nothing is passed, and the way ends at the move, when no trail
-    // is followed, when nothing new was passed, or when the history does not hold both the move
-    // and, older than it, the entry of the last move followed (the stroke then goes straight to
-    // the move). A move to where the way already is goes nowhere: under Wine the move is often a
-    // late copy of the position the last way ended at.
+    // is followed, when nothing new was passed, when the history does not hold the move, or when
+    // it holds neither the entry of the last move followed nor entries whose times tell they came
+    // after it (the stroke then goes straight to the move). A move to where the way already is
+    // goes nowhere: under Wine the move is often a late copy of the position the last way ended
+    // at.
     Way Follow(POINT screen, DWORD time);
 
 private:
@@ -67,8 +78,18 @@ private:
     // Remembers the positions of the entries older than the entry, oldest first.
     void RememberOlder(const MOUSEMOVEPOINT (&history)[kHistorySize], int count, int entry);
     bool FollowedLately(POINT position) const;
+    // Learns how far the copies' clock is from the originals' when the history holds enough
+    // positions twice, each copy as far from its original as the others.
+    void LearnCopyClock(const MOUSEMOVEPOINT (&history)[kHistorySize], int count);
+    // The time on the originals' clock.
+    DWORD OnOneClock(DWORD time) const;
+    // The new positions of the entries that came after the entry of the last move followed,
+    // that entry no longer held, and not after the move at the time, in the order they came.
+    std::vector<POINT> CameAfter(const MOUSEMOVEPOINT (&history)[kHistorySize], int count,
+                                 const MOUSEMOVEPOINT& last, DWORD moveTime) const;
 
     HistoryReader m_reader;
+    CursorReader m_cursor;
     bool m_following = false;
     // The history's entry of the last move followed, as the history holds it.
     bool m_lastKnown = false;
@@ -79,6 +100,11 @@ private:
     std::array<POINT, kRecentSize> m_recent{};
     size_t m_recentCount = 0;
     size_t m_recentNext = 0;
+    // The copies' time less their originals', and a time on the originals' clock; the clocks
+    // stay apart for the whole process, so what was learned outlives a stroke.
+    bool m_copyClockKnown = false;
+    DWORD m_copyOffset = 0;
+    DWORD m_originalTime = 0;
 };
 
 } // namespace Quillmark

@@ -16,7 +16,8 @@ namespace {
 
 // The history the stand-in reader holds, newest first, and how often it was read. As the
 // system's does, it finds the asked position at the asked time (at any time when that is 0) and
-// answers with the entries from there back, padding the rest of the buffer with zeros.
+// answers with the entries from there back, padding the rest of the buffer with zeros, and says
+// how many it found.
 std::vector<MOUSEMOVEPOINT> g_history;
 int g_reads = 0;
 
@@ -34,7 +35,17 @@ int WINAPI ReadHistory(UINT, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT history, i
         const auto from = found + std::min<ptrdiff_t>(entry, g_history.end() - found);
         history[entry] = from != g_history.end() ? *from : MOUSEMOVEPOINT{};
     }
-    return capacity;
+    return static_cast<int>(std::min<ptrdiff_t>(capacity, g_history.end() - found));
+}
+
+// The pointer is where the newest entry puts it.
+BOOL WINAPI CursorAtNewest(LPPOINT position)
+{
+    if (g_history.empty()) {
+        return FALSE;
+    }
+    *position = POINT{g_history.front().x, g_history.front().y};
+    return TRUE;
 }
 
 MOUSEMOVEPOINT At(int x, int y, DWORD time)
@@ -81,6 +92,12 @@ TEST(PointerTrailTest, GivesThePositionsBetweenThePressAndTheMoveOldestFirst)
         overflowed.push_back(At(200 - entry, 50, 2000 - entry));
     }
     overflowed.push_back(At(10, 10, 1000));
+    // Positions 200 to 137 are held; the last followed, the press, is not: the way goes from it
+    // straight to the oldest held, then along them.
+    std::string alongOverflowed;
+    for (int x = 137; x < 200; ++x) {
+        alongOverflowed += std::to_string(x) + ",50 ";
+    }
     // The press was at (10, 10) at 1000; the move is at (50, 50) at 1100, or (200, 50) at 2000.
     const Case cases[] = {
         {"no history", {}, 1100, "to 50,50"},
@@ -98,12 +115,12 @@ TEST(PointerTrailTest, GivesThePositionsBetweenThePressAndTheMoveOldestFirst)
          "30,30 to 50,50"},
         {"left of the primary screen", {At(50, 50, 1100), At(65536 - 30, 65536 - 4, 1050), At(10, 10, 1000)}, 1100,
          "-30,-4 to 50,50"},
-        {"the press no longer held", overflowed, 2000, "to 200,50"},
+        {"the press no longer held", overflowed, 2000, alongOverflowed + "to 200,50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_history = c.history;
-        PointerTrail trail(&ReadHistory);
+        PointerTrail trail(&ReadHistory, &CursorAtNewest);
         trail.Start(POINT{10, 10}, 1000);
         const POINT move = c.history.empty() ? POINT{50, 50} : POINT{c.history.front().x, c.history.front().y};
         EXPECT_EQ(c.way, Text(trail.Follow(move, c.moveTime)));
@@ -160,16 +177,87 @@ TEST(PointerTrailTest, GivesEachPositionOnceOfAHistoryThatHoldsEveryPositionTwic
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_history.assign(c.entries.rbegin(), c.entries.rend());
-        PointerTrail trail(&ReadHistory);
+        PointerTrail trail(&ReadHistory, &CursorAtNewest);
         // A press adds no entry of its own: its message's time is not in the history.
         trail.Start(POINT{P.x, P.y}, P.time + 15);
         EXPECT_EQ("20,15 30,20 40,25 50,30 to 60,35", Text(trail.Follow(POINT{c.move.x, c.move.y}, c.move.time)));
     }
 }
 
+// A thread that reads its X events late adds their copies in one block, which pushes the entry of
+// the last move followed out of the history while the positions after it are still held, the
+// oldest of them only as copies. The way takes them in the order they were passed, whichever
+// clock the copies keep; without copies, from the oldest position held.
+TEST(PointerTrailTest, GivesThePositionsAfterAMoveWhoseEntryALateBlockOfCopiesPushedOut)
+{
+    // A zig-zag, a position every 20 ms.
+    const auto passed = [](int k) {
+        return POINT{100 + 5 * k, k / 8 % 2 == 0 ? 100 + 10 * (k % 8) : 180 - 10 * (k % 8)};
+    };
+    const DWORD start = 100000;
+    struct Case {
+        const char* name;
+        bool copies;
+        long long copyOffset;
+        // The positions passed while the thread was busy, after the last one followed.
+        int busyUntil;
+        // The oldest position the history still holds after the block.
+        int oldestHeld;
+        bool moveAnOriginal;
+    };
+    // Copies 22.8 s ahead were measured under Wine on a busy two-core machine.
+    const Case cases[] = {
+        {"copies on a clock ahead", true, 22822, 59, 11, false},
+        {"copies on a clock behind", true, -5000, 59, 11, false},
+        {"the move an original older in the history than the copies", true, 22822, 59, 11, true},
+        {"no copies", false, 0, 80, 17, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MOUSEMOVEPOINT> entries;
+        const auto original = [&](int k) {
+            const POINT at = passed(k);
+            return At(at.x, at.y, start + 20 * k);
+        };
+        const auto copy = [&](int k) {
+            const POINT at = passed(k);
+            return At(at.x, at.y, static_cast<DWORD>(start + 20 * k + c.copyOffset + k % 3));
+        };
+        // The system holds the newest 64 entries.
+        const auto hold = [&](const MOUSEMOVEPOINT& entry) {
+            entries.push_back(entry);
+            g_history.assign(entries.rbegin(), entries.rbegin() + std::min<ptrdiff_t>(64, entries.size()));
+        };
+        hold(original(0));
+        PointerTrail trail(&ReadHistory, &CursorAtNewest);
+        trail.Start(passed(0), start);
+        // Moves followed one by one while the thread keeps up, each copy after the next original.
+        for (int k = 1; k <= 10; ++k) {
+            hold(original(k));
+            if (c.copies) {
+                hold(copy(k - 1));
+            }
+            EXPECT_EQ("to " + Text(passed(k)), Text(trail.Follow(passed(k), start + 20 * k)));
+        }
+        for (int k = 11; k <= c.busyUntil; ++k) {
+            hold(original(k));
+        }
+        for (int k = 10; c.copies && k <= c.busyUntil; ++k) {
+            hold(copy(k));
+        }
+        std::vector<POINT> along;
+        for (int k = c.oldestHeld; k < c.busyUntil; ++k) {
+            along.push_back(passed(k));
+        }
+        const MOUSEMOVEPOINT move = c.moveAnOriginal ? original(c.busyUntil) : copy(c.busyUntil);
+        EXPECT_EQ(Text(along) + "to " + Text(passed(c.busyUntil)),
+                  Text(trail.Follow(passed(c.busyUntil), move.time)));
+    }
+}
+
 TEST(PointerTrailTest, FollowsFromMoveToMoveAndOnlyWhileStarted)
 {
-    PointerTrail trail(&ReadHistory);
+    PointerTrail trail(&ReadHistory, &CursorAtNewest);
     g_history = {At(50, 50, 1100), At(30, 30, 1050), At(10, 10, 1000)};
     g_reads = 0;
     EXPECT_EQ("to 50,50", Text(trail.Follow(POINT{50, 50}, 1100)));
@@ -204,11 +292,11 @@ TEST(PointerTrailTest, FollowsFromMoveToMoveAndOnlyWhileStarted)
     EXPECT_EQ("190,90 to 200,90", Text(trail.Follow(POINT{190, 90}, 9850)));
     g_history.insert(g_history.begin(), {At(210, 90, 1950), At(200, 90, 9900)});
     EXPECT_EQ("to 210,90", Text(trail.Follow(POINT{210, 90}, 1950)));
-    // A history that no longer holds the last move's entry passes nothing, though it holds a
-    // copy of its position: the stroke goes straight on, and late copies of what it passed
-    // over do not take it back.
+    // A history that no longer holds the last move's entry, only a copy of its position, passes
+    // what came after it by the times, the copies' clock learned from the positions held twice
+    // before; late copies of what it passed do not take it back.
     g_history = {At(230, 90, 2050), At(220, 90, 2000), At(210, 90, 9950)};
-    EXPECT_EQ("to 230,90", Text(trail.Follow(POINT{230, 90}, 2050)));
+    EXPECT_EQ("220,90 to 230,90", Text(trail.Follow(POINT{230, 90}, 2050)));
     g_history.insert(g_history.begin(), {At(240, 90, 2100), At(220, 90, 10000)});
     EXPECT_EQ("to 240,90", Text(trail.Follow(POINT{240, 90}, 2100)));
 
