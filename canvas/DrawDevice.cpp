@@ -748,26 +748,22 @@ HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
     CriticalSectionLock lock(m_lock);
     SYSTEMTIME now{};
     m_services.localTime(&now);
-    std::wstring fileName;
-    const HRESULT named = ImageFiles::CreateTimeStampedFile(folder, now, kSnapshotExtension, &fileName);
-    const std::wstring path = folder + L"\\" + fileName;
-
     HRESULT hr = m_compositor.RenderSnapshot(OffscreenScene(), m_drawingSize);
     if (SUCCEEDED(hr) && m_pRenderTarget) {
         const D2D1_BITMAP_PROPERTIES properties = PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi);
         m_pSnapshotThumbnail = nullptr;
         m_pRenderTarget->CreateBitmapFromWicBitmap(m_compositor.Snapshot(), &properties, &m_pSnapshotThumbnail);
     }
-    if (FAILED(named)) {
-        hr = named;
-    }
+    std::wstring fileName;
     if (SUCCEEDED(hr)) {
-        hr = m_compositor.WritePicture(m_compositor.Snapshot(), path, m_drawingSize.width, m_drawingSize.height);
+        hr = ImageFiles::WriteTimeStampedImageFile(m_compositor.WicFactory(), m_compositor.Snapshot(), folder, now,
+                                                   kSnapshotExtension, m_drawingSize.width, m_drawingSize.height,
+                                                   &fileName);
     }
     if (SUCCEEDED(hr)) {
         PostTip(L"Save Image", fileName, kSnapshotTipImage, kSnapshotTipImageId);
-    } else if (SUCCEEDED(named)) {
-        DeleteFileW(path.c_str());
+    } else {
+        WriteLog("%s:%d:SaveSnapshot Result = %x", kSourceName, __LINE__, static_cast<unsigned>(hr));
     }
     // Timed from here, as the user sees the thumbnail no sooner: rendering and encoding take
     // long on a slow machine.

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <utility>
+#include <vector>
 
 #include "common/UniqueHandle.h"
 #include "framework/ComPtr.h"
@@ -75,6 +77,63 @@ HRESULT EncodeInto(IWICImagingFactory* factory, IWICStream* stream, IWICBitmapSo
     return hr;
 }
 
+// Makes the new, empty file of the first free time-stamped name and keeps it open for writing,
+// shared with no one: until the handle closes, no other program can open what it will hold.
+HRESULT ClaimTimeStampedFile(const std::wstring& folder, const SYSTEMTIME& time, const wchar_t* extension,
+                             std::wstring* fileName, KernelHandle* file)
+{
+    for (unsigned serial = 0; serial < kMostSerials; ++serial) {
+        const std::wstring name = TimeStampedFileName(time, serial, extension);
+        // CREATE_NEW claims the name in one step, so a name is never handed out twice.
+        KernelHandle claimed(CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (claimed) {
+            *fileName = name;
+            *file = std::move(claimed);
+            return S_OK;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            return HRESULT_FROM_WIN32(error);
+        }
+    }
+    return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+}
+
+// The picture encoded in the container, in memory.
+HRESULT EncodeInMemory(IWICImagingFactory* factory, IWICBitmapSource* picture, const GUID& container, UINT width,
+                       UINT height, std::vector<BYTE>* bytes)
+{
+    ComPtr<IStream> memory;
+    HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, &memory);
+    ComPtr<IWICStream> stream;
+    if (SUCCEEDED(hr)) {
+        hr = factory->CreateStream(&stream);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = stream->InitializeFromIStream(memory.Get());
+    }
+    if (SUCCEEDED(hr)) {
+        hr = EncodeInto(factory, stream.Get(), picture, container, width, height);
+    }
+    STATSTG status{};
+    if (SUCCEEDED(hr)) {
+        hr = memory->Stat(&status, STATFLAG_NONAME);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = memory->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    }
+    ULONG read = 0;
+    if (SUCCEEDED(hr)) {
+        bytes->resize(static_cast<size_t>(status.cbSize.QuadPart));
+        hr = memory->Read(bytes->data(), static_cast<ULONG>(bytes->size()), &read);
+    }
+    if (SUCCEEDED(hr) && read != bytes->size()) {
+        hr = E_FAIL;
+    }
+    return hr;
+}
+
 } // namespace
 
 GUID ContainerFormatForPath(const std::wstring& path)
@@ -115,21 +174,8 @@ std::wstring TimeStampedFileName(const SYSTEMTIME& time, unsigned serial, const 
 HRESULT CreateTimeStampedFile(const std::wstring& folder, const SYSTEMTIME& time, const wchar_t* extension,
                               std::wstring* fileName)
 {
-    for (unsigned serial = 0; serial < kMostSerials; ++serial) {
-        const std::wstring name = TimeStampedFileName(time, serial, extension);
-        // CREATE_NEW claims the name in one step, so a name is never handed out twice.
-        const KernelHandle file(CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) {
-            *fileName = name;
-            return S_OK;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-            return HRESULT_FROM_WIN32(error);
-        }
-    }
-    return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+    KernelHandle file;
+    return ClaimTimeStampedFile(folder, time, extension, fileName, &file);
 }
 
 HRESULT WriteImageFile(IWICImagingFactory* factory, IWICBitmapSource* picture, const std::wstring& path, UINT width,
@@ -153,6 +199,38 @@ HRESULT WriteImageFile(IWICImagingFactory* factory, IWICBitmapSource* picture, c
         DeleteFileW(path.c_str());
     }
     return hr;
+}
+
+HRESULT WriteTimeStampedImageFile(IWICImagingFactory* factory, IWICBitmapSource* picture, const std::wstring& folder,
+                                  const SYSTEMTIME& time, const wchar_t* extension, UINT width, UINT height,
+                                  std::wstring* fileName)
+{
+    if (factory == nullptr || picture == nullptr) {
+        return E_POINTER;
+    }
+    std::vector<BYTE> bytes;
+    HRESULT hr = EncodeInMemory(factory, picture, ContainerFormatForPath(extension), width, height, &bytes);
+    std::wstring name;
+    KernelHandle file;
+    if (SUCCEEDED(hr)) {
+        hr = ClaimTimeStampedFile(folder, time, extension, &name, &file);
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+        hr = HRESULT_FROM_WIN32(GetLastError());
+    } else if (written != bytes.size()) {
+        hr = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    }
+    file.Reset();
+    if (FAILED(hr)) {
+        DeleteFileW((folder + L"\\" + name).c_str());
+        return hr;
+    }
+    *fileName = name;
+    return S_OK;
 }
 
 HRESULT DecodePicture(IWICImagingFactory* factory, const wchar_t* path, IWICBitmap** picture)

@@ -36,6 +36,16 @@ HRESULT CreateTimeStampedFile(const std::wstring& folder, const SYSTEMTIME& time
 HRESULT WriteImageFile(IWICImagingFactory* factory, IWICBitmapSource* picture, const std::wstring& path, UINT width,
                        UINT height);
 
+// Writes the picture, in the container of the extension, into a new file of the folder named
+// as CreateTimeStampedFile names it; the name chosen goes to fileName. The picture is encoded
+// first, then the file is made and written through one handle shared with no one: a program
+// that opens every new file of the folder (a viewer, a scanner) cannot open it before it holds
+// the whole picture, and so never holds it open while the picture goes in. Fails without
+// leaving a file when the picture cannot be encoded or written.
+HRESULT WriteTimeStampedImageFile(IWICImagingFactory* factory, IWICBitmapSource* picture, const std::wstring& folder,
+                                  const SYSTEMTIME& time, const wchar_t* extension, UINT width, UINT height,
+                                  std::wstring* fileName);
+
 // Decodes the first frame of a picture file into 32-bit premultiplied BGRA pixels held in
 // memory; the file is closed again before this returns.
 HRESULT DecodePicture(IWICImagingFactory* factory, const wchar_t* path, IWICBitmap** picture);

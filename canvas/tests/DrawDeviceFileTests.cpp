@@ -1,12 +1,16 @@
 // Snapshots, exports and pictures of a canvas on a real window: the files are written to disk
 // and decoded again, the window is read back from the screen.
+#include <atomic>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DrawDeviceTestSupport.h"
 #include "canvas/ImageFiles.h"
 #include "common/AppDirectory.h"
+#include "common/UniqueHandle.h"
 #include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
@@ -21,6 +25,49 @@ bool Exists(const std::wstring& path)
 {
     return std::filesystem::exists(std::filesystem::path(path));
 }
+
+// Another program that opens every new file of a folder for reading as soon as it can, as a
+// picture viewer or a virus scanner does, and holds each open until it stops.
+class FolderWatcher {
+public:
+    explicit FolderWatcher(const std::wstring& folder) : m_thread([this, folder] { Watch(folder); }) {}
+    ~FolderWatcher() { Stop(); }
+    FolderWatcher(const FolderWatcher&) = delete;
+    FolderWatcher& operator=(const FolderWatcher&) = delete;
+
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+private:
+    void Watch(const std::wstring& folder)
+    {
+        std::set<std::filesystem::path> opened;
+        std::vector<KernelHandle> held;
+        while (!m_stop) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                if (opened.count(entry.path()) != 0) {
+                    continue;
+                }
+                // As a picture decoder opens a file: reading, and letting others only read.
+                KernelHandle file(CreateFileW(entry.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                if (file) {
+                    opened.insert(entry.path());
+                    held.push_back(std::move(file));
+                }
+            }
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 class DrawDeviceFileTest : public DrawDeviceTest {
 protected:
@@ -218,6 +265,26 @@ TEST_F(DrawDeviceFileTest, SnapshotIntoAMissingFolderWritesNothingAndStillFlashe
     EXPECT_TRUE(m_window->Received(NotifyTip).empty());
     ASSERT_EQ(S_OK, m_canvas->Redraw());
     ExpectColor(Shot(), 160, 200, kShapeFill);
+}
+
+// A program that opens every new file of the save folder at once (a viewer, a scanner) does not
+// keep the snapshot from being written: the file, once it can be opened, holds the picture.
+TEST_F(DrawDeviceFileTest, SnapshotIsWrittenWhileAnotherProgramOpensEveryNewFileOfTheFolder)
+{
+    ShowGridWithRectangle();
+    FolderWatcher watcher(m_folder.Path());
+    for (int snapshot = 0; snapshot < 5; ++snapshot) {
+        EXPECT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path())) << "snapshot " << snapshot;
+    }
+    watcher.Stop();
+    const std::wstring names[] = {L"2024-03-05-070809.jpg", L"2024-03-05-070809-1.jpg", L"2024-03-05-070809-2.jpg",
+                                  L"2024-03-05-070809-3.jpg", L"2024-03-05-070809-4.jpg"};
+    for (const std::wstring& name : names) {
+        const DecodedImage image = DecodeImage(File(name.c_str()));
+        ASSERT_EQ(320u, image.width) << std::filesystem::path(name).string();
+        ExpectGridInSnapshot(image, 1.0f);
+    }
+    EXPECT_EQ(5u, m_window->Received(NotifyTip).size());
 }
 
 // Snapshots of a canvas while a person draws on it: 1280 x 720 frames of grey under the shapes.
