@@ -122,18 +122,17 @@ bool Orange(uint32_t rgb)
     return Quillmark::Testing::ColorNear(rgb, 0xFFA500, 40);
 }
 
-// The canvas once it stays as it is: a busy machine takes a while over every key.
+// The canvas once it stays as it is for three seconds: a busy machine takes a while over every
+// key, and a starved one has been seen to show nothing new for a second halfway through a word.
 Screenshot CanvasOnceStill(Journey& journey)
 {
     Screenshot shot = journey.Canvas();
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
+    int stillSeconds = 0;
+    for (const DWORD start = GetTickCount(); stillSeconds < 3 && GetTickCount() - start < 60000;) {
         Journey::Pause(1000);
         const Screenshot next = journey.Canvas();
-        const bool still = SamePixels(next, shot);
+        stillSeconds = SamePixels(next, shot) ? stillSeconds + 1 : 0;
         shot = next;
-        if (still) {
-            break;
-        }
     }
     return shot;
 }
