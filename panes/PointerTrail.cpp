@@ -151,12 +151,7 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
     // Positions passed over when the trail was lost are no part of the stroke any more, nor
     // are their late copies.
     if (!lastInSpan) {
-        for (int entry = count - 1; entry >= 0; --entry) {
-            const POINT position = FromHistory(history[entry]);
-            if (history[entry].time != 0 && !Holds(fresh, position) && !FollowedLately(position)) {
-                Remember(position);
-            }
-        }
+        RememberOlder(history, count, 0);
     }
     if (!fresh.empty()) {
         way.end = fresh.back();
