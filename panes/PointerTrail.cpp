@@ -79,6 +79,7 @@ void PointerTrail::Start(POINT screen, DWORD time)
     m_following = true;
     m_recentCount = 0;
     m_recentNext = 0;
+    m_copyClockKnown = false;
     MOUSEMOVEPOINT history[kHistorySize]{};
     const int count = Read(screen, time, history);
     m_lastKnown = count > 0;

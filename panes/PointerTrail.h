@@ -100,8 +100,9 @@ private:
     std::array<POINT, kRecentSize> m_recent{};
     size_t m_recentCount = 0;
     size_t m_recentNext = 0;
-    // The copies' time less their originals', and a time on the originals' clock; the clocks
-    // stay apart for the whole process, so what was learned outlives a stroke.
+    // The copies' time less their originals', and a recent time on the originals' clock, learned
+    // again at every move that shows them; a stroke starts without them, as Wine moves the
+    // copies' clock now and then and a time from long ago would tell the clocks apart wrongly.
     bool m_copyClockKnown = false;
     DWORD m_copyOffset = 0;
     DWORD m_originalTime = 0;
