@@ -197,7 +197,8 @@ private:
     HRESULT MakeSelectionCopies(const ToolSurface& surface);
     // A new shape of the kind with the pen and the scale.
     HRESULT NewImageShape(const ToolSurface& surface, ShapeKind kind, IImageOperation** operation);
-    bool NewSelectionFile(std::wstring* path);
+    // The picture of a copy into a new file of the working folder.
+    void WriteSelectionFile(IWICBitmap* picture, UINT width, UINT height);
     void FloatSelectionCopy(const ToolSurface& surface, IDrawGeometryOperation* copy);
     // Both ends of the stroke points moved 20 window units right and down, as a copy's corners.
     void OffsetStrokeEnds(const ToolSurface& surface);

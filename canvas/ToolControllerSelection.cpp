@@ -98,26 +98,24 @@ void ToolController::AddStrokeEnds(const ToolSurface& surface, IDrawGeometryOper
     }
 }
 
-bool ToolController::NewSelectionFile(std::wstring* path)
+void ToolController::WriteSelectionFile(IWICBitmap* picture, UINT width, UINT height)
 {
     TemporaryPath folder{};
     if (!MakeTemporaryPath(kWorkingFolderName, folder)) {
-        return false;
+        return;
     }
     const std::wstring folderPath(folder.data());
     if (!EnsureDirectory(folderPath)) {
-        return false;
+        return;
     }
     // Each copy claims a file of its own, also within one second, so that no copy's file is
-    // written over by a later copy.
+    // written over by a later copy. A file that cannot be written leaves only the working
+    // folder without it.
     SYSTEMTIME now{};
     m_services.localTime(&now);
     std::wstring name;
-    if (FAILED(ImageFiles::CreateTimeStampedFile(folderPath, now, kCopyExtension, &name))) {
-        return false;
-    }
-    *path = folderPath + L"\\" + name;
-    return true;
+    ImageFiles::WriteTimeStampedImageFile(m_compositor.WicFactory(), picture, folderPath, now, kCopyExtension, width,
+                                          height, &name);
 }
 
 void ToolController::FloatSelectionCopy(const ToolSurface& surface, IDrawGeometryOperation* copy)
@@ -129,10 +127,7 @@ void ToolController::FloatSelectionCopy(const ToolSurface& surface, IDrawGeometr
     UINT height = 0;
     if (RenderSelectionPicture(&picture, &width, &height) == S_OK) {
         copy->SetPicture(picture.Get());
-        std::wstring file;
-        if (NewSelectionFile(&file)) {
-            m_compositor.WritePicture(picture.Get(), file, width, height);
-        }
+        WriteSelectionFile(picture.Get(), width, height);
     }
     if (surface.layer != nullptr && !m_strokePoints.empty()) {
         OffsetStrokeEnds(surface);
