@@ -21,95 +21,148 @@ bool SamePosition(const POINT& a, const POINT& b)
     return a.x == b.x && a.y == b.y;
 }
 
-bool SameEntry(const MOUSEMOVEPOINT& a, const MOUSEMOVEPOINT& b)
-{
-    return a.x == b.x && a.y == b.y && a.time == b.time;
-}
-
 // Message times wrap around 2^32 milliseconds; what counts is how far apart two are.
 long long Since(DWORD later, DWORD earlier)
 {
     return static_cast<int32_t>(later - earlier);
 }
 
-// Fewer positions held twice can be a hand passing a place twice; and Wine's copies lie within
-// a few milliseconds of where their clock puts them.
-constexpr size_t kFewestPairs = 4;
-constexpr long long kCopyJitter = 50;
-
-bool Holds(const std::vector<POINT>& positions, const POINT& position)
+// Wine fills the buffer past the oldest entry with zeros. An entry of its own can have the time 0
+// (the tick count wraps to it every 49.7 days), but not at the screen's corner as well.
+bool Padding(const MOUSEMOVEPOINT& point)
 {
-    return std::any_of(positions.begin(), positions.end(),
-                       [&](const POINT& held) { return SamePosition(held, position); });
+    return point.x == 0 && point.y == 0 && point.time == 0;
 }
 
 } // namespace
 
-PointerTrail::PointerTrail(HistoryReader reader, CursorReader cursor) : m_reader(reader), m_cursor(cursor) {}
+PointerTrail::PointerTrail(HistoryReader reader, CursorReader cursor, TickReader ticks)
+    : m_reader(reader), m_cursor(cursor), m_ticks(ticks)
+{
+}
 
-int PointerTrail::Read(POINT screen, DWORD time, MOUSEMOVEPOINT (&history)[kHistorySize]) const
+std::vector<PointerTrail::Entry> PointerTrail::Read(POINT screen, DWORD time) const
 {
     MOUSEMOVEPOINT move{};
     move.x = static_cast<int>(screen.x & 0xFFFF);
     move.y = static_cast<int>(screen.y & 0xFFFF);
     move.time = time;
+    MOUSEMOVEPOINT history[kHistorySize]{};
     int count = m_reader(sizeof(move), &move, history, kHistorySize, GMMP_USE_DISPLAY_POINTS);
     if (count <= 0 && time != 0) {
         move.time = 0;
         count = m_reader(sizeof(move), &move, history, kHistorySize, GMMP_USE_DISPLAY_POINTS);
     }
-    return std::max(count, 0);
+    count = std::clamp(count, 0, kHistorySize);
+    while (count > 0 && Padding(history[count - 1])) {
+        --count;
+    }
+    std::vector<Entry> entries;
+    for (int entry = count - 1; entry >= 0; --entry) {
+        entries.push_back(Entry{FromHistory(history[entry]), history[entry].time});
+    }
+    return entries;
 }
 
-void PointerTrail::Remember(POINT position)
+DWORD PointerTrail::Now() const
 {
-    m_recent[m_recentNext] = position;
-    m_recentNext = (m_recentNext + 1) % kRecentSize;
-    m_recentCount = std::min(m_recentCount + 1, kRecentSize);
+    return m_pressTime + (m_ticks() - m_pressTicks);
 }
 
-bool PointerTrail::FollowedLately(POINT position) const
+bool PointerTrail::Follows(DWORD time, DWORD now) const
 {
-    return std::any_of(m_recent.begin(), m_recent.begin() + static_cast<ptrdiff_t>(m_recentCount),
-                       [&](const POINT& recent) { return SamePosition(recent, position); });
+    return Since(time, m_taken.time) >= 0 && Since(time, now) <= kClockTolerance;
 }
 
 void PointerTrail::Start(POINT screen, DWORD time)
 {
     m_following = true;
-    m_recentCount = 0;
-    m_recentNext = 0;
-    m_copyClockKnown = false;
-    MOUSEMOVEPOINT history[kHistorySize]{};
-    const int count = Read(screen, time, history);
-    m_lastKnown = count > 0;
-    // A press adds no entry of its own: the trail starts at the oldest entry of its position,
-    // where the pointer came to it, since the drag's first positions can come before a late
-    // copy of that entry. The way there is no part of the drag, nor are late copies of it.
-    int press = 0;
-    for (int entry = 1; entry < count && history[entry].time != 0; ++entry) {
-        if (SamePosition(FromHistory(history[entry]), screen)) {
-            press = entry;
-        }
-    }
-    m_last = history[press];
-    RememberOlder(history, count, press);
-    Remember(screen);
-    m_end = screen;
-}
-
-void PointerTrail::RememberOlder(const MOUSEMOVEPOINT (&history)[kHistorySize], int count, int entry)
-{
-    for (int older = count - 1; older > entry; --older) {
-        if (history[older].time != 0) {
-            Remember(FromHistory(history[older]));
-        }
-    }
+    m_pressTime = time;
+    m_pressTicks = m_ticks();
+    // A press adds no entry of its own. The trail starts at the pointer's arrival at its
+    // position: the newest entry there not newer than the press. An earlier visit is no part of
+    // the stroke, nor is what came between; and the stroke's own entries come after the press.
+    const std::vector<Entry> entries = Read(screen, 0);
+    const auto arrival = std::find_if(entries.rbegin(), entries.rend(), [&](const Entry& entry) {
+        return SamePosition(entry.position, screen) && Since(entry.time, time) <= 0;
+    });
+    m_anchorHeld = arrival != entries.rend();
+    m_anchor = m_anchorHeld ? *arrival : Entry{screen, time};
+    m_taken = Entry{screen, time};
+    // Wine moves the copies' clock now and then: it is learned again in every stroke.
+    m_copyOffset.reset();
 }
 
 void PointerTrail::Stop()
 {
     m_following = false;
+}
+
+void PointerTrail::Take(const Entry& entry, DWORD until, Way* way)
+{
+    // An entry earlier than the last taken is a late copy; one later than the move, a copy ahead
+    // of the press's clock or the pointer's way on after the move.
+    if (Since(entry.time, m_taken.time) < 0 || Since(entry.time, until) > 0 ||
+        SamePosition(entry.position, m_taken.position)) {
+        return;
+    }
+    way->passed.push_back(entry.position);
+    m_taken = entry;
+}
+
+std::optional<long long> PointerTrail::CopyOffset(const std::vector<Entry>& entries, DWORD now) const
+{
+    // A later entry of a position is surely a copy when it lies ahead of the press's clock, or
+    // far before the entry of the position that came ahead of it: the pointer's own entries keep
+    // one clock, so a hand that passes a position again is never taken for a copy. Copies level
+    // with their originals, give or take a millisecond, need no other clock: they come after
+    // them.
+    std::vector<long long> gaps;
+    for (size_t newer = 1; newer < entries.size(); ++newer) {
+        for (size_t older = newer; older-- > 0;) {
+            if (!SamePosition(entries[older].position, entries[newer].position)) {
+                continue;
+            }
+            const long long gap = Since(entries[newer].time, entries[older].time);
+            const bool onPressClock = Since(entries[older].time, now) <= kClockTolerance;
+            if (onPressClock && (Since(entries[newer].time, now) > kClockTolerance || gap < -kClockTolerance)) {
+                gaps.push_back(gap);
+            }
+            break;
+        }
+    }
+    if (gaps.size() < kFewestCopies) {
+        return std::nullopt;
+    }
+    // A copy whose original the hand passed twice pairs with the wrong one; most pairs agree.
+    std::vector<long long> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const long long offset = sorted[sorted.size() / 2];
+    const auto agrees = [&](long long gap) { return std::llabs(gap - offset) <= kCopyJitter; };
+    if (static_cast<size_t>(std::count_if(gaps.begin(), gaps.end(), agrees)) * 4 < gaps.size() * 3) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
+void PointerTrail::LearnCopyClock(const std::vector<Entry>& entries, DWORD now)
+{
+    // A read that shows it tells it for the rest of the stroke: the copies' times stay where they
+    // are while their originals leave the history.
+    if (const std::optional<long long> offset = CopyOffset(entries, now)) {
+        m_copyOffset = offset;
+    }
+}
+
+DWORD PointerTrail::OnPressClock(DWORD time, DWORD now) const
+{
+    if (!m_copyOffset) {
+        return time;
+    }
+    // The history spans seconds at most, while the clocks are further apart: a time is on the
+    // clock it lies nearer to.
+    const DWORD asCopy = time - static_cast<DWORD>(*m_copyOffset);
+    return std::llabs(Since(asCopy, now)) < std::llabs(Since(time, now)) ? asCopy : time;
 }
 
 PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
@@ -118,126 +171,81 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
     if (!m_following) {
         return way;
     }
-    MOUSEMOVEPOINT history[kHistorySize]{};
-    const int count = Read(screen, time, history);
-    const bool lastKnown = m_lastKnown;
-    const MOUSEMOVEPOINT last = m_last;
-    m_lastKnown = count > 0;
-    m_last = history[0];
-    // The history's span ends at the oldest entry it holds; an entry without a time is the
-    // padding after it.
-    int lastEntry = 1;
-    while (lastEntry < count && history[lastEntry].time != 0 && !SameEntry(history[lastEntry], last)) {
-        ++lastEntry;
+    const DWORD now = Now();
+    std::vector<Entry> entries = Read(screen, time);
+    const bool held = !entries.empty();
+    if (!held) {
+        entries.push_back(Entry{screen, time});
     }
-    const bool lastInSpan = lastKnown && lastEntry < count && SameEntry(history[lastEntry], last);
-    LearnCopyClock(history, count);
-    std::vector<POINT> fresh;
-    if (lastInSpan) {
-        for (int entry = lastEntry - 1; entry >= 0; --entry) {
-            const POINT position = FromHistory(history[entry]);
-            if (!Holds(fresh, position) && !SamePosition(position, FromHistory(last)) && !FollowedLately(position)) {
-                fresh.push_back(position);
-            }
+    const Entry newest = entries.back();
+    LearnCopyClock(entries, now);
+    // Nothing after the move itself belongs to it: the release ends the stroke where it came. A
+    // move that is a copy on a clock not known tells nothing of the press's clock; the newest
+    // entry before it that does ends it.
+    DWORD until = m_taken.time;
+    for (const Entry& entry : entries) {
+        const DWORD onClock = OnPressClock(entry.time, now);
+        if (Follows(onClock, now) && Since(onClock, until) > 0) {
+            until = onClock;
         }
-    } else if (lastKnown && count > 0) {
-        // A late thread's move can be an original deep in the history, with the copies of the
-        // positions before it newer than it; the whole history is read from where the pointer is.
-        MOUSEMOVEPOINT newest[kHistorySize]{};
+    }
+    if (Follows(time, now) && Since(until, time) > 0) {
+        until = time;
+    }
+    auto anchor = entries.rend();
+    if (m_anchorHeld) {
+        anchor = std::find_if(entries.rbegin(), entries.rend(), [&](const Entry& entry) {
+            return SamePosition(entry.position, m_anchor.position) && entry.time == m_anchor.time;
+        });
+    }
+    if (anchor != entries.rend()) {
+        for (auto next = anchor.base(); next != entries.end(); ++next) {
+            Take(Entry{next->position, OnPressClock(next->time, now)}, until, &way);
+        }
+    } else {
+        // The entry read from last is no longer held: more came meanwhile than the history holds.
+        // A block of late copies can push it out while the oldest positions after it are held
+        // only as copies, some newer in the history than the move (whose entry is then an
+        // original deep in it), so the whole history is read, from where the pointer is. Times on
+        // the press's clock tell which entries came after the last one taken and in what order;
+        // one of the same millisecond as the last taken cannot be told from one taken before.
         POINT cursor{};
-        const int newestCount = m_cursor(&cursor) ? Read(cursor, 0, newest) : 0;
-        fresh = newestCount > count ? CameAfter(newest, newestCount, last, time)
-                                    : CameAfter(history, count, last, time);
-    }
-    // Positions passed over when the trail was lost are no part of the stroke any more, nor
-    // are their late copies.
-    if (!lastInSpan) {
-        RememberOlder(history, count, 0);
-    }
-    if (!fresh.empty()) {
-        way.end = fresh.back();
-        fresh.pop_back();
-        way.passed = std::move(fresh);
-    }
-    way.moved = !way.passed.empty() || !SamePosition(way.end, m_end);
-    for (const POINT& position : way.passed) {
-        Remember(position);
-    }
-    Remember(way.end);
-    m_end = way.end;
-    return way;
-}
-
-void PointerTrail::LearnCopyClock(const MOUSEMOVEPOINT (&history)[kHistorySize], int count)
-{
-    // Each entry with an older one at its position gives how much later it came; the older
-    // entry is the original, since a copy is made from the original's report.
-    std::vector<long long> gaps;
-    std::vector<DWORD> originals;
-    size_t entries = 0;
-    for (int newer = 0; newer < count && history[newer].time != 0; ++newer) {
-        ++entries;
-        for (int older = newer + 1; older < count && history[older].time != 0; ++older) {
-            if (SamePosition(FromHistory(history[older]), FromHistory(history[newer]))) {
-                gaps.push_back(Since(history[newer].time, history[older].time));
-                originals.push_back(history[older].time);
-                break;
+        std::vector<Entry> whole = m_cursor(&cursor) ? Read(cursor, 0) : std::vector<Entry>{};
+        if (!held) {
+            whole.push_back(newest);
+        }
+        if (whole.size() > entries.size()) {
+            entries = std::move(whole);
+            LearnCopyClock(entries, now);
+        }
+        for (Entry& entry : entries) {
+            entry.time = OnPressClock(entry.time, now);
+        }
+        // Oldest entry first among equal times.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return Since(a.time, b.time) < 0; });
+        for (const Entry& entry : entries) {
+            if (Since(entry.time, m_taken.time) > 0) {
+                Take(entry, until, &way);
             }
         }
-    }
-    if (gaps.size() < kFewestPairs || gaps.size() * 4 < entries) {
-        return;
-    }
-    std::vector<long long> sorted = gaps;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const long long offset = sorted[sorted.size() / 2];
-    const auto agrees = [&](long long gap) { return std::llabs(gap - offset) <= kCopyJitter; };
-    if (static_cast<size_t>(std::count_if(gaps.begin(), gaps.end(), agrees)) * 4 < gaps.size() * 3) {
-        return;
-    }
-    const size_t newest = static_cast<size_t>(std::find_if(gaps.begin(), gaps.end(), agrees) - gaps.begin());
-    m_copyClockKnown = true;
-    m_copyOffset = static_cast<DWORD>(offset);
-    m_originalTime = originals[newest];
-}
-
-DWORD PointerTrail::OnOneClock(DWORD time) const
-{
-    if (!m_copyClockKnown) {
-        return time;
-    }
-    // The history spans seconds at most, while the clocks are as far apart as the offset: a
-    // time is on the clock it lies nearer to.
-    const DWORD asCopy = time - m_copyOffset;
-    return std::llabs(Since(asCopy, m_originalTime)) < std::llabs(Since(time, m_originalTime)) ? asCopy : time;
-}
-
-std::vector<POINT> PointerTrail::CameAfter(const MOUSEMOVEPOINT (&history)[kHistorySize], int count,
-                                           const MOUSEMOVEPOINT& last, DWORD moveTime) const
-{
-    struct Came {
-        DWORD time;
-        POINT position;
-    };
-    const DWORD lastTime = OnOneClock(last.time);
-    const DWORD untilTime = OnOneClock(moveTime);
-    std::vector<Came> came;
-    for (int entry = count - 1; entry >= 0; --entry) {
-        const DWORD time = OnOneClock(history[entry].time);
-        if (history[entry].time != 0 && Since(time, lastTime) > 0 && Since(time, untilTime) <= 0) {
-            came.push_back(Came{time, FromHistory(history[entry])});
+        // Nothing placed after the last position taken, the move a copy on a clock not known:
+        // rather than guess, the stroke goes straight to the move.
+        if (way.passed.empty() && !SamePosition(screen, m_taken.position)) {
+            way.passed.push_back(screen);
+            m_taken.position = screen;
         }
     }
-    // Oldest entry first among equal times.
-    std::stable_sort(came.begin(), came.end(), [](const Came& a, const Came& b) { return Since(a.time, b.time) < 0; });
-    std::vector<POINT> fresh;
-    for (const Came& entry : came) {
-        if (!Holds(fresh, entry.position) && !SamePosition(entry.position, FromHistory(last)) &&
-            !FollowedLately(entry.position)) {
-            fresh.push_back(entry.position);
-        }
+    m_anchor = newest;
+    m_anchorHeld = held;
+    if (way.passed.empty()) {
+        way.end = m_taken.position;
+        way.moved = false;
+        return way;
     }
-    return fresh;
+    way.end = way.passed.back();
+    way.passed.pop_back();
+    return way;
 }
 
 } // namespace Quillmark

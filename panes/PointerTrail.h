@@ -1,7 +1,6 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include <optional>
 #include <vector>
 
 #include <windows.h>
@@ -14,98 +13,110 @@ namespace Quillmark {
 // (GetMouseMovePointsEx) gives back the ones in between. Wine 8 keeps that history too: the
 // last 64 positions with their times, newest first, the rest of the buffer zeros.
 //
-// A trail starts at a press and follows each move, found in the history by its position in
-// screen pixels and the time of its message; the positions from the entry of the last move
-// followed up to the move are the ones passed. Under Wine every position a process injects is
-// held twice: the injected move, and a copy that Wine makes from the X server's report of the
-// pointer it warped, with a time on another clock. The copies reach the history when the
-// window's thread reads its X events, which a busy thread does late, after newer positions,
-// and the move itself can be such a copy. Neither the order of the entries nor their times
-// tell a copy from its original. So only new positions are followed, each once, in the order
-// of their first entry: none that is where the trail last was or one that the stroke followed
-// lately; the move's own position among them where it first came.
+// An entry of the history is the pointer's arrival at a position at a time. A hand passes the
+// same pixel many times, within a stroke and across strokes, so an entry is known by its
+// position and its time together, never by its position alone. A trail starts at the entry of
+// the pointer's arrival where the button went down and follows each move, found in the history
+// by its position in screen pixels and the time of its message: the entries that came after the
+// one read from last, up to the move's own, are the positions passed, in the order they came.
 //
-// A thread that reads its X events late adds a block of copies at once, and these can push the
-// entry of the last move followed out of the history while the positions after it are still
-// held, some only as copies, newer in the history than originals of later positions. The copies'
-// clock is then told from the originals' by the positions held twice: each copy is as far from
-// its original as the next, give or take a few milliseconds. With their times brought onto one
-// clock, the new positions that came after the last move followed are taken in the order of
-// those times.
+// Under Wine every position a process injects is held twice: the injected move, and a copy that
+// Wine makes from the X server's report of the pointer it warped. The copy reaches the history
+// when the window's thread reads its X events, which a busy thread does late, after newer
+// positions, and the move itself can be such a copy. What marks a copy is its time: the copies
+// keep another clock, measured 13.8 s to 30.9 s ahead of the injected positions' (and once level
+// with it). A press comes on the clock of the positions that follow it, so the trail keeps to the
+// press's clock: it takes an entry only when its time is not before the last one taken and not
+// after the move's (or, for a move that is a copy, after what the press's clock says it is now,
+// give or take kClockTolerance). A copy ahead of the clock, a copy behind it and a late copy of a
+// position passed before newer ones fail that, whatever their positions; a copy level with its
+// original that comes right after it is a move to where the trail already is. The pointer's own
+// entries, as Windows keeps them and as a mouse gives them through the X server, keep one clock
+// and are all taken, revisits included.
+//
+// When the history no longer holds the entry read from last (more entries came meanwhile than it
+// holds), the entries whose times come after the last one taken are the ones passed, in the order
+// of their times; the stroke goes straight from the last position taken to the oldest of them.
+// A block of late copies can push that entry out while the oldest positions after it are held
+// only as copies, some of them newer in the history than the move (whose entry can then be an
+// original deep in it), so the whole history is read, from where the pointer is. When enough
+// positions held twice show how far the copies' clock is from the press's, their times are
+// brought onto the press's clock and they are taken too.
 //
 // Threads: the user-interface thread.
 class PointerTrail {
 public:
     using HistoryReader = int(WINAPI*)(UINT pointSize, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT history,
                                        int capacity, DWORD resolution);
+    using CursorReader = BOOL(WINAPI*)(LPPOINT position);
+    using TickReader = DWORD(WINAPI*)();
 
     // Where a move takes the stroke: through the positions passed, oldest first, to the end;
-    // nowhere when it ends where the last way ended and passes nothing.
+    // nowhere when it passes nothing new and ends where the last way ended.
     struct Way {
         std::vector<POINT> passed;
         POINT end;
         bool moved;
     };
 
-    using CursorReader = BOOL(WINAPI*)(LPPOINT position);
-
-    explicit PointerTrail(HistoryReader reader = &GetMouseMovePointsEx, CursorReader cursor = &GetCursorPos);
+    explicit PointerTrail(HistoryReader reader = &GetMouseMovePointsEx, CursorReader cursor = &GetCursorPos,
+                          TickReader ticks = &GetTickCount);
 
     // A press at the screen position, at the time of its message.
     void Start(POINT screen, DWORD time);
     void Stop();
 
-    // The way of a move to the screen position, at the time of its message. It ends at the
-    // newest of the new positions: the move's own, unless the move is a late copy of a position
-    // passed before newer ones. Nothing is passed, and the way ends at the move, when no trail
-    // is followed, when nothing new was passed, when the history does not hold the move, or when
-    // it holds neither the entry of the last move followed nor entries whose times tell they came
-    // after it (the stroke then goes straight to the move). A move to where the way already is
-    // goes nowhere: under Wine the move is often a late copy of the position the last way ended
-    // at.
+    // The way of a move to the screen position, at the time of its message, or of the release
+    // there. It ends at the newest position taken: the move's own, unless the move is a copy,
+    // whose position was taken when its original came. When no trail is followed it goes
+    // straight to the move, and so it does when the history does not hold the move and the
+    // move's time follows the last position taken.
     Way Follow(POINT screen, DWORD time);
 
 private:
     static constexpr int kHistorySize = 64;
-    // As many positions as the history holds: a late copy comes at most that many entries after
-    // its original.
-    static constexpr size_t kRecentSize = kHistorySize;
+    // How far the press's clock may run behind the pointer's latest positions: as late as a
+    // starved window's thread takes the press from its queue. The copies' clock lies further off.
+    static constexpr long long kClockTolerance = 5000;
+    // Copies are told by several positions held twice, each copy as far from its original as the
+    // others, within a few milliseconds.
+    static constexpr size_t kFewestCopies = 3;
+    static constexpr long long kCopyJitter = 50;
 
-    // The history from the entry of the position at the time (or, failing that, at any time)
-    // back; the number of entries, 0 when the position is not in it.
-    int Read(POINT screen, DWORD time, MOUSEMOVEPOINT (&history)[kHistorySize]) const;
-    void Remember(POINT position);
-    // Remembers the positions of the entries older than the entry, oldest first.
-    void RememberOlder(const MOUSEMOVEPOINT (&history)[kHistorySize], int count, int entry);
-    bool FollowedLately(POINT position) const;
-    // Learns how far the copies' clock is from the originals' when the history holds enough
-    // positions twice, each copy as far from its original as the others.
-    void LearnCopyClock(const MOUSEMOVEPOINT (&history)[kHistorySize], int count);
-    // The time on the originals' clock.
-    DWORD OnOneClock(DWORD time) const;
-    // The new positions of the entries that came after the entry of the last move followed,
-    // that entry no longer held, and not after the move at the time, in the order they came.
-    std::vector<POINT> CameAfter(const MOUSEMOVEPOINT (&history)[kHistorySize], int count,
-                                 const MOUSEMOVEPOINT& last, DWORD moveTime) const;
+    struct Entry {
+        POINT position;
+        DWORD time;
+    };
+
+    // The entries from the one of the position at the time (or, failing that, at any time) back,
+    // oldest first; empty when the history does not hold the position.
+    std::vector<Entry> Read(POINT screen, DWORD time) const;
+    // The press's clock now, and whether an entry's time lies on it after the last one taken.
+    DWORD Now() const;
+    bool Follows(DWORD time, DWORD now) const;
+    // Takes the entry into the way when it came after the last one taken, not after the time
+    // until, and elsewhere.
+    void Take(const Entry& entry, DWORD until, Way* way);
+    // How far the copies' clock is from the press's, when the entries show it.
+    std::optional<long long> CopyOffset(const std::vector<Entry>& entries, DWORD now) const;
+    void LearnCopyClock(const std::vector<Entry>& entries, DWORD now);
+    // The time on the press's clock: a copy's brought onto it once the copies' clock is known.
+    DWORD OnPressClock(DWORD time, DWORD now) const;
 
     HistoryReader m_reader;
     CursorReader m_cursor;
+    TickReader m_ticks;
     bool m_following = false;
-    // The history's entry of the last move followed, as the history holds it.
-    bool m_lastKnown = false;
-    MOUSEMOVEPOINT m_last{};
-    // Where the last way ended.
-    POINT m_end{};
-    // The positions the stroke followed last, oldest overwritten first.
-    std::array<POINT, kRecentSize> m_recent{};
-    size_t m_recentCount = 0;
-    size_t m_recentNext = 0;
-    // The copies' time less their originals', and a recent time on the originals' clock, learned
-    // again at every move that shows them; a stroke starts without them, as Wine moves the
-    // copies' clock now and then and a time from long ago would tell the clocks apart wrongly.
-    bool m_copyClockKnown = false;
-    DWORD m_copyOffset = 0;
-    DWORD m_originalTime = 0;
+    // The press's time, and the tick count when it came: together they tell the press's clock.
+    DWORD m_pressTime = 0;
+    DWORD m_pressTicks = 0;
+    // The entry read from last, found again in the next read; whether the history held it.
+    Entry m_anchor{};
+    bool m_anchorHeld = false;
+    // The last entry taken: where the stroke is, and the time a later one must not come before.
+    Entry m_taken{};
+    // The copies' time less their originals', once a read of the stroke showed it.
+    std::optional<long long> m_copyOffset;
 };
 
 } // namespace Quillmark

@@ -1,6 +1,9 @@
 // The positions a dragged pointer passed between the moves a window saw: from a history of the
 // tests' own, and from the system's own history while real pointer input piles up.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,11 @@ namespace {
 // The history the stand-in reader holds, newest first, and how often it was read. As the
 // system's does, it finds the asked position at the asked time (at any time when that is 0) and
 // answers with the entries from there back, padding the rest of the buffer with zeros, and says
-// how many it found.
+// how many it gave.
 std::vector<MOUSEMOVEPOINT> g_history;
 int g_reads = 0;
+// The tick count the stand-in clock tells.
+DWORD g_ticks = 0;
 
 int WINAPI ReadHistory(UINT, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT history, int capacity, DWORD)
 {
@@ -35,7 +40,13 @@ int WINAPI ReadHistory(UINT, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT history, i
         const auto from = found + std::min<ptrdiff_t>(entry, g_history.end() - found);
         history[entry] = from != g_history.end() ? *from : MOUSEMOVEPOINT{};
     }
-    return static_cast<int>(std::min<ptrdiff_t>(capacity, g_history.end() - found));
+    // Wine counts the padding too.
+    return capacity;
+}
+
+DWORD WINAPI Ticks()
+{
+    return g_ticks;
 }
 
 // The pointer is where the newest entry puts it.
@@ -108,9 +119,11 @@ TEST(PointerTrailTest, GivesThePositionsBetweenThePressAndTheMoveOldestFirst)
         {"a position held twice", {At(50, 50, 1100), At(40, 45, 1080), At(40, 45, 1070), At(10, 10, 1000)}, 1100,
          "40,45 to 50,50"},
         {"the press's position again", {At(50, 50, 1100), At(10, 10, 1050), At(10, 10, 1000)}, 1100, "to 50,50"},
-        {"a history without the press", {At(50, 50, 1100), At(30, 30, 1050)}, 1100, "to 50,50"},
-        {"entries on another clock", {At(50, 50, 1100), At(40, 45, 15080), At(30, 30, 1070), At(10, 10, 1000)}, 1100,
-         "30,30 40,45 to 50,50"},
+        {"a history without the press", {At(50, 50, 1100), At(30, 30, 1050)}, 1100, "30,30 to 50,50"},
+        {"an entry on another clock", {At(50, 50, 1100), At(40, 45, 15080), At(30, 30, 1070), At(10, 10, 1000)}, 1100,
+         "30,30 to 50,50"},
+        {"an entry older than the press", {At(50, 50, 1100), At(40, 45, 990), At(30, 30, 1070), At(10, 10, 1000)}, 1100,
+         "30,30 to 50,50"},
         {"a move whose time the history lacks", {At(50, 50, 1100), At(30, 30, 1050), At(10, 10, 1000)}, 16100,
          "30,30 to 50,50"},
         {"left of the primary screen", {At(50, 50, 1100), At(65536 - 30, 65536 - 4, 1050), At(10, 10, 1000)}, 1100,
@@ -120,7 +133,8 @@ TEST(PointerTrailTest, GivesThePositionsBetweenThePressAndTheMoveOldestFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_history = c.history;
-        PointerTrail trail(&ReadHistory, &CursorAtNewest);
+        g_ticks = 1010;
+        PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks);
         trail.Start(POINT{10, 10}, 1000);
         const POINT move = c.history.empty() ? POINT{50, 50} : POINT{c.history.front().x, c.history.front().y};
         EXPECT_EQ(c.way, Text(trail.Follow(move, c.moveTime)));
@@ -177,7 +191,8 @@ TEST(PointerTrailTest, GivesEachPositionOnceOfAHistoryThatHoldsEveryPositionTwic
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_history.assign(c.entries.rbegin(), c.entries.rend());
-        PointerTrail trail(&ReadHistory, &CursorAtNewest);
+        g_ticks = P.time + 20;
+        PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks);
         // A press adds no entry of its own: its message's time is not in the history.
         trail.Start(POINT{P.x, P.y}, P.time + 15);
         EXPECT_EQ("20,15 30,20 40,25 50,30 to 60,35", Text(trail.Follow(POINT{c.move.x, c.move.y}, c.move.time)));
@@ -208,15 +223,17 @@ TEST(PointerTrailTest, GivesThePositionsAfterAMoveWhoseEntryALateBlockOfCopiesPu
     // Copies 22.8 s ahead were measured under Wine on a busy two-core machine.
     const Case cases[] = {
         {"copies on a clock ahead", true, 22822, 59, 11, false},
-        {"copies on a clock behind", true, -5000, 59, 11, false},
+        {"copies on a clock behind", true, -12000, 59, 11, false},
         {"the move an original older in the history than the copies", true, 22822, 59, 11, true},
         {"no copies", false, 0, 80, 17, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<MOUSEMOVEPOINT> entries;
+        // An original comes when the pointer gets there.
         const auto original = [&](int k) {
             const POINT at = passed(k);
+            g_ticks = std::max<DWORD>(g_ticks, start + 20 * k);
             return At(at.x, at.y, start + 20 * k);
         };
         const auto copy = [&](int k) {
@@ -228,8 +245,9 @@ TEST(PointerTrailTest, GivesThePositionsAfterAMoveWhoseEntryALateBlockOfCopiesPu
             entries.push_back(entry);
             g_history.assign(entries.rbegin(), entries.rbegin() + std::min<ptrdiff_t>(64, entries.size()));
         };
+        g_ticks = start;
         hold(original(0));
-        PointerTrail trail(&ReadHistory, &CursorAtNewest);
+        PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks);
         trail.Start(passed(0), start);
         // Moves followed one by one while the thread keeps up, each copy after the next original.
         for (int k = 1; k <= 10; ++k) {
@@ -255,9 +273,351 @@ TEST(PointerTrailTest, GivesThePositionsAfterAMoveWhoseEntryALateBlockOfCopiesPu
     }
 }
 
+// A hand's pointer as a window's thread meets it. Every position the pointer passes is an entry
+// of the history, 20 ms after the one before, and the move in the thread's queue, replacing the
+// one there; the thread takes its queue only now and then, and the press and the release after
+// the move before them. With injected input under Wine every position is held twice, the copy on
+// another clock reaching the history when the thread takes its queue, a number of takes late,
+// and becoming the move in the queue. The trail's stroke is drawn as the preview pane draws it.
+class Hand {
+public:
+    struct Input {
+        const char* name;
+        bool doubled;
+        long long copyOffset;
+        // How many takes of the queue a copy waits before it reaches the history.
+        int copyLateness;
+    };
+
+    Hand(const Input& input, DWORD start) : m_input(input), m_clock(start)
+    {
+        g_history.clear();
+        g_ticks = m_clock;
+    }
+
+    // The pointer goes through the positions, the thread taking its queue after every few.
+    void Pass(const std::vector<POINT>& positions, int takeEvery)
+    {
+        for (size_t index = 0; index < positions.size(); ++index) {
+            m_clock += 20;
+            g_ticks = m_clock;
+            Hold(At(positions[index].x, positions[index].y, m_clock));
+            m_pointer = positions[index];
+            if (m_input.doubled) {
+                m_copies.push_back(Copy{At(m_pointer.x, m_pointer.y, static_cast<DWORD>(m_clock + m_input.copyOffset +
+                                                                                        m_copies.size() % 3)),
+                                        m_input.copyLateness});
+            }
+            if (m_pressed) {
+                m_passed.back().push_back(m_pointer);
+            }
+            if ((index + 1) % static_cast<size_t>(takeEvery) == 0) {
+                Take();
+            }
+        }
+    }
+
+    // The pointer rests while the thread takes its queue that many times, a late copy at most
+    // reaching the history each time.
+    void Rest(int takes)
+    {
+        for (int take = 0; take < takes; ++take) {
+            Take(1);
+        }
+    }
+
+    void Press()
+    {
+        Take();
+        m_pressed = true;
+        m_lastMove = m_pointer;
+        m_trail.Start(m_pointer, m_clock + 5);
+        m_strokes.push_back({m_pointer});
+        m_passed.push_back({m_pointer});
+    }
+
+    void Release()
+    {
+        Take();
+        if (m_lastMove.x != m_pointer.x || m_lastMove.y != m_pointer.y) {
+            Draw(m_trail.Follow(m_pointer, m_clock + 5));
+        }
+        m_trail.Stop();
+        m_pressed = false;
+    }
+
+    // The positions the trail drew of each stroke, and those the pointer passed, without a
+    // position twice in a row.
+    std::vector<std::string> Drawn() const { return Texts(m_strokes); }
+    std::vector<std::string> Passed() const { return Texts(m_passed); }
+    const std::vector<std::vector<POINT>>& DrawnPoints() const { return m_strokes; }
+
+private:
+    struct Copy {
+        MOUSEMOVEPOINT entry;
+        int takesToWait;
+    };
+
+    // The system holds the newest 64 entries.
+    void Hold(const MOUSEMOVEPOINT& entry)
+    {
+        g_history.insert(g_history.begin(), entry);
+        if (g_history.size() > 64) {
+            g_history.resize(64);
+        }
+        m_queued = entry;
+        m_moveQueued = true;
+    }
+
+    void Take(size_t mostCopies = SIZE_MAX)
+    {
+        std::vector<Copy> waiting;
+        size_t arrived = 0;
+        for (Copy& copy : m_copies) {
+            if (copy.takesToWait-- > 0 || arrived == mostCopies) {
+                waiting.push_back(copy);
+            } else {
+                Hold(copy.entry);
+                ++arrived;
+            }
+        }
+        m_copies = waiting;
+        if (!m_moveQueued) {
+            return;
+        }
+        m_moveQueued = false;
+        const POINT move{m_queued.x, m_queued.y};
+        if (m_pressed) {
+            m_lastMove = move;
+            Draw(m_trail.Follow(move, m_queued.time));
+        }
+    }
+
+    void Draw(const PointerTrail::Way& way)
+    {
+        if (!way.moved) {
+            return;
+        }
+        m_strokes.back().insert(m_strokes.back().end(), way.passed.begin(), way.passed.end());
+        m_strokes.back().push_back(way.end);
+    }
+
+    static std::vector<std::string> Texts(const std::vector<std::vector<POINT>>& strokes)
+    {
+        std::vector<std::string> texts;
+        for (const std::vector<POINT>& stroke : strokes) {
+            std::vector<POINT> once;
+            for (const POINT& point : stroke) {
+                if (once.empty() || once.back().x != point.x || once.back().y != point.y) {
+                    once.push_back(point);
+                }
+            }
+            texts.push_back(Text(once));
+        }
+        return texts;
+    }
+
+    Input m_input;
+    DWORD m_clock;
+    PointerTrail m_trail{&ReadHistory, &CursorAtNewest, &Ticks};
+    POINT m_pointer{};
+    POINT m_lastMove{};
+    bool m_pressed = false;
+    MOUSEMOVEPOINT m_queued{};
+    bool m_moveQueued = false;
+    std::vector<Copy> m_copies;
+    std::vector<std::vector<POINT>> m_strokes;
+    std::vector<std::vector<POINT>> m_passed;
+};
+
+// The straight way from one position to the next in steps of at most the length, the first left
+// out.
+std::vector<POINT> Steps(POINT from, POINT to, int length)
+{
+    const int count = std::max(1, static_cast<int>(std::ceil(std::hypot(to.x - from.x, to.y - from.y) / length)));
+    std::vector<POINT> steps;
+    for (int step = 1; step <= count; ++step) {
+        steps.push_back(POINT{from.x + static_cast<LONG>(std::lround(static_cast<double>(to.x - from.x) * step / count)),
+                              from.y + static_cast<LONG>(std::lround(static_cast<double>(to.y - from.y) * step / count))});
+    }
+    return steps;
+}
+
+std::vector<POINT> Through(POINT from, const std::vector<POINT>& corners, int length)
+{
+    std::vector<POINT> positions;
+    for (const POINT& corner : corners) {
+        const std::vector<POINT> steps = Steps(positions.empty() ? from : positions.back(), corner, length);
+        positions.insert(positions.end(), steps.begin(), steps.end());
+    }
+    return positions;
+}
+
+// Round a circle of radius 12 about the centre, 24 positions a turn, from its rightmost one on.
+std::vector<POINT> Round(POINT centre, double turns)
+{
+    std::vector<POINT> positions;
+    for (int step = 1; step <= static_cast<int>(24 * turns); ++step) {
+        const double angle = step * 3.14159265358979 / 12.0;
+        positions.push_back(POINT{centre.x + static_cast<LONG>(std::lround(12 * std::cos(angle))),
+                                  centre.y + static_cast<LONG>(std::lround(12 * std::sin(angle)))});
+    }
+    return positions;
+}
+
+const Hand::Input kInputs[] = {
+    {"each position once, as Windows keeps them and a mouse gives them through the X server", false, 0, 0},
+    {"injected under Wine, copies 22.8 s ahead", true, 22822, 0},
+    {"injected under Wine, copies 22.8 s ahead and two takes late", true, 22822, 2},
+    {"injected under Wine, copies level with their originals and a take late", true, 1, 1},
+    {"injected under Wine, copies a millisecond either side of their originals", true, -1, 0},
+};
+
+// A hand passes the same places again and again: a stroke pressed where the last one began or
+// passed, scribbles, circles gone round twice, pauses that jiggle, dots. Whatever the thread sees
+// of it, the stroke is every position the pointer passed between the press and the release, in
+// order, and nothing else.
+TEST(PointerTrailTest, DrawsExactlyThePositionsPassedWhereverTheHandPassesAgain)
+{
+    const POINT s{300, 300};
+    struct Case {
+        const char* name;
+        std::function<void(Hand&)> hand;
+    };
+    const Case cases[] = {
+        {"a stroke pressed where the last began, after a glide to the bar and back",
+         [&](Hand& hand) {
+             hand.Pass(Steps(POINT{250, 250}, s, 16), 1);
+             hand.Press();
+             hand.Pass(Through(s, {{340, 360}, {380, 300}}, 8), 2);
+             hand.Release();
+             hand.Pass(Through(POINT{380, 300}, {{900, 300}, s}, 20), 1);
+             hand.Press();
+             hand.Pass(Through(s, {{340, 240}, {380, 300}}, 8), 2);
+             hand.Release();
+         }},
+        {"a stroke pressed on a line, after hovering up and back",
+         [&](Hand& hand) {
+             hand.Pass(Steps(POINT{180, 400}, POINT{200, 400}, 16), 1);
+             hand.Press();
+             hand.Pass(Steps(POINT{200, 400}, POINT{400, 400}, 10), 3);
+             hand.Release();
+             hand.Pass(Through(POINT{400, 400}, {{300, 330}, {300, 400}}, 10), 2);
+             hand.Press();
+             hand.Pass(Steps(POINT{300, 400}, POINT{300, 480}, 10), 2);
+             hand.Release();
+         }},
+        {"a zig-zag of four corners gone over three times",
+         [&](Hand& hand) {
+             hand.Pass(Steps(POINT{80, 100}, POINT{100, 100}, 16), 1);
+             hand.Press();
+             const std::vector<POINT> there{{140, 160}, {180, 100}, {220, 160}};
+             const std::vector<POINT> back{{180, 100}, {140, 160}, {100, 100}};
+             std::vector<POINT> corners = there;
+             corners.insert(corners.end(), back.begin(), back.end());
+             corners.insert(corners.end(), there.begin(), there.end());
+             hand.Pass(Through(POINT{100, 100}, corners, 6), 3);
+             hand.Release();
+         }},
+        {"a circle gone round twice, the thread seeing one move in six",
+         [&](Hand& hand) {
+             hand.Pass(Steps(POINT{480, 500}, POINT{512, 500}, 16), 1);
+             hand.Press();
+             hand.Pass(Round(POINT{500, 500}, 2), 6);
+             hand.Release();
+         }},
+        {"a circle gone round twice, the thread seeing one move in eight",
+         [&](Hand& hand) {
+             hand.Pass(Steps(POINT{480, 500}, POINT{512, 500}, 16), 1);
+             hand.Press();
+             hand.Pass(Round(POINT{500, 500}, 2), 8);
+             hand.Release();
+         }},
+        {"dots approached by glides, the approach's copies after the press",
+         [&](Hand& hand) {
+             for (int dot = 0; dot < 3; ++dot) {
+                 hand.Pass(Steps(POINT{100 + 80 * dot, 100}, POINT{160 + 80 * dot, 100}, 20), 3);
+                 hand.Press();
+                 hand.Rest(4);
+                 hand.Release();
+             }
+         }},
+        {"a pause that jiggles over two and three pixels",
+         [&](Hand& hand) {
+             hand.Pass(Steps(POINT{80, 200}, POINT{100, 200}, 16), 1);
+             hand.Press();
+             hand.Pass(Steps(POINT{100, 200}, POINT{140, 200}, 8), 2);
+             hand.Pass({{142, 201}, {140, 200}, {141, 202}, {140, 200}, {143, 200}, {140, 200}, {142, 202}}, 3);
+             hand.Pass(Steps(POINT{140, 200}, POINT{180, 200}, 8), 2);
+             hand.Release();
+         }},
+        {"fewer than four positions passed twice",
+         [&](Hand& hand) {
+             hand.Pass(Steps(POINT{80, 250}, POINT{100, 250}, 16), 1);
+             hand.Press();
+             hand.Pass({{110, 250}, {120, 250}, {130, 250}, {120, 250}, {110, 250}, {110, 260}, {110, 270}}, 4);
+             hand.Release();
+         }},
+    };
+    for (const Hand::Input& input : kInputs) {
+        SCOPED_TRACE(input.name);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Hand hand(input, 100000);
+            c.hand(hand);
+            EXPECT_EQ(hand.Passed(), hand.Drawn());
+        }
+    }
+}
+
+// The message clock wraps round 2^32 milliseconds after 49.7 days; an entry can have the time 0.
+TEST(PointerTrailTest, FollowsAStrokeWhoseTimesWrapRound)
+{
+    for (const Hand::Input& input : kInputs) {
+        SCOPED_TRACE(input.name);
+        Hand hand(input, 0xFFFFFFFFu - 99u);
+        hand.Pass(Steps(POINT{80, 300}, POINT{100, 300}, 16), 1);
+        hand.Press();
+        hand.Pass(Through(POINT{100, 300}, {{160, 300}, {160, 360}}, 10), 2);
+        hand.Release();
+        EXPECT_EQ(hand.Passed(), hand.Drawn());
+    }
+}
+
+// A thread that stalls while the hand goes round a circle three and a half times loses the
+// positions the history no longer holds: the stroke goes straight from the last one taken to the
+// oldest one held, and on in the order they were passed, never back to an earlier one, however
+// often the hand passed each.
+TEST(PointerTrailTest, AStrokeWhoseThreadStallsGoesOnInTheOrderPassed)
+{
+    for (const Hand::Input& input : kInputs) {
+        SCOPED_TRACE(input.name);
+        Hand hand(input, 100000);
+        hand.Pass(Steps(POINT{480, 500}, POINT{512, 500}, 16), 1);
+        hand.Press();
+        const std::vector<POINT> circle = Round(POINT{500, 500}, 3.5);
+        hand.Pass(std::vector<POINT>(circle.begin(), circle.begin() + 10), 2);
+        hand.Pass(std::vector<POINT>(circle.begin() + 10, circle.end()), 80);
+        hand.Release();
+        const std::vector<POINT>& drawn = hand.DrawnPoints().back();
+        // Where in the circle each drawn position was passed: always further on.
+        size_t at = 0;
+        std::vector<POINT> passed{POINT{512, 500}};
+        passed.insert(passed.end(), circle.begin(), circle.end());
+        for (const POINT& point : drawn) {
+            while (at < passed.size() && (passed[at].x != point.x || passed[at].y != point.y)) {
+                ++at;
+            }
+            ASSERT_LT(at, passed.size()) << Text(point) << " drawn out of the order passed: " << Text(drawn);
+        }
+        EXPECT_EQ(Text(circle.back()), Text(drawn.back())) << "the stroke ends where the button was let go";
+        EXPECT_GT(drawn.size(), 64u) << "the positions the history still held are drawn" << Text(drawn);
+    }
+}
+
 TEST(PointerTrailTest, FollowsFromMoveToMoveAndOnlyWhileStarted)
 {
-    PointerTrail trail(&ReadHistory, &CursorAtNewest);
+    PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks);
     g_history = {At(50, 50, 1100), At(30, 30, 1050), At(10, 10, 1000)};
     g_reads = 0;
     EXPECT_EQ("to 50,50", Text(trail.Follow(POINT{50, 50}, 1100)));
@@ -268,12 +628,12 @@ TEST(PointerTrailTest, FollowsFromMoveToMoveAndOnlyWhileStarted)
     // The next move looks back to this one, not to the press.
     g_history.insert(g_history.begin(), {At(90, 90, 1200), At(70, 70, 1150)});
     EXPECT_EQ("70,70 to 90,90", Text(trail.Follow(POINT{90, 90}, 1200)));
-    // A move the history does not hold passes nothing, and the one after it nothing either,
-    // since where the trail was before it is not known.
+    // A move the history does not hold comes after what the history holds from before its time,
+    // and the move after it after what came after that time.
     g_history.insert(g_history.begin(), At(95, 95, 1300));
-    EXPECT_EQ("to 99,99", Text(trail.Follow(POINT{99, 99}, 1400)));
+    EXPECT_EQ("95,95 to 99,99", Text(trail.Follow(POINT{99, 99}, 1400)));
     g_history.insert(g_history.begin(), {At(120, 90, 1500), At(110, 90, 1450)});
-    EXPECT_EQ("to 120,90", Text(trail.Follow(POINT{120, 90}, 1500)));
+    EXPECT_EQ("110,90 to 120,90", Text(trail.Follow(POINT{120, 90}, 1500)));
     g_history.insert(g_history.begin(), {At(140, 90, 1600), At(130, 90, 1550)});
     EXPECT_EQ("130,90 to 140,90", Text(trail.Follow(POINT{140, 90}, 1600)));
     // Copies of positions followed before, on another clock, are not taken again.
