@@ -72,7 +72,9 @@ DrawDevice::DrawDevice()
       m_compositor(m_document, m_intake),
       m_tools(
           m_document, m_compositor, m_services, [this](NotifyCode code, LPARAM value) { Notify(code, value); },
-          [this] { return RequestRedraw(); }, [this] { return RequestGrowthRedraw(); })
+          [this] { return RequestRedraw(LayerChange::Whole); },
+          [this] { return RequestRedraw(LayerChange::DrawnShapeGrew); },
+          [this] { return RequestRedraw(LayerChange::None); })
 {
     ReadSettings();
 }
@@ -162,6 +164,7 @@ HRESULT DrawDevice::DiscardDeviceResources()
     m_pRenderTarget.Reset();
     m_pPageBrush = nullptr;
     m_pHwndCRT = nullptr;
+    m_layerCurrent = false;
     m_pToolBrush = nullptr;
     m_pSnapshotThumbnail = nullptr;
     // Bitmaps of the lost device cannot be drawn on the new one.
@@ -316,6 +319,7 @@ void DrawDevice::LayOut(bool force)
                 WriteLog("%s:%d:CreateCompatibleRenderTarget m_pHwndCRT  Result = %x", kSourceName, __LINE__,
                          static_cast<unsigned>(hr));
             } else {
+                m_layerCurrent = false;
                 m_pHwndCRT->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
                 m_pHwndCRT->CreateSolidColorBrush(kWhite, &m_pToolBrush);
             }
@@ -518,10 +522,10 @@ HRESULT DrawDevice::PresentFrame()
 
 HRESULT DrawDevice::Redraw()
 {
-    return Repaint(true);
+    return Repaint(LayerChange::Whole);
 }
 
-HRESULT DrawDevice::Repaint(bool wholeLayer)
+HRESULT DrawDevice::Repaint(LayerChange change)
 {
     CriticalSectionLock lock(m_lock);
     if (!OnWindowThread()) {
@@ -531,7 +535,6 @@ HRESULT DrawDevice::Repaint(bool wholeLayer)
         return S_OK;
     }
     m_redrawPending = false;
-    m_onlyDrawnShapeGrew = false;
     EnsureWindowTarget();
     if (m_layoutDeferred) {
         // The layout draws again when it changed anything.
@@ -560,9 +563,9 @@ HRESULT DrawDevice::Repaint(bool wholeLayer)
     // Rendered before the window's draw begins, so a failure leaves no draw open. A layer without
     // shapes is not drawn, so it is not rendered either: a software renderer would clear every
     // pixel of it at each redraw, which each pointer move of a tool over the picture asks for.
-    if (m_pHwndCRT) {
+    if (m_pHwndCRT && (change != LayerChange::None || !m_layerCurrent)) {
         IImageOperation* drawn = m_tools.ShapeBeingDrawn();
-        if (wholeLayer || !m_liveLayer.Update(m_pHwndCRT.Get(), m_document, drawn)) {
+        if (change != LayerChange::DrawnShapeGrew || !m_liveLayer.Update(m_pHwndCRT.Get(), m_document, drawn)) {
             m_annotationLayerEmpty =
                 m_document.Done().empty() && m_document.Current() == nullptr && m_tools.TextBoxToDraw() == nullptr;
             if (!m_annotationLayerEmpty) {
@@ -573,6 +576,7 @@ HRESULT DrawDevice::Repaint(bool wholeLayer)
             }
             m_liveLayer.RenderedWhole(drawn, LivePen());
         }
+        m_layerCurrent = true;
     }
     D2D1_MATRIX_3X2_F frameTransform{};
     const D2D1_RECT_F videoRect = BeginWindowDraw(&frameTransform);

@@ -256,14 +256,15 @@ private:
     void OnFrameClock();
     // Shows a change of the view on a frozen frame at once, since no frame comes to show it.
     void RedrawFrozen();
+    // How the annotation layer changed since the window last showed it: not at all (only the
+    // marks over it moved, as the pen's circle does with the pointer), by the points added to the
+    // shape being drawn, or in any other way.
+    enum class LayerChange { None, DrawnShapeGrew, Whole };
     // What a pointer move, a click, a key or a tool changed is drawn at the frame clock's next
     // tick, once for everything that came before it; from another thread, as Redraw.
-    HRESULT RequestRedraw();
-    // The same after a move that only added points to the shape being drawn.
-    HRESULT RequestGrowthRedraw();
-    // Draws the window; with wholeLayer clear, the annotation layer only gets what the shape
-    // being drawn gained, when it can.
-    HRESULT Repaint(bool wholeLayer);
+    HRESULT RequestRedraw(LayerChange change);
+    // Draws the window, the annotation layer brought up to date as it changed.
+    HRESULT Repaint(LayerChange change);
     LiveShapeLayer::Pen LivePen() const;
     void ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window);
     D2D1_POINT_2F DesktopDpi() const;
@@ -419,10 +420,13 @@ private:
     UINT_PTR m_frameClock = 0;
     std::atomic<bool> m_frameClockRunning{false};
     int m_frameClockIdleTicks = 0;
-    // The tools changed what the window shows since the clock's last tick; only by adding points
-    // to the shape being drawn.
+    // The tools changed what the window shows since the clock's last tick, and how they changed
+    // the layer.
     bool m_redrawPending = false;
-    bool m_onlyDrawnShapeGrew = false;
+    LayerChange m_layerChange = LayerChange::Whole;
+    // The layer shows the shapes as they are: nothing changed them since it was last rendered,
+    // and it was not made anew.
+    bool m_layerCurrent = false;
     std::chrono::steady_clock::time_point m_lastPresent{};
     // The least time from the start of one present to the next: half a refresh of the screen,
     // and while the pointer drags, what the last present took and a rest as long.

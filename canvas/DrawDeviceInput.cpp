@@ -28,7 +28,7 @@ HRESULT DrawDevice::OnMouseEnter(float, float)
     CriticalSectionLock lock(m_lock);
     m_mouseInside = TRUE;
     m_tools.Enter();
-    Redraw();
+    Repaint(LayerChange::None);
     return S_OK;
 }
 
@@ -37,7 +37,7 @@ HRESULT DrawDevice::OnMouseLeave()
     CriticalSectionLock lock(m_lock);
     m_tools.Leave();
     m_mouseInside = FALSE;
-    Redraw();
+    Repaint(LayerChange::None);
     return S_OK;
 }
 

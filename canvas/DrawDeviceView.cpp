@@ -108,25 +108,12 @@ void CALLBACK DrawDevice::FrameClockTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
     }
 }
 
-HRESULT DrawDevice::RequestRedraw()
+HRESULT DrawDevice::RequestRedraw(LayerChange change)
 {
     if (!OnWindowThread()) {
         return Redraw();
     }
-    m_redrawPending = true;
-    m_onlyDrawnShapeGrew = false;
-    StartFrameClock();
-    return S_OK;
-}
-
-HRESULT DrawDevice::RequestGrowthRedraw()
-{
-    if (!OnWindowThread()) {
-        return Redraw();
-    }
-    if (!m_redrawPending) {
-        m_onlyDrawnShapeGrew = true;
-    }
+    m_layerChange = m_redrawPending ? std::max(m_layerChange, change) : change;
     m_redrawPending = true;
     StartFrameClock();
     return S_OK;
@@ -137,7 +124,7 @@ void DrawDevice::OnFrameClock()
     CriticalSectionLock lock(m_lock);
     if (m_redrawPending && std::chrono::steady_clock::now() - m_lastPresent >= m_leastPresentInterval) {
         m_frameClockIdleTicks = 0;
-        Repaint(!m_onlyDrawnShapeGrew);
+        Repaint(m_layerChange);
         return;
     }
     // A frame that a frozen or inactive canvas cannot show counts for nothing: the clock idles

@@ -99,9 +99,9 @@ bool MarksOnly(IDrawGeometryOperation* shape)
 
 ToolController::ToolController(AnnotationDocument& document, OffscreenCompositor& compositor,
                                const CanvasServices& services, Notifier notify, Redrawer redraw,
-                               Redrawer redrawGrown)
+                               Redrawer redrawGrown, Redrawer redrawMarks)
     : m_document(document), m_compositor(compositor), m_services(services), m_notify(std::move(notify)),
-      m_redraw(std::move(redraw)), m_redrawGrown(std::move(redrawGrown))
+      m_redraw(std::move(redraw)), m_redrawGrown(std::move(redrawGrown)), m_redrawMarks(std::move(redrawMarks))
 {
 }
 
@@ -307,7 +307,7 @@ void ToolController::Move(const ToolSurface& surface, const std::vector<D2D1_POI
         const D2D1_POINT_2F point = ClampedDrawingPoint(surface, x, y);
         // The pencil's circle and the eraser's square follow the pointer.
         if (IsStroke(m_tool)) {
-            m_redraw();
+            m_redrawMarks();
         }
         if (m_editKind == ShapeKindText && m_pTextEditor && m_pTextEditor->ContainsPoint(point.x, point.y)) {
             SetCanvasCursor(CanvasCursor::IBeam);
@@ -499,6 +499,10 @@ void ToolController::SetTool(const ToolSurface& surface, ShapeKind tool)
     if (tool == ShapeKindText && !m_pTextEditor) {
         PrepareTextBox(surface);
         m_redraw();
+    }
+    // The pencil's circle and the eraser's square show for their own tool only.
+    if (tool != m_tool && (IsStroke(tool) || IsStroke(m_tool))) {
+        m_redrawMarks();
     }
     m_tool = tool;
 }

@@ -73,9 +73,10 @@ public:
     using Redrawer = std::function<HRESULT()>;
 
     // redraw asks for what the window shows to be drawn again after a change, redrawGrown after a
-    // move that only added points to the shape being drawn.
+    // move that only added points to the shape being drawn, redrawMarks after a move that only
+    // moved the tool's marks over the shapes.
     ToolController(AnnotationDocument& document, OffscreenCompositor& compositor, const CanvasServices& services,
-                   Notifier notify, Redrawer redraw, Redrawer redrawGrown);
+                   Notifier notify, Redrawer redraw, Redrawer redrawGrown, Redrawer redrawMarks);
 
     // The pen of new shapes from the settings; a missing value keeps its default.
     void ReadSettings();
@@ -212,6 +213,7 @@ private:
     Notifier m_notify;
     Redrawer m_redraw;
     Redrawer m_redrawGrown;
+    Redrawer m_redrawMarks;
 
     // The tool and the pointer state.
     ShapeKind m_tool = ShapeKindNone;

@@ -281,6 +281,50 @@ TEST_F(DrawDevicePointerTest, HoverAndPressCursorsFollowTheTool)
     EXPECT_TRUE(CursorIs(CanvasCursor::Arrow));
 }
 
+// The pencil's circle follows the pointer over the shapes without the shapes being rendered
+// again at each move (a paint a move that under Wine costs a pass over every pixel of the layer),
+// and goes when another tool is chosen or the pointer leaves.
+TEST_F(DrawDevicePointerTest, ThePencilsCircleFollowsTheHoverOverTheShapesAsTheyAreAndGoesWithTheToolOrThePointer)
+{
+    Probe::AddDone(*m_canvas, MakeShape(ShapeKindRectangle, InDrawing(100, 100), InDrawing(250, 200), kLine, kFill).Get());
+    m_canvas->Redraw();
+    // A mark on the layer that rendering the shapes again would clear.
+    ID2D1BitmapRenderTarget* layer = Probe::AnnotationTarget(*m_canvas);
+    ComPtr<ID2D1SolidColorBrush> green;
+    layer->BeginDraw();
+    ASSERT_EQ(S_OK, layer->CreateSolidColorBrush(Rgb(0x00C000), &green));
+    const D2D1_POINT_2F mark = InDrawing(500, 400);
+    layer->FillRectangle(D2D1::RectF(mark.x - 10, mark.y - 10, mark.x + 10, mark.y + 10), green.Get());
+    ASSERT_EQ(S_OK, layer->EndDraw());
+
+    const auto circleAt = [](const Testing::Screenshot& shot, int x, int y) {
+        int ink = 0;
+        for (int dy = -8; dy <= 8; ++dy) {
+            for (int dx = -8; dx <= 8; ++dx) {
+                ink += Testing::ColorNear(kLine, shot.Pixel(x + dx, y + dy), 60) ? 1 : 0;
+            }
+        }
+        return ink > 0;
+    };
+    m_canvas->SetTool(ShapeKindFreehand);
+    m_canvas->OnMouseEnter(300, 320);
+    for (float x = 300; x <= 400; x += 20) {
+        Move(x, 320);
+    }
+    const Testing::Screenshot hovering = Shot(L"hover-circle.png");
+    EXPECT_TRUE(circleAt(hovering, 400, 320)) << "the circle shows where the pointer is";
+    EXPECT_FALSE(circleAt(hovering, 300, 320)) << "and not where it was";
+    ExpectColor(hovering, 500, 400, 0x00C000, 24);
+    ExpectColor(hovering, 175, 150, kFill, 24);
+
+    m_canvas->SetTool(ShapeKindRectangle);
+    EXPECT_FALSE(circleAt(Shot(L"hover-other-tool.png"), 400, 320)) << "another tool has no circle";
+    m_canvas->SetTool(ShapeKindFreehand);
+    EXPECT_TRUE(circleAt(Shot(), 400, 320)) << "the pencil again";
+    m_canvas->OnMouseLeave();
+    EXPECT_FALSE(circleAt(Shot(), 400, 320)) << "the pointer left";
+}
+
 TEST_F(DrawDevicePointerTest, CursorsAreTheProgramsOwnWithTheirHotSpots)
 {
     struct Case {
