@@ -194,6 +194,11 @@ Journey::~Journey()
     }
     // The program ends before the camera, the settings and the folders go.
     m_program.reset();
+    // The program's log of a journey that failed stays beside its screenshots.
+    if (::testing::Test::HasFailure()) {
+        std::error_code ignored;
+        fs::copy_file(LogFile(), L"journey-" + m_name + L".log", fs::copy_options::overwrite_existing, ignored);
+    }
 }
 
 std::optional<DWORD> Journey::Close()

@@ -112,18 +112,14 @@ struct PenPace {
     int stepMilliseconds;
 };
 
-// Draws the zig-zag with the pencil at the pace, and looks at the screen from the release until
-// the whole stroke shows, and a little after.
-void DrawAndJudge(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where)
+// Looks at the screen from the release of a stroke drawn along the path until the whole stroke
+// shows, and a little after, against the screen before it; fails on a lost point of the path and
+// on new ink farther from it than a stroke reaches, anywhere on the canvas.
+// The screenshots are kept under the name; the figures and failures are told of the stroke as
+// described.
+void JudgeStroke(Journey& journey, const Screenshot& before, const std::vector<POINT>& path, DWORD released,
+                 const std::wstring& what, const std::string& name)
 {
-    const std::vector<POINT> corners = ZigZagAcross(place);
-    const Screenshot before = journey.Canvas();
-    std::vector<POINT> path;
-    for (const POINT& corner : corners) {
-        path.push_back(journey.OnCanvas(corner));
-    }
-    const DWORD released = journey.Drag(path, pace.stepMilliseconds, pace.stepPixels);
-
     // Screenshots from the release until the whole stroke shows, generously long for a busy
     // machine; how soon it shows is measured.
     Screenshot shot;
@@ -134,35 +130,50 @@ void DrawAndJudge(Journey& journey, const PicturePlace& place, const PenPace& pa
     for (const DWORD start = GetTickCount(); !whole && GetTickCount() - start < 20000;) {
         shot = journey.Canvas();
         const DWORD taken = GetTickCount();
-        seen = SeeStroke(before, shot, corners);
+        seen = SeeStroke(before, shot, path);
         if (seen.stray > coming.stray) {
             coming = seen;
-            journey.Keep(shot, where + L"-coming");
+            journey.Keep(shot, what + L"-coming");
         }
         whole = seen.Whole();
         wholeAfter = taken - released;
     }
-    journey.Keep(shot, where + L"-whole");
+    journey.Keep(shot, what + L"-whole");
     // And the stroke as it stays.
     Journey::Pause(500);
     const Screenshot after = journey.Canvas();
-    const StrokeSeen kept = SeeStroke(before, after, corners);
-    journey.Keep(after, where);
+    const StrokeSeen kept = SeeStroke(before, after, path);
+    journey.Keep(after, what);
 
-    const std::string canvas(where.begin(), where.end());
-    std::cout << "[figures] " << canvas << " at " << pace.stepPixels << " px / " << pace.stepMilliseconds
-              << " ms: whole on screen " << (whole ? std::to_string(wholeAfter) + " ms" : std::string("never"))
+    std::cout << "[figures] " << name << ": whole on screen "
+              << (whole ? std::to_string(wholeAfter) + " ms" : std::string("never"))
               << " after the release; stray ink as it stays " << kept.stray << " pixels, " << kept.StrayShare() * 100.0
               << "% of the new ink, farthest " << kept.farthest << " px from the path; while it came at most "
               << coming.stray << " pixels, farthest " << coming.farthest << " px" << std::endl;
-    EXPECT_TRUE(whole) << "the stroke never showed whole on the " << canvas << ": corners missing "
-                       << seen.missingCorners << ", " << seen.missing << " points of the path without ink";
-    EXPECT_EQ(0, seen.stray) << "new ink farther than " << kStrayDistance << " pixels from the path on the " << canvas
-                             << " once the stroke showed, up to " << seen.farthest;
-    EXPECT_EQ(0, kept.stray) << "new ink farther than " << kStrayDistance << " pixels from the path on the " << canvas
-                             << " as the stroke stays, up to " << kept.farthest;
-    EXPECT_TRUE(kept.Whole()) << "the stroke on the " << canvas << " lost corners " << kept.missingCorners << " and "
-                              << kept.missing << " points of the path";
+    EXPECT_TRUE(whole) << name << ": the stroke never showed whole: corners missing " << seen.missingCorners << ", "
+                       << seen.missing << " points of the path without ink";
+    EXPECT_EQ(0, seen.stray) << name << ": new ink farther than " << kStrayDistance
+                             << " pixels from the path once the stroke showed, up to " << seen.farthest;
+    EXPECT_EQ(0, kept.stray) << name << ": new ink farther than " << kStrayDistance
+                             << " pixels from the path as the stroke stays, up to " << kept.farthest;
+    EXPECT_TRUE(kept.Whole()) << name << ": the stroke lost corners " << kept.missingCorners << " and " << kept.missing
+                              << " points of the path";
+}
+
+// Draws the zig-zag with the pencil at the pace and judges it.
+void DrawAndJudge(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where)
+{
+    const std::vector<POINT> corners = ZigZagAcross(place);
+    const Screenshot before = journey.Canvas();
+    std::vector<POINT> path;
+    for (const POINT& corner : corners) {
+        path.push_back(journey.OnCanvas(corner));
+    }
+    const DWORD released = journey.Drag(path, pace.stepMilliseconds, pace.stepPixels);
+    const std::string canvas(where.begin(), where.end());
+    JudgeStroke(journey, before, corners, released, where,
+                canvas + " at " + std::to_string(pace.stepPixels) + " px / " + std::to_string(pace.stepMilliseconds) +
+                    " ms");
 }
 
 // The zig-zag on the live view, then on the board.
@@ -177,7 +188,95 @@ void DrawZigZags(const PenPace& pace)
     DrawAndJudge(journey, page, pace, L"board");
 }
 
+// Where a hand passes the same places again: strokes pressed where the last began and on a line
+// drawn before, a scribble gone over three times, a circle gone round twice and dots approached by
+// glides, each judged against the canvas just before it. Between strokes the pointer glides with
+// the button up, one move of at most 16 pixels every 20 ms; a stroke moves at the pace.
+void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where)
+{
+    const auto at = [&](double x, double y) {
+        return POINT{place.X(static_cast<float>(place.width * x)), place.Y(static_cast<float>(place.height * y))};
+    };
+    const auto onScreen = [&](const std::vector<POINT>& points) {
+        std::vector<POINT> screen;
+        for (const POINT& point : points) {
+            screen.push_back(journey.OnCanvas(point));
+        }
+        return screen;
+    };
+    // Glides through the points of the pane, or to the screen point, then draws the path of the
+    // pane and judges it.
+    const auto draw = [&](const std::vector<POINT>& path, const std::wstring& what) {
+        const Screenshot before = journey.Canvas();
+        const DWORD released = journey.Drag(onScreen(path), pace.stepMilliseconds, pace.stepPixels);
+        const std::wstring name = where + L"-" + what;
+        JudgeStroke(journey, before, path, released, name, std::string(name.begin(), name.end()));
+    };
+    const auto glide = [&](const std::vector<POINT>& points) {
+        for (const POINT& point : onScreen(points)) {
+            journey.MoveTo(point);
+        }
+    };
+
+    // A V from a point, a glide to the tool bar and back, and another V from the same point.
+    const POINT start = at(0.14, 0.32);
+    draw({start, at(0.22, 0.48), at(0.30, 0.32)}, L"first-v");
+    journey.MoveTo(Journey::MiddleOf(journey.Control(L"Freehand")));
+    glide({start});
+    draw({start, at(0.08, 0.48), at(0.03, 0.34)}, L"second-v-from-where-the-first-began");
+
+    // A line, a hover up and back onto it, and a stroke down from there.
+    draw({at(0.40, 0.30), at(0.62, 0.30)}, L"line");
+    glide({at(0.51, 0.16), at(0.51, 0.30)});
+    draw({at(0.51, 0.30), at(0.51, 0.48)}, L"down-from-the-line");
+
+    // Four corners, there, back and there again.
+    const std::vector<POINT> corners{at(0.70, 0.20), at(0.76, 0.38), at(0.82, 0.20), at(0.88, 0.38)};
+    std::vector<POINT> scribble = corners;
+    scribble.insert(scribble.end(), corners.rbegin() + 1, corners.rend());
+    scribble.insert(scribble.end(), corners.begin() + 1, corners.end());
+    glide({scribble.front()});
+    draw(scribble, L"scribble-three-times-over");
+
+    // Round a circle twice, 36 positions a turn.
+    const POINT centre = at(0.20, 0.74);
+    const double radius = place.height * 0.12 * place.scale;
+    std::vector<POINT> circle;
+    for (int step = 0; step <= 72; ++step) {
+        const double angle = step * 3.14159265358979 / 18.0;
+        circle.push_back(POINT{centre.x + static_cast<LONG>(std::lround(radius * std::cos(angle))),
+                               centre.y + static_cast<LONG>(std::lround(radius * std::sin(angle)))});
+    }
+    glide({circle.front()});
+    draw(circle, L"circle-twice-round");
+
+    // Dots, each after a glide along the row towards it.
+    for (int dot = 0; dot < 5; ++dot) {
+        const double x = 0.45 + 0.1 * dot;
+        glide({at(x - 0.08, 0.80), at(x, 0.80)});
+        draw({at(x, 0.80)}, L"dot-" + std::to_wstring(dot + 1));
+    }
+}
+
+// The places passed again on the live view, then on the board.
+void PassPlacesAgainOnBothCanvases(const PenPace& pace)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    journey.Click(L"Freehand");
+    PassPlacesAgain(journey, journey.LivePicture(), pace, L"live");
+
+    const PicturePlace page = journey.ShowBoard();
+    PassPlacesAgain(journey, page, pace, L"board");
+}
+
 } // namespace
+
+// A person passes the same places again all the time, at a brisk pace.
+TEST(PenJourney, StrokesThatPassThePlacesOfEarlierOnesShowOnlyWhereThePointerWentWithTheButtonDown)
+{
+    PassPlacesAgainOnBothCanvases(PenPace{16, 20});
+}
 
 // 530 pixels a second, a brisk hand.
 TEST(PenJourney, AZigZagAt16PixelsEvery30MillisecondsShowsWhereThePointerWentAndNowhereElse)
