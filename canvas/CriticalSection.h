@@ -16,6 +16,7 @@ public:
     CriticalSection& operator=(const CriticalSection&) = delete;
 
     void Enter() noexcept { EnterCriticalSection(&m_section); }
+    bool TryEnter() noexcept { return TryEnterCriticalSection(&m_section) != FALSE; }
     void Leave() noexcept { LeaveCriticalSection(&m_section); }
 
 private:

@@ -66,6 +66,35 @@ float Ratio(UINT32 previous, UINT32 next)
 
 } // namespace
 
+DrawDevice::CanvasLock::CanvasLock(DrawDevice& canvas, Mode mode)
+    : m_canvas(canvas), m_drawing(GraphicsApiHelpers::DrawingLock(), std::defer_lock)
+{
+    if (mode == Mode::Wait) {
+        m_canvas.m_lock.Enter();
+        m_drawing.lock();
+    } else {
+        if (!m_canvas.m_lock.TryEnter()) {
+            return;
+        }
+        if (!m_drawing.try_lock()) {
+            m_canvas.m_lock.Leave();
+            return;
+        }
+    }
+    m_held = true;
+    if (m_canvas.OnWindowThread()) {
+        m_canvas.ApplyPendingPointer();
+    }
+}
+
+DrawDevice::CanvasLock::~CanvasLock()
+{
+    if (m_held) {
+        m_drawing.unlock();
+        m_canvas.m_lock.Leave();
+    }
+}
+
 DrawDevice::DrawDevice()
     : m_services(SystemCanvasServices()),
       m_document([this](NotifyCode code, LPARAM value) { Notify(code, value); }),
@@ -81,7 +110,8 @@ DrawDevice::DrawDevice()
 
 DrawDevice::~DrawDevice()
 {
-    StopTimer(&m_frameClock);
+    StopPresenter();
+    StopTimer(&m_pointerTimer);
     StopTimer(&m_flashTimer);
     StopTimer(&m_zoomOutTimer);
     StopTimer(&m_zoomInTimer);
@@ -112,7 +142,7 @@ void DrawDevice::ReadSettings()
 
 HRESULT DrawDevice::CreateDeviceResources(HWND window)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_hwnd = window;
     m_windowThread = window != nullptr ? GetWindowThreadProcessId(window, nullptr) : 0;
     // Frames are shown no more often than in half of the screen's refresh, which the system
@@ -125,6 +155,9 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
     m_halfRefresh = std::chrono::microseconds(500000 / (refresh > 1 ? refresh : 60));
     m_leastPresentInterval = m_halfRefresh;
     PublishFrameGeometry();
+    if (window != nullptr) {
+        StartPresenter();
+    }
     HRESULT hr = GraphicsApiHelpers::GetD2DFactory(&m_pD2DFactory);
     if (FAILED(hr)) {
         return hr;
@@ -152,7 +185,8 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
 
 void DrawDevice::ReleaseResources()
 {
-    CriticalSectionLock lock(m_lock);
+    StopPresenter();
+    CanvasLock lock(*this);
     m_pD2DFactory = nullptr;
     m_pRenderTarget.Reset();
     m_pToolBrush = nullptr;
@@ -160,7 +194,7 @@ void DrawDevice::ReleaseResources()
 
 HRESULT DrawDevice::DiscardDeviceResources()
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_pRenderTarget.Reset();
     m_pPageBrush = nullptr;
     m_pHwndCRT = nullptr;
@@ -179,7 +213,7 @@ HRESULT DrawDevice::DiscardDeviceResources()
 
 void DrawDevice::UpdateLayout(bool force)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     if (m_hwnd != nullptr && !OnWindowThread()) {
         D2D1_SIZE_U pixels{};
         D2D1_SIZE_F window{};
@@ -353,7 +387,7 @@ void DrawDevice::ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window)
 HRESULT DrawDevice::OnSize()
 {
     {
-        CriticalSectionLock lock(m_lock);
+        CanvasLock lock(*this);
         EnsureWindowTarget();
         if (!m_pRenderTarget) {
             return E_FAIL;
@@ -365,7 +399,7 @@ HRESULT DrawDevice::OnSize()
 
 HRESULT DrawDevice::SetFrameSize(UINT32 width, UINT32 height)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_sourceSize = D2D1::SizeU(width, height);
     UpdateLayout(false);
     return S_OK;
@@ -378,7 +412,7 @@ void DrawDevice::SetVideoActive(BOOL active)
 
 HRESULT DrawDevice::SetRecordingSize(UINT32 width, UINT32 height)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_recordingSize = D2D1::SizeU(width, height);
     m_recordingScale = RecordingScale(m_recordingSize, m_drawingSize);
     if (width == 0 || height == 0) {
@@ -389,7 +423,7 @@ HRESULT DrawDevice::SetRecordingSize(UINT32 width, UINT32 height)
 
 void DrawDevice::SetActive(bool active, const D2D1_COLOR_F* pageColor, bool dropFrames)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_active = active;
     if (dropFrames) {
         m_pFrameBitmap = nullptr;
@@ -454,12 +488,10 @@ HRESULT DrawDevice::DrawFrame(const BYTE* frame, size_t length, UINT32 stride)
         return hr;
     }
     if (geometry.windowThread == GetCurrentThreadId()) {
-        CriticalSectionLock lock(m_lock);
+        CanvasLock lock(*this);
         return PresentFrame();
     }
-    if (!m_frameClockRunning && !m_paintRequested.exchange(true)) {
-        InvalidateRect(geometry.window, nullptr, FALSE);
-    }
+    WakePresenter();
     return S_OK;
 }
 
@@ -527,14 +559,22 @@ HRESULT DrawDevice::Redraw()
 
 HRESULT DrawDevice::Repaint(LayerChange change)
 {
-    CriticalSectionLock lock(m_lock);
-    if (!OnWindowThread()) {
-        if (m_hwnd != nullptr) {
-            InvalidateRect(m_hwnd, nullptr, FALSE);
-        }
+    CanvasLock lock(*this);
+    if (!OnWindowThread() && !OnPresenterThread()) {
+        m_layerChange = LayerChange::Whole;
+        m_redrawPending = true;
+        WakePresenter();
         return S_OK;
     }
-    m_redrawPending = false;
+    // A paint draws every change asked for since the last, whatever it was called for; they count
+    // as drawn once it is done, and none comes in between, as the canvas is held throughout.
+    if (m_redrawPending) {
+        change = std::max(change, m_layerChange);
+    }
+    struct PaintDone {
+        std::atomic<bool>& pending;
+        ~PaintDone() { pending = false; }
+    } paintDone{m_redrawPending};
     EnsureWindowTarget();
     if (m_layoutDeferred) {
         // The layout draws again when it changed anything.
@@ -543,13 +583,9 @@ HRESULT DrawDevice::Repaint(LayerChange change)
     if (!m_active || !m_pRenderTarget) {
         return S_OK;
     }
-    m_paintRequested = false;
     m_lastPresent = std::chrono::steady_clock::now();
     HRESULT taken = S_OK;
-    // Frames came from another thread: the frame clock shows those that follow.
-    if (TakeDisplayFrame(&taken)) {
-        StartFrameClock();
-    }
+    TakeDisplayFrame(&taken);
     if (m_frozen) {
         if (!m_pFrozenBitmap) {
             m_pFrozenBitmap = m_pShownFrameBitmap;
@@ -711,11 +747,10 @@ void DrawDevice::DrawSelectionPreview()
 HRESULT DrawDevice::EndWindowDraw(int line)
 {
     const HRESULT hr = m_pRenderTarget.FinishDrawing();
-    // While the pointer drags, the window's thread rests after a paint as long as the paint took,
-    // up to a limit: under Wine a paint waits for the software renderer, and moves that come while
-    // the thread is busy reach it merged into one, their positions lost. The paint after a rest
-    // shows every move since. The limit keeps one slow paint, the first of a stroke on a busy
-    // machine, from holding back the ink of the moves after it.
+    // While the pointer drags, the presenter rests after a paint as long as the paint took, up to
+    // a limit, so that the window's thread gets the canvas to hand it the moves that came during
+    // the paint; the paint after a rest shows every move since. The limit keeps one slow paint,
+    // the first of a stroke on a busy machine, from holding back the ink of the moves after it.
     const std::chrono::steady_clock::duration took = std::chrono::steady_clock::now() - m_lastPresent;
     m_leastPresentInterval =
         m_tools.Dragging() ? std::max(m_halfRefresh, took + std::min(took, kLongestRestWhileDragging)) : m_halfRefresh;
@@ -738,6 +773,13 @@ void DrawDevice::EnsureWindowTarget()
 void DrawDevice::RecoverDeviceResources()
 {
     DiscardDeviceResources();
+    // The window's thread makes the target again at the paint asked for.
+    if (OnPresenterThread()) {
+        if (m_hwnd != nullptr) {
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+        }
+        return;
+    }
     if (m_hwnd != nullptr) {
         CreateDeviceResources(m_hwnd);
     }
@@ -749,7 +791,7 @@ void DrawDevice::RecoverDeviceResources()
 
 HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     SYSTEMTIME now{};
     m_services.localTime(&now);
     HRESULT hr = m_compositor.RenderSnapshot(OffscreenScene(), m_drawingSize);
@@ -782,7 +824,7 @@ OffscreenCompositor::Scene DrawDevice::OffscreenScene() const
 
 HRESULT DrawDevice::ExportPicture(const std::wstring& path)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     ComPtr<IWICBitmap> picture;
     UINT width = 0;
     UINT height = 0;
@@ -804,7 +846,7 @@ HRESULT DrawDevice::ExportPicture(const std::wstring& path)
 
 HRESULT DrawDevice::ShowPicture(const std::wstring& path)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     if (!m_pRenderTarget) {
         return D2DERR_NOT_INITIALIZED;
     }
@@ -830,7 +872,7 @@ HRESULT DrawDevice::ShowPicture(const std::wstring& path)
 
 void DrawDevice::ImportPicture(const std::wstring& path)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     // Decoded once: the shape keeps the picture in memory and makes a bitmap of it for each
     // target it is drawn on.
     ComPtr<IWICBitmap> picture;
@@ -848,19 +890,19 @@ void DrawDevice::ImportPicture(const std::wstring& path)
 
 HRESULT DrawDevice::BindOperations(ID2D1RenderTarget* target, int32_t, int32_t, float)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_document.BindOperations(target);
 }
 
 HRESULT DrawDevice::RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_document.RenderOperationList(target, layer, scale);
 }
 
 HRESULT DrawDevice::RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_document.RenderAnnotationLayer(target, layer, m_tools.TextBoxToDraw());
 }
 

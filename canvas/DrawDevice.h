@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -52,45 +55,56 @@ namespace Quillmark {
 // (ToolController).
 //
 // Threads: frames arrive on a streaming or decode thread (DrawFrame, DrawSample) and recording
-// frames are composed on the recorder's writer thread (ComposeRecordingFrame); everything else
-// runs on the user-interface thread, except SetFrameSize, SetVideoType and GetDefaultStride
-// (the thread that opens a camera or a file) and the recording and converted flags (the
-// recorder's and the player's threads; atomics). Only the window's own thread draws on the
-// window's target or makes and lets go of what is made of it: a redraw or a layout asked for on
-// another thread is kept (the sizes) and the window invalidated, and its next paint finishes
-// it. Under Wine all targets of the factory draw through one Direct3D device that does not keep
-// threads apart, and a present from a thread that does not own the window waits on that
-// window's thread.
-// A frame costs the window's thread as little as can be: the delivering thread keeps its copy
-// (snapshots and recordings are made from it) and scales the part the window shows to the
-// pixels it takes there (m_display, outside m_lock); the window's thread copies that into one
-// bitmap, made again only when its size changes, and draws it with the annotation layer as it
-// is. An opaque frame over the whole video rectangle hides the page, so a paint fills only the
-// pixels around it, and a layer without shapes is neither rendered nor drawn: under Wine each
-// pixel filled costs the window's thread, which waits while the software renderer draws. The
-// frame clock, a thread timer of the window's thread that runs while frames come, shows the
-// newest frame at its next tick, at most once in half a refresh of the screen; timer ticks
-// come after every input and paint, so a pointer move, a click or a key waits for at most the
-// one frame being drawn. A frame that finds the clock stopped asks for a paint, which starts it.
-// A frozen or inactive canvas shows no frame, so the clock stops as when none come, and the frame
-// waiting at a freeze, an unfreeze or a deactivation is dropped: the first one shown after is new.
-// The tools' changes are drawn by the clock too, once a tick however many inputs came before it,
-// so that input is never handled behind more than one paint; while a shape is being drawn and
-// nothing else changed, a tick draws on the annotation layer only what the moves since the last
-// added to it (m_liveLayer), so a move of a long stroke costs what a move of a short one does.
+// frames are composed on the recorder's writer thread (ComposeRecordingFrame); the canvas's
+// presenter thread draws the window as frames come and as the tools change what it shows;
+// everything else runs on the user-interface thread, except SetFrameSize, SetVideoType and
+// GetDefaultStride (the thread that opens a camera or a file) and the recording and converted
+// flags (the recorder's and the player's threads; atomics). Only the window's own thread makes
+// the window's target or lays the canvas out anew (under Wine the target cannot be made on
+// another thread): a redraw or a layout that needs them on another thread is kept (the sizes)
+// and the window invalidated, and its next paint finishes it.
+// The presenter keeps the window's thread free for input while the window is drawn. Under Wine
+// a person's pointer reaches the program as X events that the window's thread reads between
+// messages, and the events that queue while it is busy reach it merged into one, their
+// positions lost before the system's history of pointer positions could keep them; a paint of
+// the window takes Wine's software renderer 20 ms or more, longer than a hand takes between two
+// positions. So the window's thread only asks for paints, and the presenter draws them: frames
+// at most once in half a refresh of the screen, and while the pointer drags, after a rest as
+// long as the last paint took (up to a limit), so that the window's thread gets the canvas
+// between paints. The tools' changes are drawn once a paint however many inputs came before it;
+// while a shape is being drawn and nothing else changed, a paint draws on the annotation layer
+// only what the moves since the last added to it (m_liveLayer), so a move of a long stroke costs
+// what a move of a short one does. Pointer input that finds the canvas held (by the presenter,
+// or a recording frame being composed) waits in m_pendingPointer, on the window's thread, and
+// reaches the tools once the canvas is free: at the next input, at the next thing the window's
+// thread asks of the canvas, which takes it first so that nothing overtakes it, or at the next
+// tick of a thread timer that runs while input waits. Redraw on the window's thread still
+// draws at once.
+// A frame costs as little as can be: the delivering thread keeps its copy (snapshots and
+// recordings are made from it) and scales the part the window shows to the pixels it takes
+// there (m_display, outside m_lock); the presenter copies that into one bitmap, made again only
+// when its size changes, and draws it with the annotation layer as it is. An opaque frame over
+// the whole video rectangle hides the page, so a paint fills only the pixels around it, and a
+// layer without shapes is neither rendered nor drawn: under Wine each pixel filled costs the
+// drawing thread, which waits while the software renderer draws. A frozen or inactive canvas
+// shows no frame, and the frame waiting at a freeze, an unfreeze or a deactivation is dropped:
+// the first one shown after is new.
 // m_lock, a critical section that its owner may enter again, guards the
 // layout, the window's target and bitmaps and all four collaborators: every operation that
-// reaches a collaborator holds it throughout, and so does every drawing path. The context menu
-// is tracked outside it, so frames go on while the menu is open. The view values (flips,
-// rotation, zoom, freeze, active, video-active, pointer-inside, flash) are atomics that the
-// user-interface thread writes without the lock and the drawing paths read under it, so a
-// frame sees the old or the new value of each. Timers are thread timers of the user-interface
-// thread.
+// reaches a collaborator holds it throughout (CanvasLock), and so does every drawing path,
+// which also holds the process's drawing lock (GraphicsApiHelpers::DrawingLock), since under
+// Wine all targets of the factory draw through one Direct3D device that does not keep threads
+// apart. The context menu is tracked outside them, so frames go on while the menu is open. The
+// view values (flips, rotation, zoom, freeze, active, video-active, pointer-inside, flash) are
+// atomics that the user-interface thread writes without the lock and the drawing paths read
+// under it, so a frame sees the old or the new value of each. Timers are thread timers of the
+// user-interface thread.
 //
 // Lock order, for the canvas and everything it owns: a caller's recording lock, then m_lock,
-// then the lock of a shape or of the text box, of the kept frame, of the prepared frame or of
-// the frame geometry, then the process-wide table of the canvases' timers. A delivering thread
-// takes none of them but the kept frame's, the prepared frame's and the geometry's, one at a
+// then the process's drawing lock, then the lock of a shape or of the text box, of the kept
+// frame, of the prepared frame or of the frame geometry, then the process-wide table of the
+// canvases' timers, then the presenter's wake state. A delivering thread takes none of them but
+// the kept frame's, the prepared frame's, the geometry's and the presenter's wake state, one at a
 // time. Nothing of the canvas takes a caller's lock.
 class DrawDevice {
 public:
@@ -125,9 +139,9 @@ public:
     // top-down, stride bytes apart, in a buffer of length bytes; width and height are those of
     // the last SetFrameSize. A frame that does not fill its size is refused with E_INVALIDARG.
     // On the window's thread the frame is drawn at once; from another thread it is kept and
-    // shown by the window's next paint (S_OK once kept).
+    // shown by the presenter (S_OK once kept).
     HRESULT DrawFrame(const BYTE* frame, size_t length, UINT32 stride);
-    // On another thread than the window's, only invalidates the window.
+    // Draws the window at once on the window's thread; from another thread, asks the presenter.
     HRESULT Redraw();
     HRESULT SetSourceFlip(BOOL horizontal, BOOL vertical);
 
@@ -252,8 +266,16 @@ private:
     // Draws the newest prepared frame as it comes, with the annotation layer as it is: the
     // window's share of a frame.
     HRESULT PresentFrame();
-    void StartFrameClock();
-    void OnFrameClock();
+    // The presenter thread: started with the window, stopped (without m_lock held, which it
+    // takes) before the window's resources go.
+    void StartPresenter();
+    void StopPresenter();
+    void WakePresenter();
+    void RunPresenter();
+    // Draws what waits to be shown, when the rest after the last present is over; otherwise how
+    // long the rest still lasts.
+    std::chrono::steady_clock::duration PresentNext();
+    bool OnPresenterThread() const;
     // Shows a change of the view on a frozen frame at once, since no frame comes to show it.
     void RedrawFrozen();
     // How the annotation layer changed since the window last showed it: not at all (only the
@@ -308,7 +330,40 @@ private:
     void StepZoom(float step);
     D2D1_SIZE_U RecordingFrameSize() const;
 
-    static void CALLBACK FrameClockTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
+    // A press or a move of the window's thread: handed to the tools at once when the canvas is
+    // free, otherwise kept until it is.
+    struct PointerInput {
+        enum class Kind { Press, Move, Release };
+        Kind kind;
+        std::vector<D2D1_POINT_2F> passed;
+        float x;
+        float y;
+    };
+    HRESULT TakePointer(PointerInput input);
+    // Under CanvasLock: hands the tools the input that waited.
+    void ApplyPendingPointer();
+    HRESULT ApplyPointer(const PointerInput& input);
+    void StartPointerTimer();
+    static void CALLBACK PointerTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
+
+    // m_lock, then the drawing lock, for a scope. On the window's thread it first hands the tools
+    // the pointer input that waited for the canvas, so that nothing the thread asks overtakes it.
+    // A trying lock holds nothing when another thread holds either.
+    class CanvasLock {
+    public:
+        enum class Mode { Wait, Try };
+        explicit CanvasLock(DrawDevice& canvas, Mode mode = Mode::Wait);
+        ~CanvasLock();
+        CanvasLock(const CanvasLock&) = delete;
+        CanvasLock& operator=(const CanvasLock&) = delete;
+        bool Held() const { return m_held; }
+
+    private:
+        DrawDevice& m_canvas;
+        std::unique_lock<std::recursive_mutex> m_drawing;
+        bool m_held = false;
+    };
+
     static void CALLBACK SnapshotFlashTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
     static void CALLBACK ZoomOutTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
     static void CALLBACK ZoomInTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
@@ -345,8 +400,6 @@ private:
     // A layout asked for on another thread, whose sizes are worked out and whose window's part
     // the window's thread finishes.
     bool m_layoutDeferred = false;
-    // A frame of another thread asked the window for a paint that has not come yet.
-    std::atomic<bool> m_paintRequested{false};
 
     std::atomic<bool> m_recording{false};
     std::atomic<BOOL> m_frameConverted{0};
@@ -415,21 +468,29 @@ private:
     UINT_PTR m_flashTimer = 0;
     UINT_PTR m_zoomOutTimer = 0;
     UINT_PTR m_zoomInTimer = 0;
-    // The frame clock: its timer, whether it runs (read by the delivering threads), the ticks
-    // since its last frame, and when it last showed one.
-    UINT_PTR m_frameClock = 0;
-    std::atomic<bool> m_frameClockRunning{false};
-    int m_frameClockIdleTicks = 0;
-    // The tools changed what the window shows since the clock's last tick, and how they changed
-    // the layer.
-    bool m_redrawPending = false;
+    // The presenter: its thread, and its wake state (woken, to stop) under its own mutex.
+    std::thread m_presenter;
+    std::atomic<DWORD> m_presenterThread{0};
+    std::mutex m_presenterMutex;
+    std::condition_variable m_presenterWake;
+    bool m_presenterWoken = false;
+    bool m_presenterStop = false;
+    // Pointer input waiting for the canvas, the timer that hands it over, and whether it is being
+    // handed over; the window's thread's alone.
+    std::vector<PointerInput> m_pendingPointer;
+    UINT_PTR m_pointerTimer = 0;
+    bool m_applyingPointer = false;
+    // The tools changed what the window shows since the last paint, and how they changed the
+    // layer; read without the lock by the tests.
+    std::atomic<bool> m_redrawPending{false};
     LayerChange m_layerChange = LayerChange::Whole;
     // The layer shows the shapes as they are: nothing changed them since it was last rendered,
     // and it was not made anew.
     bool m_layerCurrent = false;
     std::chrono::steady_clock::time_point m_lastPresent{};
     // The least time from the start of one present to the next: half a refresh of the screen,
-    // and while the pointer drags, what the last present took and a rest as long.
+    // and while the pointer drags, what the last present took and a rest as long, in which the
+    // window's thread hands the canvas the input that came during the paint.
     std::chrono::steady_clock::duration m_halfRefresh = std::chrono::milliseconds(8);
     std::chrono::steady_clock::duration m_leastPresentInterval = m_halfRefresh;
     TipInfo m_tip;

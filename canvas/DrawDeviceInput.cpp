@@ -25,27 +25,23 @@ ToolSurface DrawDevice::Surface() const
 
 HRESULT DrawDevice::OnMouseEnter(float, float)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_mouseInside = TRUE;
     m_tools.Enter();
-    Repaint(LayerChange::None);
-    return S_OK;
+    return RequestRedraw(LayerChange::None);
 }
 
 HRESULT DrawDevice::OnMouseLeave()
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_tools.Leave();
     m_mouseInside = FALSE;
-    Repaint(LayerChange::None);
-    return S_OK;
+    return RequestRedraw(LayerChange::None);
 }
 
 HRESULT DrawDevice::OnLeftButtonDown(float x, float y)
 {
-    CriticalSectionLock lock(m_lock);
-    m_tools.Press(Surface(), x, y);
-    return S_OK;
+    return TakePointer(PointerInput{PointerInput::Kind::Press, {}, x, y});
 }
 
 HRESULT DrawDevice::OnMouseMove(float x, float y)
@@ -55,20 +51,63 @@ HRESULT DrawDevice::OnMouseMove(float x, float y)
 
 HRESULT DrawDevice::OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, float x, float y)
 {
-    CriticalSectionLock lock(m_lock);
-    m_tools.Move(Surface(), passed, x, y);
-    return S_OK;
+    return TakePointer(PointerInput{PointerInput::Kind::Move, passed, x, y});
 }
 
 HRESULT DrawDevice::OnLeftButtonUp(float x, float y)
 {
-    CriticalSectionLock lock(m_lock);
-    return m_tools.Release(Surface(), x, y);
+    // The release ends the stroke: the positions after it are no part of it, so nothing is lost
+    // while it waits for the canvas, and the stroke is whole once it returns.
+    CanvasLock lock(*this);
+    return ApplyPointer(PointerInput{PointerInput::Kind::Release, {}, x, y});
+}
+
+HRESULT DrawDevice::TakePointer(PointerInput input)
+{
+    // Input of another thread has no queue to wait in: it waits for the canvas itself.
+    if (!OnWindowThread()) {
+        CanvasLock lock(*this);
+        return ApplyPointer(input);
+    }
+    m_pendingPointer.push_back(std::move(input));
+    CanvasLock lock(*this, CanvasLock::Mode::Try);
+    if (!lock.Held()) {
+        StartPointerTimer();
+    }
+    return S_OK;
+}
+
+void DrawDevice::ApplyPendingPointer()
+{
+    if (m_applyingPointer || m_pendingPointer.empty()) {
+        return;
+    }
+    m_applyingPointer = true;
+    std::vector<PointerInput> pending;
+    pending.swap(m_pendingPointer);
+    for (const PointerInput& input : pending) {
+        ApplyPointer(input);
+    }
+    m_applyingPointer = false;
+}
+
+HRESULT DrawDevice::ApplyPointer(const PointerInput& input)
+{
+    switch (input.kind) {
+    case PointerInput::Kind::Press:
+        m_tools.Press(Surface(), input.x, input.y);
+        return S_OK;
+    case PointerInput::Kind::Move:
+        m_tools.Move(Surface(), input.passed, input.x, input.y);
+        return S_OK;
+    default:
+        return m_tools.Release(Surface(), input.x, input.y);
+    }
 }
 
 void DrawDevice::UpdateHoverCursor(D2D1_POINT_2F point)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_tools.UpdateHoverCursor(Surface(), point);
 }
 
@@ -77,7 +116,7 @@ BOOL DrawDevice::OnContextMenu(float screenX, float screenY)
     const POINT screen{static_cast<LONG>(screenX), static_cast<LONG>(screenY)};
     HWND owner = nullptr;
     {
-        CriticalSectionLock lock(m_lock);
+        CanvasLock lock(*this);
         POINT client = screen;
         ScreenToClient(m_hwnd, &client);
         const D2D1_POINT_2F window = PixelToWindowUnits(client);
@@ -109,52 +148,52 @@ BOOL DrawDevice::OnContextMenu(float screenX, float screenY)
 
 HRESULT DrawDevice::OnEditCommand(UINT command)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_tools.EditCommand(Surface(), command);
 }
 
 HRESULT DrawDevice::OnChar(UINT character)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_tools.Character(Surface(), character);
     return S_OK;
 }
 
 HRESULT DrawDevice::OnKeyDown(UINT virtualKey)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_tools.Key(Surface(), virtualKey);
     return S_OK;
 }
 
 HRESULT DrawDevice::SetTool(int32_t tool)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_tools.SetTool(Surface(), static_cast<ShapeKind>(tool));
     return S_OK;
 }
 
 HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_tools.SetLineColor(color);
 }
 
 HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_tools.SetFillColor(color);
 }
 
 HRESULT DrawDevice::SetStrokeWidth(float width)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_tools.SetStrokeWidth(width);
 }
 
 HRESULT DrawDevice::SetOperationText(const std::wstring& text)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_tools.SetOperationText(text);
 }
 
@@ -170,7 +209,7 @@ HRESULT DrawDevice::Redo()
 
 HRESULT DrawDevice::StepHistory(HRESULT (ToolController::*step)())
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     const HRESULT hr = (m_tools.*step)();
     if (SUCCEEDED(hr)) {
         Redraw();
@@ -180,37 +219,37 @@ HRESULT DrawDevice::StepHistory(HRESULT (ToolController::*step)())
 
 HRESULT DrawDevice::EraseAll()
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_tools.EraseAll(Surface());
 }
 
 void DrawDevice::DuplicateSelection()
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_tools.DuplicateSelection(Surface());
 }
 
 void DrawDevice::CutSelection()
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_tools.CutSelection(Surface());
 }
 
 HRESULT DrawDevice::CopyRegionToBitmap(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** region, ID2D1Bitmap* source)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_tools.CopyRegionToBitmap(target, region, source);
 }
 
 HRESULT DrawDevice::CopySelectionOffscreen(ID2D1Bitmap** region)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_tools.CopySelectionOffscreen(region);
 }
 
 void DrawDevice::SaveSelectionToFile(const std::wstring& path)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_tools.SaveSelectionToFile(path);
 }
 

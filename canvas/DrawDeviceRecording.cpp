@@ -34,13 +34,13 @@ BYTE* DrawDevice::ComposeRecordingFrame(int* width, int* height)
     if (width == nullptr || height == nullptr) {
         return nullptr;
     }
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_compositor.ComposeRecordingFrame(OffscreenScene(), m_recordingScale, m_recordingSize, width, height);
 }
 
 HRESULT DrawDevice::SetFrameFormat(const GUID& subtype)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_intake.SetFrameFormat(subtype);
 }
 
@@ -59,7 +59,7 @@ HRESULT DrawDevice::SetVideoType(IMFMediaType* type)
     if (type == nullptr) {
         return E_POINTER;
     }
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     D2D1_SIZE_U size{};
     const HRESULT hr = m_intake.SetVideoType(type, &size);
     if (FAILED(hr)) {
@@ -76,13 +76,13 @@ LONG DrawDevice::GetDefaultStride(IMFMediaType* type)
     if (type == nullptr) {
         return 0;
     }
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     return m_intake.GetDefaultStride(type);
 }
 
 HRESULT DrawDevice::DrawSample(IMFMediaBuffer* input, IMFMediaBuffer* output)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     if (!m_intake.HasFrameFormat()) {
         return MF_E_INVALIDREQUEST;
     }

@@ -19,8 +19,6 @@ namespace Quillmark {
 namespace {
 
 constexpr UINT kTimerPeriod = 30;
-// The frame clock stops after half a second without frames.
-constexpr int kFrameClockIdleTicks = 50;
 constexpr int kFlashOpaqueTicks = 50;
 constexpr int kFlashLastTick = 75;
 constexpr float kFlashFadeStep = 0.04f;
@@ -88,63 +86,129 @@ HRESULT DrawDevice::SetSourceFlip(BOOL horizontal, BOOL vertical)
     return S_OK;
 }
 
-void DrawDevice::StartFrameClock()
+void DrawDevice::StartPresenter()
 {
-    if (m_frameClock != 0) {
+    if (m_presenter.joinable()) {
         return;
     }
-    m_frameClock = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, FrameClockTimerProc);
-    if (m_frameClock != 0) {
-        EnterTimer(m_frameClock, this);
-        m_frameClockIdleTicks = 0;
-        m_frameClockRunning = true;
+    {
+        const std::lock_guard<std::mutex> state(m_presenterMutex);
+        m_presenterStop = false;
+        m_presenterWoken = true;
+    }
+    m_presenter = std::thread([this] { RunPresenter(); });
+}
+
+void DrawDevice::StopPresenter()
+{
+    if (!m_presenter.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> state(m_presenterMutex);
+        m_presenterStop = true;
+    }
+    m_presenterWake.notify_one();
+    m_presenter.join();
+    m_presenterThread = 0;
+}
+
+void DrawDevice::WakePresenter()
+{
+    {
+        const std::lock_guard<std::mutex> state(m_presenterMutex);
+        m_presenterWoken = true;
+    }
+    m_presenterWake.notify_one();
+}
+
+bool DrawDevice::OnPresenterThread() const
+{
+    return m_presenterThread == GetCurrentThreadId();
+}
+
+void DrawDevice::RunPresenter()
+{
+    m_presenterThread = GetCurrentThreadId();
+    std::unique_lock<std::mutex> state(m_presenterMutex);
+    for (;;) {
+        m_presenterWake.wait(state, [this] { return m_presenterWoken || m_presenterStop; });
+        if (m_presenterStop) {
+            return;
+        }
+        m_presenterWoken = false;
+        state.unlock();
+        const std::chrono::steady_clock::duration rest = PresentNext();
+        state.lock();
+        if (rest > std::chrono::steady_clock::duration::zero()) {
+            // What waits is shown once the rest is over; what comes meanwhile waits with it.
+            if (m_presenterWake.wait_for(state, rest, [this] { return m_presenterStop; })) {
+                return;
+            }
+            m_presenterWoken = true;
+        }
     }
 }
 
-void CALLBACK DrawDevice::FrameClockTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
+std::chrono::steady_clock::duration DrawDevice::PresentNext()
 {
-    if (DrawDevice* canvas = CanvasOfTimer(timer)) {
-        canvas->OnFrameClock();
+    CanvasLock lock(*this);
+    // A frame that a frozen or inactive canvas cannot show counts for nothing.
+    const bool frame = m_display.HasNew() && m_active && !m_frozen;
+    if (!m_redrawPending && !frame) {
+        return std::chrono::steady_clock::duration::zero();
+    }
+    // The window's thread alone makes the target and lays the canvas out; its paint, asked for,
+    // draws in the presenter's place.
+    if (!m_pRenderTarget || m_layoutDeferred) {
+        if (m_hwnd != nullptr) {
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+        }
+        return std::chrono::steady_clock::duration::zero();
+    }
+    const std::chrono::steady_clock::duration rest =
+        m_lastPresent + m_leastPresentInterval - std::chrono::steady_clock::now();
+    if (rest > std::chrono::steady_clock::duration::zero()) {
+        return rest;
+    }
+    if (m_redrawPending) {
+        Repaint(m_layerChange);
+    } else {
+        PresentFrame();
+    }
+    return std::chrono::steady_clock::duration::zero();
+}
+
+void DrawDevice::StartPointerTimer()
+{
+    if (m_pointerTimer != 0) {
+        return;
+    }
+    m_pointerTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, PointerTimerProc);
+    if (m_pointerTimer != 0) {
+        EnterTimer(m_pointerTimer, this);
+    }
+}
+
+void CALLBACK DrawDevice::PointerTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    DrawDevice* canvas = CanvasOfTimer(timer);
+    if (canvas == nullptr) {
+        return;
+    }
+    const CanvasLock lock(*canvas, CanvasLock::Mode::Try);
+    if (lock.Held() || canvas->m_pendingPointer.empty()) {
+        canvas->StopTimer(&canvas->m_pointerTimer);
     }
 }
 
 HRESULT DrawDevice::RequestRedraw(LayerChange change)
 {
-    if (!OnWindowThread()) {
-        return Redraw();
-    }
+    CanvasLock lock(*this);
     m_layerChange = m_redrawPending ? std::max(m_layerChange, change) : change;
     m_redrawPending = true;
-    StartFrameClock();
+    WakePresenter();
     return S_OK;
-}
-
-void DrawDevice::OnFrameClock()
-{
-    CriticalSectionLock lock(m_lock);
-    if (m_redrawPending && std::chrono::steady_clock::now() - m_lastPresent >= m_leastPresentInterval) {
-        m_frameClockIdleTicks = 0;
-        Repaint(m_layerChange);
-        return;
-    }
-    // A frame that a frozen or inactive canvas cannot show counts for nothing: the clock idles
-    // and stops as if none had come.
-    if (m_display.HasNew() && m_active && !m_frozen) {
-        m_frameClockIdleTicks = 0;
-        if (std::chrono::steady_clock::now() - m_lastPresent >= m_leastPresentInterval) {
-            PresentFrame();
-        }
-        return;
-    }
-    if (m_redrawPending || ++m_frameClockIdleTicks < kFrameClockIdleTicks) {
-        return;
-    }
-    // A frame that came while the clock still ran asked for no paint: it is shown now.
-    m_frameClockRunning = false;
-    StopTimer(&m_frameClock);
-    if (m_display.HasNew()) {
-        PresentFrame();
-    }
 }
 
 void DrawDevice::StartFlash()
@@ -191,7 +255,7 @@ void CALLBACK DrawDevice::SnapshotFlashTimerProc(HWND, UINT, UINT_PTR timer, DWO
         canvas->m_flashTicks = 0;
         canvas->StopTimer(&canvas->m_flashTimer);
     }
-    canvas->Redraw();
+    canvas->RequestRedraw(LayerChange::None);
 }
 
 void DrawDevice::PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId)
@@ -323,14 +387,14 @@ void DrawDevice::StepZoom(float step)
 
 HRESULT DrawDevice::SetBackgroundColor(float r, float g, float b, float a)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_backgroundColor = D2D1::ColorF(r, g, b, a);
     return S_OK;
 }
 
 HRESULT DrawDevice::SetPageColor(float r, float g, float b, float a)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_pageColor = D2D1::ColorF(r, g, b, a);
     if (m_pPageBrush) {
         m_pPageBrush->SetColor(m_pageColor);
@@ -341,7 +405,7 @@ HRESULT DrawDevice::SetPageColor(float r, float g, float b, float a)
 
 HRESULT DrawDevice::SetTextFont(FontFormat font)
 {
-    CriticalSectionLock lock(m_lock);
+    CanvasLock lock(*this);
     m_fontFormat = font;
     return m_tools.SetTextFont(Surface());
 }

@@ -77,6 +77,11 @@ bool LiveShapeLayer::Follows(int32_t kind)
 
 void LiveShapeLayer::RenderedWhole(IImageOperation* shape, const Pen& pen)
 {
+    // Without a shape being drawn the surfaces serve nothing: three of them the layer's size, tens
+    // of megabytes, are let go, and the next stroke makes them again at its first move.
+    if (shape == nullptr) {
+        Release();
+    }
     const ComPtr<IDrawGeometryOperation> operations = ShapeOf(shape);
     m_shape = shape;
     m_kind = KindOf(operations.Get());

@@ -38,13 +38,14 @@ public:
     // Whether a shape of the kind is brought up to date move by move while it is drawn.
     static bool Follows(int32_t kind);
 
-    // The layer was rendered whole, with the shape being drawn on it (null when none is).
+    // The layer was rendered whole, with the shape being drawn on it (null when none is, and the
+    // surfaces are let go).
     void RenderedWhole(IImageOperation* shape, const Pen& pen);
     // Draws on the layer what the shape being drawn gained since the layer last showed it. False
     // when the layer must be rendered whole instead: the shape is not the one the layer showed
     // being drawn, or a step failed.
     bool Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, IImageOperation* shape);
-    // Lets go of the surfaces: the layer they were made for is gone, or no stroke is drawn.
+    // Lets go of the surfaces: the layer they were made for is gone, or no shape is drawn.
     void Release();
 
 private:

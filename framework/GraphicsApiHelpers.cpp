@@ -115,6 +115,12 @@ HRESULT BitmapFromDecoder(IWICImagingFactory* wic, IWICBitmapDecoder* decoder, I
 
 } // namespace
 
+std::recursive_mutex& DrawingLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 HRESULT GetD2DFactory(ID2D1Factory** factory)
 {
     return GetOrCreate(g_d2dFactory, factory, [](ID2D1Factory** created) {

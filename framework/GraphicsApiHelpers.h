@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include <d2d1.h>
 #include <dwrite.h>
 #include <wincodec.h>
@@ -29,6 +31,12 @@ HRESULT PeekWicFactory(IWICImagingFactory** factory);
 // Lets go of the WIC factory; called at shut-down while COM is still initialised. A later
 // load makes a fresh one.
 void ReleaseWicFactory();
+
+// Held around every draw on a target of the Direct2D factory, from its BeginDraw to its EndDraw,
+// by whichever thread draws: Wine draws every target of the factory through one Direct3D device,
+// whose state each draw sets call by call, so two threads drawing at once would each draw with
+// the other's state. The thread that holds it may take it again.
+std::recursive_mutex& DrawingLock();
 
 // Decodes frame 0 of an image file into a premultiplied BGRA bitmap of the render target.
 // A width or height of 0 takes it from the image, keeping its aspect ratio; both 0 keep the

@@ -689,6 +689,7 @@ bool WindowPreview::TakenFromTheQueue(D2D1_POINT_2F position, POINT* screen) con
 
 HRESULT WindowPreview::Render()
 {
+    const std::lock_guard<std::recursive_mutex> drawing(GraphicsApiHelpers::DrawingLock());
     HRESULT hr = m_d2dFactory ? CreateDeviceResources() : E_POINTER;
     if (FAILED(hr)) {
         return hr;

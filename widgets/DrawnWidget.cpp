@@ -209,6 +209,7 @@ HRESULT DrawnWidget::DrawWidget()
     if (!m_ready) {
         return S_OK;
     }
+    const std::lock_guard<std::recursive_mutex> drawing(GraphicsApiHelpers::DrawingLock());
     HRESULT hr = CreateDeviceResources();
     if (FAILED(hr)) {
         if (StartsFailing()) {

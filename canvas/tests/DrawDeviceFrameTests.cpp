@@ -368,33 +368,11 @@ HRESULT DeliverFrame(DrawDevice& canvas, const std::vector<uint32_t>& frame, UIN
     return result;
 }
 
-// Handles the thread's messages until the canvas's frame clock stops or has ticked most times
-// (at most 20 s, on a loaded machine); the ticks it took, each of which takes the canvas lock.
-int FrameClockTicksUntilItStops(const DrawDevice& canvas, int most)
-{
-    int ticks = 0;
-    const ULONGLONG deadline = GetTickCount64() + 20000;
-    while (Probe::FrameClock(canvas) != 0 && ticks < most && GetTickCount64() < deadline) {
-        MSG message{};
-        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            continue;
-        }
-        if (message.message == WM_TIMER && message.hwnd == nullptr && message.wParam == Probe::FrameClock(canvas)) {
-            ++ticks;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return ticks;
-}
-
-// A canvas that shows no frames, frozen or inactive, while one waits for the frame clock's next
-// tick: the clock stops after its fifty idle ticks as when no frames come, where it took the
-// canvas lock at every tick for as long as the canvas stayed so; and once the canvas shows
-// frames again, a repaint shows the frame from before, and the next frame shown is one that came
-// after, never the one that waited.
-TEST_F(DrawDeviceFrameTest, FrameClockIdlesWhileFramesCannotBeShownAndThenShowsOnlyNewOnes)
+// A canvas that shows no frames, frozen or inactive, while a frame waits for the presenter: the
+// waiting frame and the frames that come meanwhile never show; once the canvas shows frames
+// again, a repaint shows the frame from before, and the next frame shown is one that came after,
+// never one that waited.
+TEST_F(DrawDeviceFrameTest, FramesThatComeWhileTheyCannotBeShownNeverShow)
 {
     const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
     struct Case {
@@ -411,18 +389,19 @@ TEST_F(DrawDeviceFrameTest, FrameClockIdlesWhileFramesCannotBeShownAndThenShowsO
     m_window->PaintThrough(m_canvas.get());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A paint shows the frame of the streaming thread and starts the clock. The clock ticks
-        // only while the thread handles its messages, so it still runs when the next frame comes.
+        // The presenter shows the frame of the streaming thread. The next frame waits while the
+        // canvas is held, as it is while a paint is drawn, and the canvas stops meanwhile.
         ASSERT_EQ(S_OK, DeliverFrame(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
-        ASSERT_TRUE(Testing::PumpMessagesUntil(
-            [&] { return Probe::FrameClock(*m_canvas) != 0 && !Probe::FrameWaiting(*m_canvas); }, 10000));
-        ASSERT_EQ(S_OK, DeliverFrame(*m_canvas, SolidFrame(320, 180, 0x00FF00), 320));
-        ASSERT_TRUE(Probe::FrameWaiting(*m_canvas));
-        c.stop(*m_canvas);
+        ShowsOnceDrawn(m_window->Handle(), 320, 240, 0xFF0000);
+        {
+            CriticalSectionLock held(Probe::CanvasLock(*m_canvas));
+            ASSERT_EQ(S_OK, DeliverFrame(*m_canvas, SolidFrame(320, 180, 0x00FF00), 320));
+            ASSERT_TRUE(Probe::FrameWaiting(*m_canvas));
+            c.stop(*m_canvas);
+        }
         ASSERT_EQ(S_OK, DeliverFrame(*m_canvas, SolidFrame(320, 180, 0xFFFF00), 320));
-        const int ticks = FrameClockTicksUntilItStops(*m_canvas, 200);
-        EXPECT_EQ(0u, Probe::FrameClock(*m_canvas)) << "still ticking after " << ticks << " ticks";
-        EXPECT_LE(ticks, 50);
+        Testing::PumpMessagesFor(500);
+        ExpectColor(Testing::Screenshot::OfClientArea(m_window->Handle()), 320, 240, 0xFF0000);
 
         c.resume(*m_canvas);
         EXPECT_FALSE(Probe::FrameWaiting(*m_canvas));

@@ -89,6 +89,7 @@ TEST_F(DrawDevicePointerTest, PositionsPassedBeforeALateMoveAllReachTheStrokeInO
     Press(100, 300);
     // A zig-zag whose corners came as one late move; the one outside the picture is held in it.
     ASSERT_EQ(S_OK, m_canvas->OnMouseMoveAlong({{150, 150}, {200, 300}, {250, 150}, {300, 900}}, 350, 150));
+    Probe::TakeWaitingInput(*m_canvas);
     Release(350, 150);
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Done(*m_canvas, 0));
@@ -111,12 +112,14 @@ TEST_F(DrawDevicePointerTest, PositionsPassedBeforeALateMoveMoveTheGrabbedShapeA
     Drag({100, 100}, {300, 250});
     Press(200, 175);
     ASSERT_EQ(S_OK, m_canvas->OnMouseMoveAlong({{210, 180}, {215, 190}}, 220, 185));
+    Probe::TakeWaitingInput(*m_canvas);
     Release(220, 185);
     const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
     ExpectPoint(InDrawing(120, 110), points.front(), "first");
     ExpectPoint(InDrawing(320, 260), points.back(), "last");
     // Without a press the positions passed are nothing to the canvas.
     ASSERT_EQ(S_OK, m_canvas->OnMouseMoveAlong({{400, 300}}, 410, 310));
+    Probe::TakeWaitingInput(*m_canvas);
     ExpectPoint(InDrawing(120, 110), ShapePoints(Probe::Current(*m_canvas)).front(), "hover");
 }
 
@@ -692,6 +695,8 @@ TEST_F(DrawDevicePointerTest, InputChangesNothingWhileAnotherThreadHoldsTheCanva
         c.act(*m_canvas);
         holder.join();
         EXPECT_TRUE(first == last) << "changed while the canvas was held";
+        // A press or a move waits for the canvas, and comes before the next thing asked of it.
+        Probe::TakeWaitingInput(*m_canvas);
         EXPECT_FALSE(first == Fingerprint::Of(*m_canvas)) << "changed nothing at all";
     }
 }

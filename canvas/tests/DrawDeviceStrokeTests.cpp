@@ -300,10 +300,12 @@ TEST_F(DrawDeviceStrokeTest, AStrokeShownMoveByMoveLooksAsTheStrokeRenderedWhole
         ExpectSame(UnevenInk(more, all, c.once), "one opacity all along, where the stroke crosses itself too");
         ExpectSame(StrayInk(more, without, all), "ink where the stroke went");
 
+        EXPECT_TRUE(Probe::LiveSurfacesHeld(*m_canvas));
         const D2D1_POINT_2F end = InWindow(points.back());
         Release(end.x, end.y);
         const Testing::Screenshot finished = Shot(L"stroke-finished.png");
         ExpectSame(Compare(finished, more, &all, kHalfWidth), "finished");
+        EXPECT_FALSE(Probe::LiveSurfacesHeld(*m_canvas)) << "the finished stroke's surfaces were kept";
 
         // The ends are round: ink beyond the first point along the stroke, none where a square
         // end would have its corner.

@@ -45,6 +45,11 @@ public:
     // Whether the window's layer was last brought up to date by what the moves added to the shape
     // being drawn, not rendered whole.
     static bool LayerFollowsMoves(const DrawDevice& canvas) { return canvas.m_liveLayer.m_based; }
+    // Whether the layer that follows the moves holds surfaces of its own.
+    static bool LiveSurfacesHeld(const DrawDevice& canvas)
+    {
+        return canvas.m_liveLayer.m_finished || canvas.m_liveLayer.m_ink || canvas.m_liveLayer.m_pendingInk;
+    }
     static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
     static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_tools.m_strokeWidth; }
     static D2D1_COLOR_F PageColor(const DrawDevice& canvas) { return canvas.m_pageColor; }
@@ -170,9 +175,12 @@ public:
         return true;
     }
     static UINT_PTR ZoomInTimer(const DrawDevice& canvas) { return canvas.m_zoomInTimer; }
-    // The frame clock's timer, 0 while it is stopped.
-    static UINT_PTR FrameClock(const DrawDevice& canvas) { return canvas.m_frameClock; }
-    // Whether a frame of another thread waits for the window's thread to show it.
+    // Hands the tools the pointer input that waits for the canvas, as anything the window's
+    // thread next asks of the canvas does.
+    static void TakeWaitingInput(DrawDevice& canvas) { const DrawDevice::CanvasLock lock(canvas); }
+    // Whether pointer input waits for the canvas.
+    static bool InputWaiting(const DrawDevice& canvas) { return !canvas.m_pendingPointer.empty(); }
+    // Whether a frame of another thread waits for the presenter to show it.
     static bool FrameWaiting(const DrawDevice& canvas) { return canvas.m_display.HasNew(); }
     static UINT_PTR ZoomOutTimer(const DrawDevice& canvas) { return canvas.m_zoomOutTimer; }
     static void TickZoomInTimer(UINT_PTR timer) { DrawDevice::ZoomInTimerProc(nullptr, WM_TIMER, timer, 0); }
@@ -407,6 +415,9 @@ protected:
     // tick, and Wine presents a draw a moment after it ends.
     Testing::Screenshot Shot(const wchar_t* savedAs = nullptr)
     {
+        if (m_canvas) {
+            Probe::TakeWaitingInput(*m_canvas);
+        }
         Testing::PumpMessagesUntil([&] { return !m_canvas || !Probe::RedrawPending(*m_canvas); }, 30000);
         Testing::PumpMessagesFor(250);
         Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_window->Handle());
@@ -456,8 +467,18 @@ protected:
         Probe::SetFill(*m_canvas, Rgb(kFill));
     }
 
-    void Press(float x, float y) { EXPECT_EQ(S_OK, m_canvas->OnLeftButtonDown(x, y)); }
-    void Move(float x, float y) { EXPECT_EQ(S_OK, m_canvas->OnMouseMove(x, y)); }
+    // A press or a move that finds the canvas drawing waits for it; they come after it here, as
+    // anything else the test asks of the canvas.
+    void Press(float x, float y)
+    {
+        EXPECT_EQ(S_OK, m_canvas->OnLeftButtonDown(x, y));
+        Probe::TakeWaitingInput(*m_canvas);
+    }
+    void Move(float x, float y)
+    {
+        EXPECT_EQ(S_OK, m_canvas->OnMouseMove(x, y));
+        Probe::TakeWaitingInput(*m_canvas);
+    }
     void Release(float x, float y) { EXPECT_EQ(S_OK, m_canvas->OnLeftButtonUp(x, y)); }
 
     void Drag(D2D1_POINT_2F from, D2D1_POINT_2F to)

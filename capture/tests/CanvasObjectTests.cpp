@@ -305,6 +305,8 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
         }
         EXPECT_EQ(S_OK, row.call(*m_object.Get()));
         Testing::PumpMessagesFor(20);
+        // A press or a move that found the canvas drawing comes before the next thing asked of it.
+        Probe::TakeWaitingInput(Canvas());
         row.check(Canvas());
     }
 }
