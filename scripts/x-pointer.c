@@ -125,6 +125,14 @@ static int move_to(int x, int y)
     return synced();
 }
 
+/* A move of a path is sent at its time without waiting for the X server to handle it, as a
+ * mouse's reports wait in the kernel for a busy X server: the next move keeps its time. */
+static void move_on_time(int x, int y)
+{
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XFlush(display);
+}
+
 static int button(struct connection *c, int which, int down)
 {
     XTestFakeButtonEvent(display, (unsigned)which, down ? True : False, CurrentTime);
@@ -285,7 +293,7 @@ static int step_path(struct connection *c)
             c->latest_ns = late;
         }
         if (c->next < c->count) {
-            move_to(c->points[2 * c->next], c->points[2 * c->next + 1]);
+            move_on_time(c->points[2 * c->next], c->points[2 * c->next + 1]);
             ++c->next;
             continue;
         }
