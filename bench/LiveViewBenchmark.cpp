@@ -14,12 +14,17 @@
 // profile of one paint: the canvas's own operations on the window's thread, and the Direct2D steps
 // a paint is made of, in median milliseconds.
 //
+// The pointer's moves and presses go through SendInput, or with --pointer=x through the X
+// server as a person's mouse reaches a program under Wine (the harness's pointer helper, see
+// testing/XServerPointer.h).
+//
 // CPU and memory come from the process's files in /proc, reached through Wine's Z: drive, so
 // they count Wine's own threads too (its Direct3D command thread and the software rasteriser).
 // Runs under the Wine harness on its virtual display:
 //   scripts/wine-harness start build/windows/wine
 //   QUILLMARK_WINE_DISPLAY=1 scripts/wine-harness exec build/windows/wine
-//       build/windows/app/bench/live_view_benchmark.exe canvas 20      (one line; or program 60)
+//       build/windows/app/bench/live_view_benchmark.exe canvas 20      (one line; or program 60,
+//       or program 20 --pointer=x)
 //   scripts/wine-harness stop build/windows/wine
 #include <algorithm>
 #include <atomic>
@@ -49,6 +54,7 @@
 #include "framework/GraphicsApiHelpers.h"
 #include "framework/WindowRenderTarget.h"
 #include "testing/Screenshot.h"
+#include "testing/XServerPointer.h"
 
 using namespace Quillmark;
 using QuillmarkTest::PicturePlace;
@@ -336,11 +342,73 @@ private:
     std::vector<std::pair<Clock::time_point, uint32_t>> m_changes;
 };
 
+// How the tool's pointer moves and presses reach the window: SendInput, or the X server through
+// the harness's pointer helper.
+// Threads: one thread at a time, the worker that moves the pointer.
+class PointerSender {
+public:
+    explicit PointerSender(bool xServer)
+    {
+        if (xServer) {
+            m_xServer = std::make_unique<Testing::XServerPointer>();
+        }
+    }
+
+    // What keeps the pointer from moving; empty when it can.
+    std::string Failure() const
+    {
+        return m_xServer && !m_xServer->Connected() ? m_xServer->Failure() : std::string();
+    }
+
+    const char* Name() const { return m_xServer ? "through the X server" : "through SendInput"; }
+
+    // Moves the pointer to the screen position, and presses or lets go of the left button there
+    // with MOUSEEVENTF_LEFTDOWN or MOUSEEVENTF_LEFTUP; when the move was given: through
+    // SendInput the moment it was sent, through the X server the moment the helper said the X
+    // server had handled it.
+    Clock::time_point Send(POINT at, DWORD button)
+    {
+        if (m_xServer) {
+            Report(m_xServer->MoveTo(at));
+            const Clock::time_point moved = Clock::now();
+            if (button == MOUSEEVENTF_LEFTDOWN) {
+                Report(m_xServer->Press(1));
+            } else if (button == MOUSEEVENTF_LEFTUP) {
+                Report(m_xServer->Release(1));
+            }
+            return moved;
+        }
+        const Clock::time_point sent = Clock::now();
+        const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+        const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = static_cast<LONG>((static_cast<long long>(at.x) * 65536 + screenWidth - 1) / screenWidth);
+        input.mi.dy = static_cast<LONG>((static_cast<long long>(at.y) * 65536 + screenHeight - 1) / screenHeight);
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
+        SendInput(1, &input, sizeof(input));
+        return sent;
+    }
+
+private:
+    // The first thing that went wrong, once: the figures then show what it cost.
+    void Report(const std::string& wrong)
+    {
+        if (!wrong.empty() && !m_reported) {
+            std::fprintf(stderr, "%s\n", wrong.c_str());
+            m_reported = true;
+        }
+    }
+
+    std::unique_ptr<Testing::XServerPointer> m_xServer;
+    bool m_reported = false;
+};
+
 // Moves the pointer to and fro over a point of the screen, one move every 30 ms, each to a
 // position of its own, and notes when each was sent.
 class PointerMoves final : public Worker {
 public:
-    explicit PointerMoves(POINT centre) : m_centre(centre) {}
+    PointerMoves(POINT centre, PointerSender& pointer) : m_centre(centre), m_pointer(pointer) {}
 
 
     // The position of a move, and which move went to a position; -1 for none.
@@ -366,28 +434,22 @@ public:
 private:
     void Run() override
     {
-        const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-        const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
         for (int move = 0; !m_stop; ++move) {
             // Every move lands on another column, so the one the window takes names itself.
             const int slot = (move * 7) % kPositions;
             const POINT at{m_centre.x - kPositions / 2 + slot, m_centre.y + (move % 2) * 3};
-            INPUT input{};
-            input.type = INPUT_MOUSE;
-            input.mi.dx = static_cast<LONG>((static_cast<long long>(at.x) * 65536 + screenWidth - 1) / screenWidth);
-            input.mi.dy = static_cast<LONG>((static_cast<long long>(at.y) * 65536 + screenHeight - 1) / screenHeight);
-            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
             {
                 std::lock_guard<std::mutex> hold(m_mutex);
                 m_sent.push_back(Clock::now());
             }
             m_lastMoveAt[slot] = move;
-            SendInput(1, &input, sizeof(input));
+            m_pointer.Send(at, 0);
             Sleep(kPointerStepMilliseconds);
         }
     }
 
     POINT m_centre;
+    PointerSender& m_pointer;
     mutable std::mutex m_mutex;
     std::vector<Clock::time_point> m_sent;
     std::atomic<int> m_lastMoveAt[kPositions] = {};
@@ -402,7 +464,7 @@ public:
     static constexpr int kPositions = 500;
 
     // The positions in screen pixels, rows from the top left of the area.
-    explicit StrokeMoves(const RECT& area)
+    StrokeMoves(const RECT& area, PointerSender& pointer) : m_pointer(pointer)
     {
         constexpr int kStep = 12;
         constexpr int kRowGap = 45;
@@ -425,27 +487,15 @@ private:
     void Run() override
     {
         for (size_t position = 0; position < m_positions.size() && !m_stop; ++position) {
-            m_sent[position] = Clock::now();
-            Send(m_positions[position], position == 0 ? MOUSEEVENTF_LEFTDOWN : 0);
+            m_sent[position] = m_pointer.Send(m_positions[position], position == 0 ? MOUSEEVENTF_LEFTDOWN : 0);
             m_sentCount = static_cast<int>(position + 1);
             Sleep(kPointerStepMilliseconds);
         }
-        Send(m_positions[static_cast<size_t>(m_sentCount) - 1], MOUSEEVENTF_LEFTUP);
+        m_pointer.Send(m_positions[static_cast<size_t>(m_sentCount) - 1], MOUSEEVENTF_LEFTUP);
         m_done = true;
     }
 
-    static void Send(POINT at, DWORD button)
-    {
-        const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-        const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = static_cast<LONG>((static_cast<long long>(at.x) * 65536 + screenWidth - 1) / screenWidth);
-        input.mi.dy = static_cast<LONG>((static_cast<long long>(at.y) * 65536 + screenHeight - 1) / screenHeight);
-        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
-        SendInput(1, &input, sizeof(input));
-    }
-
+    PointerSender& m_pointer;
     std::vector<POINT> m_positions;
     // Written before the count that makes it readable.
     std::vector<Clock::time_point> m_sent;
@@ -678,9 +728,10 @@ void PumpFor(DWORD milliseconds)
 // (pump; in the program, a wait; ownWindow when the window is the tool's own), and prints, per
 // move, how long its ink took to show, in blocks of 50 moves, and what the process's threads
 // spent meanwhile.
-void MeasureStroke(int pid, const RECT& area, bool ownWindow, const std::function<void(DWORD)>& pump)
+void MeasureStroke(int pid, const RECT& area, bool ownWindow, PointerSender& pointer,
+                   const std::function<void(DWORD)>& pump)
 {
-    StrokeMoves moves(area);
+    StrokeMoves moves(area, pointer);
     StrokeInk ink(moves);
     ink.Start();
     const ProcessSample start = SampleProcess(pid);
@@ -708,8 +759,8 @@ void MeasureStroke(int pid, const RECT& area, bool ownWindow, const std::functio
             shown.push_back(delays[position]);
         }
     }
-    std::printf("a freehand stroke of %d positions, one move every %d ms\n", StrokeMoves::kPositions,
-                kPointerStepMilliseconds);
+    std::printf("a freehand stroke of %d positions, one move every %d ms %s\n", StrokeMoves::kPositions,
+                kPointerStepMilliseconds, pointer.Name());
     std::printf("  from a move to its ink      %.1f ms median, %.1f ms at the 95th per cent, %.1f ms at most "
                 "(moves 10 to %d; %d never showed, %d not seen where the ink has the picture's colour)\n",
                 Median(shown), Quantile(shown, 0.95), shown.empty() ? 0.0 : *std::max_element(shown.begin(), shown.end()),
@@ -870,8 +921,13 @@ void RunFrozen(DrawDevice& canvas, int pid, const std::atomic<uint32_t>& deliver
     PumpFor(500);
 }
 
-int RunCanvas(int seconds)
+int RunCanvas(int seconds, bool xServer)
 {
+    PointerSender pointerSender(xServer);
+    if (const std::string wrong = pointerSender.Failure(); !wrong.empty()) {
+        std::fprintf(stderr, "%s\n", wrong.c_str());
+        return 1;
+    }
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = CanvasWindow::Procedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -925,12 +981,13 @@ int RunCanvas(int seconds)
     // Warm-up: the first frames make what later ones reuse.
     PumpFor(3000);
 
-    std::printf("canvas: the stand-in camera's %ux%u picture at %d frames a second on a %dx%d pane, %d s a phase\n",
-                kFrameWidth, kFrameHeight, kFramesPerSecond, kPaneWidth, kPaneHeight, seconds);
+    std::printf("canvas: the stand-in camera's %ux%u picture at %d frames a second on a %dx%d pane, %d s a phase, "
+                "the pointer %s\n",
+                kFrameWidth, kFrameHeight, kFramesPerSecond, kPaneWidth, kPaneHeight, seconds, pointerSender.Name());
     for (const Phase& phase : {Phase{"camera alone", false}, Phase{"camera and a pointer move every 30 ms", true}}) {
         POINT centre{kPaneWidth / 2, kPaneHeight / 2};
         ClientToScreen(pane, &centre);
-        PointerMoves pointer(centre);
+        PointerMoves pointer(centre, pointerSender);
         paneState.pointer = phase.pointer ? &pointer : nullptr;
         paneState.lastMove = -1;
         paneState.taken = 0;
@@ -970,7 +1027,7 @@ int RunCanvas(int seconds)
     }
     RECT area{60, 80, 840, 0};
     MapWindowPoints(pane, nullptr, reinterpret_cast<POINT*>(&area), 2);
-    MeasureStroke(pid, area, true, PumpFor);
+    MeasureStroke(pid, area, true, pointerSender, PumpFor);
     RunFrozen(*canvas, pid, delivered, shown);
     shown.Stop();
     stop = true;
@@ -983,10 +1040,16 @@ int RunCanvas(int seconds)
     return 0;
 }
 
-int RunProgram(int seconds)
+int RunProgram(int seconds, bool xServer)
 {
+    PointerSender pointerSender(xServer);
+    if (const std::string wrong = pointerSender.Failure(); !wrong.empty()) {
+        std::fprintf(stderr, "%s\n", wrong.c_str());
+        return 1;
+    }
     QuillmarkTest::JourneySetup setup;
     setup.capabilities = L"MJPG 1920x1080 VIH";
+    setup.pointer = xServer ? QuillmarkTest::PointerInput::XServer : QuillmarkTest::PointerInput::Injected;
     QuillmarkTest::Journey journey(setup);
     if (!journey.Started()) {
         std::fprintf(stderr, "Quillmark.exe did not start: %s\n", journey.StartFailure().c_str());
@@ -1001,8 +1064,8 @@ int RunProgram(int seconds)
     shown.Start();
     journey.Pause(3000);
     std::printf("program: Quillmark.exe showing the stand-in camera's 1920x1080 picture at 30 frames a second, "
-                "%d s a phase\n",
-                seconds);
+                "%d s a phase, the pointer %s\n",
+                seconds, pointerSender.Name());
     const ProcessSample first = SampleProcess(pid);
     // The memory once a minute, from the program's start, for the soak.
     std::vector<double> minutes;
@@ -1015,7 +1078,7 @@ int RunProgram(int seconds)
     for (const Phase& phase : {Phase{"camera alone", false}, Phase{"camera and a pointer move every 30 ms", true}}) {
         RECT pane{};
         GetClientRect(journey.Preview(), &pane);
-        PointerMoves pointer(journey.OnCanvas(pane.right / 2, pane.bottom / 2));
+        PointerMoves pointer(journey.OnCanvas(pane.right / 2, pane.bottom / 2), pointerSender);
         const ProcessSample start = SampleProcess(pid);
         if (phase.pointer) {
             pointer.Start();
@@ -1037,7 +1100,7 @@ int RunProgram(int seconds)
     journey.Click(L"Freehand");
     const POINT topLeft = journey.OnCanvas(60, 80);
     const POINT topRight = journey.OnCanvas(840, 80);
-    MeasureStroke(pid, RECT{topLeft.x, topLeft.y, topRight.x, topLeft.y}, false,
+    MeasureStroke(pid, RECT{topLeft.x, topLeft.y, topRight.x, topLeft.y}, false, pointerSender,
                   [&](DWORD milliseconds) { journey.Pause(milliseconds); });
     const ProcessSample last = SampleProcess(pid);
     std::printf("resident memory over the run: %.1f MB after the warm-up, %.1f MB at the end\n",
@@ -1054,17 +1117,32 @@ int RunProgram(int seconds)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "canvas";
-    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    int seconds = 20;
+    bool xServer = false;
+    bool understood = true;
+    for (int argument = 2; argument < argc; ++argument) {
+        const std::string option = argv[argument];
+        if (option == "--pointer=x") {
+            xServer = true;
+        } else if (option == "--pointer=sendinput") {
+            xServer = false;
+        } else if (std::atoi(option.c_str()) > 0) {
+            seconds = std::atoi(option.c_str());
+        } else {
+            understood = false;
+        }
+    }
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         return 1;
     }
     int result = 2;
-    if (mode == "canvas") {
-        result = RunCanvas(seconds);
-    } else if (mode == "program") {
-        result = RunProgram(seconds);
+    if (understood && mode == "canvas") {
+        result = RunCanvas(seconds, xServer);
+    } else if (understood && mode == "program") {
+        result = RunProgram(seconds, xServer);
     } else {
-        std::fprintf(stderr, "usage: live_view_benchmark.exe canvas|program [seconds a phase]\n");
+        std::fprintf(stderr, "usage: live_view_benchmark.exe canvas|program [seconds a phase] "
+                             "[--pointer=sendinput|x]\n");
     }
     CoUninitialize();
     return result;

@@ -84,6 +84,29 @@ LONG Normalized(LONG pixel, int extent)
     return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + extent - 1) / extent);
 }
 
+// The positions a drag moves through after its first: each segment of the path in steps of at
+// most stepPixels.
+std::vector<POINT> DragSteps(const std::vector<POINT>& path, int stepPixels)
+{
+    std::vector<POINT> steps;
+    for (size_t corner = 1; corner < path.size(); ++corner) {
+        const POINT from = path[corner - 1];
+        const POINT to = path[corner];
+        const double distance = std::hypot(to.x - from.x, to.y - from.y);
+        const int count = std::max(1, static_cast<int>(std::ceil(distance / stepPixels)));
+        for (int step = 1; step <= count; ++step) {
+            steps.push_back(POINT{from.x + (to.x - from.x) * step / count, from.y + (to.y - from.y) * step / count});
+        }
+    }
+    return steps;
+}
+
+// The X button of a left or right button input of SendInput.
+int XButton(DWORD flags)
+{
+    return (flags & (MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_RIGHTUP)) != 0 ? 3 : 1;
+}
+
 std::wstring CurrentTestName()
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -140,6 +163,13 @@ Journey::Journey(JourneySetup setup) : m_environment(std::make_unique<Environmen
     if (FAILED(m_environment->CameraResult())) {
         m_startFailure = "the stand-in camera could not be registered";
         return;
+    }
+    if (setup.pointer == PointerInput::XServer) {
+        m_xPointer = std::make_unique<Quillmark::Testing::XServerPointer>();
+        if (!m_xPointer->Connected()) {
+            m_startFailure = "the journey's pointer goes through the X server, but " + m_xPointer->Failure();
+            return;
+        }
     }
     // Every journey starts from the program's defaults, with its own folders and language.
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
@@ -304,8 +334,27 @@ POINT Journey::OnCanvas(int x, int y) const
     return point;
 }
 
+void Journey::CheckHelper(const std::string& wrong)
+{
+    if (!wrong.empty()) {
+        ADD_FAILURE() << wrong;
+    }
+}
+
 void Journey::SendMouse(DWORD flags, DWORD data)
 {
+    if (m_xPointer) {
+        // The X server's pointer is where the journey put it, and its buttons press there.
+        if ((flags & MOUSEEVENTF_WHEEL) != 0) {
+            const int button = static_cast<LONG>(data) > 0 ? 4 : 5;
+            CheckHelper(m_xPointer->Press(button));
+            CheckHelper(m_xPointer->Release(button));
+            return;
+        }
+        const bool down = (flags & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_RIGHTDOWN)) != 0;
+        CheckHelper(down ? m_xPointer->Press(XButton(flags)) : m_xPointer->Release(XButton(flags)));
+        return;
+    }
     const POINT at = Pointer();
     INPUT input{};
     input.type = INPUT_MOUSE;
@@ -332,6 +381,11 @@ POINT Journey::Pointer() const
 
 void Journey::SendMove(POINT screen)
 {
+    if (m_xPointer) {
+        CheckHelper(m_xPointer->MoveTo(screen));
+        m_pointer = screen;
+        return;
+    }
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dx = Normalized(screen.x, GetSystemMetrics(SM_CXSCREEN));
@@ -409,17 +463,21 @@ DWORD Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int st
         return GetTickCount();
     }
     MoveTo(path.front());
+    const std::vector<POINT> steps = DragSteps(path, stepPixels);
+    if (m_xPointer) {
+        std::vector<POINT> points{path.front()};
+        points.insert(points.end(), steps.begin(), steps.end());
+        CheckHelper(m_xPointer->Path(points, stepMilliseconds));
+        const DWORD released = GetTickCount();
+        m_pointer = path.back();
+        Sleep(stepMilliseconds);
+        return released;
+    }
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     Sleep(stepMilliseconds);
-    for (size_t corner = 1; corner < path.size(); ++corner) {
-        const POINT from = path[corner - 1];
-        const POINT to = path[corner];
-        const double distance = std::hypot(to.x - from.x, to.y - from.y);
-        const int steps = std::max(1, static_cast<int>(std::ceil(distance / stepPixels)));
-        for (int step = 1; step <= steps; ++step) {
-            SendMove(POINT{from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps});
-            Sleep(stepMilliseconds);
-        }
+    for (const POINT& step : steps) {
+        SendMove(step);
+        Sleep(stepMilliseconds);
     }
     SendMouse(MOUSEEVENTF_LEFTUP);
     const DWORD released = GetTickCount();

@@ -14,10 +14,12 @@
 #include "app/tests/RunningProgram.h"
 #include "app/tests/StandInPicture.h"
 #include "testing/Screenshot.h"
+#include "testing/XServerPointer.h"
 
 // A journey: Quillmark.exe started as a person starts it, with a stand-in camera of the test
-// prefix, and used only as a person can: the pointer and the keys, through SendInput, at a
-// person's speed. What it checks is what a person sees or keeps: the screen, the files the
+// prefix, and used only as a person can: the pointer and the keys at a person's speed, the keys
+// through SendInput, the pointer through SendInput or, as a person's mouse comes, through the X
+// server (JourneySetup::pointer). What it checks is what a person sees or keeps: the screen, the files the
 // program saved, the windows it shows.
 //
 //     Journey journey;                       // the program, showing the stand-in's picture
@@ -43,12 +45,26 @@ enum class StandInCamera {
     DigitalZoom,
 };
 
+// How the pointer's moves and buttons reach the program.
+enum class PointerInput {
+    // SendInput. Under Wine each injected position reaches the program's history of pointer
+    // positions twice: as injected, and as a copy from the X server's report of the pointer that
+    // Wine warped, on another clock.
+    Injected,
+    // The X server, as a person's mouse reaches a program under Wine: each position once, as an
+    // X motion event, those that queue up while the window's thread is busy merged into the last.
+    // Through the Wine harness's pointer helper (Quillmark::Testing::XServerPointer); a journey
+    // without it does not start. The wheel turns as X buttons 4 and 5.
+    XServer,
+};
+
 struct JourneySetup {
     StandInCamera camera = StandInCamera::HardwareZoom;
     // The stand-in's formats, as its "Capabilities" property takes them.
     std::wstring capabilities = L"MJPG 640x480 VIH";
     // "LanguageID"; English unless a journey asks for another.
     DWORD language = 0x0409;
+    PointerInput pointer = PointerInput::Injected;
 };
 
 class Journey {
@@ -107,7 +123,8 @@ public:
     void DoubleClickAt(POINT screen);
     // Presses the left button at the first point, moves through the others (in steps of at most
     // stepPixels, one every stepMilliseconds) and lets go at the last; the tick count when it
-    // let go.
+    // let go. Through the X server the helper takes the steps on its own clock, each at its
+    // time from the press however late the one before came.
     DWORD Drag(const std::vector<POINT>& path, int stepMilliseconds = 20, int stepPixels = 16);
     // Presses the left button at the point and holds it down until the condition holds or the
     // time has passed, then lets go; whether the condition held.
@@ -184,10 +201,14 @@ private:
     // A button or wheel input where the journey last put the pointer.
     void SendMouse(DWORD flags, DWORD data = 0);
     void SendMove(POINT screen);
+    // Fails the journey on what went wrong with the pointer helper of the X server.
+    static void CheckHelper(const std::string& wrong);
     // Where the journey last put the pointer; before its first move, where the system says.
     POINT Pointer() const;
 
     std::unique_ptr<Environment> m_environment;
+    // The pointer through the X server; null when it goes through SendInput.
+    std::unique_ptr<Quillmark::Testing::XServerPointer> m_xPointer;
     std::unique_ptr<RunningProgram> m_program;
     HWND m_main = nullptr;
     HWND m_preview = nullptr;
