@@ -870,6 +870,20 @@ HRESULT DrawDevice::ShowPicture(const std::wstring& path)
     return hr;
 }
 
+HRESULT DrawDevice::ClearSource()
+{
+    CanvasLock lock(*this);
+    m_pFrameBitmap = nullptr;
+    m_pShownFrameBitmap = nullptr;
+    m_pFrozenBitmap = nullptr;
+    m_display.Forget();
+    m_intake.Forget();
+    m_stillPicture = nullptr;
+    m_pPictureBitmap = nullptr;
+    m_compositor.SetStillPicture(nullptr);
+    return Redraw();
+}
+
 void DrawDevice::ImportPicture(const std::wstring& path)
 {
     CanvasLock lock(*this);

@@ -150,6 +150,10 @@ public:
     HRESULT SaveSnapshot(const std::wstring& folder);
     HRESULT ExportPicture(const std::wstring& path);
     HRESULT ShowPicture(const std::wstring& path);
+    // Lets go of the frames and the still picture it shows, keeps for snapshots or holds
+    // frozen, and draws: its page and the shapes show until a frame or a picture comes again.
+    // The draw's result, as Redraw's.
+    HRESULT ClearSource();
     // With the import tool chosen: the picture becomes the current shape, once the shape that was
     // current is finished. A file that does not decode changes nothing but gives the tool back.
     void ImportPicture(const std::wstring& path);

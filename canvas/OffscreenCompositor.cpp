@@ -61,6 +61,9 @@ HRESULT OffscreenCompositor::SetStillPicture(IWICBitmapSource* picture)
 {
     m_stillPicture = picture;
     m_pPictureWicBitmap = nullptr;
+    if (picture == nullptr) {
+        return S_OK;
+    }
     return m_pWicDRT ? m_pWicDRT->CreateBitmapFromWicBitmap(picture, &m_pPictureWicBitmap) : D2DERR_NOT_INITIALIZED;
 }
 

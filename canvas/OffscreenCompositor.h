@@ -50,7 +50,7 @@ public:
     bool HasDrawingSurfaces() const { return static_cast<bool>(m_pWicDRT); }
     // The target of the shapes at the drawing size, where selection copies are rendered.
     ID2D1BitmapRenderTarget* OffscreenLayer() const { return m_pWicCRT.Get(); }
-    // The still picture, shown by snapshots while no frame is kept.
+    // The still picture, shown by snapshots while no frame is kept; null for none.
     HRESULT SetStillPicture(IWICBitmapSource* picture);
 
     // The recording surfaces of the size; they keep it until the next call.

@@ -35,6 +35,7 @@ constexpr LocalizedText kLocalizableTexts[] = {
     {L"On", L"On"},
     {L"Off", L"Off"},
     {L"Recording could not start", L"Recording could not start"},
+    {L"File could not be opened", L"File could not be opened"},
 };
 
 constexpr LocalizedText kColorPickTexts[] = {

@@ -22,7 +22,7 @@ struct StringTable {
 };
 
 // The five tables in load order: "Localizable", "ColorPick", "MainMenu",
-// "QLMDeviceSettings", "QLMIntervalTimer"; 147 keys, none in two tables.
+// "QLMDeviceSettings", "QLMIntervalTimer"; 148 keys, none in two tables.
 std::span<const StringTable> BuiltInStringTables();
 
 // The language folder, relative to the current directory, for a language id: for example

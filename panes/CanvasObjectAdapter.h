@@ -99,6 +99,7 @@ public:
         m_object->GetDrawDevice().ClearFreeze();
         return S_OK;
     }
+    HRESULT ClearSource() override { return m_object->GetDrawDevice().ClearSource(); }
 
 protected:
     explicit CanvasObjectForwarder(Object* object) : m_object(object) {}

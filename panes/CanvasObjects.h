@@ -87,9 +87,11 @@ struct ICanvasObject : public IUnknown {
     virtual HRESULT ZoomOut(bool pressed) = 0;
     virtual HRESULT ZoomIn(bool pressed) = 0;
 
-    // Of the object's DrawDevice: whether video feeds it, and the freeze cleared without a tip.
+    // Of the object's DrawDevice: whether video feeds it, the freeze cleared without a tip, and
+    // every frame and picture it shows or keeps let go, so that it shows its page and shapes.
     virtual HRESULT SetVideoActive(bool active) = 0;
     virtual HRESULT ClearFreeze() = 0;
+    virtual HRESULT ClearSource() = 0;
 };
 
 // The live camera.

@@ -204,7 +204,8 @@ private:
     HRESULT ImportImage(HWND owner);
     HRESULT ExportImage(HWND owner);
     HRESULT OpenFile(HWND owner);
-    void SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path);
+    // Shows the file's name on the top bar, and whether it opened.
+    void SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path, bool opened);
     // Gives the bottom bar its settings button back and shows why, after a start that failed.
     void TellRecordingDidNotStart();
     // Stores the folder of a chosen file as the import and export folder.

@@ -318,7 +318,14 @@ HRESULT WindowPreview::OpenFile(HWND owner)
     if (IsMovieFile(path)) {
         if (player != nullptr) {
             hr = player->OpenMedia(path);
-            hr = player->SetVideoActive(true);
+            if (SUCCEEDED(hr)) {
+                hr = player->SetVideoActive(true);
+            }
+        }
+        // The file before was closed whether or not this one opened: with nothing to play, the
+        // bottom bar takes the file's controls away, as it does for a picture.
+        if (FAILED(hr) && canvas != nullptr) {
+            canvas->Notify(NotifyPictureOpened, 0);
         }
     } else {
         // A picture: the player stops, and the bottom bar learns of it before it shows.
@@ -328,18 +335,22 @@ HRESULT WindowPreview::OpenFile(HWND owner)
         if (canvas != nullptr) {
             canvas->Notify(NotifyPictureOpened, 0);
             hr = canvas->OpenPicture(path);
-            hr = canvas->SetVideoActive(false);
+            canvas->SetVideoActive(false);
         }
     }
     if (canvas != nullptr) {
-        SendOpenFileTip(canvas, path);
+        // Nothing of what was shown before stays as if it were the file chosen.
+        if (FAILED(hr)) {
+            canvas->ClearSource();
+        }
+        SendOpenFileTip(canvas, path, SUCCEEDED(hr));
     }
     return hr;
 }
 
-void WindowPreview::SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path)
+void WindowPreview::SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path, bool opened)
 {
-    m_openFileTip.m_text = Localize(L"Open file") + L"\n" + FileNameOf(path);
+    m_openFileTip.m_text = Localize(opened ? L"Open file" : L"File could not be opened") + L"\n" + FileNameOf(path);
     m_openFileTip.m_imagePath = GetAppDirectory() + L"Resources\\button_openfile.png";
     m_openFileTip.m_imageId = kOpenFileTipImageId;
     canvas->Notify(NotifyTip, reinterpret_cast<LPARAM>(&m_openFileTip));

@@ -299,13 +299,16 @@ std::string Journey::OpenInPlayback(const fs::path& file)
     if (error) {
         return "the file cannot be put into the save folder";
     }
-    const HWND playbackMode = Control(L"Playback Mode");
-    if (playbackMode == nullptr) {
-        return "no playback-mode button";
-    }
-    HWND openFile = nullptr;
-    if (!ClickUntil(MiddleOf(playbackMode), [&] { return (openFile = Control(L"Open file")) != nullptr; }, 20000)) {
-        return "no open-file button in playback mode";
+    HWND openFile = Control(L"Open file");
+    if (openFile == nullptr) {
+        const HWND playbackMode = Control(L"Playback Mode");
+        if (playbackMode == nullptr) {
+            return "no playback-mode button";
+        }
+        if (!ClickUntil(MiddleOf(playbackMode), [&] { return (openFile = Control(L"Open file")) != nullptr; },
+                        20000)) {
+            return "no open-file button in playback mode";
+        }
     }
     HWND open = nullptr;
     if (!ClickUntil(MiddleOf(openFile), [&] { return (open = DialogOnceItShows(L"Open", 0)) != nullptr; })) {

@@ -88,8 +88,9 @@ public:
     // pane, in the page's own pixels.
     PicturePlace ShowBoard();
     // Puts a copy of the file into the save folder, where the open dialog starts, chooses
-    // playback mode and opens the file with the open-file button through the system's open
-    // dialog. What went wrong; empty once the dialog took the file.
+    // playback mode unless the open-file button shows already, and opens the file with that
+    // button through the system's open dialog. What went wrong; empty once the dialog took the
+    // file.
     std::string OpenInPlayback(const std::filesystem::path& file);
 
     // Closes the program with its close box; its exit code, or nothing when it did not end.

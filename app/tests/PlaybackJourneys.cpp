@@ -1,6 +1,7 @@
 // Playing a video file: opened from playback mode through the system's open dialog, shown in the
 // preview pane, paused, moved along and played on with the bottom bar's controls. Wine has no
-// sound device here: of the volume a person sees the slider.
+// sound device here: of the volume a person sees the slider. A file that cannot be played (Wine
+// plays no motion-JPEG .avi) leaves nothing of the file before and says so.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/Journey.h"
+#include "app/tests/TopBarTip.h"
+#include "capture/tests/fixtures/FixtureRegistration.h"
 
 namespace QuillmarkTest {
 namespace {
@@ -272,6 +275,86 @@ TEST(PlaybackJourney, ASnapshotOfThePausedFileHoldsTheArrowStillSelectedAndTheCa
     // A caret as high as the text would be dozens of pixels; the encoding darkens one here and
     // there along the text's edges.
     EXPECT_LT(CountPixels(caption.picture, InPicture(place, box), IsDark), 10) << "the caret in the snapshot";
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
+}
+
+// The bottom bar's controls that show.
+std::vector<HWND> ShownControls(HWND bottomBar)
+{
+    std::vector<HWND> shown;
+    for (HWND child = GetWindow(bottomBar, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child)) {
+            shown.push_back(child);
+        }
+    }
+    return shown;
+}
+
+TEST(PlaybackJourney, AFileThatCannotBePlayedLeavesNothingOfTheFileBeforeAndSaysSo)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const HWND title = TitleLabel(journey.Program());
+    ASSERT_NE(nullptr, title);
+    const std::vector<uint32_t> told = TipTextAsDrawn(L"File could not be opened\nclip.avi");
+    ASSERT_FALSE(told.empty());
+
+    // The video plays and is paused: its picture, its times and its controls show.
+    ASSERT_EQ("", journey.OpenInPlayback(MovingBarClip()));
+    HWND play = nullptr;
+    HWND openFile = nullptr;
+    ASSERT_TRUE(Journey::WaitUntil(
+        [&] {
+            const auto controls = journey.Controls({L"Play / Pause", L"Open file"});
+            play = controls.at(L"Play / Pause");
+            openFile = controls.at(L"Open file");
+            return play != nullptr && openFile != nullptr;
+        },
+        20000))
+        << "the bottom bar shows no play button";
+    const HWND bottomBar = GetParent(play);
+    const PicturePlace place = FilePicture(journey);
+    const Screenshot playing = journey.CanvasOnceIt(
+        [&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
+    ASSERT_TRUE(BarShown(playing, place)) << "the file's picture does not show";
+    ASSERT_TRUE(PauseTheFile(journey, play, place)) << "the file's picture does not settle";
+    journey.Keep(journey.ScreenOf(bottomBar), L"paused-bar");
+    EXPECT_GT(ShownControls(bottomBar).size(), 4u) << "the file's controls do not show";
+
+    // A motion-JPEG .avi, which Wine cannot play.
+    const std::filesystem::path clip =
+        std::filesystem::path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / L"clip.avi";
+    ASSERT_EQ("", journey.OpenInPlayback(clip));
+    const Screenshot tip =
+        ClientAreaOnceItShows(title, [&](const Screenshot& shot) { return TipTextMatch(shot, told) > 0.7; }, 30000);
+    journey.Keep(tip, L"tip");
+    EXPECT_GT(TipTextMatch(tip, told), 0.7) << "the top bar does not say that the file could not be opened";
+
+    // Nothing of the file before shows: neither its picture nor its times, nor a button to play.
+    RECT pane{};
+    GetClientRect(journey.Preview(), &pane);
+    const RECT whole{0, 0, pane.right, pane.bottom};
+    const auto ofTheClip = [](uint32_t rgb) { return ColorNear(rgb, kBlue, 60) || ColorNear(rgb, 0xFFFFFF, 60); };
+    const Screenshot cleared =
+        journey.CanvasOnceIt([&](const Screenshot& shot) { return CountPixels(shot, whole, ofTheClip) == 0; }, 10000);
+    journey.Keep(cleared, L"not-played");
+    EXPECT_EQ(0, CountPixels(cleared, whole, ofTheClip)) << "the picture of the file before stays";
+    EXPECT_TRUE(Journey::WaitUntil([&] { return ShownControls(bottomBar) == std::vector<HWND>{openFile}; }, 10000))
+        << "the bottom bar shows " << ShownControls(bottomBar).size() << " controls, not only the open-file button";
+    journey.Keep(journey.ScreenOf(bottomBar), L"not-played-bar");
+
+    // The video opens and plays again.
+    ASSERT_EQ("", journey.OpenInPlayback(MovingBarClip()));
+    const Screenshot again = journey.CanvasOnceIt(
+        [&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
+    const std::optional<float> from = BarShown(again, place);
+    ASSERT_TRUE(from) << "the file's picture does not show again";
+    const Screenshot onward = journey.CanvasOnceIt(
+        [&](const Screenshot& shot) { return BarShown(shot, place).value_or(0.0f) > *from + 15.0f; }, 30000);
+    journey.Keep(onward, L"played-again");
+    EXPECT_GT(BarShown(onward, place).value_or(0.0f), *from + 15.0f) << "the file does not play again";
+    EXPECT_TRUE(Journey::WaitUntil([&] { return journey.Control(L"Play / Pause") != nullptr; }, 20000))
+        << "the bottom bar shows no play button again";
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }
 

@@ -655,6 +655,42 @@ TEST_F(DrawDevicePictureTest, ShownPictureIsTheSourceAndIsDrawnWithoutTheView)
     EXPECT_EQ(400u, Probe::DrawingSize(*m_canvas).width);
 }
 
+// A source that goes without another taking its place (a file that did not open) leaves nothing
+// of itself: not the frame shown, the frame held frozen, the copy snapshots take, nor the still
+// picture. The page and the shapes stay, and the next frame shows.
+TEST_F(DrawDevicePictureTest, ClearedSourceLeavesThePageAndTheShapesOnScreenAndInSnapshots)
+{
+    ShowGridWithRectangle();
+    m_canvas->SetFreeze(true);
+    ASSERT_EQ(S_OK, m_canvas->ClearSource());
+    // 16:9 across the window's width, from y 60 to 420; the rectangle from (80, 140) to (240, 260).
+    Testing::Screenshot shot = Shot(L"canvas_cleared_frame.png");
+    ExpectColor(shot, 160, 200, kShapeFill);
+    ExpectColor(shot, 500, 300, 0x000000);
+    ExpectColor(shot, 40, 400, 0x000000);
+    m_canvas->ClearFreeze();
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    ExpectColor(Shot(), 500, 300, 0x000000);
+
+    m_canvas->SetVideoActive(FALSE);
+    ASSERT_EQ(S_OK, m_canvas->ShowPicture(WritePicture(L"still.png", 320, 180, 0xFF0000, 0x00FF00)));
+    ASSERT_EQ(S_OK, m_canvas->ClearSource());
+    shot = Shot(L"canvas_cleared_picture.png");
+    ExpectColor(shot, 160, 200, kShapeFill);
+    ExpectColor(shot, 500, 300, 0x000000);
+    ExpectColor(shot, 40, 400, 0x000000);
+    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    const DecodedImage image = DecodeImage(File(L"2024-03-05-070809.jpg"));
+    ASSERT_EQ(320u, image.width);
+    ExpectNear(kShapeFill, image.At(80, 70), kJpegTolerance, "rectangle");
+    ExpectNear(0x000000, image.At(250, 120), kJpegTolerance, "page");
+
+    m_canvas->SetVideoActive(TRUE);
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
+    ASSERT_EQ(S_OK, m_canvas->Redraw());
+    ExpectColor(Shot(), 500, 300, 0x0000FF);
+}
+
 TEST_F(DrawDevicePictureTest, LostTargetIsMadeAgainWithShapesAndPicture)
 {
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));

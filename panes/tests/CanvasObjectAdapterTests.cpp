@@ -256,6 +256,18 @@ TEST_F(CanvasObjectAdapterTest, EveryCanvasOperationReachesTheDrawingBoard)
              const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(window.Handle());
              ExpectColor(shot, 320, 240, 0x00FF00, 12);
          }},
+        // The picture goes, and no frame from before it comes back: the page shows.
+        {"ClearSource", [](ICanvasObject& a) { return a.ClearSource(); }, S_OK,
+         [&](CPreview& o) {
+             const D2D1_COLOR_F colour = Probe::PageColor(canvas(o));
+             const auto byte = [](float part) { return static_cast<uint32_t>(part * 255.0f + 0.5f); };
+             const uint32_t pageRgb = (byte(colour.r) << 16) | (byte(colour.g) << 8) | byte(colour.b);
+             Testing::PumpMessagesUntil([&] {
+                 return Testing::ColorNear(pageRgb, Testing::Screenshot::OfClientArea(window.Handle()).Pixel(320, 240),
+                                           12);
+             });
+             ExpectColor(Testing::Screenshot::OfClientArea(window.Handle()), 320, 240, pageRgb, 12);
+         }},
         {"CloseCamera", [](ICanvasObject& a) { return a.CloseCamera(); }, S_OK,
          [&](CPreview&) { EXPECT_EQ(std::optional<LPARAM>(1), posted(NotifyRecordingStopped)); }},
         {"SetFrameSize", [](ICanvasObject& a) { return a.SetFrameSize(320, 240); }, S_OK,

@@ -95,7 +95,11 @@ public:
     {
         return Note("SaveSnapshot " + Narrow(folder));
     }
-    HRESULT OpenPicture(const std::wstring& path) override { return Note("OpenPicture " + Narrow(path)); }
+    HRESULT OpenPicture(const std::wstring& path) override
+    {
+        Note("OpenPicture " + Narrow(path));
+        return Opens(path) ? S_OK : E_FAIL;
+    }
     HRESULT ImportPicture(const std::wstring& path) override
     {
         return Note("ImportPicture " + Narrow(path));
@@ -159,10 +163,13 @@ public:
         return Note("SetVideoActive " + std::to_string(active));
     }
     HRESULT ClearFreeze() override { return Note("ClearFreeze"); }
+    HRESULT ClearSource() override { return Note("ClearSource"); }
 
 protected:
     FakeCanvasObject(Journal* journal, const char* name, HWND owner) : m_journal(journal), m_name(name), m_owner(owner) {}
 
+    // A file named "broken..." cannot be opened.
+    static bool Opens(const std::wstring& path) { return path.find(L"\\broken") == std::wstring::npos; }
     HRESULT Note(const std::string& text)
     {
         m_journal->Add(m_name + "." + text);
@@ -189,7 +196,11 @@ class FakeFilePlayer : public FakeCanvasObject<IFilePlayerObject> {
 public:
     using Interfaces = Quillmark::InterfaceList<IFilePlayerObject, ICanvasObject>;
 
-    HRESULT OpenMedia(const std::wstring& path) override { return Note("OpenMedia " + Narrow(path)); }
+    HRESULT OpenMedia(const std::wstring& path) override
+    {
+        Note("OpenMedia " + Narrow(path));
+        return Opens(path) ? S_OK : E_FAIL;
+    }
     HRESULT Play() override { return Note("Play"); }
     HRESULT Pause() override { return Note("Pause"); }
     HRESULT Stop() override { return Note("Stop"); }

@@ -110,26 +110,35 @@ protected:
     FakeCapture capture;
 };
 
-TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerAndPicturesStopItFirst)
+// A file that does not open leaves nothing of what was shown before on the canvas, takes the
+// file's controls off the bottom bar and says so where the name of an opened file shows.
+TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerPicturesStopItFirstAndFilesThatDoNotOpenLeaveNothing)
 {
     CreateDirectoryW((folder.Path() + L"\\a.b").c_str(), nullptr);
     struct OpenCase {
         std::wstring file;
-        std::wstring tipName;
+        std::wstring tip;
         Strings calls;
     };
     const std::string base = Narrow(folder.Path());
     const OpenCase cases[] = {
-        {L"\\X.AVI", L"X.AVI", {"player.OpenMedia " + base + "\\X.AVI", "player.SetVideoActive 1", "player.Notify 6 tip"}},
-        {L"\\clip.Mpg", L"clip.Mpg",
+        {L"\\X.AVI", L"Open file\nX.AVI",
+         {"player.OpenMedia " + base + "\\X.AVI", "player.SetVideoActive 1", "player.Notify 6 tip"}},
+        {L"\\clip.Mpg", L"Open file\nclip.Mpg",
          {"player.OpenMedia " + base + "\\clip.Mpg", "player.SetVideoActive 1", "player.Notify 6 tip"}},
         // The last "." is in the folder's name: a picture.
-        {L"\\a.b\\pic", L"pic",
+        {L"\\a.b\\pic", L"Open file\npic",
          {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\a.b\\pic", "player.SetVideoActive 0",
           "player.Notify 6 tip"}},
-        {L"\\photo.png", L"photo.png",
+        {L"\\photo.png", L"Open file\nphoto.png",
          {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\photo.png",
           "player.SetVideoActive 0", "player.Notify 6 tip"}},
+        {L"\\broken.avi", L"File could not be opened\nbroken.avi",
+         {"player.OpenMedia " + base + "\\broken.avi", "player.Notify 12 0", "player.ClearSource",
+          "player.Notify 6 tip"}},
+        {L"\\broken.png", L"File could not be opened\nbroken.png",
+         {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\broken.png",
+          "player.SetVideoActive 0", "player.ClearSource", "player.Notify 6 tip"}},
     };
     for (const OpenCase& c : cases) {
         MakeFile(folder.Path() + c.file);
@@ -154,7 +163,7 @@ TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerAndPicturesStopItFirst)
             }
         }
         ASSERT_NE(nullptr, tip);
-        EXPECT_EQ(L"Open file\n" + c.tipName, tip->m_text);
+        EXPECT_EQ(c.tip, tip->m_text);
         EXPECT_EQ(203, tip->m_imageId);
         EXPECT_EQ(L"Resources\\button_openfile.png",
                   tip->m_imagePath.substr(tip->m_imagePath.size() - std::wstring(L"Resources\\button_openfile.png").size()));
