@@ -57,11 +57,14 @@ std::wstring StandInDevicePath(std::wstring cameraId)
     return L"\\\\?\\usb#" + cameraId + L"&mi_00#7&2f&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
 }
 
-// The picture size of the first of the stand-in's formats ("MJPG 640x480 VIH;...").
-SIZE FirstFormatSize(const std::wstring& capabilities)
+// The picture size of the format the program starts the stand-in with when no format is stored:
+// the last of its formats ("...;MJPG 640x480 VIH"), which the camera list makes the camera's
+// current one.
+SIZE StartingFormatSize(const std::wstring& capabilities)
 {
     SIZE size{640, 480};
-    const size_t blank = capabilities.find(L' ');
+    const size_t last = capabilities.rfind(L';');
+    const size_t blank = capabilities.find(L' ', last == std::wstring::npos ? 0 : last);
     if (blank != std::wstring::npos) {
         swscanf_s(capabilities.c_str() + blank + 1, L"%ldx%ld", &size.cx, &size.cy);
     }
@@ -178,6 +181,13 @@ Journey::Journey(JourneySetup setup) : m_environment(std::make_unique<Environmen
     Quillmark::WriteRegistryString(Quillmark::Settings::kRecordPath.name, (temporary / L"saved").wstring());
     Quillmark::WriteRegistryString(Quillmark::Settings::kImportAndExportPath.name, (temporary / L"exchange").wstring());
     Quillmark::WriteRegistryDword(Quillmark::Settings::kLanguageId.name, setup.language);
+    Start(setup.camera == StandInCamera::None ? SIZE{} : StartingFormatSize(setup.capabilities));
+}
+
+void Journey::Start(SIZE livePicture)
+{
+    m_started = false;
+    m_startFailure.clear();
     m_program = std::make_unique<RunningProgram>(ProgramFile().parent_path());
     if (!m_program->Started()) {
         m_startFailure = "Quillmark.exe could not be started";
@@ -201,11 +211,10 @@ Journey::Journey(JourneySetup setup) : m_environment(std::make_unique<Environmen
         m_startFailure = "the bars did not draw their controls";
         return;
     }
-    if (setup.camera != StandInCamera::None) {
+    if (livePicture.cx > 0 && livePicture.cy > 0) {
         RECT pane{};
         GetClientRect(m_preview, &pane);
-        const SIZE picture = FirstFormatSize(setup.capabilities);
-        m_livePicture = FittedPicture(pane.right, pane.bottom, picture.cx, picture.cy);
+        m_livePicture = FittedPicture(pane.right, pane.bottom, livePicture.cx, livePicture.cy);
         const Screenshot live = ClientAreaOnceItShows(
             m_preview, [&](const Screenshot& shot) { return WrongInPicture(shot, m_livePicture).empty(); });
         if (const std::string wrong = WrongInPicture(live, m_livePicture); !wrong.empty()) {
@@ -215,6 +224,18 @@ Journey::Journey(JourneySetup setup) : m_environment(std::make_unique<Environmen
         }
     }
     m_started = true;
+}
+
+bool Journey::Restart(SIZE livePicture)
+{
+    if (m_program && m_program->Running() && m_main != nullptr) {
+        m_program->Close();
+    }
+    m_program.reset();
+    m_main = nullptr;
+    m_preview = nullptr;
+    Start(livePicture);
+    return m_started;
 }
 
 Journey::~Journey()

@@ -60,7 +60,8 @@ enum class PointerInput {
 
 struct JourneySetup {
     StandInCamera camera = StandInCamera::HardwareZoom;
-    // The stand-in's formats, as its "Capabilities" property takes them.
+    // The stand-in's formats, as its "Capabilities" property takes them. Without a stored
+    // format the program starts the last of them.
     std::wstring capabilities = L"MJPG 640x480 VIH";
     // "LanguageID"; English unless a journey asks for another.
     DWORD language = 0x0409;
@@ -95,6 +96,10 @@ public:
 
     // Closes the program with its close box; its exit code, or nothing when it did not end.
     std::optional<DWORD> Close();
+    // Closes the program with its close box and starts it again as a person does, with the
+    // settings it kept; whether it came up as at the journey's start, the stand-in's picture of
+    // that size showing live (StartFailure tells what did not).
+    bool Restart(SIZE livePicture);
 
     // Finding things on the screen.
     // The visible control whose tooltip reads the text; null when none does.
@@ -198,7 +203,9 @@ private:
                            DWORD timeoutMilliseconds) const;
     struct Environment;
 
-    void Start();
+    // Starts the program and waits until it is up: its bars drawn and, unless the size is empty,
+    // the stand-in's picture of that size showing live.
+    void Start(SIZE livePicture);
     // A button or wheel input where the journey last put the pointer.
     void SendMouse(DWORD flags, DWORD data = 0);
     void SendMove(POINT screen);
