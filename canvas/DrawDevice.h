@@ -465,10 +465,11 @@ private:
     // The still picture, decoded once; its bitmaps are made from it for each target.
     ComPtr<IWICBitmap> m_stillPicture;
 
-    // The snapshot's flash and the timers. Its ticks and start are the user-interface thread's.
+    // The snapshot's flash and the timers. Its ticks and start are written on the user-interface
+    // thread and read by the presenter.
     std::atomic<bool> m_flashVisible{false};
-    int m_flashTicks = 0;
-    ULONGLONG m_flashStart = 0;
+    std::atomic<int> m_flashTicks{0};
+    std::atomic<ULONGLONG> m_flashStart{0};
     UINT_PTR m_flashTimer = 0;
     UINT_PTR m_zoomOutTimer = 0;
     UINT_PTR m_zoomInTimer = 0;

@@ -236,7 +236,7 @@ float DrawDevice::ThumbnailOpacity() const
     }
     // A thread's timer messages come only when it has no window to paint: while frames keep the
     // window painting, its ticks wait, and the clock tells how many have gone by.
-    const int age = std::max(m_flashTicks, FlashClockTicks());
+    const int age = std::max(m_flashTicks.load(), FlashClockTicks());
     if (age > kFlashLastTick) {
         return 0.0f;
     }
@@ -249,7 +249,7 @@ void CALLBACK DrawDevice::SnapshotFlashTimerProc(HWND, UINT, UINT_PTR timer, DWO
     if (canvas == nullptr) {
         return;
     }
-    canvas->m_flashTicks = std::max(canvas->m_flashTicks + 1, canvas->FlashClockTicks());
+    canvas->m_flashTicks = std::max(canvas->m_flashTicks.load() + 1, canvas->FlashClockTicks());
     if (canvas->m_flashTicks > kFlashLastTick) {
         canvas->m_flashVisible = false;
         canvas->m_flashTicks = 0;

@@ -187,12 +187,23 @@ TEST_F(CanvasObjectAdapterTest, EveryCanvasOperationReachesTheDrawingBoard)
          [&](CPreview& o) { EXPECT_EQ(1, Probe::Tool(canvas(o))); }},
         {"OnMouseEnter", [](ICanvasObject& a) { return a.OnMouseEnter(20.0f, 30.0f); }, S_OK,
          [&](CPreview& o) { EXPECT_TRUE(Probe::MouseInside(canvas(o))); }},
+        // A press or a move that finds the canvas drawing comes before the next thing asked of it.
         {"OnLeftButtonDown", [](ICanvasObject& a) { return a.OnLeftButtonDown(100.0f, 100.0f); }, S_OK,
-         [&](CPreview& o) { EXPECT_TRUE(Probe::ButtonDown(canvas(o))); }},
+         [&](CPreview& o) {
+             Probe::TakeWaitingInput(canvas(o));
+             EXPECT_TRUE(Probe::ButtonDown(canvas(o)));
+         }},
         {"OnMouseMove", [](ICanvasObject& a) { return a.OnMouseMove(140.0f, 120.0f); }, S_OK,
-         [&](CPreview& o) { EXPECT_EQ(ShapeKindFreehand, KindOfShape(Probe::Current(canvas(o)))); }},
+         [&](CPreview& o) {
+             Probe::TakeWaitingInput(canvas(o));
+             EXPECT_EQ(ShapeKindFreehand, KindOfShape(Probe::Current(canvas(o))));
+         }},
         {"OnMouseMoveAlong", [](ICanvasObject& a) { return a.OnMouseMoveAlong({{142.0f, 124.0f}}, 145.0f, 125.0f); },
-         S_OK, [&](CPreview& o) { EXPECT_EQ(5u, ShapePoints(Probe::Current(canvas(o))).size()); }},
+         S_OK,
+         [&](CPreview& o) {
+             Probe::TakeWaitingInput(canvas(o));
+             EXPECT_EQ(5u, ShapePoints(Probe::Current(canvas(o))).size());
+         }},
         {"OnLeftButtonUp", [](ICanvasObject& a) { return a.OnLeftButtonUp(150.0f, 130.0f); }, S_OK,
          [&](CPreview& o) {
              EXPECT_FALSE(Probe::ButtonDown(canvas(o)));
