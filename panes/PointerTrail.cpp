@@ -1,6 +1,7 @@
 #include "panes/PointerTrail.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -91,11 +92,35 @@ void PointerTrail::Start(POINT screen, DWORD time)
     m_taken = Entry{screen, time};
     // Wine moves the copies' clock now and then: it is learned again in every stroke.
     m_copyOffset.reset();
+    m_awaitingCopies.clear();
+    m_strokePositions.assign(1, screen);
+    // The moves that follow take the entries after the arrival; the copies among them can be of
+    // the entries up to it.
+    if (m_anchorHeld) {
+        for (auto entry = entries.begin(); entry != arrival.base(); ++entry) {
+            Copied(*entry, entry == entries.begin() ? nullptr : &*(entry - 1),
+                   entry + 1 == entries.end() ? nullptr : &*(entry + 1), m_pressTime);
+        }
+    }
 }
 
 void PointerTrail::Stop()
 {
     m_following = false;
+}
+
+PointerTrail::Way PointerTrail::Release(POINT screen, DWORD time)
+{
+    Way way = Follow(screen, time);
+    if (m_following && !SamePosition(way.end, screen)) {
+        if (way.moved) {
+            way.passed.push_back(way.end);
+        }
+        way.end = screen;
+        way.moved = true;
+    }
+    Stop();
+    return way;
 }
 
 void PointerTrail::Take(const Entry& entry, DWORD until, Way* way)
@@ -108,6 +133,54 @@ void PointerTrail::Take(const Entry& entry, DWORD until, Way* way)
     }
     way->passed.push_back(entry.position);
     m_taken = entry;
+    // Copies come within the history's span of their originals.
+    m_strokePositions.push_back(entry.position);
+    if (m_strokePositions.size() > 4 * kHistorySize) {
+        m_strokePositions.erase(m_strokePositions.begin());
+    }
+}
+
+PointerTrail::Copy PointerTrail::Copied(const Entry& entry, const Entry* before, const Entry* after, DWORD now)
+{
+    // A copy is known by its clock when Wine's clocks lie apart. Otherwise by its original: copies
+    // come in the order of their originals, some of them merged away, so an entry of the position
+    // of an original still waiting for its copy is that copy when it came within a few
+    // milliseconds of the original, as the copies of a thread that reads them at once do, or in
+    // the same moment as the entry before or after it, as a block of copies read late and timed
+    // when read does; and the originals before its original wait no longer. Such a block can
+    // hold copies whose originals are out of the history: an entry of it at a position the stroke
+    // took is one. A hand passes a place again no sooner than it moves away and back, and reaches
+    // no two places far apart in one moment.
+    if (Since(entry.time, now) > kClockTolerance || (m_copyOffset && OnPressClock(entry.time, now) != entry.time)) {
+        return Copy::ByClock;
+    }
+    const auto original = std::find_if(m_awaitingCopies.begin(), m_awaitingCopies.end(),
+                                       [&](const Entry& waiting) { return SamePosition(waiting.position, entry.position); });
+    const bool prompt = original != m_awaitingCopies.end() && std::llabs(Since(entry.time, original->time)) <= kPromptCopy;
+    // Within a millisecond or two of the entry, and at least so far from it.
+    const auto together = [&](const Entry* other, long long apart) {
+        if (other == nullptr || std::llabs(Since(entry.time, other->time)) > kSameMoment) {
+            return false;
+        }
+        const long long dx = entry.position.x - other->position.x;
+        const long long dy = entry.position.y - other->position.y;
+        return dx * dx + dy * dy >= apart * apart;
+    };
+    const bool sameMoment = together(before, 0) || together(after, 0);
+    if (original != m_awaitingCopies.end() && (prompt || sameMoment)) {
+        m_awaitingCopies.erase(m_awaitingCopies.begin(), original + 1);
+        return Copy::ByOrder;
+    }
+    // A block read late can hold copies whose originals the history no longer holds.
+    if (sameMoment && std::any_of(m_strokePositions.begin(), m_strokePositions.end(),
+                                  [&](const POINT& taken) { return SamePosition(taken, entry.position); })) {
+        return Copy::ByOrder;
+    }
+    m_awaitingCopies.push_back(entry);
+    if (m_awaitingCopies.size() > kHistorySize) {
+        m_awaitingCopies.pop_front();
+    }
+    return together(before, kFarApart) || together(after, kFarApart) ? Copy::Maybe : Copy::None;
 }
 
 std::optional<long long> PointerTrail::CopyOffset(const std::vector<Entry>& entries, DWORD now) const
@@ -189,7 +262,10 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
             until = onClock;
         }
     }
-    if (Follows(time, now) && Since(until, time) > 0) {
+    // A read from the move's own entry holds nothing after it; one from the newest entry of its
+    // position (a release, or a move whose time the history lacks) may.
+    const bool fromTheMove = held && entries.back().time == time;
+    if (!fromTheMove && Follows(time, now) && Since(until, time) > 0) {
         until = time;
     }
     auto anchor = entries.rend();
@@ -200,7 +276,10 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
     }
     if (anchor != entries.rend()) {
         for (auto next = anchor.base(); next != entries.end(); ++next) {
-            Take(Entry{next->position, OnPressClock(next->time, now)}, until, &way);
+            const Copy copy = Copied(*next, &*(next - 1), next + 1 == entries.end() ? nullptr : &*(next + 1), now);
+            if (copy == Copy::None || copy == Copy::Maybe) {
+                Take(Entry{next->position, OnPressClock(next->time, now)}, until, &way);
+            }
         }
     } else {
         // The entry read from last is no longer held: more came meanwhile than the history holds.
@@ -218,9 +297,18 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
             entries = std::move(whole);
             LearnCopyClock(entries, now);
         }
-        for (Entry& entry : entries) {
-            entry.time = OnPressClock(entry.time, now);
+        // Copies on a clock known keep positions whose originals are gone; the others are left
+        // out, and so is an entry that came in the same moment as another far from it, a copy
+        // whose original is gone too: rather than guess, the stroke goes straight on.
+        std::vector<Entry> kept;
+        for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+            const Copy copy = Copied(*entry, entry == entries.begin() ? nullptr : &*(entry - 1),
+                                     entry + 1 == entries.end() ? nullptr : &*(entry + 1), now);
+            if (copy == Copy::None || (copy == Copy::ByClock && m_copyOffset)) {
+                kept.push_back(Entry{entry->position, OnPressClock(entry->time, now)});
+            }
         }
+        entries = std::move(kept);
         // Oldest entry first among equal times.
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry& a, const Entry& b) { return Since(a.time, b.time) < 0; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -23,16 +24,17 @@ namespace Quillmark {
 // Under Wine every position a process injects is held twice: the injected move, and a copy that
 // Wine makes from the X server's report of the pointer it warped. The copy reaches the history
 // when the window's thread reads its X events, which a busy thread does late, after newer
-// positions, and the move itself can be such a copy. What marks a copy is its time: the copies
-// keep another clock, measured 13.8 s to 30.9 s ahead of the injected positions' (and once level
-// with it). A press comes on the clock of the positions that follow it, so the trail keeps to the
-// press's clock: it takes an entry only when its time is not before the last one taken and not
-// after the move's (or, for a move that is a copy, after what the press's clock says it is now,
-// give or take kClockTolerance). A copy ahead of the clock, a copy behind it and a late copy of a
-// position passed before newer ones fail that, whatever their positions; a copy level with its
-// original that comes right after it is a move to where the trail already is. The pointer's own
-// entries, as Windows keeps them and as a mouse gives them through the X server, keep one clock
-// and are all taken, revisits included.
+// positions, and the move itself can be such a copy. The copies keep the X server's clock, brought
+// onto Wine's: measured 13.8 s to 30.9 s ahead of the injected positions' in some processes, level
+// with it within a few milliseconds in others, where a copy read late can carry the time it was
+// read rather than its original's. A press comes on the clock of the positions that follow it, so the trail
+// keeps to the press's clock: it takes an entry only when its time is not before the last one
+// taken and not after the move's (or, for a move that is a copy, after what the press's clock
+// says it is now, give or take kClockTolerance), which leaves out copies on another clock and
+// late copies that keep their originals' times. Copies timed when read are told by their
+// originals (Copied): they come in the order of their originals, soon after them or in blocks
+// read at once. The pointer's own entries, as Windows keeps them and as a mouse gives them through
+// the X server, keep one clock and are all taken, revisits included.
 //
 // When the history no longer holds the entry read from last (more entries came meanwhile than it
 // holds), the entries whose times come after the last one taken are the ones passed, in the order
@@ -72,6 +74,9 @@ public:
     // straight to the move, and so it does when the history does not hold the move and the
     // move's time follows the last position taken.
     Way Follow(POINT screen, DWORD time);
+    // The way of the release at the screen position, at the time of its message, which ends
+    // there whatever the history holds; the trail stops.
+    Way Release(POINT screen, DWORD time);
 
 private:
     static constexpr int kHistorySize = 64;
@@ -82,6 +87,12 @@ private:
     // others, within a few milliseconds.
     static constexpr size_t kFewestCopies = 3;
     static constexpr long long kCopyJitter = 50;
+    // A copy the thread reads at once comes within a few milliseconds of its original; copies
+    // read together are timed within a millisecond or two of each other, some further apart than
+    // a hand moves in that time.
+    static constexpr long long kPromptCopy = 8;
+    static constexpr long long kSameMoment = 2;
+    static constexpr long long kFarApart = 8;
 
     struct Entry {
         POINT position;
@@ -102,6 +113,14 @@ private:
     void LearnCopyClock(const std::vector<Entry>& entries, DWORD now);
     // The time on the press's clock: a copy's brought onto it once the copies' clock is known.
     DWORD OnPressClock(DWORD time, DWORD now) const;
+    // Whether the entry, the next of the history in the order they came, between the entries
+    // before and after it, is a copy, and what tells it; keeps account of the originals waiting
+    // for theirs.
+    // Not a copy; a copy told by its clock, or by its original; or, in the same moment as another
+    // entry further away than a hand moves in that moment but of no original waiting, a copy
+    // whose original is gone, or the first entry of a block of copies.
+    enum class Copy { None, ByClock, ByOrder, Maybe };
+    Copy Copied(const Entry& entry, const Entry* before, const Entry* after, DWORD now);
 
     HistoryReader m_reader;
     CursorReader m_cursor;
@@ -117,6 +136,10 @@ private:
     Entry m_taken{};
     // The copies' time less their originals', once a read of the stroke showed it.
     std::optional<long long> m_copyOffset;
+    // The entries since the press's read that may be originals whose copies have not come yet,
+    // oldest first, and the positions the stroke took, its press's first.
+    std::deque<Entry> m_awaitingCopies;
+    std::vector<POINT> m_strokePositions;
 };
 
 } // namespace Quillmark

@@ -620,7 +620,7 @@ HRESULT WindowPreview::OnLeftButtonUp(D2D1_POINT_2F position)
     // A drag ends where the button was let go. Wine reports some pointer moves late, after the
     // release that followed them, so the last move the canvas saw may fall short of it.
     if (m_pressedPointer && (m_pressedPointer->x != position.x || m_pressedPointer->y != position.y)) {
-        OnMouseMove(position);
+        Drag(position, true);
     }
     m_pressedPointer.reset();
     m_pointerTrail.Stop();
@@ -635,22 +635,28 @@ HRESULT WindowPreview::OnLeftButtonUp(D2D1_POINT_2F position)
 
 HRESULT WindowPreview::OnMouseMove(D2D1_POINT_2F position)
 {
+    return Drag(position, false);
+}
+
+HRESULT WindowPreview::Drag(D2D1_POINT_2F position, bool release)
+{
     ICanvasObject* canvas = ActiveCanvas();
     if (canvas == nullptr) {
         return S_OK;
-    }
-    if (m_pressedPointer) {
-        m_pressedPointer = position;
     }
     // A drag's moves that came while the window's thread was busy were replaced in the queue by
     // this one; the pointer's history has their positions. Under Wine the move can be a late
     // copy of one of them, and the drag then goes on to the newest.
     POINT screen{};
     if (!TakenFromTheQueue(position, &screen)) {
+        if (m_pressedPointer) {
+            m_pressedPointer = position;
+        }
         canvas->OnMouseMove(position.x, position.y);
         return S_OK;
     }
-    const PointerTrail::Way way = m_pointerTrail.Follow(screen, static_cast<DWORD>(GetMessageTime()));
+    const DWORD time = static_cast<DWORD>(GetMessageTime());
+    const PointerTrail::Way way = release ? m_pointerTrail.Release(screen, time) : m_pointerTrail.Follow(screen, time);
     // A drag to where it already is would add a stroke segment of no length, which Wine's
     // Direct2D draws as a spike along the stroke.
     if (!way.moved) {
@@ -658,6 +664,9 @@ HRESULT WindowPreview::OnMouseMove(D2D1_POINT_2F position)
     }
     const D2D1_POINT_2F end =
         way.end.x == screen.x && way.end.y == screen.y ? position : ClientPosition(way.end);
+    if (m_pressedPointer) {
+        m_pressedPointer = end;
+    }
     if (way.passed.empty()) {
         canvas->OnMouseMove(end.x, end.y);
         return S_OK;

@@ -195,6 +195,9 @@ private:
     std::wstring DevicePathAt(int index) const;
     HWND WindowHandle() const;
     HWND ParentWindowHandle() const;
+    // The canvas's share of a pointer move, or of the release that ends a drag there: during a
+    // drag, through the positions the pointer passed.
+    HRESULT Drag(D2D1_POINT_2F position, bool release);
     // A screen position in window units of the pane's client area.
     D2D1_POINT_2F ClientPosition(POINT screen) const;
     // Whether the pointer message at the position is the one last taken from the queue, whose

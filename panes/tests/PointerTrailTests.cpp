@@ -287,6 +287,9 @@ public:
         long long copyOffset;
         // How many takes of the queue a copy waits before it reaches the history.
         int copyLateness;
+        // Copies timed when the thread reads them, not by their clock: Wine gives an X event that
+        // its clock puts ahead of now the time now.
+        bool timedWhenRead = false;
     };
 
     Hand(const Input& input, DWORD start) : m_input(input), m_clock(start)
@@ -330,7 +333,7 @@ public:
     {
         Take();
         m_pressed = true;
-        m_lastMove = m_pointer;
+        m_drawnTo = m_pointer;
         m_trail.Start(m_pointer, m_clock + 5);
         m_strokes.push_back({m_pointer});
         m_passed.push_back({m_pointer});
@@ -339,8 +342,8 @@ public:
     void Release()
     {
         Take();
-        if (m_lastMove.x != m_pointer.x || m_lastMove.y != m_pointer.y) {
-            Draw(m_trail.Follow(m_pointer, m_clock + 5));
+        if (m_drawnTo.x != m_pointer.x || m_drawnTo.y != m_pointer.y) {
+            Draw(m_trail.Release(m_pointer, m_clock + 5));
         }
         m_trail.Stop();
         m_pressed = false;
@@ -351,6 +354,7 @@ public:
     std::vector<std::string> Drawn() const { return Texts(m_strokes); }
     std::vector<std::string> Passed() const { return Texts(m_passed); }
     const std::vector<std::vector<POINT>>& DrawnPoints() const { return m_strokes; }
+    const std::vector<std::vector<POINT>>& PassedPoints() const { return m_passed; }
 
 private:
     struct Copy {
@@ -377,7 +381,8 @@ private:
             if (copy.takesToWait-- > 0 || arrived == mostCopies) {
                 waiting.push_back(copy);
             } else {
-                Hold(copy.entry);
+                Hold(m_input.timedWhenRead ? At(copy.entry.x, copy.entry.y, m_clock + static_cast<DWORD>(arrived))
+                                           : copy.entry);
                 ++arrived;
             }
         }
@@ -388,7 +393,6 @@ private:
         m_moveQueued = false;
         const POINT move{m_queued.x, m_queued.y};
         if (m_pressed) {
-            m_lastMove = move;
             Draw(m_trail.Follow(move, m_queued.time));
         }
     }
@@ -400,6 +404,7 @@ private:
         }
         m_strokes.back().insert(m_strokes.back().end(), way.passed.begin(), way.passed.end());
         m_strokes.back().push_back(way.end);
+        m_drawnTo = way.end;
     }
 
     static std::vector<std::string> Texts(const std::vector<std::vector<POINT>>& strokes)
@@ -421,7 +426,8 @@ private:
     DWORD m_clock;
     PointerTrail m_trail{&ReadHistory, &CursorAtNewest, &Ticks};
     POINT m_pointer{};
-    POINT m_lastMove{};
+    // Where the drawn stroke is.
+    POINT m_drawnTo{};
     bool m_pressed = false;
     MOUSEMOVEPOINT m_queued{};
     bool m_moveQueued = false;
@@ -453,16 +459,65 @@ std::vector<POINT> Through(POINT from, const std::vector<POINT>& corners, int le
     return positions;
 }
 
-// Round a circle of radius 12 about the centre, 24 positions a turn, from its rightmost one on.
-std::vector<POINT> Round(POINT centre, double turns)
+// Round a circle of the radius about the centre, 24 positions a turn, from its rightmost one on.
+std::vector<POINT> Round(POINT centre, double turns, double radius = 12)
 {
     std::vector<POINT> positions;
     for (int step = 1; step <= static_cast<int>(24 * turns); ++step) {
         const double angle = step * 3.14159265358979 / 12.0;
-        positions.push_back(POINT{centre.x + static_cast<LONG>(std::lround(12 * std::cos(angle))),
-                                  centre.y + static_cast<LONG>(std::lround(12 * std::sin(angle)))});
+        positions.push_back(POINT{centre.x + static_cast<LONG>(std::lround(radius * std::cos(angle))),
+                                  centre.y + static_cast<LONG>(std::lround(radius * std::sin(angle)))});
     }
     return positions;
+}
+
+// How far the strokes drawn stray from the ways the pointer went, at most: every straight piece
+// of a drawn stroke, looked at every pixel along it, against the pieces of the way.
+double FarthestFromTheWay(const Hand& hand)
+{
+    const auto toSegment = [](double x, double y, POINT a, POINT b) {
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double length = dx * dx + dy * dy;
+        const double t = length > 0.0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
+        return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
+    };
+    double farthest = 0.0;
+    for (size_t stroke = 0; stroke < hand.DrawnPoints().size(); ++stroke) {
+        const std::vector<POINT>& drawn = hand.DrawnPoints()[stroke];
+        const std::vector<POINT>& way = hand.PassedPoints()[stroke];
+        for (size_t piece = 1; piece < drawn.size(); ++piece) {
+            const POINT a = drawn[piece - 1];
+            const POINT b = drawn[piece];
+            const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)));
+            for (int step = 0; step <= steps; ++step) {
+                const double x = a.x + static_cast<double>(b.x - a.x) * step / steps;
+                const double y = a.y + static_cast<double>(b.y - a.y) * step / steps;
+                double nearest = toSegment(x, y, way.front(), way.front());
+                for (size_t wayPiece = 1; wayPiece < way.size(); ++wayPiece) {
+                    nearest = std::min(nearest, toSegment(x, y, way[wayPiece - 1], way[wayPiece]));
+                }
+                farthest = std::max(farthest, nearest);
+            }
+        }
+    }
+    return farthest;
+}
+
+// Judges the strokes the hand drew: exactly the positions passed, where the copies can be told;
+// where nothing tells a copy read late from a position passed again (copies timed when read), no
+// farther from the way the pointer went than a stroke's curve bends between its positions, and
+// ending where the button was let go.
+void ExpectTheWayPassed(const Hand& hand, const Hand::Input& input)
+{
+    if (!input.timedWhenRead) {
+        EXPECT_EQ(hand.Passed(), hand.Drawn());
+        return;
+    }
+    EXPECT_LE(FarthestFromTheWay(hand), 3.0) << Text(hand.DrawnPoints().back());
+    for (size_t stroke = 0; stroke < hand.DrawnPoints().size(); ++stroke) {
+        EXPECT_EQ(Text(hand.PassedPoints()[stroke].back()), Text(hand.DrawnPoints()[stroke].back()));
+    }
 }
 
 const Hand::Input kInputs[] = {
@@ -471,6 +526,8 @@ const Hand::Input kInputs[] = {
     {"injected under Wine, copies 22.8 s ahead and two takes late", true, 22822, 2},
     {"injected under Wine, copies level with their originals and a take late", true, 1, 1},
     {"injected under Wine, copies a millisecond either side of their originals", true, -1, 0},
+    {"injected under Wine, copies timed when the thread reads them", true, 0, 0, true},
+    {"injected under Wine, copies timed when the thread reads them two takes late", true, 0, 2, true},
 };
 
 // A hand passes the same places again and again: a stroke pressed where the last one began or
@@ -565,7 +622,7 @@ TEST(PointerTrailTest, DrawsExactlyThePositionsPassedWhereverTheHandPassesAgain)
             SCOPED_TRACE(c.name);
             Hand hand(input, 100000);
             c.hand(hand);
-            EXPECT_EQ(hand.Passed(), hand.Drawn());
+            ExpectTheWayPassed(hand, input);
         }
     }
 }
@@ -580,11 +637,12 @@ TEST(PointerTrailTest, FollowsAStrokeWhoseTimesWrapRound)
         hand.Press();
         hand.Pass(Through(POINT{100, 300}, {{160, 300}, {160, 360}}, 10), 2);
         hand.Release();
-        EXPECT_EQ(hand.Passed(), hand.Drawn());
+        ExpectTheWayPassed(hand, input);
     }
 }
 
-// A thread that stalls while the hand goes round a circle three and a half times loses the
+// A thread that stalls while the hand goes round a circle three and a half times, 10 pixels a
+// position as at writing speed, loses the
 // positions the history no longer holds: the stroke goes straight from the last one taken to the
 // oldest one held, and on in the order they were passed, never back to an earlier one, however
 // often the hand passed each.
@@ -593,16 +651,16 @@ TEST(PointerTrailTest, AStrokeWhoseThreadStallsGoesOnInTheOrderPassed)
     for (const Hand::Input& input : kInputs) {
         SCOPED_TRACE(input.name);
         Hand hand(input, 100000);
-        hand.Pass(Steps(POINT{480, 500}, POINT{512, 500}, 16), 1);
+        hand.Pass(Steps(POINT{510, 500}, POINT{540, 500}, 16), 1);
         hand.Press();
-        const std::vector<POINT> circle = Round(POINT{500, 500}, 3.5);
+        const std::vector<POINT> circle = Round(POINT{500, 500}, 3.5, 40);
         hand.Pass(std::vector<POINT>(circle.begin(), circle.begin() + 10), 2);
         hand.Pass(std::vector<POINT>(circle.begin() + 10, circle.end()), 80);
         hand.Release();
         const std::vector<POINT>& drawn = hand.DrawnPoints().back();
         // Where in the circle each drawn position was passed: always further on.
         size_t at = 0;
-        std::vector<POINT> passed{POINT{512, 500}};
+        std::vector<POINT> passed{POINT{540, 500}};
         passed.insert(passed.end(), circle.begin(), circle.end());
         for (const POINT& point : drawn) {
             while (at < passed.size() && (passed[at].x != point.x || passed[at].y != point.y)) {
@@ -611,6 +669,12 @@ TEST(PointerTrailTest, AStrokeWhoseThreadStallsGoesOnInTheOrderPassed)
             ASSERT_LT(at, passed.size()) << Text(point) << " drawn out of the order passed: " << Text(drawn);
         }
         EXPECT_EQ(Text(circle.back()), Text(drawn.back())) << "the stroke ends where the button was let go";
+        if (input.timedWhenRead && input.copyLateness == 0) {
+            // The history holds nothing but the block of copies read at the release, which no
+            // clock tells from the pointer's own: the stroke goes straight to the release.
+            EXPECT_EQ(12u, drawn.size()) << Text(drawn);
+            continue;
+        }
         EXPECT_GT(drawn.size(), 64u) << "the positions the history still held are drawn" << Text(drawn);
     }
 }
