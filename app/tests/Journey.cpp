@@ -681,8 +681,12 @@ std::string Journey::DrawSelectedRectangle(POINT first, POINT last)
 {
     Click(L"Rectangle");
     Drag({OnCanvas(first), OnCanvas(last)});
+    // Filled out to the corner where the drag let go: the program shows the rectangle as the drag
+    // goes, and a busy one the last of it later.
+    const POINT nearLast{last.x + (first.x < last.x ? -14 : 14), last.y + (first.y < last.y ? -14 : 14)};
     const auto selected = [&](const Screenshot& shot) {
         return Covered(shot, POINT{(first.x + last.x) / 2, (first.y + last.y) / 2}, 6, IsFill) &&
+               Covered(shot, nearLast, 3, IsFill) &&
                CountPixels(shot, RECT{0, 0, shot.Width(), shot.Height()}, IsMark) > 20;
     };
     const Screenshot drawn = CanvasOnceIt(selected);

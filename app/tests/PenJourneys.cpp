@@ -58,12 +58,16 @@ struct StrokeSeen {
     int newInk = 0;
     int stray = 0;
     double farthest = 0.0;
-    // Points of the path, 4 pixels apart, with no ink within 3 pixels; where ink cannot be told
-    // from what was there before, a point is not looked at.
+    // Points of the path, 4 pixels apart, with no ink within 3 pixels, of those looked at; where
+    // ink cannot be told from what was there before, a point is not looked at.
     int missing = 0;
+    int sampled = 0;
+    // Corners of the path not wholly covered, and those with no ink within 3 pixels.
     std::string missingCorners;
+    std::string lostCorners;
 
     bool Whole() const { return missing == 0 && missingCorners.empty(); }
+    double Coverage() const { return sampled > 0 ? 1.0 - static_cast<double>(missing) / sampled : 1.0; }
     double StrayShare() const { return newInk > 0 ? static_cast<double>(stray) / newInk : 0.0; }
 };
 
@@ -90,17 +94,23 @@ StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const st
         const int samples = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 4.0));
         for (int sample = 0; sample <= samples; ++sample) {
             const POINT at{a.x + (b.x - a.x) * sample / samples, a.y + (b.y - a.y) * sample / samples};
-            if (!IsInk(before.Pixel(at.x, at.y)) && !inkNear(at, 3)) {
-                ++seen.missing;
+            if (IsInk(before.Pixel(at.x, at.y))) {
+                continue;
             }
+            ++seen.sampled;
+            seen.missing += inkNear(at, 3) ? 0 : 1;
         }
     }
     // The stroke covers the surroundings of a corner it turns at; its ends are cut square under
     // Wine, so there ink within 3 pixels is enough.
     for (size_t corner = 0; corner < path.size(); ++corner) {
         const bool end = corner == 0 || corner + 1 == path.size();
+        const std::string named = std::to_string(corner) + " " + PointText(path[corner]) + " ";
         if (!(end ? inkNear(path[corner], 3) : Covered(after, path[corner], 4, IsInk))) {
-            seen.missingCorners += std::to_string(corner) + " " + PointText(path[corner]) + " ";
+            seen.missingCorners += named;
+        }
+        if (!inkNear(path[corner], 3)) {
+            seen.lostCorners += named;
         }
     }
     return seen;
@@ -112,13 +122,23 @@ struct PenPace {
     int stepMilliseconds;
 };
 
-// Looks at the screen from the release of a stroke drawn along the path until the whole stroke
-// shows, and a little after, against the screen before it; fails on a lost point of the path and
-// on new ink farther from it than a stroke reaches, anywhere on the canvas.
+// What of the path a stroke must keep: every point and every corner wholly, or under Wine with a
+// person's mouse, whose positions Wine merges before the program can see them when the window's
+// thread reads its X events late, ink near every corner and along 95% of the path.
+enum class Kept { Everything, Corners };
+
+bool KeptAsAsked(const StrokeSeen& seen, Kept kept)
+{
+    return kept == Kept::Everything ? seen.Whole() : seen.lostCorners.empty() && seen.Coverage() >= 0.95;
+}
+
+// Looks at the screen from the release of a stroke drawn along the path until the stroke shows
+// as asked, and a little after, against the screen before it; fails on what it lost of the path
+// and on new ink farther from it than a stroke reaches, anywhere on the canvas.
 // The screenshots are kept under the name; the figures and failures are told of the stroke as
 // described.
 void JudgeStroke(Journey& journey, const Screenshot& before, const std::vector<POINT>& path, DWORD released,
-                 const std::wstring& what, const std::string& name)
+                 const std::wstring& what, const std::string& name, Kept keep = Kept::Everything)
 {
     // Screenshots from the release until the whole stroke shows, generously long for a busy
     // machine; how soon it shows is measured.
@@ -135,7 +155,7 @@ void JudgeStroke(Journey& journey, const Screenshot& before, const std::vector<P
             coming = seen;
             journey.Keep(shot, what + L"-coming");
         }
-        whole = seen.Whole();
+        whole = KeptAsAsked(seen, keep);
         wholeAfter = taken - released;
     }
     journey.Keep(shot, what + L"-whole");
@@ -147,17 +167,19 @@ void JudgeStroke(Journey& journey, const Screenshot& before, const std::vector<P
 
     std::cout << "[figures] " << name << ": whole on screen "
               << (whole ? std::to_string(wholeAfter) + " ms" : std::string("never"))
-              << " after the release; stray ink as it stays " << kept.stray << " pixels, " << kept.StrayShare() * 100.0
-              << "% of the new ink, farthest " << kept.farthest << " px from the path; while it came at most "
-              << coming.stray << " pixels, farthest " << coming.farthest << " px" << std::endl;
+              << " after the release; path inked " << kept.Coverage() * 100.0 << "%, corners lost "
+              << (kept.lostCorners.empty() ? std::string("none") : kept.lostCorners) << "; stray ink as it stays "
+              << kept.stray << " pixels, " << kept.StrayShare() * 100.0 << "% of the new ink, farthest "
+              << kept.farthest << " px from the path; while it came at most " << coming.stray << " pixels, farthest "
+              << coming.farthest << " px" << std::endl;
     EXPECT_TRUE(whole) << name << ": the stroke never showed whole: corners missing " << seen.missingCorners << ", "
                        << seen.missing << " points of the path without ink";
     EXPECT_EQ(0, seen.stray) << name << ": new ink farther than " << kStrayDistance
                              << " pixels from the path once the stroke showed, up to " << seen.farthest;
     EXPECT_EQ(0, kept.stray) << name << ": new ink farther than " << kStrayDistance
                              << " pixels from the path as the stroke stays, up to " << kept.farthest;
-    EXPECT_TRUE(kept.Whole()) << name << ": the stroke lost corners " << kept.missingCorners << " and " << kept.missing
-                              << " points of the path";
+    EXPECT_TRUE(KeptAsAsked(kept, keep)) << name << ": the stroke lost corners " << kept.missingCorners << " and "
+                                         << kept.missing << " points of the path";
 }
 
 // Draws the zig-zag with the pencil at the pace and judges it.
@@ -192,7 +214,8 @@ void DrawZigZags(const PenPace& pace)
 // drawn before, a scribble gone over three times, a circle gone round twice and dots approached by
 // glides, each judged against the canvas just before it. Between strokes the pointer glides with
 // the button up, one move of at most 16 pixels every 20 ms; a stroke moves at the pace.
-void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where)
+void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where,
+                     Kept keep)
 {
     const auto at = [&](double x, double y) {
         return POINT{place.X(static_cast<float>(place.width * x)), place.Y(static_cast<float>(place.height * y))};
@@ -210,7 +233,7 @@ void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace&
         const Screenshot before = journey.Canvas();
         const DWORD released = journey.Drag(onScreen(path), pace.stepMilliseconds, pace.stepPixels);
         const std::wstring name = where + L"-" + what;
-        JudgeStroke(journey, before, path, released, name, std::string(name.begin(), name.end()));
+        JudgeStroke(journey, before, path, released, name, std::string(name.begin(), name.end()), keep);
     };
     const auto glide = [&](const std::vector<POINT>& points) {
         for (const POINT& point : onScreen(points)) {
@@ -258,24 +281,132 @@ void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace&
     }
 }
 
-// The places passed again on the live view, then on the board.
-void PassPlacesAgainOnBothCanvases(const PenPace& pace)
+// Under Wine with a person's mouse, Wine merges the positions that reach the window's thread
+// while it is busy; ink near every corner and along most of the path is what must show.
+Kept KeptFor(const JourneySetup& setup)
 {
-    Journey journey;
+    return setup.pointer == PointerInput::XServer ? Kept::Corners : Kept::Everything;
+}
+
+// The places passed again on the live view, then on the board.
+void PassPlacesAgainOnBothCanvases(const PenPace& pace, const JourneySetup& setup)
+{
+    Journey journey(setup);
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     journey.Click(L"Freehand");
-    PassPlacesAgain(journey, journey.LivePicture(), pace, L"live");
+    PassPlacesAgain(journey, journey.LivePicture(), pace, L"live", KeptFor(setup));
 
     const PicturePlace page = journey.ShowBoard();
-    PassPlacesAgain(journey, page, pace, L"board");
+    PassPlacesAgain(journey, page, pace, L"board", KeptFor(setup));
+}
+
+// Seven inner corners 45 pixels apart and 110 pixels high, from the point on.
+std::vector<POINT> SevenCorners(POINT from)
+{
+    std::vector<POINT> corners;
+    for (int corner = 0; corner <= 8; ++corner) {
+        corners.push_back(POINT{from.x + 45 * corner, from.y + (corner % 2 == 0 ? 0 : 110)});
+    }
+    return corners;
+}
+
+// "hello" in joined-up writing, its letters' loops crossing their own strokes, from the point of
+// the baseline where the h begins: 160 pixels wide, the h and the l's 120 pixels tall.
+std::vector<POINT> Hello(POINT from)
+{
+    static const POINT strokes[] = {
+        // h: up its loop and down its stem, then its arch.
+        {0, 0}, {18, -65}, {26, -109}, {21, -120}, {13, -112}, {10, -65}, {8, 0}, {18, -31}, {31, -39}, {42, -29},
+        {44, 0},
+        // e
+        {57, -16}, {73, -26}, {75, -39}, {65, -44}, {55, -34}, {55, -16}, {62, -3}, {78, 0},
+        // l, l
+        {94, -52}, {104, -109}, {99, -120}, {91, -112}, {88, -65}, {91, 0}, {109, -52}, {120, -109}, {114, -120},
+        {107, -112}, {104, -65}, {107, 0},
+        // o, closed over its top, and away.
+        {122, -21}, {130, -36}, {143, -42}, {153, -31}, {151, -10}, {138, 0}, {127, -10}, {130, -36}, {146, -39},
+        {164, -36},
+    };
+    std::vector<POINT> path;
+    for (const POINT& point : strokes) {
+        path.push_back(POINT{from.x + point.x, from.y + point.y});
+    }
+    return path;
+}
+
+// The seven corners at a slow hand's, a writing hand's and a quick hand's pace, one under the
+// other, and the word beside them, each judged against the canvas just before it.
+void DrawCornersAndAWord(Journey& journey, const PicturePlace& place, const std::wstring& where, Kept keep)
+{
+    const PenPace paces[] = {{6, 25}, {20, 20}, {40, 15}};
+    const auto draw = [&](const std::vector<POINT>& path, const PenPace& pace, const std::wstring& what) {
+        std::vector<POINT> screen;
+        for (const POINT& point : path) {
+            screen.push_back(journey.OnCanvas(point));
+        }
+        const Screenshot before = journey.Canvas();
+        const DWORD released = journey.Drag(screen, pace.stepMilliseconds, pace.stepPixels);
+        const std::wstring name = where + L"-" + what;
+        JudgeStroke(journey, before, path, released, name,
+                    std::string(name.begin(), name.end()) + " at " + std::to_string(pace.stepPixels) + " px / " +
+                        std::to_string(pace.stepMilliseconds) + " ms",
+                    keep);
+    };
+    const int left = place.X(place.width * 0.05f);
+    const int top = place.Y(0.0f) + 30;
+    for (int band = 0; band < 3; ++band) {
+        draw(SevenCorners(POINT{left, top + 150 * band}), paces[band],
+             L"seven-corners-" + std::to_wstring(paces[band].stepPixels) + L"px");
+    }
+    draw(Hello(POINT{place.X(place.width * 0.6f), place.Y(place.height * 0.55f)}), paces[1], L"hello");
 }
 
 } // namespace
 
+// Through the X server, as a person's mouse reaches the program under Wine: at a slow, a writing
+// and a quick hand's pace, on the 1080p live picture and on the board, and a word written.
+TEST(PenJourney, CornersAndAWordDrawnWithAPersonsMouseKeepEveryCornerAndNoStrayInk)
+{
+    JourneySetup setup;
+    setup.pointer = PointerInput::XServer;
+    setup.capabilities = L"MJPG 1920x1080 VIH";
+    Journey journey(setup);
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    journey.Click(L"Freehand");
+    DrawCornersAndAWord(journey, journey.LivePicture(), L"live", KeptFor(setup));
+
+    const PicturePlace page = journey.ShowBoard();
+    DrawCornersAndAWord(journey, page, L"board", KeptFor(setup));
+
+    // The pen's circle follows the pointer over the canvas, and goes with it to the tool bar and
+    // when another tool is chosen there.
+    const POINT hover{page.X(page.width * 0.8f), page.Y(page.height * 0.8f)};
+    journey.MoveTo(journey.OnCanvas(hover));
+    const auto circleAt = [](const Screenshot& shot, POINT at) {
+        return CountPixels(shot, RECT{at.x - 10, at.y - 10, 21, 21}, IsInk) > 0;
+    };
+    journey.Keep(journey.CanvasOnceIt([&](const Screenshot& shot) { return circleAt(shot, hover); }), L"circle");
+    journey.MoveTo(Journey::MiddleOf(journey.Control(L"Rectangle")));
+    const Screenshot left = journey.CanvasOnceIt([&](const Screenshot& shot) { return !circleAt(shot, hover); });
+    journey.Keep(left, L"circle-left");
+    EXPECT_FALSE(circleAt(left, hover)) << "the pen's circle stayed on the canvas when the pointer left it";
+    journey.Click(L"Rectangle");
+    Journey::Pause(500);
+    EXPECT_FALSE(circleAt(journey.Canvas(), hover)) << "the pen's circle showed again with another tool";
+}
+
+// The places passed again with a person's mouse.
+TEST(PenJourney, StrokesThatPassThePlacesOfEarlierOnesWithAPersonsMouseShowOnlyWhereThePointerWent)
+{
+    JourneySetup setup;
+    setup.pointer = PointerInput::XServer;
+    PassPlacesAgainOnBothCanvases(PenPace{16, 20}, setup);
+}
+
 // A person passes the same places again all the time, at a brisk pace.
 TEST(PenJourney, StrokesThatPassThePlacesOfEarlierOnesShowOnlyWhereThePointerWentWithTheButtonDown)
 {
-    PassPlacesAgainOnBothCanvases(PenPace{16, 20});
+    PassPlacesAgainOnBothCanvases(PenPace{16, 20}, JourneySetup{});
 }
 
 // 530 pixels a second, a brisk hand.
