@@ -452,7 +452,7 @@ HRESULT CPreview::SetPosition(LONGLONG position)
     if (!m_pReader) {
         return MF_E_NOT_INITIALIZED;
     }
-    m_readerReads.Flush(kAnyStream);
+    m_readerReads.Flush();
     constexpr DWORD kFlushWait = 10;
     WaitForSingleObject(m_readerEvent, kFlushWait);
     PROPVARIANT value;

@@ -1,5 +1,7 @@
 #include "capture/ReaderRequests.h"
 
+#include <algorithm>
+
 namespace Quillmark {
 
 namespace {
@@ -21,7 +23,10 @@ ReaderRequests::Callback::~Callback()
     m_requests.Ended();
 }
 
-ReaderRequests::ReaderRequests() : m_quiet(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
+ReaderRequests::ReaderRequests()
+    : m_quiet(CreateEventW(nullptr, TRUE, TRUE, nullptr)), m_noneInside(CreateEventW(nullptr, TRUE, TRUE, nullptr))
+{
+}
 
 void ReaderRequests::Begin(IMFSourceReader* reader)
 {
@@ -29,6 +34,7 @@ void ReaderRequests::Begin(IMFSourceReader* reader)
     m_reader = reader;
     ++m_generation;
     m_reads = 0;
+    m_readsInside = 0;
     m_flushes = 0;
     SetQuietWhenAnswered();
 }
@@ -38,9 +44,9 @@ HRESULT ReaderRequests::Read(DWORD stream)
     return AskCurrent(Answer::Read, stream);
 }
 
-HRESULT ReaderRequests::Flush(DWORD stream)
+HRESULT ReaderRequests::Flush()
 {
-    return AskCurrent(Answer::Flush, stream);
+    return AskCurrent(Answer::Flush, static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS));
 }
 
 HRESULT ReaderRequests::AskCurrent(Answer answer, DWORD stream)
@@ -61,7 +67,13 @@ HRESULT ReaderRequests::AskCurrent(Answer answer, DWORD stream)
 
 unsigned ReaderRequests::Count(Answer answer)
 {
-    ++(answer == Answer::Flush ? m_flushes : m_reads);
+    if (answer == Answer::Flush) {
+        ++m_flushes;
+    } else {
+        ++m_reads;
+        ++m_readsInside;
+        ResetEvent(m_noneInside.Get());
+    }
     ResetEvent(m_quiet.Get());
     return m_generation;
 }
@@ -70,15 +82,20 @@ HRESULT ReaderRequests::Ask(IMFSourceReader* reader, Answer answer, DWORD stream
 {
     const HRESULT hr = answer == Answer::Flush ? reader->Flush(stream)
                                                : reader->ReadSample(stream, 0, nullptr, nullptr, nullptr, nullptr);
-    if (FAILED(hr)) {
-        // Refused: nothing will answer it. What was counted for another reader since stays.
-        CriticalSectionLock hold(m_lock);
-        int& count = answer == Answer::Flush ? m_flushes : m_reads;
-        if (generation == m_generation && count > 0) {
-            --count;
-            SetQuietWhenAnswered();
-        }
+    CriticalSectionLock hold(m_lock);
+    // What was counted for another reader since stays.
+    if (generation != m_generation) {
+        return hr;
     }
+    if (answer == Answer::Read) {
+        --m_readsInside;
+    }
+    // Refused: nothing will answer it.
+    int& count = answer == Answer::Flush ? m_flushes : m_reads;
+    if (FAILED(hr) && count > 0) {
+        --count;
+    }
+    SetQuietWhenAnswered();
     return hr;
 }
 
@@ -94,9 +111,12 @@ HRESULT ReaderRequests::Release(ComPtr<IMFSourceReader>& reader)
     if (!reader) {
         return S_OK;
     }
+    const ULONGLONG deadline = GetTickCount64() + kAnswerWait;
+    // A read whose call returns from now on may have been taken after every flush so far.
+    WaitUntil(m_noneInside.Get(), deadline);
     // A read may wait for ever once nothing else is read: a file's streams come interleaved,
     // and one is not read on while another's samples pile up. A flush drops what waits, and
-    // its answer answers every read before it.
+    // its answer answers every read the reader took before it.
     bool flush = false;
     unsigned generation = 0;
     {
@@ -109,7 +129,7 @@ HRESULT ReaderRequests::Release(ComPtr<IMFSourceReader>& reader)
     if (flush) {
         Ask(reader.Get(), Answer::Flush, static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), generation);
     }
-    const DWORD waited = WaitForSingleObject(m_quiet.Get(), kAnswerWait);
+    const bool quiet = WaitUntil(m_quiet.Get(), deadline);
     ULONGLONG answered = 0;
     {
         CriticalSectionLock hold(m_lock);
@@ -120,13 +140,22 @@ HRESULT ReaderRequests::Release(ComPtr<IMFSourceReader>& reader)
         Sleep(static_cast<DWORD>(kAnswerItemEnd - since));
     }
     reader = nullptr;
-    return waited == WAIT_OBJECT_0 ? S_OK : HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    return quiet ? S_OK : HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+}
+
+bool ReaderRequests::WaitUntil(HANDLE event, ULONGLONG deadline)
+{
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    return WaitForSingleObject(event, left) == WAIT_OBJECT_0;
 }
 
 int ReaderRequests::Outstanding()
 {
     CriticalSectionLock hold(m_lock);
-    return m_reads + m_flushes + m_callbacks;
+    // A read still inside the reader may have been answered already, and is then no longer
+    // counted in m_reads.
+    return std::max(m_reads, m_readsInside) + m_flushes + m_callbacks;
 }
 
 void ReaderRequests::Started(Answer answer)
@@ -137,7 +166,9 @@ void ReaderRequests::Started(Answer answer)
     if (answer == Answer::Read && m_reads > 0) {
         --m_reads;
     } else if (answer == Answer::Flush) {
-        m_reads = 0;
+        // Only reads whose call has not returned can still be taken: every other one the reader
+        // has dropped or answered.
+        m_reads = std::min(m_reads, m_readsInside);
         if (m_flushes > 0) {
             --m_flushes;
         }
@@ -154,7 +185,10 @@ void ReaderRequests::Ended()
 
 void ReaderRequests::SetQuietWhenAnswered()
 {
-    if (m_reads == 0 && m_flushes == 0 && m_callbacks == 0) {
+    if (m_readsInside == 0) {
+        SetEvent(m_noneInside.Get());
+    }
+    if (m_reads == 0 && m_readsInside == 0 && m_flushes == 0 && m_callbacks == 0) {
         SetEvent(m_quiet.Get());
     }
 }

@@ -25,13 +25,19 @@ namespace Quillmark {
 // either.
 //
 // Requests are counted before the reader is asked (it may answer on the asking thread, inside
-// the call); a callback counts from its start to its end. The answer to a flush also answers
-// every read asked before it: the reader drops those, and refuses reads while a flush is pending.
+// the call); a callback counts from its start to its end. The answer to a flush answers every
+// read the reader had taken when the flush was asked (the reader drops them, and refuses reads
+// while a flush is pending), but not one still inside ReadSample: Wine's waits there while a
+// seek of the source is under way and takes the read only then, after the flush. So reads are
+// also counted while their call is inside the reader, and a flush's answer leaves as many reads
+// as calls are still inside (fewer when some were answered meanwhile). A read counted so may
+// have been dropped after all (taken just before the flush, its call not yet returned): the
+// count errs only that way, and a release flushes once more when it finds a read counted.
 //
 // The reader is asked outside the lock, through a reference of the request's own: a request
-// that Wine's reader keeps (its ReadSample waits while a seek of the source is under way) holds
-// up neither the callbacks nor the owner's close, and the reader lasts until the request
-// returns. A request the reader refuses is taken back, as if it had never been asked.
+// that Wine's reader keeps holds up neither the callbacks nor the owner's close, and the reader
+// lasts until the request returns. A request the reader refuses is taken back, as if it had
+// never been asked.
 //
 // Threads: any. Requests may come from inside the owner's locks and from callbacks; the lock is
 // held only to count and to take the reader's reference, never across a call out. Lock order:
@@ -62,17 +68,19 @@ public:
     void Begin(IMFSourceReader* reader);
     // The next sample of the stream; S_FALSE, asking nothing, when no reader takes requests.
     HRESULT Read(DWORD stream);
-    HRESULT Flush(DWORD stream);
+    // Every stream of the reader: a flush's answer is counted as answering every read.
+    HRESULT Flush();
     // Asks nothing more of the reader: reads and flushes after it do nothing.
     void Stop();
-    // Stops, flushes the reader when reads wait, then lets go of it on this thread once nothing
-    // asked is unanswered (waiting at most five seconds) and the work item of the last answer has
-    // ended. S_OK when the reader was quiet, HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the wait ran
-    // out first (it is let go of all the same). Never from one of the reader's callbacks, and
-    // never while holding a lock the callbacks take.
+    // Stops, waits for the calls still inside the reader to return, flushes the reader when
+    // reads are counted, then lets go of it on this thread once nothing asked is unanswered and
+    // the work item of the last answer has ended, all within five seconds. S_OK when the reader
+    // was quiet, HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the time ran out first (it is let go of
+    // all the same). Never from one of the reader's callbacks, and never while holding a lock
+    // the callbacks take.
     HRESULT Release(ComPtr<IMFSourceReader>& reader);
-    // Reads and flushes asked and not yet answered, and callbacks still running: 0 once the
-    // reader is quiet.
+    // Reads and flushes asked and not yet answered (reads whose call is still inside the reader
+    // among them), and callbacks still running: 0 once the reader is quiet.
     int Outstanding();
 
 private:
@@ -84,8 +92,11 @@ private:
     HRESULT Ask(IMFSourceReader* reader, Answer answer, DWORD stream, unsigned generation);
     void Started(Answer answer);
     void Ended();
-    // Sets m_quiet once nothing asked is unanswered and no callback runs; under m_lock.
+    // Sets m_quiet once nothing asked is unanswered, no call is inside the reader and no
+    // callback runs, and m_noneInside once no read's call is; under m_lock.
     void SetQuietWhenAnswered();
+    // Waits until the event is set or the tick count reaches the deadline; whether it was set.
+    static bool WaitUntil(HANDLE event, ULONGLONG deadline);
 
     CriticalSection m_lock;
     // Held by the owner, which lets go of it only after Stop.
@@ -93,12 +104,16 @@ private:
     // Counts the readers begun, so that a refusal from an earlier one changes nothing of a later.
     unsigned m_generation = 0;
     int m_reads = 0;
+    // Reads whose ReadSample has not returned yet.
+    int m_readsInside = 0;
     int m_flushes = 0;
     int m_callbacks = 0;
     // When the last callback ended (tick count).
     ULONGLONG m_lastAnswer = 0;
     // Set while nothing is asked and no callback runs (manual reset).
     KernelHandle m_quiet;
+    // Set while no read's call is inside the reader (manual reset).
+    KernelHandle m_noneInside;
 };
 
 } // namespace Quillmark

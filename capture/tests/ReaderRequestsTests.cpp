@@ -103,7 +103,7 @@ TEST(ReaderRequestsTest, RefusedRequestsLeaveTheCountAndTheQuietAsTheyWere)
         requests.Begin(reader.Get());
         for (const Step step : c.steps) {
             refuse = step != AcceptedRead;
-            const HRESULT hr = step == RefusedFlush ? requests.Flush(0) : requests.Read(0);
+            const HRESULT hr = step == RefusedFlush ? requests.Flush() : requests.Read(0);
             EXPECT_EQ(step == AcceptedRead ? S_OK : MF_E_NOTACCEPTING, hr);
         }
         EXPECT_EQ(c.outstanding, requests.Outstanding());
@@ -118,9 +118,9 @@ TEST(ReaderRequestsTest, RefusedRequestsLeaveTheCountAndTheQuietAsTheyWere)
 }
 
 // A read the reader never answers (Wine's waits for a seek that never ends): the reader's other
-// callbacks still run, and the release returns within its bound, found quiet when the flush it
-// asks is answered and out of time when not. The reader, let go of by its owner, stays until
-// the read that is inside it returns.
+// callbacks still run, and the release returns within its bound, out of time whether the flush
+// it asks is answered or not, since the read is still inside the reader. The reader, let go of
+// by its owner, stays until the read that is inside it returns.
 TEST(ReaderRequestsTest, AReadThatNeverReturnsHoldsUpNeitherTheCallbacksNorTheRelease)
 {
     struct Case {
@@ -129,7 +129,7 @@ TEST(ReaderRequestsTest, AReadThatNeverReturnsHoldsUpNeitherTheCallbacksNorTheRe
         HRESULT released;
     };
     const Case cases[] = {
-        {"the flush answered", true, S_OK},
+        {"the flush answered", true, HRESULT_FROM_WIN32(ERROR_TIMEOUT)},
         {"the flush unanswered", false, HRESULT_FROM_WIN32(ERROR_TIMEOUT)},
     };
     for (const Case& c : cases) {
@@ -181,6 +181,93 @@ TEST(ReaderRequestsTest, AReadThatNeverReturnsHoldsUpNeitherTheCallbacksNorTheRe
             answer.join();
         }
         EXPECT_EQ(c.released, released);
+        EXPECT_TRUE(gone);
+    }
+}
+
+// Wine's ReadSample waits inside the call while a seek of the source is under way and takes the
+// read only when the seek is done, after a flush asked and answered meanwhile: the read is still
+// counted after that answer, and the release waits for the call to return and flushes what the
+// reader took, whichever flush came while the call was inside, the seek's or the release's own.
+// Nothing is reported quiet, and the reader is not let go of, while the call is inside.
+TEST(ReaderRequestsTest, AFlushAnsweredWhileAReadIsInsideTheReaderLeavesTheReadCounted)
+{
+    struct Case {
+        const char* name;
+        bool seekFlush;
+    };
+    const Case cases[] = {{"the seek's flush", true}, {"the release's own flush", false}};
+    // Time for a release that does not wait for the call to flush or return while it is inside;
+    // one that waits does neither, however long this is.
+    constexpr DWORD kChance = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderRequests requests;
+        const KernelHandle inside = NewEvent();
+        const KernelHandle leave = NewEvent();
+        const KernelHandle flushed = NewEvent();
+        std::atomic<bool> readInside{false};
+        std::atomic<int> flushes{0};
+        std::atomic<int> flushesWhileInside{0};
+        std::vector<std::thread> answers;
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeReader(
+            [&]() -> HRESULT {
+                readInside = true;
+                SetEvent(inside.Get());
+                WaitForSingleObject(leave.Get(), kHangGuard);
+                readInside = false;
+                return S_OK;
+            },
+            [&]() -> HRESULT {
+                ++flushes;
+                if (readInside) {
+                    ++flushesWhileInside;
+                }
+                SetEvent(flushed.Get());
+                AnswerFlush(requests, answers);
+                return S_OK;
+            },
+            gone));
+        requests.Begin(reader.Get());
+        std::thread seek([&] { EXPECT_EQ(S_OK, requests.Read(0)); });
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside.Get(), kHangGuard));
+
+        HRESULT released = E_PENDING;
+        const KernelHandle releaseDone = NewEvent();
+        std::thread close;
+        if (c.seekFlush) {
+            EXPECT_EQ(S_OK, requests.Flush());
+            for (std::thread& answer : answers) {
+                answer.join();
+            }
+            answers.clear();
+            EXPECT_EQ(1, requests.Outstanding());
+            SetEvent(leave.Get());
+            seek.join();
+            EXPECT_EQ(1, requests.Outstanding());
+            released = requests.Release(reader);
+        } else {
+            close = std::thread([&] {
+                released = requests.Release(reader);
+                SetEvent(releaseDone.Get());
+            });
+            const HANDLE acted[] = {releaseDone.Get(), flushed.Get()};
+            WaitForMultipleObjects(2, acted, FALSE, kChance);
+            EXPECT_FALSE(gone);
+            SetEvent(leave.Get());
+            seek.join();
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(releaseDone.Get(), kHangGuard));
+            close.join();
+        }
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        EXPECT_EQ(S_OK, released);
+        // The seek's flush alone came while the call was inside.
+        EXPECT_EQ(c.seekFlush ? 1 : 0, flushesWhileInside.load());
+        EXPECT_EQ(c.seekFlush ? 2 : 1, flushes.load());
+        EXPECT_EQ(0, requests.Outstanding());
         EXPECT_TRUE(gone);
     }
 }
