@@ -1,9 +1,12 @@
-// What a reader path asks of its source reader and the one way it lets go of one, against a
-// reader of the test's own: refused requests leave nothing behind, and a request the reader
-// never answers holds up neither its callbacks nor the release.
+// What a reader path asks of its source reader, the one way it moves one and the one way it lets
+// go of one, against a reader of the test's own: refused requests leave nothing behind, moves and
+// reads reach the reader in the order asked, a request the reader never answers holds up neither
+// its callbacks nor the release, and a read inside the reader stays counted.
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,12 +29,13 @@ namespace {
 // Far beyond anything the release waits for: only a hang runs into it.
 constexpr DWORD kHangGuard = 20000;
 
-// A source reader whose reads and flushes answer what the test gives them; it says when it
-// goes.
+// A source reader whose reads, flushes and positions answer what the test gives them; it says
+// when it goes.
 class FakeReader final : public ComBase<QiList<IMFSourceReader, QiListNil>> {
 public:
-    FakeReader(std::function<HRESULT()> read, std::function<HRESULT()> flush, std::atomic<bool>& gone)
-        : m_read(std::move(read)), m_flush(std::move(flush)), m_gone(gone)
+    FakeReader(std::function<HRESULT()> read, std::function<HRESULT()> flush, std::atomic<bool>& gone,
+               std::function<HRESULT()> position = [] { return E_NOTIMPL; })
+        : m_read(std::move(read)), m_flush(std::move(flush)), m_position(std::move(position)), m_gone(gone)
     {
     }
     ~FakeReader() override { m_gone = true; }
@@ -46,13 +50,14 @@ public:
     HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD, DWORD, IMFMediaType**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD, IMFMediaType**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD, DWORD*, IMFMediaType*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID, REFPROPVARIANT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID, REFPROPVARIANT) override { return m_position(); }
     HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD, REFGUID, REFIID, void**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD, REFGUID, PROPVARIANT*) override { return E_NOTIMPL; }
 
 private:
     std::function<HRESULT()> m_read;
     std::function<HRESULT()> m_flush;
+    std::function<HRESULT()> m_position;
     std::atomic<bool>& m_gone;
 };
 
@@ -181,6 +186,91 @@ TEST(ReaderRequestsTest, AReadThatNeverReturnsHoldsUpNeitherTheCallbacksNorTheRe
             answer.join();
         }
         EXPECT_EQ(c.released, released);
+        EXPECT_TRUE(gone);
+    }
+}
+
+// A move sets the reader's position only at its flush's answer, and a read asked meanwhile
+// reaches the reader only after the position; so does a read the reader refused because a flush
+// was pending, which is asked again at the answer instead of being reported. The move answers
+// what setting the position answered.
+TEST(ReaderRequestsTest, MovesAndReadsReachTheReaderInTheOrderAsked)
+{
+    struct Case {
+        const char* name;
+        bool move;
+        HRESULT position;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a read asked while a move waits", true, S_OK, {"flush", "position", "read"}},
+        {"a read refused while a flush is pending", false, S_OK, {"flush", "refused read", "read"}},
+        {"a position the reader refuses", true, E_FAIL, {"flush", "refused position", "read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderRequests requests;
+        std::mutex lock;
+        std::vector<std::string> calls;
+        const auto call = [&](const char* name) {
+            std::lock_guard<std::mutex> hold(lock);
+            calls.push_back(name);
+        };
+        std::atomic<bool> flushPending{false};
+        std::atomic<bool> answerFlushes{false};
+        std::vector<std::thread> answers;
+        const KernelHandle flushed = NewEvent();
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeReader(
+            [&]() -> HRESULT {
+                call(flushPending ? "refused read" : "read");
+                return flushPending ? MF_E_NOTACCEPTING : S_OK;
+            },
+            [&]() -> HRESULT {
+                if (answerFlushes) {
+                    AnswerFlush(requests, answers);
+                    return S_OK;
+                }
+                call("flush");
+                flushPending = true;
+                SetEvent(flushed.Get());
+                return S_OK;
+            },
+            gone,
+            [&]() -> HRESULT {
+                call(SUCCEEDED(c.position) ? "position" : "refused position");
+                return c.position;
+            }));
+        requests.Begin(reader.Get());
+        HRESULT moved = E_PENDING;
+        std::thread move;
+        if (c.move) {
+            move = std::thread([&] { moved = requests.Move(10000000); });
+        } else {
+            EXPECT_EQ(S_OK, requests.Flush());
+        }
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(flushed.Get(), kHangGuard));
+        EXPECT_EQ(S_OK, requests.Read(0));
+        flushPending = false;
+        AnswerFlush(requests, answers);
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        answers.clear();
+        if (move.joinable()) {
+            move.join();
+            EXPECT_EQ(c.position, moved);
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            EXPECT_EQ(c.calls, calls);
+        }
+        EXPECT_EQ(1, requests.Outstanding());
+        answerFlushes = true;
+        EXPECT_EQ(S_OK, requests.Release(reader));
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
         EXPECT_TRUE(gone);
     }
 }
