@@ -348,10 +348,11 @@ protected:
     LONGLONG m_playbackBaseTime = 0;
     LONGLONG m_recordingBaseTime = 0;
     LONGLONG m_playbackStartCounter = 0;
-    // The reader's moves the frames have followed, and the place the last one went to: frames
-    // from before that place are not shown, and the first one at or after it is the base of
-    // the positions, which count from that place, and of the pacing.
+    // The reader's moves the frames have followed, whether there was one since the open, and the
+    // place the last one went to: frames from before that place are not shown, and the pacing
+    // and the positions count from it.
     unsigned m_movesSeen = 0;
+    bool m_moved = false;
     LONGLONG m_seekTarget = 0;
     LONGLONG m_duration = 0;
     UINT32 m_readerFrameWidth = 0;

@@ -182,6 +182,7 @@ void CPreview::BeginReading()
 {
     m_readerReads.Begin(m_pReader.Get());
     m_movesSeen = m_readerReads.LastMoves().made;
+    m_moved = false;
     m_seekTarget = 0;
     m_soundEnded = false;
 }
@@ -654,6 +655,7 @@ HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSa
     }
     if (moves.made != m_movesSeen) {
         m_movesSeen = moves.made;
+        m_moved = true;
         m_seekTarget = moves.position;
         m_playbackFirstSample = 1;
     }
@@ -665,10 +667,10 @@ HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSa
         PlayFileSound(sample);
         return ReadNextSample();
     }
-    if (m_playbackFirstSample != 0 && m_fileSource != 0 && timestamp < m_seekTarget) {
+    if (m_fileSource != 0 && timestamp < m_seekTarget) {
         // Decoded before the place the reader moved to (from the key frame before it, or still
-        // from before the move): neither shown nor the base of the times. The frames go on to
-        // that place, also while reading is paused, as the seek's frame.
+        // from before the move): not shown. The frames go on to that place, also while reading
+        // is paused, as the seek's frame.
         const HRESULT hr = m_readerReads.Read(m_readingEnabled != 0 ? kAnyStream : kFirstVideo);
         if (FAILED(hr)) {
             PostError(hr);
@@ -677,7 +679,10 @@ HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSa
     }
     if (m_playbackFirstSample != 0) {
         m_playbackFirstSample = 0;
-        m_playbackBaseTime = timestamp;
+        // After a move the times count from its place, not from the first frame that came: the
+        // reader's other threads may hand over an earlier one after it. From the open they count
+        // from the first sample.
+        m_playbackBaseTime = m_moved ? m_seekTarget : timestamp;
         m_playbackStartCounter = Counter();
     }
     if (m_fileSource == 0) {

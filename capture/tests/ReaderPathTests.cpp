@@ -504,11 +504,11 @@ TEST_F(ReaderPathTest, SeeksInARowFailNothingAndTheClipPlaysFromTheLastOnesPlace
             // What was posted before the last seek returned is from before it.
             m_window->Forget();
             const std::vector<LPARAM> positions = PositionsUntilTheEnd(*m_window);
+            EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
             ASSERT_FALSE(positions.empty());
             EXPECT_GE(*std::min_element(positions.begin(), positions.end()), kLast);
             EXPECT_GE(*std::max_element(positions.begin(), positions.end()), 950);
             EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1000);
-            EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
             m_window->Forget();
             ASSERT_EQ(S_OK, m_object->ResumeReading());
         }
@@ -519,22 +519,25 @@ TEST_F(ReaderPathTest, SeeksInARowFailNothingAndTheClipPlaysFromTheLastOnesPlace
 // After a seek the positions count from the seek's place, whatever the reader still hands out
 // from before it or from the key frame before that place: seeking to 0.7 of the clip while its
 // sound plays, from later and from earlier in it, the first position after the seek, and every
-// one until the clip's end, lies between that place and the end.
+// one until the clip's end, lies between that place and the end, and no failure is told.
 TEST_F(ReaderPathTest, AfterASeekThePositionsCountFromItsPlace)
 {
     constexpr LPARAM kPlace = 700;
+    PostedFailures failures(m_window->Handle());
     ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         const int from = round % 2 == 0 ? 900 : 200;
         ASSERT_EQ(S_OK, m_object->Seek(0, from));
         ASSERT_EQ(S_OK, m_object->Seek(1, from));
+        m_window->Forget();
         ASSERT_TRUE(Testing::PumpMessagesUntil(
             [&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
         ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
         ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
         m_window->Forget();
         const std::vector<LPARAM> positions = PositionsUntilTheEnd(*m_window);
+        EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
         ASSERT_FALSE(positions.empty());
         EXPECT_GE(positions.front(), kPlace);
         EXPECT_GE(*std::min_element(positions.begin(), positions.end()), kPlace);
