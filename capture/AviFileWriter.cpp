@@ -169,6 +169,13 @@ HRESULT AviFileWriter::PrepareVideoStream(int width, int height, int bitsPerPixe
             return E_FAIL;
         }
         m_videoState = kStreaming;
+        m_frameWidth = width;
+        m_frameHeight = height;
+        m_frameBits = bitsPerPixel;
+    }
+    // The codec reads as many bytes as the stream's format says, whatever the frame holds.
+    if (width != m_frameWidth || height != m_frameHeight || bitsPerPixel != m_frameBits) {
+        return E_INVALIDARG;
     }
     return S_OK;
 }
@@ -196,8 +203,9 @@ HRESULT AviFileWriter::AppendFrame(HBITMAP bitmap)
         return E_INVALIDARG;
     }
     CriticalSectionLock hold(m_lock);
-    if (FAILED(PrepareVideoStream(info.bmWidth, info.bmHeight, info.bmBitsPixel))) {
-        return E_FAIL;
+    const HRESULT hr = PrepareVideoStream(info.bmWidth, info.bmHeight, info.bmBitsPixel);
+    if (FAILED(hr)) {
+        return hr;
     }
     BITMAPINFO header{};
     header.bmiHeader.biSize = sizeof(header.bmiHeader);
@@ -221,8 +229,9 @@ HRESULT AviFileWriter::AppendFrame(int width, int height, const void* pixels, in
         return E_FAIL;
     }
     CriticalSectionLock hold(m_lock);
-    if (FAILED(PrepareVideoStream(width, height, bitsPerPixel))) {
-        return E_FAIL;
+    const HRESULT hr = PrepareVideoStream(width, height, bitsPerPixel);
+    if (FAILED(hr)) {
+        return hr;
     }
     return WriteVideo(pixels, ImageSize(width, height, bitsPerPixel));
 }

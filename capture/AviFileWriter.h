@@ -39,6 +39,9 @@ public:
     // width x height pixels of bitsPerPixel bits, rows as the bitmap format keeps them: each
     // padded to whole 4-byte words.
     HRESULT AppendFrame(int width, int height, const void* pixels, int bitsPerPixel);
+    // Both appends take the first frame's width, height and depth as the video stream's, and
+    // refuse a later frame of others (E_INVALIDARG, nothing of it read or written): the codec
+    // compresses every frame by the stream's format.
     // One block of sound, a whole number of samples of sampleSize bytes (the format's block
     // alignment), taken as the stream's sample size when the stream is made.
     HRESULT AppendAudio(DWORD sampleSize, const void* data, DWORD length);
@@ -51,7 +54,8 @@ private:
     enum StreamState { kClosed = 0, kReady = 1, kStreaming = 2 };
 
     HRESULT CreateVideoStream(int width, int height, int bitsPerPixel);
-    // Under m_lock.
+    // Under m_lock: the stream made for the first frame; E_INVALIDARG for a later frame of
+    // another size or depth.
     HRESULT PrepareVideoStream(int width, int height, int bitsPerPixel);
     void ReleaseVideoStreams();
     HRESULT CreateAudioStream(DWORD sampleSize);
@@ -80,6 +84,10 @@ private:
     WAVEFORMATEX m_audioFormat{};
     LONG m_videoSamples = 0;
     LONG m_audioSamples = 0;
+    // The video stream's frame size and depth, from the frame that made it.
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    int m_frameBits = 0;
     StreamState m_videoState = kReady;
     StreamState m_audioState = kReady;
     bool m_libraryOpen = false;

@@ -43,7 +43,6 @@ CPreview::CPreview(HWND canvasWindow, HWND ownerWindow)
     : m_platform(&SystemMediaPlatform()),
       m_canvasWindow(canvasWindow),
       m_ownerWindow(ownerWindow),
-      m_readerEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_sampleQueueEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_pacingEnd(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
@@ -53,9 +52,6 @@ CPreview::~CPreview()
 {
     CPreview::CloseCamera();
     m_drawDevice.ReleaseResources();
-    if (m_readerEvent != nullptr) {
-        CloseHandle(m_readerEvent);
-    }
 }
 
 HRESULT STDMETHODCALLTYPE CPreview::QueryInterface(REFIID iid, void** object)
@@ -88,14 +84,20 @@ ULONG STDMETHODCALLTYPE CPreview::Release()
 
 HRESULT STDMETHODCALLTYPE CPreview::OnFlush(DWORD, void* context)
 {
-    const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Flush);
+    if (context == nullptr) {
+        const ReaderRequests::Callback answer(m_soundReads, ReaderRequests::Answer::Flush);
+        return S_OK;
+    }
+    // The move this answer may make waits for a frame being shown on another of the reader's
+    // threads, so that no frame handed out before the move is shown after it.
+    CriticalSectionLock hold(m_objectLock);
+    const ReaderRequests::Callback answer(m_readerReads, ReaderRequests::Answer::Flush);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CPreview::OnEvent(DWORD, IMFMediaEvent*, void* context)
 {
     const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Event);
-    SetEvent(m_readerEvent);
     return S_OK;
 }
 

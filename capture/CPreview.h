@@ -41,12 +41,16 @@ namespace Quillmark {
 // Threads: the facade and the camera operations run on the user-interface thread (the first
 // open of the live camera on the preview pane's start-up thread); Notify may be called from any
 // thread, it only posts; synchronous tips are sent from the user-interface thread only. Frames
-// reach the DrawDevice on streaming threads under the canvas lock. The reads that a seek, a
-// resume and the audio renderer's requests ask of a file's reader are asked from Media
-// Foundation's multithreaded work queue, where they may wait for a seek to end. The object lock guards the
-// Media Foundation members; lock order: the object lock, then the recording lock, then a reader's
-// request count (ReaderRequests), then the canvas lock. Every source reader is let go of through
-// its ReaderRequests, outside these locks, once nothing asked of it is unanswered.
+// reach the DrawDevice on streaming threads under the canvas lock. Wine's source reader runs the
+// callbacks of a file or a camera on several threads at once. A seek moves the reader through
+// its ReaderRequests, which makes the move at its flush's answer, on that answer's thread under
+// the object lock; the seek waits for the move outside the object lock, then asks its read on
+// its own thread. The reads the audio renderer's requests ask of a file's reader are asked from
+// Media Foundation's multithreaded work queue, where they may wait for a seek to end. The object
+// lock guards the Media Foundation members; lock order: the object lock, then the recording
+// lock, then a reader's request count (ReaderRequests), then the canvas lock. Every source
+// reader is let go of through its ReaderRequests, outside these locks, once nothing asked of it
+// is unanswered.
 class CPreview : public IReaderCallBack, public IMFAsyncCallback {
 public:
     // E_POINTER for a null out, E_OUTOFMEMORY when the object cannot be made; otherwise the
@@ -253,14 +257,20 @@ protected:
     // file finalised, sound reader let go of. Outside the object lock.
     void EndReaderRecording();
     HRESULT BeginReaderRecording(IMFMediaSource* audioSource, const std::wstring& path, int quality);
+    // A sample of the file's or the camera's reader, and the end of one of its streams.
+    HRESULT ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample);
+    HRESULT ReaderEndOfStream(DWORD streamIndex);
     // The reader path's pieces: its video sample (under the object lock) and the time a file's
-    // frame is due (counter ticks; 0 for what is not paced), the wait for that time outside
-    // the lock, its file sound, the colour converter's one frame, the worker thread and what ends
-    // reading.
-    HRESULT ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample, LONGLONG* due);
+    // frame is due (counter ticks; 0 for what is not paced), taken being the reader's moves when
+    // the callback began, the wait for that time outside the lock, its file sound, the colour
+    // converter's one frame, the worker thread and what ends reading.
+    HRESULT ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
+                              const ReaderRequests::Moves& taken, LONGLONG* due);
     HRESULT ReaderVideoFrame(LONGLONG time, IMFSample* sample);
     void WaitUntilDue(LONGLONG due);
     HRESULT ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample);
+    // The end of a file's sound stream; under the object lock.
+    HRESULT EndFileSound();
     HRESULT PlayFileSound(IMFSample* sample);
     HRESULT ConvertFrame(IMFSample* input, IMFSample** output);
     // The reader camera's open, closing first; with checkSupported the device's link is first
@@ -272,9 +282,11 @@ protected:
     HRESULT OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyType);
     HRESULT OpenFileSound(IMFMediaType* nativeType);
     HRESULT ReadNextSample();
-    // The next sample of the stream, asked from a work queue's thread; with postFailure,
-    // PreviewErrorMessage when the reader refuses it.
-    HRESULT ReadOnWorkQueue(DWORD stream, bool postFailure);
+    // The next sample of the stream, asked from a work queue's thread.
+    HRESULT ReadOnWorkQueue(DWORD stream);
+    // Requests go to the reader just opened; its frames follow none of an earlier one's moves.
+    // Under the object lock.
+    void BeginReading();
     void ShowMessage(const std::wstring& text, const wchar_t* caption);
     static DWORD WINAPI ReaderRecordingThread(void* parameter);
     void WriteQueuedFrames();
@@ -308,7 +320,6 @@ protected:
     MediaPlatform* m_platform;
     HWND m_canvasWindow;
     HWND m_ownerWindow;
-    HANDLE m_readerEvent = nullptr;
     BYTE m_readerRecording = 0;
     ComPtr<IMFMediaSink> m_pAudioRenderer;
     ComPtr<IMFPresentationClock> m_pClock;
@@ -327,11 +338,22 @@ protected:
     std::atomic<BYTE> m_readingEnabled{1};
     DWORD m_fileAudioStream = 0;
     bool m_hasFileAudio = false;
+    // Samples of the file's or the camera's reader being handled, on any of the reader's threads.
+    std::atomic<int> m_samplesInProgress{0};
+    // The file's sound has ended since the reader last moved: the audio renderer's requests read
+    // no more of it. Read by those requests on a work queue's thread.
+    std::atomic<bool> m_soundEnded{false};
     BYTE m_playbackFirstSample = 1;
     BYTE m_recordingFirstSample = 1;
     LONGLONG m_playbackBaseTime = 0;
     LONGLONG m_recordingBaseTime = 0;
     LONGLONG m_playbackStartCounter = 0;
+    // The reader's moves the frames have followed, whether there was one since the open, and the
+    // place the last one went to: frames from before that place are not shown, and the pacing
+    // and the positions count from it.
+    unsigned m_movesSeen = 0;
+    bool m_moved = false;
+    LONGLONG m_seekTarget = 0;
     LONGLONG m_duration = 0;
     UINT32 m_readerFrameWidth = 0;
     UINT32 m_readerFrameHeight = 0;

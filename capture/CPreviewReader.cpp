@@ -164,7 +164,7 @@ HRESULT CPreview::OpenCameraReader(IMFActivate* device, IMFMediaType* onlyType, 
         hr = OpenMediaSource(*source, &m_pReader, m_videoCallback.Get());
     }
     if (SUCCEEDED(hr)) {
-        m_readerReads.Begin(m_pReader.Get());
+        BeginReading();
         hr = OpenReaderVideo(m_pReader.Get(), onlyType);
     }
     if (SUCCEEDED(hr)) {
@@ -176,6 +176,15 @@ HRESULT CPreview::OpenCameraReader(IMFActivate* device, IMFMediaType* onlyType, 
         hr = m_readerReads.Read(kFirstVideo);
     }
     return hr;
+}
+
+void CPreview::BeginReading()
+{
+    m_readerReads.Begin(m_pReader.Get());
+    m_movesSeen = m_readerReads.LastMoves().made;
+    m_moved = false;
+    m_seekTarget = 0;
+    m_soundEnded = false;
 }
 
 HRESULT CPreview::SelectVideoType(IMFMediaType* nativeType)
@@ -300,7 +309,7 @@ HRESULT CPreview::OpenFileReader(const std::wstring& path)
         hr = MFCreateSourceReaderFromURL(path.c_str(), attributes.Get(), &m_pReader);
     }
     if (SUCCEEDED(hr)) {
-        m_readerReads.Begin(m_pReader.Get());
+        BeginReading();
     }
     m_hasFileAudio = false;
     ComPtr<IMFMediaType> sound;
@@ -452,14 +461,11 @@ HRESULT CPreview::SetPosition(LONGLONG position)
     if (!m_pReader) {
         return MF_E_NOT_INITIALIZED;
     }
-    m_readerReads.Flush(kAnyStream);
-    constexpr DWORD kFlushWait = 10;
-    WaitForSingleObject(m_readerEvent, kFlushWait);
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    value.vt = VT_I8;
-    value.hVal.QuadPart = position;
-    return m_pReader->SetCurrentPosition(GUID_NULL, value);
+    const HRESULT hr = m_readerReads.Move(position);
+    if (SUCCEEDED(hr)) {
+        m_soundEnded = false;
+    }
+    return hr;
 }
 
 HRESULT CPreview::Seek(int phase, int perMille)
@@ -477,13 +483,23 @@ HRESULT CPreview::Seek(int phase, int perMille)
     if (m_pClock) {
         m_pClock->Start(position);
     }
-    m_playbackFirstSample = 1;
     if (phase == 1) {
+        // Asked on this thread once the reader has moved: a read asked on a work queue's thread
+        // came after the next seek's flush and was refused. One asked while another move waits
+        // (the end's rewind) is held back until that move is made.
+        HRESULT read = S_OK;
         if (m_seekPaused != 0) {
             m_seekPaused = 0;
-            hr = ResumeReading();
+            read = ResumeReading();
         } else if (m_pReader) {
-            hr = ReadOnWorkQueue(kFirstVideo, true);
+            read = m_readerReads.Read(kFirstVideo);
+            if (FAILED(read)) {
+                PostError(read);
+            }
+        }
+        // A move the reader refused is the seek's failure.
+        if (SUCCEEDED(hr)) {
+            hr = read;
         }
     }
     return hr;
@@ -498,7 +514,14 @@ HRESULT CPreview::PauseReading()
 HRESULT CPreview::ResumeReading()
 {
     m_readingEnabled = 1;
-    return m_pReader ? ReadOnWorkQueue(kAnyStream, true) : S_OK;
+    if (!m_pReader) {
+        return S_OK;
+    }
+    const HRESULT hr = m_readerReads.Read(kAnyStream);
+    if (FAILED(hr)) {
+        PostError(hr);
+    }
+    return hr;
 }
 
 // Wine's reader keeps a read asked while a seek is under way until it learns, through a callback
@@ -506,15 +529,10 @@ HRESULT CPreview::ResumeReading()
 // and the standard queue has one thread, so a read asked from one of its callbacks would wait for
 // itself. Such reads are asked from a thread of the multithreaded queue, which may wait, and the
 // caller goes on.
-HRESULT CPreview::ReadOnWorkQueue(DWORD stream, bool postFailure)
+HRESULT CPreview::ReadOnWorkQueue(DWORD stream)
 {
     const ComPtr<CPreview> self(this);
-    return MediaWorkItem::Put(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, [self, stream, postFailure] {
-        const HRESULT hr = self->m_readerReads.Read(stream);
-        if (FAILED(hr) && postFailure) {
-            self->PostError(hr);
-        }
-    });
+    return MediaWorkItem::Put(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, [self, stream] { self->m_readerReads.Read(stream); });
 }
 
 // --- Samples ---------------------------------------------------------------------------------
@@ -524,15 +542,7 @@ HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamInd
 {
     const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Read);
     if ((streamFlags & MF_SOURCE_READERF_ENDOFSTREAM) != 0 && context != nullptr) {
-        // Under the object lock: a close may be releasing the reader on another thread.
-        CriticalSectionLock hold(m_objectLock);
-        PauseReading();
-        SetPosition(0);
-        if (m_pClock) {
-            m_pClock->Start(0);
-        }
-        Notify(NotifyEndOfStream, 0);
-        return S_OK;
+        return ReaderEndOfStream(streamIndex);
     }
     if (!m_pWriter && !m_pReader) {
         return S_OK;
@@ -543,23 +553,83 @@ HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamInd
     if (context == nullptr) {
         return ReaderSoundSample(streamFlags, timestamp, sample);
     }
+    ++m_samplesInProgress;
+    const HRESULT hr = ReaderSample(streamIndex, timestamp, sample);
+    --m_samplesInProgress;
+    return hr;
+}
+
+HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex)
+{
+    {
+        CriticalSectionLock hold(m_objectLock);
+        if (m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream) {
+            return EndFileSound();
+        }
+    }
+    // Wine's reader runs its callbacks on several threads at once: frames handed out before the
+    // end may still wait for their time, or be about to. They are shown first.
+    while (m_samplesInProgress > 0 && !m_readerReads.LastMoves().waiting) {
+        if (WaitForSingleObject(m_pacingEnd.Get(), 1) == WAIT_OBJECT_0) {
+            break;
+        }
+    }
+    // Under the object lock: a close may be releasing the reader on another thread.
+    CriticalSectionLock hold(m_objectLock);
+    // An end that comes while a seek waits for its move is from before that seek. The rewind is
+    // not waited for: its flush's answer takes the object lock held here.
+    if (!m_readerReads.MoveUnlessMoving(0)) {
+        return S_OK;
+    }
+    m_soundEnded = false;
+    PauseReading();
+    if (m_pClock) {
+        m_pClock->Start(0);
+    }
+    Notify(NotifyEndOfStream, 0);
+    return S_OK;
+}
+
+HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample)
+{
+    // A move made from now on leaves this sample behind: the reader handed it out before.
+    const ReaderRequests::Moves taken = m_readerReads.LastMoves();
     LONGLONG due = 0;
     {
         CriticalSectionLock hold(m_objectLock);
-        const HRESULT hr = ReaderVideoSample(streamIndex, timestamp, sample, &due);
+        const HRESULT hr = ReaderVideoSample(streamIndex, timestamp, sample, taken, &due);
         if (due == 0) {
             return hr;
         }
     }
     // A file's frame waits for its time without the object lock, so a close or an open from the
-    // user-interface thread does not wait as long as a jump in the file's times.
+    // user-interface thread does not wait as long as a jump in the file's times, and a seek's
+    // move, made under that lock, does not wait for it either.
     WaitUntilDue(due);
     CriticalSectionLock hold(m_objectLock);
     if (!m_pReader) {
         // Closed meanwhile.
         return S_OK;
     }
+    const ReaderRequests::Moves now = m_readerReads.LastMoves();
+    if (now.waiting || now.made != taken.made) {
+        // A seek came meanwhile: the frame is from before it.
+        return S_OK;
+    }
     return ReaderVideoFrame(timestamp, sample);
+}
+
+// The audio renderer asks for the clip's sound as fast as it can take it, so the sound ends long
+// before the frames: its end ends only the sound, and the clip ends with its frames. The
+// renderer's requests read no more of it until the reader moves, and the first end goes on
+// reading as a frame would (it may have come in a frame's place); the others answer reads the
+// renderer asked.
+HRESULT CPreview::EndFileSound()
+{
+    if (m_readerReads.LastMoves().waiting || m_soundEnded.exchange(true)) {
+        return S_OK;
+    }
+    return ReadNextSample();
 }
 
 void CPreview::PostPlaybackTime(LONGLONG time)
@@ -574,9 +644,21 @@ void CPreview::PostPlaybackTime(LONGLONG time)
     }
 }
 
-HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample, LONGLONG* due)
+HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
+                                    const ReaderRequests::Moves& taken, LONGLONG* due)
 {
     *due = 0;
+    const ReaderRequests::Moves moves = m_readerReads.LastMoves();
+    if (taken.waiting || moves.waiting || moves.made != taken.made) {
+        // From before a move; the reads it holds back go on after it.
+        return S_OK;
+    }
+    if (moves.made != m_movesSeen) {
+        m_movesSeen = moves.made;
+        m_moved = true;
+        m_seekTarget = moves.position;
+        m_playbackFirstSample = 1;
+    }
     const bool fileSound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
     if (sample == nullptr) {
         return ReadNextSample();
@@ -585,9 +667,22 @@ HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSa
         PlayFileSound(sample);
         return ReadNextSample();
     }
+    if (m_fileSource != 0 && timestamp < m_seekTarget) {
+        // Decoded before the place the reader moved to (from the key frame before it, or still
+        // from before the move): not shown. The frames go on to that place, also while reading
+        // is paused, as the seek's frame.
+        const HRESULT hr = m_readerReads.Read(m_readingEnabled != 0 ? kAnyStream : kFirstVideo);
+        if (FAILED(hr)) {
+            PostError(hr);
+        }
+        return hr;
+    }
     if (m_playbackFirstSample != 0) {
         m_playbackFirstSample = 0;
-        m_playbackBaseTime = timestamp;
+        // After a move the times count from its place, not from the first frame that came: the
+        // reader's other threads may hand over an earlier one after it. From the open they count
+        // from the first sample.
+        m_playbackBaseTime = m_moved ? m_seekTarget : timestamp;
         m_playbackStartCounter = Counter();
     }
     if (m_fileSource == 0) {
@@ -602,7 +697,7 @@ HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSa
 
 void CPreview::WaitUntilDue(LONGLONG due)
 {
-    while (Counter() < due && m_readingEnabled != 0) {
+    while (Counter() < due && m_readingEnabled != 0 && !m_readerReads.LastMoves().waiting) {
         if (WaitForSingleObject(m_pacingEnd.Get(), 1) == WAIT_OBJECT_0) {
             return;
         }
@@ -613,7 +708,8 @@ HRESULT CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
 {
     const LONGLONG time = timestamp - m_playbackBaseTime;
     if (m_fileSource != 0) {
-        PostPlaybackTime(time);
+        // From the place the reader last moved to, not from 0 again.
+        PostPlaybackTime(m_seekTarget + time);
     }
     HRESULT hr = S_OK;
     ComPtr<IMFSample> frame;
@@ -788,9 +884,9 @@ HRESULT STDMETHODCALLTYPE CPreview::Invoke(IMFAsyncResult* result)
     if (SUCCEEDED(hr)) {
         hr = event->GetType(&type);
     }
-    if (SUCCEEDED(hr) && type == kSinkRequestSample && m_hasFileAudio) {
+    if (SUCCEEDED(hr) && type == kSinkRequestSample && m_hasFileAudio && !m_soundEnded) {
         // This runs on the standard queue. A refused request is asked again by the next one.
-        ReadOnWorkQueue(m_fileAudioStream, false);
+        ReadOnWorkQueue(m_fileAudioStream);
     } else if (SUCCEEDED(hr) && type == kSinkPrerolled && m_pClock) {
         m_pClock->Start(0);
     }

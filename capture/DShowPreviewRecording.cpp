@@ -156,21 +156,15 @@ HRESULT DShowPreview::BeginRecording(const std::wstring& path, int quality)
 HRESULT DShowPreview::AddSoundStream()
 {
     AudioEnumerator& devices = m_platform->AudioDevices();
-    const int count = devices.GetDeviceCount();
-    if (count <= 0) {
-        // Without an audio capture device the file has only its video.
+    // A chosen device that has gone since records the first one. Without an audio capture
+    // device the file has only its video. The list changes on the audio notification thread, so
+    // the lookup itself tells whether there is a device: one counted a moment before may be gone.
+    std::shared_ptr<AudioDevice> device;
+    if (FAILED(devices.FindDevice(AudioEndpointId(), &device)) && FAILED(devices.GetDevice(0, &device))) {
         return S_OK;
     }
-    // A chosen device that has gone since records the first one.
-    std::shared_ptr<AudioDevice> device;
-    HRESULT hr = devices.FindDevice(AudioEndpointId(), &device);
-    if (FAILED(hr)) {
-        hr = devices.GetDevice(0, &device);
-    }
     ComPtr<IMFMediaSource> source;
-    if (SUCCEEDED(hr)) {
-        hr = device->CreateMediaSource(&source);
-    }
+    HRESULT hr = device->CreateMediaSource(&source);
     if (SUCCEEDED(hr)) {
         hr = OpenMediaSource(source.Get(), &m_pAudioReader, m_audioCallback.Get());
     }

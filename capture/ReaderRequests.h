@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <windows.h>
 
 #include <mfidl.h>
@@ -11,8 +13,8 @@
 
 namespace Quillmark {
 
-// What was asked of one asynchronous source reader and not yet answered, and the one way the
-// program lets go of such a reader.
+// What was asked of one asynchronous source reader and not yet answered, the one way the program
+// moves such a reader, and the one way it lets go of one.
 //
 // Wine's source reader frees its work queue where its last reference goes, and every work item
 // that carries a request or an answer holds a reference until just after the callback it runs
@@ -25,23 +27,39 @@ namespace Quillmark {
 // either.
 //
 // Requests are counted before the reader is asked (it may answer on the asking thread, inside
-// the call); a callback counts from its start to its end. The answer to a flush also answers
-// every read asked before it: the reader drops those, and refuses reads while a flush is pending.
+// the call); a callback counts from its start to its end. The answer to a flush answers every
+// read the reader had taken when the flush was asked (the reader drops them, and refuses reads
+// while a flush is pending), but not one still inside ReadSample: Wine's waits there while a
+// seek of the source is under way and takes the read only then, after the flush. So reads are
+// also counted while their call is inside the reader, and a flush's answer leaves at most as many
+// counted as calls are still inside. Wine runs the reader's callbacks on several threads at once:
+// an answer handed out before a flush may run after the flush's answer and take the count one
+// below what the reader holds. So a release, once no call is inside, flushes whenever a read was
+// taken since the last flush's answer, and lets go only after that flush's answer.
+//
+// A reader refuses its position while it holds a read, and reads while a flush is pending. A
+// move therefore holds reads back from the moment it is asked, flushes the reader and sets the
+// position at the flush's answer, before any read asked since reaches the reader; then it asks
+// the reads held back. A read refused because a flush is pending is held the same way, until
+// that flush's answer, so neither the owner nor its user ever sees such a refusal. Moves are
+// made in the order they are asked; one asked while another waits replaces its position.
 //
 // The reader is asked outside the lock, through a reference of the request's own: a request
-// that Wine's reader keeps (its ReadSample waits while a seek of the source is under way) holds
-// up neither the callbacks nor the owner's close, and the reader lasts until the request
-// returns. A request the reader refuses is taken back, as if it had never been asked.
+// that Wine's reader keeps holds up neither the callbacks nor the owner's close, and the reader
+// lasts until the request returns. A request the reader refuses is taken back, as if it had
+// never been asked.
 //
 // Threads: any. Requests may come from inside the owner's locks and from callbacks; the lock is
-// held only to count and to take the reader's reference, never across a call out. Lock order:
-// the owner's locks, then this one.
+// held only to count and to take the reader's reference, never across a call out. A move made
+// at a flush's answer, and the reads held for it, are asked on the thread of that answer,
+// inside its callback. Lock order: the owner's locks, then this one.
 class ReaderRequests {
 public:
     // What a callback of the reader answers.
     enum class Answer { Read, Flush, Event };
 
-    // Marks one callback of the reader from its start to its end.
+    // Marks one callback of the reader from its start to its end. A flush's answer also makes a
+    // move waiting for it and asks the reads held back.
     class Callback {
     public:
         Callback(ReaderRequests& requests, Answer answer);
@@ -53,39 +71,75 @@ public:
         ReaderRequests& m_requests;
     };
 
+    // The reader's moves: whether one waits for its flush's answer (what the reader hands out
+    // meanwhile is from before it), how many were made, and the position of the last one made.
+    struct Moves {
+        bool waiting = false;
+        unsigned made = 0;
+        LONGLONG position = 0;
+    };
+
     ReaderRequests();
     ReaderRequests(const ReaderRequests&) = delete;
     ReaderRequests& operator=(const ReaderRequests&) = delete;
 
     // Requests go to the reader from now on; its owner holds it until it lets go through
-    // Release. What was counted for an earlier reader is forgotten.
+    // Release. What was counted or held for an earlier reader is forgotten.
     void Begin(IMFSourceReader* reader);
     // The next sample of the stream; S_FALSE, asking nothing, when no reader takes requests.
+    // Held while a move waits or a flush is pending (S_OK): asked once the reader has moved or
+    // the flush is answered.
     HRESULT Read(DWORD stream);
-    HRESULT Flush(DWORD stream);
-    // Asks nothing more of the reader: reads and flushes after it do nothing.
+    // Every stream of the reader: a flush's answer is counted as answering every read.
+    HRESULT Flush();
+    // Moves the reader to the position (100-ns units) and waits, at most five seconds, until it
+    // has moved: the result of setting the position (of a later move's, when one was asked
+    // meanwhile), or HRESULT_FROM_WIN32(ERROR_TIMEOUT) when no flush's answer came in time (the
+    // move is then given up and the held reads asked). S_FALSE, moving nothing, when no reader
+    // takes requests. Never from one of the reader's callbacks, on whose thread the answer comes.
+    HRESULT Move(LONGLONG position);
+    // As Move, but it returns at once, and asks nothing while another move waits: false then.
+    // For the reader's callbacks.
+    bool MoveUnlessMoving(LONGLONG position);
+    Moves LastMoves();
+    // Asks nothing more of the reader: reads, flushes and moves after it do nothing, held reads
+    // are dropped and a waiting move is given up (MF_E_SHUTDOWN).
     void Stop();
-    // Stops, flushes the reader when reads wait, then lets go of it on this thread once nothing
-    // asked is unanswered (waiting at most five seconds) and the work item of the last answer has
-    // ended. S_OK when the reader was quiet, HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the wait ran
-    // out first (it is let go of all the same). Never from one of the reader's callbacks, and
-    // never while holding a lock the callbacks take.
+    // Stops, waits for the calls still inside the reader to return, flushes the reader when a
+    // read was taken since the last flush, then lets go of it on this thread once nothing asked
+    // is unanswered and the work item of the last answer has ended, all within five seconds.
+    // S_OK when the reader was quiet, HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the time ran out
+    // first (it is let go of all the same). Never from one of the reader's callbacks, and never
+    // while holding a lock the callbacks take.
     HRESULT Release(ComPtr<IMFSourceReader>& reader);
-    // Reads and flushes asked and not yet answered, and callbacks still running: 0 once the
-    // reader is quiet.
+    // Reads and flushes asked and not yet answered (reads whose call is still inside the reader,
+    // and reads held back, among them), and callbacks still running: 0 once the reader is quiet.
     int Outstanding();
 
 private:
-    // A request of the reader that takes requests; S_FALSE when none does.
-    HRESULT AskCurrent(Answer answer, DWORD stream);
     // Counts a request about to be asked; under m_lock. The reader's generation it belongs to.
     unsigned Count(Answer answer);
-    // Asks the reader what was counted, outside m_lock; a refusal takes the count back.
-    HRESULT Ask(IMFSourceReader* reader, Answer answer, DWORD stream, unsigned generation);
+    // Asks the reader the flush that was counted, outside m_lock; a refusal takes the count back.
+    HRESULT AskFlush(IMFSourceReader* reader, unsigned generation);
+    // Asks for a move and, unless one is pending, the flush whose answer makes it. Asking
+    // nothing: S_FALSE without a reader, and with unlessMoving while a move waits, the error
+    // kAnotherMoveWaits.
+    HRESULT StartMove(LONGLONG position, bool unlessMoving, unsigned* ticket);
+    // At a flush's answer: once no flush is pending, the waiting move is made, then the held
+    // reads are asked.
+    void Flushed();
+    // The waiting move ends with the result; the reads held for it are handed back to be asked.
+    // Under m_lock.
+    std::vector<DWORD> EndMove(HRESULT result);
+    // Holds a read back until a move or a flush is done; under m_lock.
+    void Hold(DWORD stream);
     void Started(Answer answer);
     void Ended();
-    // Sets m_quiet once nothing asked is unanswered and no callback runs; under m_lock.
+    // Sets m_quiet once nothing asked is unanswered, no call is inside the reader, nothing is
+    // held and no callback runs, and m_noneInside once no read's call is; under m_lock.
     void SetQuietWhenAnswered();
+    // Waits until the event is set or the tick count reaches the deadline; whether it was set.
+    static bool WaitUntil(HANDLE event, ULONGLONG deadline);
 
     CriticalSection m_lock;
     // Held by the owner, which lets go of it only after Stop.
@@ -93,12 +147,33 @@ private:
     // Counts the readers begun, so that a refusal from an earlier one changes nothing of a later.
     unsigned m_generation = 0;
     int m_reads = 0;
+    // Reads whose ReadSample has not returned yet.
+    int m_readsInside = 0;
+    // A read was taken since the last flush's answer.
+    bool m_readTaken = false;
     int m_flushes = 0;
     int m_callbacks = 0;
+    // The streams of the reads held back, in the order they were asked.
+    std::vector<DWORD> m_held;
+    // The move asked and not yet made, its position and the flushes it asked; the moves asked
+    // and ended (made or given up) so far, so that a waiter knows when its own has ended, with
+    // the result of the last one; the moves made and the last one's position.
+    bool m_moveWaiting = false;
+    LONGLONG m_movePosition = 0;
+    int m_moveFlushes = 0;
+    unsigned m_movesAsked = 0;
+    unsigned m_movesEnded = 0;
+    HRESULT m_moveResult = S_OK;
+    unsigned m_movesMade = 0;
+    LONGLONG m_madePosition = 0;
     // When the last callback ended (tick count).
     ULONGLONG m_lastAnswer = 0;
     // Set while nothing is asked and no callback runs (manual reset).
     KernelHandle m_quiet;
+    // Set while no read's call is inside the reader (manual reset).
+    KernelHandle m_noneInside;
+    // Set when the moves asked so far have ended (manual reset).
+    KernelHandle m_moveEnded;
 };
 
 } // namespace Quillmark

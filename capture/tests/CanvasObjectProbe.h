@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 
 #include "capture/CPreview.h"
 #include "capture/DShowPreview.h"
@@ -51,12 +52,13 @@ public:
     }
 };
 
-// The live camera object's recording state: whether it records, and its writer thread's id
-// (0 before the first).
+// The live camera object's recording state: whether it records, its writer thread's id (0 before
+// the first), and the lock of the chosen audio device, which a start takes to read the choice.
 class DShowPreviewProbe {
 public:
     static bool Recording(const DShowPreview& object) { return object.m_recording; }
     static DWORD WriterThreadId(const DShowPreview& object) { return object.m_writerThreadId; }
+    static std::mutex& AudioDeviceLock(DShowPreview& object) { return object.m_audioDeviceLock; }
 };
 
 } // namespace Quillmark

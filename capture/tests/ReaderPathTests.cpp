@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -397,6 +398,154 @@ TEST_F(ReaderPathTest, SeeksWhileTheClipsSoundPlaysReturnAndSoDoesTheCloseAfterT
         }
         ASSERT_TRUE(ReturnsWithin([&] { m_object->CloseCamera(); }, kHangGuard));
     }
+}
+
+// The failures a window is told of as PreviewErrorMessage, while the object lives: those a pump
+// dispatches and those still waiting in the queue.
+class PostedFailures {
+public:
+    explicit PostedFailures(HWND window) : m_window(window)
+    {
+        SetPropW(window, kProperty, this);
+        m_previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
+    }
+    ~PostedFailures()
+    {
+        SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+        RemovePropW(m_window, kProperty);
+    }
+    PostedFailures(const PostedFailures&) = delete;
+    PostedFailures& operator=(const PostedFailures&) = delete;
+
+    std::vector<HRESULT> Take()
+    {
+        MSG message{};
+        while (PeekMessageW(&message, m_window, kPreviewErrorMessage, kPreviewErrorMessage, PM_REMOVE)) {
+            m_failures.push_back(static_cast<HRESULT>(message.wParam));
+        }
+        return std::exchange(m_failures, {});
+    }
+
+private:
+    static constexpr UINT kPreviewErrorMessage = WM_APP + 1;
+    static constexpr const wchar_t* kProperty = L"QuillmarkPostedFailures";
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = static_cast<PostedFailures*>(GetPropW(window, kProperty));
+        if (message == kPreviewErrorMessage) {
+            self->m_failures.push_back(static_cast<HRESULT>(wParam));
+            return 0;
+        }
+        return CallWindowProcW(self->m_previous, window, message, wParam, lParam);
+    }
+
+    HWND m_window;
+    WNDPROC m_previous = nullptr;
+    std::vector<HRESULT> m_failures;
+};
+
+// The positions posted from now until the clip's end (at most a minute away, however busy the
+// machine), in the order they came.
+std::vector<LPARAM> PositionsUntilTheEnd(CanvasWindow& window)
+{
+    EXPECT_TRUE(
+        Testing::PumpMessagesUntil([&] { return !window.Received(NotifyEndOfStream).empty(); }, 60000));
+    std::vector<LPARAM> positions;
+    for (const Notification& notification : window.Notifications()) {
+        if (notification.code == NotifyEndOfStream) {
+            break;
+        }
+        if (notification.code == NotifyPlaybackPosition) {
+            positions.push_back(notification.value);
+        }
+    }
+    return positions;
+}
+
+// Seeks in a row while the clip plays, with its sound and without, back to back and 5 to 40 ms
+// apart: the owner is told of no failure, and the clip plays from the last seek's place to its
+// end, every position there at or after that place. The clip's end rewinds it, paused; each
+// round plays it again from the start.
+TEST_F(ReaderPathTest, SeeksInARowFailNothingAndTheClipPlaysFromTheLastOnesPlaceToItsEnd)
+{
+    struct Case {
+        const char* name;
+        int seeks;
+        bool apart;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"2 back to back", 2, false, false},       {"5 back to back", 5, false, false},
+        {"2 apart", 2, true, false},               {"5 apart", 5, true, false},
+        {"2 back to back, sound", 2, false, true}, {"5 back to back, sound", 5, false, true},
+        {"2 apart, sound", 2, true, true},         {"5 apart, sound", 5, true, true},
+    };
+    // Near the end, so that a round plays a few frames only.
+    constexpr LPARAM kLast = 900;
+    PostedFailures failures(m_window->Handle());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+        if (!c.sound) {
+            CPreviewProbe::DetachSoundSink(*m_object.Get());
+        }
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            for (int seek = 0; seek < c.seeks; ++seek) {
+                const int perMille = seek + 1 == c.seeks ? kLast : 100 + (round * 137 + seek * 251) % 800;
+                EXPECT_EQ(S_OK, m_object->Seek(0, perMille));
+                EXPECT_EQ(S_OK, m_object->Seek(1, perMille));
+                if (c.apart) {
+                    Sleep(5 + (round * 7 + seek * 13) % 36);
+                }
+            }
+            // What was posted before the last seek returned is from before it.
+            m_window->Forget();
+            const std::vector<LPARAM> positions = PositionsUntilTheEnd(*m_window);
+            EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
+            ASSERT_FALSE(positions.empty());
+            EXPECT_GE(*std::min_element(positions.begin(), positions.end()), kLast);
+            EXPECT_GE(*std::max_element(positions.begin(), positions.end()), 950);
+            EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1000);
+            m_window->Forget();
+            ASSERT_EQ(S_OK, m_object->ResumeReading());
+        }
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+    }
+}
+
+// After a seek the positions count from the seek's place, whatever the reader still hands out
+// from before it or from the key frame before that place: seeking to 0.7 of the clip while its
+// sound plays, from later and from earlier in it, the first position after the seek, and every
+// one until the clip's end, lies between that place and the end, and no failure is told.
+TEST_F(ReaderPathTest, AfterASeekThePositionsCountFromItsPlace)
+{
+    constexpr LPARAM kPlace = 700;
+    PostedFailures failures(m_window->Handle());
+    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const int from = round % 2 == 0 ? 900 : 200;
+        ASSERT_EQ(S_OK, m_object->Seek(0, from));
+        ASSERT_EQ(S_OK, m_object->Seek(1, from));
+        m_window->Forget();
+        ASSERT_TRUE(Testing::PumpMessagesUntil(
+            [&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
+        ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
+        ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
+        m_window->Forget();
+        const std::vector<LPARAM> positions = PositionsUntilTheEnd(*m_window);
+        EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
+        ASSERT_FALSE(positions.empty());
+        EXPECT_GE(positions.front(), kPlace);
+        EXPECT_GE(*std::min_element(positions.begin(), positions.end()), kPlace);
+        EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1000);
+        m_window->Forget();
+        ASSERT_EQ(S_OK, m_object->ResumeReading());
+    }
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
 }
 
 // The reader recording runs once at a time and ends as its stop ends it, also when the object is

@@ -1,9 +1,12 @@
-// What a reader path asks of its source reader and the one way it lets go of one, against a
-// reader of the test's own: refused requests leave nothing behind, and a request the reader
-// never answers holds up neither its callbacks nor the release.
+// What a reader path asks of its source reader, the one way it moves one and the one way it lets
+// go of one, against a reader of the test's own: refused requests leave nothing behind, moves and
+// reads reach the reader in the order asked, a request the reader never answers holds up neither
+// its callbacks nor the release, and a read inside the reader stays counted.
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,12 +29,13 @@ namespace {
 // Far beyond anything the release waits for: only a hang runs into it.
 constexpr DWORD kHangGuard = 20000;
 
-// A source reader whose reads and flushes answer what the test gives them; it says when it
-// goes.
+// A source reader whose reads, flushes and positions answer what the test gives them; it says
+// when it goes.
 class FakeReader final : public ComBase<QiList<IMFSourceReader, QiListNil>> {
 public:
-    FakeReader(std::function<HRESULT()> read, std::function<HRESULT()> flush, std::atomic<bool>& gone)
-        : m_read(std::move(read)), m_flush(std::move(flush)), m_gone(gone)
+    FakeReader(std::function<HRESULT()> read, std::function<HRESULT()> flush, std::atomic<bool>& gone,
+               std::function<HRESULT()> position = [] { return E_NOTIMPL; })
+        : m_read(std::move(read)), m_flush(std::move(flush)), m_position(std::move(position)), m_gone(gone)
     {
     }
     ~FakeReader() override { m_gone = true; }
@@ -46,13 +50,14 @@ public:
     HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD, DWORD, IMFMediaType**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD, IMFMediaType**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD, DWORD*, IMFMediaType*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID, REFPROPVARIANT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID, REFPROPVARIANT) override { return m_position(); }
     HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD, REFGUID, REFIID, void**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD, REFGUID, PROPVARIANT*) override { return E_NOTIMPL; }
 
 private:
     std::function<HRESULT()> m_read;
     std::function<HRESULT()> m_flush;
+    std::function<HRESULT()> m_position;
     std::atomic<bool>& m_gone;
 };
 
@@ -103,7 +108,7 @@ TEST(ReaderRequestsTest, RefusedRequestsLeaveTheCountAndTheQuietAsTheyWere)
         requests.Begin(reader.Get());
         for (const Step step : c.steps) {
             refuse = step != AcceptedRead;
-            const HRESULT hr = step == RefusedFlush ? requests.Flush(0) : requests.Read(0);
+            const HRESULT hr = step == RefusedFlush ? requests.Flush() : requests.Read(0);
             EXPECT_EQ(step == AcceptedRead ? S_OK : MF_E_NOTACCEPTING, hr);
         }
         EXPECT_EQ(c.outstanding, requests.Outstanding());
@@ -118,9 +123,9 @@ TEST(ReaderRequestsTest, RefusedRequestsLeaveTheCountAndTheQuietAsTheyWere)
 }
 
 // A read the reader never answers (Wine's waits for a seek that never ends): the reader's other
-// callbacks still run, and the release returns within its bound, found quiet when the flush it
-// asks is answered and out of time when not. The reader, let go of by its owner, stays until
-// the read that is inside it returns.
+// callbacks still run, and the release returns within its bound, out of time whether the flush
+// it asks is answered or not, since the read is still inside the reader. The reader, let go of
+// by its owner, stays until the read that is inside it returns.
 TEST(ReaderRequestsTest, AReadThatNeverReturnsHoldsUpNeitherTheCallbacksNorTheRelease)
 {
     struct Case {
@@ -129,7 +134,7 @@ TEST(ReaderRequestsTest, AReadThatNeverReturnsHoldsUpNeitherTheCallbacksNorTheRe
         HRESULT released;
     };
     const Case cases[] = {
-        {"the flush answered", true, S_OK},
+        {"the flush answered", true, HRESULT_FROM_WIN32(ERROR_TIMEOUT)},
         {"the flush unanswered", false, HRESULT_FROM_WIN32(ERROR_TIMEOUT)},
     };
     for (const Case& c : cases) {
@@ -181,6 +186,178 @@ TEST(ReaderRequestsTest, AReadThatNeverReturnsHoldsUpNeitherTheCallbacksNorTheRe
             answer.join();
         }
         EXPECT_EQ(c.released, released);
+        EXPECT_TRUE(gone);
+    }
+}
+
+// A move sets the reader's position only at its flush's answer, and a read asked meanwhile
+// reaches the reader only after the position; so does a read the reader refused because a flush
+// was pending, which is asked again at the answer instead of being reported. The move answers
+// what setting the position answered.
+TEST(ReaderRequestsTest, MovesAndReadsReachTheReaderInTheOrderAsked)
+{
+    struct Case {
+        const char* name;
+        bool move;
+        HRESULT position;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a read asked while a move waits", true, S_OK, {"flush", "position", "read"}},
+        {"a read refused while a flush is pending", false, S_OK, {"flush", "refused read", "read"}},
+        {"a position the reader refuses", true, E_FAIL, {"flush", "refused position", "read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderRequests requests;
+        std::mutex lock;
+        std::vector<std::string> calls;
+        const auto call = [&](const char* name) {
+            std::lock_guard<std::mutex> hold(lock);
+            calls.push_back(name);
+        };
+        std::atomic<bool> flushPending{false};
+        std::atomic<bool> answerFlushes{false};
+        std::vector<std::thread> answers;
+        const KernelHandle flushed = NewEvent();
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeReader(
+            [&]() -> HRESULT {
+                call(flushPending ? "refused read" : "read");
+                return flushPending ? MF_E_NOTACCEPTING : S_OK;
+            },
+            [&]() -> HRESULT {
+                if (answerFlushes) {
+                    AnswerFlush(requests, answers);
+                    return S_OK;
+                }
+                call("flush");
+                flushPending = true;
+                SetEvent(flushed.Get());
+                return S_OK;
+            },
+            gone,
+            [&]() -> HRESULT {
+                call(SUCCEEDED(c.position) ? "position" : "refused position");
+                return c.position;
+            }));
+        requests.Begin(reader.Get());
+        HRESULT moved = E_PENDING;
+        std::thread move;
+        if (c.move) {
+            move = std::thread([&] { moved = requests.Move(10000000); });
+        } else {
+            EXPECT_EQ(S_OK, requests.Flush());
+        }
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(flushed.Get(), kHangGuard));
+        EXPECT_EQ(S_OK, requests.Read(0));
+        flushPending = false;
+        AnswerFlush(requests, answers);
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        answers.clear();
+        if (move.joinable()) {
+            move.join();
+            EXPECT_EQ(c.position, moved);
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            EXPECT_EQ(c.calls, calls);
+        }
+        EXPECT_EQ(1, requests.Outstanding());
+        answerFlushes = true;
+        EXPECT_EQ(S_OK, requests.Release(reader));
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        EXPECT_TRUE(gone);
+    }
+}
+
+// Wine's ReadSample waits inside the call while a seek of the source is under way and takes the
+// read only when the seek is done, after a flush asked and answered meanwhile: the read is still
+// counted after that answer, and the release waits for the call to return and flushes what the
+// reader took, whichever flush came while the call was inside, the seek's or the release's own.
+// Nothing is reported quiet, and the reader is not let go of, while the call is inside.
+TEST(ReaderRequestsTest, AFlushAnsweredWhileAReadIsInsideTheReaderLeavesTheReadCounted)
+{
+    struct Case {
+        const char* name;
+        bool seekFlush;
+    };
+    const Case cases[] = {{"the seek's flush", true}, {"the release's own flush", false}};
+    // Time for a release that does not wait for the call to flush or return while it is inside;
+    // one that waits does neither, however long this is.
+    constexpr DWORD kChance = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderRequests requests;
+        const KernelHandle inside = NewEvent();
+        const KernelHandle leave = NewEvent();
+        const KernelHandle flushed = NewEvent();
+        std::atomic<bool> readInside{false};
+        std::atomic<int> flushes{0};
+        std::atomic<int> flushesWhileInside{0};
+        std::vector<std::thread> answers;
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeReader(
+            [&]() -> HRESULT {
+                readInside = true;
+                SetEvent(inside.Get());
+                WaitForSingleObject(leave.Get(), kHangGuard);
+                readInside = false;
+                return S_OK;
+            },
+            [&]() -> HRESULT {
+                ++flushes;
+                if (readInside) {
+                    ++flushesWhileInside;
+                }
+                SetEvent(flushed.Get());
+                AnswerFlush(requests, answers);
+                return S_OK;
+            },
+            gone));
+        requests.Begin(reader.Get());
+        std::thread seek([&] { EXPECT_EQ(S_OK, requests.Read(0)); });
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside.Get(), kHangGuard));
+
+        HRESULT released = E_PENDING;
+        const KernelHandle releaseDone = NewEvent();
+        std::thread close;
+        if (c.seekFlush) {
+            EXPECT_EQ(S_OK, requests.Flush());
+            for (std::thread& answer : answers) {
+                answer.join();
+            }
+            answers.clear();
+            EXPECT_EQ(1, requests.Outstanding());
+            SetEvent(leave.Get());
+            seek.join();
+            EXPECT_EQ(1, requests.Outstanding());
+            released = requests.Release(reader);
+        } else {
+            close = std::thread([&] {
+                released = requests.Release(reader);
+                SetEvent(releaseDone.Get());
+            });
+            const HANDLE acted[] = {releaseDone.Get(), flushed.Get()};
+            WaitForMultipleObjects(2, acted, FALSE, kChance);
+            EXPECT_FALSE(gone);
+            SetEvent(leave.Get());
+            seek.join();
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(releaseDone.Get(), kHangGuard));
+            close.join();
+        }
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        EXPECT_EQ(S_OK, released);
+        // The seek's flush alone came while the call was inside.
+        EXPECT_EQ(c.seekFlush ? 1 : 0, flushesWhileInside.load());
+        EXPECT_EQ(c.seekFlush ? 2 : 1, flushes.load());
+        EXPECT_EQ(0, requests.Outstanding());
         EXPECT_TRUE(gone);
     }
 }

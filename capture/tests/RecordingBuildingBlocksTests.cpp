@@ -531,6 +531,133 @@ TEST(AviFileWriterTest, FramesOfRowsThatAreNotWholeWordsKeepTheirPaddedRows)
     }
 }
 
+// The video frames of a file as AVIFile reads them back, in order.
+std::vector<std::vector<uint8_t>> ReadVideoFrames(const std::wstring& path)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    PAVISTREAM video = nullptr;
+    if (AVIFileOpenW(&file, path.c_str(), OF_READ, nullptr) == AVIERR_OK &&
+        AVIFileGetStream(file, &video, streamtypeVIDEO, 0) == AVIERR_OK) {
+        const LONG count = AVIStreamLength(video);
+        for (LONG index = 0; index < count; ++index) {
+            LONG bytes = 0;
+            AVIStreamRead(video, index, 1, nullptr, 0, &bytes, nullptr);
+            std::vector<uint8_t> frame(static_cast<size_t>(bytes));
+            if (bytes > 0 && AVIStreamRead(video, index, 1, frame.data(), bytes, nullptr, nullptr) != AVIERR_OK) {
+                frame.clear();
+            }
+            frames.push_back(std::move(frame));
+        }
+        AVIStreamRelease(video);
+    }
+    if (file != nullptr) {
+        AVIFileRelease(file);
+    }
+    AVIFileExit();
+    return frames;
+}
+
+// Bytes that end where a page that cannot be read begins: whatever reads past them stops the
+// program.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(size_t size)
+    {
+        SYSTEM_INFO system{};
+        GetSystemInfo(&system);
+        const size_t page = system.dwPageSize;
+        const size_t pages = (size + page - 1) / page;
+        m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, (pages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD previous = 0;
+        if (m_base == nullptr || !VirtualProtect(m_base + pages * page, page, PAGE_NOACCESS, &previous)) {
+            ADD_FAILURE() << "no guarded page";
+            return;
+        }
+        m_data = m_base + pages * page - size;
+    }
+    ~GuardedBytes()
+    {
+        if (m_base != nullptr) {
+            VirtualFree(m_base, 0, MEM_RELEASE);
+        }
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+
+    BYTE* Data() const { return m_data; }
+
+private:
+    BYTE* m_base = nullptr;
+    BYTE* m_data = nullptr;
+};
+
+// The first frame gives the video stream its size and depth, and the codec compresses every
+// frame by the stream's format: a later frame of another width, height or depth, raw or from a
+// GDI bitmap, smaller or larger, is refused before anything of it is read, and the file keeps
+// the frames before and after it. A raw frame ends where a page that cannot be read begins, so
+// reading it as one of the stream's size stops the test.
+TEST(AviFileWriterTest, ALaterFrameOfAnotherSizeOrDepthIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool bitmap;
+        int width;
+        int height;
+        int bits;
+    };
+    const Case cases[] = {
+        {"a narrower raw frame", false, 4, 6, 32},   {"a shorter raw frame", false, 8, 3, 32},
+        {"a larger raw frame", false, 16, 12, 32},   {"a raw frame of 24 bits", false, 8, 6, 24},
+        {"a smaller bitmap", true, 4, 3, 32},        {"a larger bitmap", true, 16, 12, 32},
+        {"a bitmap of 16 bits", true, 8, 6, 16},
+    };
+    constexpr int kWidth = 8;
+    constexpr int kHeight = 6;
+    std::vector<uint8_t> first(static_cast<size_t>(kWidth) * kHeight * 4);
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<uint8_t>(i * 3 + 1);
+    }
+    const StandInXvid codec;
+    ASSERT_TRUE(codec.Installed());
+    Testing::TemporaryFolder folder;
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = folder.Path() + L"\\size-" + std::to_wstring(index++) + L".avi";
+        const size_t size = static_cast<size_t>((c.width * c.bits + 31) / 32 * 4) * c.height;
+        {
+            AviFileWriter writer;
+            ASSERT_EQ(S_OK, writer.Setup(path.c_str(), nullptr, nullptr));
+            ASSERT_EQ(S_OK, writer.AppendFrame(kWidth, kHeight, first.data(), 32));
+            if (c.bitmap) {
+                BITMAPINFO info{};
+                info.bmiHeader.biSize = sizeof(info.bmiHeader);
+                info.bmiHeader.biWidth = c.width;
+                info.bmiHeader.biHeight = c.height;
+                info.bmiHeader.biPlanes = 1;
+                info.bmiHeader.biBitCount = static_cast<WORD>(c.bits);
+                info.bmiHeader.biCompression = BI_RGB;
+                void* bits = nullptr;
+                HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                ASSERT_NE(nullptr, bitmap);
+                std::memset(bits, 0x77, size);
+                EXPECT_EQ(E_INVALIDARG, writer.AppendFrame(bitmap));
+                DeleteObject(bitmap);
+            } else {
+                const GuardedBytes later(size);
+                ASSERT_NE(nullptr, later.Data());
+                std::memset(later.Data(), 0x77, size);
+                EXPECT_EQ(E_INVALIDARG, writer.AppendFrame(c.width, c.height, later.Data(), c.bits));
+            }
+            EXPECT_EQ(S_OK, writer.AppendFrame(kWidth, kHeight, first.data(), 32));
+            EXPECT_EQ(S_OK, writer.Close());
+        }
+        EXPECT_EQ((std::vector<std::vector<uint8_t>>{first, first}), ReadVideoFrames(path));
+    }
+}
+
 // Without a format the sound is 16-bit stereo at 44,100 per second; the writer's destructor
 // ends a file that was never closed.
 TEST(AviFileWriterTest, DefaultsToCdSoundAndEndsTheFileWhenDestroyed)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -452,6 +453,50 @@ TEST_F(RecordingTest, SoundDevicesAndNamesOfTheStart)
         }
     }
     ADD_FAILURE() << "no two starts within one second";
+}
+
+// The last sound device, gone between the start's look at the audio list and its lookup of the
+// chosen device (the list changes on the audio notification thread), leaves the recording
+// without sound, as no device does: it starts, with its video stream only.
+TEST_F(RecordingTest, ASoundDeviceThatGoesAsTheRecordingStartsLeavesItWithoutSound)
+{
+    SetCameraFormat(320, 240, 333333);
+    UseEndpoints({{L"{only}", L"Microphone"}});
+    m_camera->SetAudioDevice(L"{only}");
+    m_window->Forget();
+    std::atomic<bool> done{false};
+    HRESULT started = E_PENDING;
+    {
+        // The start reads the chosen device under this lock when it looks the device up.
+        std::unique_lock<std::mutex> chosen(DShowPreviewProbe::AudioDeviceLock(*m_camera.Get()));
+        std::thread start([&] {
+            started = m_camera->StartRecord(Folder(), 2);
+            done = true;
+        });
+        const auto videoStreamReady = [&] {
+            const std::vector<ComPtr<FakeSinkWriter>> writers = m_media->Writers();
+            return !writers.empty() && writers[0]->Count("SetInputMediaType") > 0;
+        };
+        EXPECT_TRUE(Testing::PumpMessagesUntil(videoStreamReady));
+        // Time for the start to come to the lock from the video stream, a few calls on. A start
+        // that looks at the list only once it has the lock records without sound however long.
+        Sleep(200);
+        m_audio->OnDeviceStateChanged(L"{only}", DEVICE_STATE_NOTPRESENT);
+        ASSERT_EQ(0, m_audio->GetDeviceCount());
+        chosen.unlock();
+        // The start sends its tip to this thread's window.
+        EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return done.load(); }));
+        start.join();
+    }
+    EXPECT_EQ(S_OK, started);
+    ASSERT_EQ(1u, m_media->Writers().size());
+    FakeSinkWriter& writer = *m_media->Writers()[0].Get();
+    EXPECT_EQ(1u, writer.Streams().size());
+    EXPECT_EQ(1, writer.Count("BeginWriting"));
+    EXPECT_TRUE(DShowPreviewProbe::Recording(*m_camera.Get()));
+    EXPECT_EQ(1u, m_window->Received(NotifyRecordingStarted).size());
+    m_camera->StopRecord();
+    EXPECT_EQ(1, writer.Count("Finalize"));
 }
 
 // A sound device that ended or failed is asked for nothing more: the tone's end leaves no
