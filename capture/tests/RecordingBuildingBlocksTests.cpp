@@ -41,6 +41,19 @@ ULONG References(IUnknown* object)
     return object->Release();
 }
 
+// A bottom-up section of the size and depth, its pixels at bits; null when none can be made.
+HBITMAP DibSection(LONG width, LONG height, UINT bitCount, void** bits)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+    info.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 TEST(ThreadSafeQueueTest, HandsSamplesOutFirstInFirstOutAndSaysWhenEmpty)
 {
     ComPtr<IMFSample> first = NewSample(1);
@@ -505,15 +518,8 @@ TEST(AviFileWriterTest, FramesOfRowsThatAreNotWholeWordsKeepTheirPaddedRows)
             AviFileWriter writer;
             ASSERT_EQ(S_OK, writer.Setup(path.c_str(), nullptr, nullptr));
             if (c.bitmap) {
-                BITMAPINFO info{};
-                info.bmiHeader.biSize = sizeof(info.bmiHeader);
-                info.bmiHeader.biWidth = c.width;
-                info.bmiHeader.biHeight = c.height;
-                info.bmiHeader.biPlanes = 1;
-                info.bmiHeader.biBitCount = static_cast<WORD>(c.bits);
-                info.bmiHeader.biCompression = BI_RGB;
                 void* bits = nullptr;
-                HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                HBITMAP bitmap = DibSection(c.width, c.height, c.bits, &bits);
                 ASSERT_NE(nullptr, bitmap);
                 std::memcpy(bits, rows.data(), rows.size());
                 EXPECT_EQ(S_OK, writer.AppendFrame(bitmap));
@@ -632,15 +638,8 @@ TEST(AviFileWriterTest, ALaterFrameOfAnotherSizeOrDepthIsRefused)
             ASSERT_EQ(S_OK, writer.Setup(path.c_str(), nullptr, nullptr));
             ASSERT_EQ(S_OK, writer.AppendFrame(kWidth, kHeight, first.data(), 32));
             if (c.bitmap) {
-                BITMAPINFO info{};
-                info.bmiHeader.biSize = sizeof(info.bmiHeader);
-                info.bmiHeader.biWidth = c.width;
-                info.bmiHeader.biHeight = c.height;
-                info.bmiHeader.biPlanes = 1;
-                info.bmiHeader.biBitCount = static_cast<WORD>(c.bits);
-                info.bmiHeader.biCompression = BI_RGB;
                 void* bits = nullptr;
-                HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                HBITMAP bitmap = DibSection(c.width, c.height, c.bits, &bits);
                 ASSERT_NE(nullptr, bitmap);
                 std::memset(bits, 0x77, size);
                 EXPECT_EQ(E_INVALIDARG, writer.AppendFrame(bitmap));

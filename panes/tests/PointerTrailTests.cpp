@@ -537,6 +537,14 @@ const Hand::Input kInputs[] = {
 TEST(PointerTrailTest, DrawsExactlyThePositionsPassedWhereverTheHandPassesAgain)
 {
     const POINT s{300, 300};
+    const auto circleTwice = [](int takeEvery) {
+        return [takeEvery](Hand& hand) {
+            hand.Pass(Steps(POINT{480, 500}, POINT{512, 500}, 16), 1);
+            hand.Press();
+            hand.Pass(Round(POINT{500, 500}, 2), takeEvery);
+            hand.Release();
+        };
+    };
     struct Case {
         const char* name;
         std::function<void(Hand&)> hand;
@@ -576,20 +584,8 @@ TEST(PointerTrailTest, DrawsExactlyThePositionsPassedWhereverTheHandPassesAgain)
              hand.Pass(Through(POINT{100, 100}, corners, 6), 3);
              hand.Release();
          }},
-        {"a circle gone round twice, the thread seeing one move in six",
-         [&](Hand& hand) {
-             hand.Pass(Steps(POINT{480, 500}, POINT{512, 500}, 16), 1);
-             hand.Press();
-             hand.Pass(Round(POINT{500, 500}, 2), 6);
-             hand.Release();
-         }},
-        {"a circle gone round twice, the thread seeing one move in eight",
-         [&](Hand& hand) {
-             hand.Pass(Steps(POINT{480, 500}, POINT{512, 500}, 16), 1);
-             hand.Press();
-             hand.Pass(Round(POINT{500, 500}, 2), 8);
-             hand.Release();
-         }},
+        {"a circle gone round twice, the thread seeing one move in six", circleTwice(6)},
+        {"a circle gone round twice, the thread seeing one move in eight", circleTwice(8)},
         {"dots approached by glides, the approach's copies after the press",
          [&](Hand& hand) {
              for (int dot = 0; dot < 3; ++dot) {
