@@ -16,6 +16,7 @@
 #include "common/SettingsEncoding.h"
 #include "common/SettingsStore.h"
 #include "common/SettingsTable.h"
+#include "framework/DrawingTurn.h"
 #include "framework/GraphicsApiHelpers.h"
 
 namespace Quillmark {
@@ -70,8 +71,18 @@ DrawDevice::CanvasLock::CanvasLock(DrawDevice& canvas, Mode mode)
     : m_canvas(canvas), m_drawing(GraphicsApiHelpers::DrawingLock(), std::defer_lock)
 {
     if (mode == Mode::Wait) {
-        m_canvas.m_lock.Enter();
-        m_drawing.lock();
+        // The presenter, while frames come, takes the canvas again the moment it lets go: a
+        // thread that has to wait asks for its turn, which the presenter gives before its next
+        // paint.
+        GraphicsApiHelpers::DrawingTurn turn;
+        if (!m_canvas.m_lock.TryEnter()) {
+            turn.Ask();
+            m_canvas.m_lock.Enter();
+        }
+        if (!m_drawing.try_lock()) {
+            turn.Ask();
+            m_drawing.lock();
+        }
     } else {
         if (!m_canvas.m_lock.TryEnter()) {
             return;

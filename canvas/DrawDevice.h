@@ -79,7 +79,12 @@ namespace Quillmark {
 // reaches the tools once the canvas is free: at the next input, at the next thing the window's
 // thread asks of the canvas, which takes it first so that nothing overtakes it, or at the next
 // tick of a thread timer that runs while input waits. Redraw on the window's thread still
-// draws at once.
+// draws at once. The presenter, while frames come, would take the canvas again the moment it
+// lets go, so a thread that has to wait for the canvas asks for a turn
+// (GraphicsApiHelpers::DrawingTurn), which the presenter gives before each paint: the window's
+// thread waits at most for the paint under way. The window's widgets only try the drawing lock:
+// one that finds it held asks for a turn and draws on a repaint soon after, so a widget's repaint
+// never holds the window's thread while a paint goes on.
 // A frame costs as little as can be: the delivering thread keeps its copy (snapshots and
 // recordings are made from it) and scales the part the window shows to the pixels it takes
 // there (m_display, outside m_lock); the presenter copies that into one bitmap, made again only

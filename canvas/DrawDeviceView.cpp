@@ -12,6 +12,7 @@
 #include "common/Localization.h"
 #include "common/SettingsStore.h"
 #include "common/SettingsTable.h"
+#include "framework/DrawingTurn.h"
 #include "framework/PostedPayload.h"
 
 namespace Quillmark {
@@ -152,6 +153,8 @@ void DrawDevice::RunPresenter()
 
 std::chrono::steady_clock::duration DrawDevice::PresentNext()
 {
+    // Threads waiting for the canvas, and widgets that gave way, come in between two paints.
+    GraphicsApiHelpers::DrawingTurn::GiveWayToAskedTurns();
     CanvasLock lock(*this);
     // A frame that a frozen or inactive canvas cannot show counts for nothing.
     const bool frame = m_display.HasNew() && m_active && !m_frozen;

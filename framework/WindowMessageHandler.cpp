@@ -136,9 +136,9 @@ HRESULT WindowMessageHandler::HandleMessage(IWindow* window, UINT message, WPARA
         BeginPaint(handle, &paint);
         const HRESULT hr = OnPaint();
         EndPaint(handle, &paint);
-        if (SUCCEEDED(hr)) {
+        if (hr == S_OK) {
             ClearRepaintBackoff();
-        } else if (hr != E_NOTIMPL) {
+        } else if (FAILED(hr) && hr != E_NOTIMPL) {
             RepaintAfterFailure();
         }
         return hr;
@@ -268,6 +268,15 @@ void WindowMessageHandler::RepaintAfterFailure()
     const UINT wait = std::min(kFirstRepaintWait << doublings, kLongestRepaintWait);
     ++m_failedDraws;
     m_repaintWaiting = SetTimer(handle, kRepaintTimer, wait, nullptr) != 0;
+}
+
+void WindowMessageHandler::RepaintShortly()
+{
+    HWND handle = nullptr;
+    if (m_repaintWaiting || !m_window || FAILED(m_window->GetWindowHandle(&handle)) || handle == nullptr) {
+        return;
+    }
+    m_repaintWaiting = SetTimer(handle, kRepaintTimer, kFirstRepaintWait, nullptr) != 0;
 }
 
 void WindowMessageHandler::ClearRepaintBackoff()

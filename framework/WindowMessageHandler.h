@@ -61,6 +61,10 @@ protected:
     // Tells that a draw succeeded: a waiting retry is dropped and the next failure is retried
     // after the first, short wait again.
     void ClearRepaintBackoff();
+    // Asks for a repaint after the first, short wait, for a draw that gave way to another; it
+    // counts as no failure. An OnPaint whose draw gave way returns S_FALSE, which keeps the
+    // repaint asked for.
+    void RepaintShortly();
 
     // Where the gesture records of WM_GESTURE come from. The system has them only for real
     // touch input, so a derived class may supply its own.

@@ -4,6 +4,7 @@
 
 #include "common/Log.h"
 #include "common/ScreenScale.h"
+#include "framework/DrawingTurn.h"
 #include "framework/GraphicsApiHelpers.h"
 
 namespace Quillmark {
@@ -209,7 +210,13 @@ HRESULT DrawnWidget::DrawWidget()
     if (!m_ready) {
         return S_OK;
     }
-    const std::lock_guard<std::recursive_mutex> drawing(GraphicsApiHelpers::DrawingLock());
+    std::unique_lock<std::recursive_mutex> drawing(GraphicsApiHelpers::DrawingLock(), std::try_to_lock);
+    if (!drawing.owns_lock()) {
+        GraphicsApiHelpers::DrawingTurn::AskForAWhile();
+        RepaintShortly();
+        return S_FALSE;
+    }
+    GraphicsApiHelpers::DrawingTurn::TakenAfterAWhile();
     HRESULT hr = CreateDeviceResources();
     if (FAILED(hr)) {
         if (StartsFailing()) {

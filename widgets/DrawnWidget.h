@@ -23,7 +23,8 @@ namespace Quillmark {
 // ready message; that is all it touches. Every other member, every state change and every
 // draw belongs to the user-interface thread, which takes the pending resources over when the
 // ready message arrives and then applies what callers set meanwhile. m_pendingLock guards
-// the pending slot and is the only lock; nothing is called while it is held.
+// the pending slot and is the widget's only lock; nothing is called while it is held. The
+// process-wide drawing lock is only ever tried, never waited for.
 class DrawnWidget : public IWindowLayoutChild,
                     public IInitializable,
                     public WindowApiHelpers::WindowMessageHandler {
@@ -63,6 +64,8 @@ protected:
     // while the window is occluded; a lost render target is dropped for the next draw; a
     // failure asks for a later repaint, which comes later the longer drawing keeps failing,
     // and gives E_FAIL. The first failure after a successful draw is logged, the rest are not.
+    // While another thread draws it gives way: it asks for its turn and a repaint soon after,
+    // and gives S_FALSE.
     HRESULT DrawWidget();
 
     // Makes the render target for the window's current client size when there is none;

@@ -21,13 +21,35 @@ namespace {
 // smoothed edge and the bend of the smoothed curve at a sharp corner.
 constexpr double kStrayDistance = 12.0;
 
-double DistanceToSegment(POINT p, POINT a, POINT b)
+// How far along the segment from a to b its point nearest to p lies, from 0 to 1.
+double NearestAlong(POINT p, POINT a, POINT b)
 {
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double length = dx * dx + dy * dy;
-    const double t = length > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    return length > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
+}
+
+double DistanceToSegment(POINT p, POINT a, POINT b)
+{
+    const double t = NearestAlong(p, a, b);
+    return std::hypot(p.x - (a.x + t * (b.x - a.x)), p.y - (a.y + t * (b.y - a.y)));
+}
+
+POINT NearestOnSegment(POINT p, POINT a, POINT b)
+{
+    const double t = NearestAlong(p, a, b);
+    return POINT{static_cast<LONG>(std::lround(a.x + t * (b.x - a.x))),
+                 static_cast<LONG>(std::lround(a.y + t * (b.y - a.y)))};
+}
+
+// The position the journey driver sends one step from the corner towards the other end of the
+// segment, as its drags step: the segment cut into equal steps of at most the step's pixels.
+POINT OneStepFrom(POINT corner, POINT other, int stepPixels)
+{
+    const double distance = std::hypot(other.x - corner.x, other.y - corner.y);
+    const int count = std::max(1, static_cast<int>(std::ceil(distance / stepPixels)));
+    return POINT{corner.x + (other.x - corner.x) / count, corner.y + (other.y - corner.y) / count};
 }
 
 double DistanceToPath(POINT p, const std::vector<POINT>& path)
@@ -62,16 +84,22 @@ struct StrokeSeen {
     // ink cannot be told from what was there before, a point is not looked at.
     int missing = 0;
     int sampled = 0;
-    // Corners of the path not wholly covered, and those with no ink within 3 pixels.
+    // Corners of the path not wholly covered, and those with no ink within 3 pixels: lost, or,
+    // with a person's mouse, cut short where Wine merged the corner's own position into the next
+    // (ink on the straight way from the position sent before the corner to the one after it).
     std::string missingCorners;
     std::string lostCorners;
+    std::string mergedCorners;
 
     bool Whole() const { return missing == 0 && missingCorners.empty(); }
     double Coverage() const { return sampled > 0 ? 1.0 - static_cast<double>(missing) / sampled : 1.0; }
     double StrayShare() const { return newInk > 0 ? static_cast<double>(stray) / newInk : 0.0; }
 };
 
-StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const std::vector<POINT>& path)
+// A step of pixels tells that the path was sent through the X server at that step, so that a
+// corner whose own position Wine merged can be told from one the program lost.
+StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const std::vector<POINT>& path,
+                     int stepPixels = 0)
 {
     StrokeSeen seen;
     for (int y = 0; y < after.Height(); ++y) {
@@ -110,7 +138,12 @@ StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const st
             seen.missingCorners += named;
         }
         if (!inkNear(path[corner], 3)) {
-            seen.lostCorners += named;
+            const bool merged =
+                !end && stepPixels > 0 &&
+                inkNear(NearestOnSegment(path[corner], OneStepFrom(path[corner], path[corner - 1], stepPixels),
+                                         OneStepFrom(path[corner], path[corner + 1], stepPixels)),
+                        3);
+            (merged ? seen.mergedCorners : seen.lostCorners) += named;
         }
     }
     return seen;
@@ -124,7 +157,8 @@ struct PenPace {
 
 // What of the path a stroke must keep: every point and every corner wholly, or under Wine with a
 // person's mouse, whose positions Wine merges before the program can see them when the window's
-// thread reads its X events late, ink near every corner and along 95% of the path.
+// thread reads its X events late, ink near every corner and along 95% of the path; a corner
+// whose own position Wine merged is counted, not failed.
 enum class Kept { Everything, Corners };
 
 bool KeptAsAsked(const StrokeSeen& seen, Kept kept)
@@ -136,10 +170,12 @@ bool KeptAsAsked(const StrokeSeen& seen, Kept kept)
 // as asked, and a little after, against the screen before it; fails on what it lost of the path
 // and on new ink farther from it than a stroke reaches, anywhere on the canvas.
 // The screenshots are kept under the name; the figures and failures are told of the stroke as
-// described.
+// described. A stroke to keep its corners was sent through the X server at the step of pixels.
 void JudgeStroke(Journey& journey, const Screenshot& before, const std::vector<POINT>& path, DWORD released,
-                 const std::wstring& what, const std::string& name, Kept keep = Kept::Everything)
+                 const std::wstring& what, const std::string& name, Kept keep = Kept::Everything,
+                 int stepPixels = 0)
 {
+    const int mergedStep = keep == Kept::Corners ? stepPixels : 0;
     // Screenshots from the release until the whole stroke shows, generously long for a busy
     // machine; how soon it shows is measured.
     Screenshot shot;
@@ -150,7 +186,7 @@ void JudgeStroke(Journey& journey, const Screenshot& before, const std::vector<P
     for (const DWORD start = GetTickCount(); !whole && GetTickCount() - start < 20000;) {
         shot = journey.Canvas();
         const DWORD taken = GetTickCount();
-        seen = SeeStroke(before, shot, path);
+        seen = SeeStroke(before, shot, path, mergedStep);
         if (seen.stray > coming.stray) {
             coming = seen;
             journey.Keep(shot, what + L"-coming");
@@ -162,13 +198,17 @@ void JudgeStroke(Journey& journey, const Screenshot& before, const std::vector<P
     // And the stroke as it stays.
     Journey::Pause(500);
     const Screenshot after = journey.Canvas();
-    const StrokeSeen kept = SeeStroke(before, after, path);
+    const StrokeSeen kept = SeeStroke(before, after, path, mergedStep);
     journey.Keep(after, what);
 
     std::cout << "[figures] " << name << ": whole on screen "
               << (whole ? std::to_string(wholeAfter) + " ms" : std::string("never"))
               << " after the release; path inked " << kept.Coverage() * 100.0 << "%, corners lost "
-              << (kept.lostCorners.empty() ? std::string("none") : kept.lostCorners) << "; stray ink as it stays "
+              << (kept.lostCorners.empty() ? std::string("none") : kept.lostCorners)
+              << (keep == Kept::Corners ? ", cut where Wine merged their position " +
+                                              (kept.mergedCorners.empty() ? std::string("none") : kept.mergedCorners)
+                                        : std::string())
+              << "; stray ink as it stays "
               << kept.stray << " pixels, " << kept.StrayShare() * 100.0 << "% of the new ink, farthest "
               << kept.farthest << " px from the path; while it came at most " << coming.stray << " pixels, farthest "
               << coming.farthest << " px" << std::endl;
@@ -233,7 +273,8 @@ void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace&
         const Screenshot before = journey.Canvas();
         const DWORD released = journey.Drag(onScreen(path), pace.stepMilliseconds, pace.stepPixels);
         const std::wstring name = where + L"-" + what;
-        JudgeStroke(journey, before, path, released, name, std::string(name.begin(), name.end()), keep);
+        JudgeStroke(journey, before, path, released, name, std::string(name.begin(), name.end()), keep,
+                    pace.stepPixels);
     };
     const auto glide = [&](const std::vector<POINT>& points) {
         for (const POINT& point : onScreen(points)) {
@@ -350,7 +391,7 @@ void DrawCornersAndAWord(Journey& journey, const PicturePlace& place, const std:
         JudgeStroke(journey, before, path, released, name,
                     std::string(name.begin(), name.end()) + " at " + std::to_string(pace.stepPixels) + " px / " +
                         std::to_string(pace.stepMilliseconds) + " ms",
-                    keep);
+                    keep, pace.stepPixels);
     };
     const int left = place.X(place.width * 0.05f);
     const int top = place.Y(0.0f) + 30;

@@ -1,9 +1,16 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "WidgetTestResources.h"
 #include "WidgetTestSupport.h"
+#include "framework/DrawingTurn.h"
+#include "framework/GraphicsApiHelpers.h"
 #include "testing/MessagePump.h"
 #include "testing/Screenshot.h"
 #include "testing/TemporaryFolder.h"
@@ -354,6 +361,59 @@ TEST_F(ButtonTest, FailedDrawAsksForALaterRepaint)
     const int settled = counting->paints;
     PumpMessagesFor(400);
     EXPECT_EQ(settled, counting->paints);
+}
+
+// A state change while another thread draws (the canvas's presenter in a long paint) returns
+// without waiting for that draw, and the window's thread goes on with its messages; the button
+// shows the change once the other thread is done.
+TEST_F(ButtonTest, AStateChangeWhileAnotherThreadDrawsDoesNotWaitForIt)
+{
+    const Made button = MakeButton();
+    ASSERT_TRUE(WaitUntilDrawn(button));
+    std::promise<void> held;
+    std::promise<void> letGo;
+    std::atomic<bool> drawerDone{false};
+    std::thread drawer([&] {
+        const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
+        held.set_value();
+        // Bounded, so that a button that waits for the lock fails the test rather than hangs it.
+        letGo.get_future().wait_for(std::chrono::seconds(20));
+        drawerDone = true;
+    });
+    held.get_future().wait();
+    EXPECT_TRUE(SUCCEEDED(button.As<IButton>()->SetState(ButtonState::Selected)));
+    EXPECT_FALSE(drawerDone) << "the state change waited for the other thread's draw";
+    // Its repaints while the other thread draws give way too.
+    PumpMessagesFor(300);
+    EXPECT_FALSE(drawerDone) << "a repaint waited for the other thread's draw";
+    EXPECT_NE(kSelected, ClientPixel(button.handle, kEdgeX, kIconY));
+    letGo.set_value();
+    drawer.join();
+    EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kSelected)) << PixelText(button.handle, kEdgeX, kIconY);
+}
+
+// A thread that draws over and over, letting go of the drawing lock only between its draws, gives
+// a button waiting to draw its turn: the button shows its new state long before that thread ends.
+TEST_F(ButtonTest, AThreadThatDrawsOverAndOverLetsAButtonThatWaitsDraw)
+{
+    const Made button = MakeButton();
+    ASSERT_TRUE(WaitUntilDrawn(button));
+    constexpr int kDraws = 400;
+    std::atomic<int> draws{0};
+    std::atomic<bool> stop{false};
+    std::thread drawer([&] {
+        for (; !stop && draws < kDraws; ++draws) {
+            Quillmark::GraphicsApiHelpers::DrawingTurn::GiveWayToAskedTurns();
+            const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_TRUE(PumpMessagesUntil([&] { return draws >= 1; }));
+    EXPECT_TRUE(SUCCEEDED(button.As<IButton>()->SetState(ButtonState::Selected)));
+    EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kSelected)) << PixelText(button.handle, kEdgeX, kIconY);
+    EXPECT_LT(draws, kDraws) << "the button drew only once the other thread had stopped drawing";
+    stop = true;
+    drawer.join();
 }
 
 // A draw that keeps failing backs off: a second of failures paints a handful of times, not
