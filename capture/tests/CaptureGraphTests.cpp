@@ -340,8 +340,9 @@ TEST(VirtualCameraTest, ItsZoomUnitZoomsThePictureWhileTheButtonIsHeld)
         return ExtensionUnitRequest(unit.Get(), kZoomExtensionUnitSet, property, kZoomExtensionUnitNode, false, &value,
                                     sizeof(value));
     };
-    // The bar's edges blur a little in the frames' compression.
-    constexpr double kTolerance = 0.06;
+    // The bar's edges blur a little in the frames' compression, and a zoomed bar's width is
+    // rounded to whole pixels (a pixel is 0.025 of zoom): together up to three pixels.
+    constexpr double kTolerance = 0.08;
     EXPECT_NEAR(1.0, watch.NextZoom(), kTolerance);
 
     // A command alone does not zoom; the held button zooms on at the unit's pace until it is let
