@@ -98,9 +98,11 @@ public:
     }
 
     // What of the slider does not show as it should: all its ticks, and the thumb pointing at
-    // the tick. The slider is kept under the name.
+    // the tick. A slider draws between two paints of the canvas, so it may show its new place a
+    // little after the picture shows what it set. The slider is kept under the name.
     std::string WrongLook(const Journey& journey, int pointedTick, const std::wstring& what) const
     {
+        Journey::WaitUntil([&] { return Ticks().size() == m_tickCount && PointedTick() == pointedTick; });
         journey.Keep(Screenshot::OfClientArea(m_slider), what);
         if (Ticks().size() != m_tickCount) {
             return std::to_string(Ticks().size()) + " of its " + std::to_string(m_tickCount) + " ticks show";

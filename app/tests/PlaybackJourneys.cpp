@@ -219,7 +219,8 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
     GetWindowRect(volume, &volumeTrack);
     const POINT thumb{volumeTrack.left + loud, (volumeTrack.top + volumeTrack.bottom) / 2};
     journey.Drag({thumb, POINT{volumeTrack.left + 20, thumb.y}});
-    Journey::Pause(300);
+    // The slider draws between two paints of the picture.
+    Journey::WaitUntil([&] { return ThumbOf(Screenshot::OfClientArea(volume)) < loud - 15; });
     const Screenshot quiet = Screenshot::OfClientArea(volume);
     journey.Keep(quiet, L"volume");
     // Half way along its travel the thumb stood 18 pixels right of where silence puts it.
