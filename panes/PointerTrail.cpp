@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "capture/AudioEndpointPlatform.h"
+#include "common/RunningUnderWine.h"
 
 namespace Quillmark {
 

@@ -14,6 +14,7 @@
 
 #include "common/CommandId.h"
 #include "common/Localization.h"
+#include "common/RunningUnderWine.h"
 #include "panes/IntervalTimerDialog.h"
 #include "panes/tests/WindowPreviewHarness.h"
 #include "resources/Resource.h"
@@ -138,11 +139,6 @@ bool Above(HWND upper, HWND lower)
     return false;
 }
 
-bool RunningUnderWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 // A measurement of what the program cannot change. On Windows a window stays below the windows
 // it owns. Under Wine without a window manager (the X driver's windows unmanaged, as the harness
 // makes them), a window of the main window that takes the focus, as the canvas does at every
@@ -159,7 +155,7 @@ TEST_F(IntervalTimerDialogTest, UnderWineWithoutAWindowManagerTheFocusInTheMainW
     Quillmark::Testing::PumpMessagesFor(200);
     ASSERT_TRUE(Above(dialog, main));
     const auto covered = [&] { return Above(main, dialog); };
-    const bool wine = RunningUnderWine();
+    const bool wine = Quillmark::RunningUnderWine();
 
     SetFocus(windows->PaneWindow());
     EXPECT_EQ(wine, Quillmark::Testing::PumpMessagesUntil(covered, wine ? 20000 : 1000))
