@@ -843,7 +843,7 @@ HRESULT DrawDevice::ExportPicture(const std::wstring& path)
     if (m_tools.SelectionPending()) {
         hr = m_tools.RenderSelectionPicture(&picture, &width, &height);
     } else {
-        hr = m_compositor.RenderAnnotations(m_drawingSize, &picture, &width, &height);
+        hr = m_compositor.RenderAnnotations(OffscreenScene(), m_drawingSize, &picture, &width, &height);
     }
     // A pending selection without its region's copy writes nothing.
     if (hr == S_FALSE) {

@@ -151,7 +151,8 @@ public:
     HRESULT SetSourceFlip(BOOL horizontal, BOOL vertical);
 
     // Snapshots, exports and pictures. A snapshot holds the shapes the window shows as the
-    // recording frame does (see ComposeRecordingFrame); an export, the finished shapes alone.
+    // recording frame does (see ComposeRecordingFrame); an export, those shapes alone, or the
+    // region of a pending selection.
     HRESULT SaveSnapshot(const std::wstring& folder);
     HRESULT ExportPicture(const std::wstring& path);
     HRESULT ShowPicture(const std::wstring& path);
