@@ -161,8 +161,9 @@ public:
     // The draw's result, as Redraw's.
     HRESULT ClearSource();
     // With the import tool chosen: the picture becomes the current shape, once the shape that was
-    // current is finished. A file that does not decode changes nothing but gives the tool back.
-    void ImportPicture(const std::wstring& path);
+    // current is finished. A file that does not decode changes nothing but gives the tool back,
+    // and its failure is the result.
+    HRESULT ImportPicture(const std::wstring& path);
 
     // View state and tips.
     HRESULT SetFreeze(bool freeze);

@@ -209,6 +209,8 @@ private:
     HRESULT OpenFile(HWND owner);
     // Shows the file's name on the top bar, and whether it opened.
     void SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path, bool opened);
+    // Tells on the top bar that the picture chosen for import could not be read.
+    void SendImportFailedTip(ICanvasObject* canvas, const std::wstring& path);
     // Gives the bottom bar its settings button back and shows why, after a start that failed.
     void TellRecordingDidNotStart();
     // Stores the folder of a chosen file as the import and export folder.
@@ -274,6 +276,7 @@ private:
     UniqueHandle<KernelHandleTraits> m_startupThread;
     bool m_recording = false;
     TipInfo m_openFileTip;
+    TipInfo m_importFailedTip;
     TipInfo m_recordingFailedTip;
     ComPtr<IDeviceEnumerator> m_deviceEnumerator;
     bool m_audioListening = false;

@@ -46,6 +46,7 @@ constexpr int kImportedImageTool = 13;
 constexpr unsigned short kZoomPressed = 3;
 constexpr unsigned short kZoomReleased = 2;
 
+constexpr int kImportTipImageId = 200;
 constexpr int kOpenFileTipImageId = 203;
 
 // One of the file dialogs: the name the user confirmed, or false when cancelled. The name
@@ -283,7 +284,9 @@ HRESULT WindowPreview::ImportImage(HWND owner)
     RememberImportExportFolder(path);
     if (ICanvasObject* canvas = ActiveCanvas()) {
         canvas->SetTool(kImportedImageTool);
-        canvas->ImportPicture(path);
+        if (FAILED(canvas->ImportPicture(path))) {
+            SendImportFailedTip(canvas, path);
+        }
     }
     return S_OK;
 }
@@ -354,6 +357,14 @@ void WindowPreview::SendOpenFileTip(ICanvasObject* canvas, const std::wstring& p
     m_openFileTip.m_imagePath = GetAppDirectory() + L"Resources\\button_openfile.png";
     m_openFileTip.m_imageId = kOpenFileTipImageId;
     canvas->Notify(NotifyTip, reinterpret_cast<LPARAM>(&m_openFileTip));
+}
+
+void WindowPreview::SendImportFailedTip(ICanvasObject* canvas, const std::wstring& path)
+{
+    m_importFailedTip.m_text = Localize(L"File could not be opened") + L"\n" + FileNameOf(path);
+    m_importFailedTip.m_imagePath = GetAppDirectory() + L"Resources\\button_import.png";
+    m_importFailedTip.m_imageId = kImportTipImageId;
+    canvas->Notify(NotifyTip, reinterpret_cast<LPARAM>(&m_importFailedTip));
 }
 
 HRESULT WindowPreview::ChooseTextFont()

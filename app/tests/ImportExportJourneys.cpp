@@ -1,12 +1,15 @@
 // A picture file brought onto the drawing board with the import button and the system's open
 // dialog, and the board's drawing written to a file with the export button and the save dialog.
+// A file that is no picture is told on the top bar.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/tests/Journey.h"
+#include "app/tests/TopBarTip.h"
 
 #include <dlgs.h>
 
@@ -182,6 +185,47 @@ TEST(ImportExportJourney, APictureExportedRightAfterItsImportIsInTheFile)
                           IsMark),
               0)
         << "the picture is no longer selected";
+}
+
+// A file of bytes that are no picture, named as one, is told when it is imported, and the board
+// stays as it was; a picture imported next shows.
+TEST(ImportExportJourney, AFileThatIsNoPictureIsToldAndChangesNothing)
+{
+    Journey journey(JourneySetup{StandInCamera::None});
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const HWND title = TitleLabel(journey.Program());
+    ASSERT_NE(nullptr, title);
+    const std::vector<uint32_t> told = TipTextAsDrawn(L"File could not be opened\nnoise.jpg");
+    ASSERT_FALSE(told.empty());
+    const fs::path noise = journey.ExchangeFolder() / L"noise.jpg";
+    {
+        std::ofstream file(noise, std::ios::binary);
+        for (int i = 0; i < 4096; ++i) {
+            file.put(static_cast<char>((i * 7919 + 13) % 251));
+        }
+    }
+    const PicturePlace page = journey.ShowBoard();
+    // The page but for its edges, which blend with the grey around it (x, y, width, height).
+    const RECT wholePage{page.X(0) + 2, page.Y(0) + 2, page.X(1920) - page.X(0) - 4, page.Y(1080) - page.Y(0) - 4};
+    const int pagePixels = wholePage.right * wholePage.bottom;
+
+    ASSERT_EQ("", Import(journey, noise));
+    const Screenshot tip = ClientAreaOnceItShows(
+        title, [&](const Screenshot& shot) { return TipTextMatch(shot, told) > 0.7; }, 30000);
+    journey.Keep(tip, L"tip");
+    EXPECT_GT(TipTextMatch(tip, told), 0.7) << "the top bar does not say that the file could not be opened";
+    const Screenshot board = journey.Canvas();
+    journey.Keep(board, L"board");
+    EXPECT_EQ(pagePixels, CountPixels(board, wholePage, IsPage)) << "the board does not show its empty page";
+
+    const fs::path picture = WriteQuarters(journey.ExchangeFolder() / L"quarters.png");
+    ASSERT_EQ("", Import(journey, picture));
+    const POINT middle{page.X(960), page.Y(540)};
+    const Screenshot imported = journey.CanvasOnceIt(
+        [&](const Screenshot& s) { return WrongInQuarters(s, middle, page.scale).empty(); }, 30000);
+    journey.Keep(imported, L"imported");
+    EXPECT_EQ("", WrongInQuarters(imported, middle, page.scale)) << "the picture imported next";
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }
 
 } // namespace QuillmarkTest

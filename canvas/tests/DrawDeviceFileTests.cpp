@@ -2,6 +2,7 @@
 // and decoded again, the window is read back from the screen.
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -654,14 +655,20 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsDecodedOnceHoweverOftenItIsDrawn)
     ExpectColor(Shot(), 100, 240, 0xFF0000, 12);
 }
 
+// A file that is no picture fails the import, which the preview pane tells.
 TEST_F(DrawDevicePictureTest, ImportMakesNoShapeWithoutTheImportToolOrAPicture)
 {
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
-    m_canvas->ImportPicture(WritePicture(L"import.png", 64, 64, 0xFF0000, 0x00FF00));
+    EXPECT_EQ(S_OK, m_canvas->ImportPicture(WritePicture(L"import.png", 64, 64, 0xFF0000, 0x00FF00)));
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
-    Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
-    m_canvas->ImportPicture(File(L"missing.png"));
-    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+    std::ofstream(File(L"noise.jpg").c_str(), std::ios::binary) << "\x17\x9c\xe2\x05 not a picture \x88\x01";
+    for (const wchar_t* name : {L"missing.png", L"noise.jpg"}) {
+        SCOPED_TRACE(std::filesystem::path(name).string());
+        Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
+        EXPECT_TRUE(FAILED(m_canvas->ImportPicture(File(name))));
+        EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+        EXPECT_EQ(ShapeKindRectangle, Probe::Tool(*m_canvas));
+    }
 }
 
 TEST_F(DrawDevicePictureTest, ShownPictureIsTheSourceAndIsDrawnWithoutTheView)
