@@ -123,7 +123,8 @@ public:
     HRESULT OnDeviceNotify(int deviceIndex, int change, IDeviceInfo* device) override;
     HRESULT STDMETHODCALLTYPE OnAudioDeviceChange(int deviceIndex, int change) override;
 
-    // Chooses the camera and its format from the stored name and resolution.
+    // Chooses the camera and its format from the stored name and resolution, and the format's
+    // frame rate from the stored one.
     HRESULT SelectPreviewDevice();
     // One snapshot of the active canvas into the record folder; S_OK.
     HRESULT TakeSnapshot();
@@ -191,6 +192,9 @@ private:
     // The session ends: a running recording is stopped, its file finalised, and the series ends.
     void EndSession();
     HRESULT EndDeviceNotifications();
+    // Makes the format's rate of those frames a second current; a format that lists none keeps
+    // its own.
+    static void SelectFrameRate(IFormatInfo* format, int framesPerSecond);
     // The device path of the camera at the index, empty when there is none.
     std::wstring DevicePathAt(int index) const;
     HWND WindowHandle() const;
