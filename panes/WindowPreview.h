@@ -211,6 +211,8 @@ private:
     HRESULT ImportImage(HWND owner);
     HRESULT ExportImage(HWND owner);
     HRESULT OpenFile(HWND owner);
+    // Tells the bottom bar at once that no file plays, and draws the main window's changes.
+    static void TakeFileControlsAway(HWND mainWindow);
     // Shows the file's name on the top bar, and whether it opened.
     void SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path, bool opened);
     // Tells on the top bar that the picture chosen for import could not be read.

@@ -319,16 +319,16 @@ HRESULT WindowPreview::OpenFile(HWND owner)
     IFilePlayerObject* player = Player();
     ICanvasObject* canvas = ActiveCanvas();
     if (IsMovieFile(path)) {
+        // The file before goes now, as the player closes it, and not once this one is open,
+        // which can take seconds: the bottom bar takes its controls away, as it does for a
+        // picture, and shows that before the open holds this thread. The controls of this file
+        // come with its length once it is open.
+        TakeFileControlsAway(owner);
         if (player != nullptr) {
             hr = player->OpenMedia(path);
             if (SUCCEEDED(hr)) {
                 hr = player->SetVideoActive(true);
             }
-        }
-        // The file before was closed whether or not this one opened: with nothing to play, the
-        // bottom bar takes the file's controls away, as it does for a picture.
-        if (FAILED(hr) && canvas != nullptr) {
-            canvas->Notify(NotifyPictureOpened, 0);
         }
     } else {
         // A picture: the player stops, and the bottom bar learns of it before it shows.
@@ -349,6 +349,12 @@ HRESULT WindowPreview::OpenFile(HWND owner)
         SendOpenFileTip(canvas, path, SUCCEEDED(hr));
     }
     return hr;
+}
+
+void WindowPreview::TakeFileControlsAway(HWND mainWindow)
+{
+    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyPictureOpened), 0);
+    RedrawWindow(mainWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void WindowPreview::SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path, bool opened)

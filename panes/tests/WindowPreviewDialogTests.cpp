@@ -154,8 +154,7 @@ TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerPicturesStopItFirstAndF
          {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\photo.png",
           "player.SetVideoActive 0", "player.Notify 6 tip"}},
         {L"\\broken.avi", L"File could not be opened\nbroken.avi",
-         {"player.OpenMedia " + base + "\\broken.avi", "player.Notify 12 0", "player.ClearSource",
-          "player.Notify 6 tip"}},
+         {"player.OpenMedia " + base + "\\broken.avi", "player.ClearSource", "player.Notify 6 tip"}},
         {L"\\broken.png", L"File could not be opened\nbroken.png",
          {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\broken.png",
           "player.SetVideoActive 0", "player.ClearSource", "player.Notify 6 tip"}},
@@ -175,6 +174,13 @@ TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerPicturesStopItFirstAndF
         EXPECT_EQ(c.calls, CallsWithoutAddresses(capture.journal));
 
         const Quillmark::TipInfo* tip = LastTip(windows);
+        // Whatever the file, the one before has gone from the bottom bar; a movie's controls
+        // come back with its length.
+        bool noFilePlays = false;
+        for (const auto& [wParam, lParam] : windows.Main().commands) {
+            noFilePlays |= wParam == MAKEWPARAM(Quillmark::NotifyCommand, Quillmark::NotifyPictureOpened);
+        }
+        EXPECT_TRUE(noFilePlays);
         ASSERT_NE(nullptr, tip);
         EXPECT_EQ(c.tip, tip->m_text);
         EXPECT_EQ(203, tip->m_imageId);
