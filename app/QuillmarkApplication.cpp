@@ -17,6 +17,7 @@
 #include "common/TemporaryFiles.h"
 #include "framework/GraphicsApiHelpers.h"
 #include "framework/IWindowFactory.h"
+#include "framework/PaintNow.h"
 #include "framework/PostedPayload.h"
 #include "panes/IWindowBar.h"
 #include "panes/IWindowPreview.h"
@@ -323,6 +324,8 @@ HRESULT QuillmarkApplication::ChangeMode(UiMode mode, IWindowPreview* preview)
     if (const auto bar = BarOf(m_bottomBarWindow.Get())) {
         bar->SetMode(mode);
     }
+    // The bars of the new mode show at once, together, before the canvas of the new mode.
+    GraphicsApiHelpers::PaintNow({HandleOf(m_leftBarWindow.Get()), HandleOf(m_bottomBarWindow.Get())});
     if (preview != nullptr) {
         preview->SetMode(mode);
     }

@@ -1,8 +1,10 @@
 #include "app/QuillmarkLayout.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/ChildWindowTable.h"
+#include "framework/PaintNow.h"
 
 namespace Quillmark {
 
@@ -58,6 +60,15 @@ HRESULT QuillmarkLayout::UpdateLayout()
     if (SUCCEEDED(hr)) {
         hr = m_children[PreviewIndex]->SetSize(NotBelowZero(width - 2 * left), NotBelowZero(height - 2 * top));
     }
+    // The bars are drawn in their new place at once, all together; the pane's canvas draws itself.
+    std::vector<HWND> bars;
+    for (const ChildWindowIndex index : {TopBarIndex, BottomBarIndex, BottomRightBarIndex, LeftBarIndex, RightBarIndex}) {
+        HWND handle = nullptr;
+        if (SUCCEEDED(m_children[index]->GetWindowHandle(&handle))) {
+            bars.push_back(handle);
+        }
+    }
+    GraphicsApiHelpers::PaintNow(bars);
     return hr;
 }
 

@@ -1,0 +1,476 @@
+// The bars after the window changes as a person changes it (a drag of its corner, maximise,
+// restore, un-minimise) and after a quick change of mode: every control of the bars shows in its
+// new place before the canvas has shown two more frames of the live picture, whatever the canvas
+// draws meanwhile. The program's own tick is the stand-in camera's frame number on the screen,
+// wherever the canvas shows its frames: laid out for the pane's new size, or still as laid out
+// before, from the pane's top left. What the bars should show is how each control looked drawn
+// before the change, in its new place, on the bars' one background colour.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/tests/Journey.h"
+#include "capture/tests/fixtures/TestPicture.h"
+
+namespace QuillmarkTest {
+
+using Quillmark::Testing::Screenshot;
+
+namespace {
+
+// The stand-in's picture in the journeys' format.
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+// How far a pixel may stray from the colour it should have (the smoothing of an edge).
+constexpr int kTolerance = 24;
+
+// What the main window shows at one moment: its client area as far as it is on the screen, with
+// the preview pane's place in it and the tooltips over it, in the screenshot's pixels.
+struct WindowLook {
+    Screenshot shot;
+    POINT origin{};
+    RECT pane{};
+    std::vector<RECT> tips;
+};
+
+RECT InLook(const WindowLook& look, RECT screen)
+{
+    OffsetRect(&screen, -look.origin.x, -look.origin.y);
+    return screen;
+}
+
+WindowLook LookOf(Journey& journey)
+{
+    WindowLook look;
+    RECT client{};
+    GetClientRect(journey.Main(), &client);
+    MapWindowPoints(journey.Main(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    // A maximised window reaches past the screen's edges, where nothing shows.
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    IntersectRect(&client, &client, &screen);
+    look.shot = Screenshot::OfScreen(client);
+    look.origin = POINT{client.left, client.top};
+    GetClientRect(journey.Preview(), &look.pane);
+    MapWindowPoints(journey.Preview(), nullptr, reinterpret_cast<POINT*>(&look.pane), 2);
+    look.pane = InLook(look, look.pane);
+    for (const HWND tip : TopLevelWindowsOf(journey.Program().ProcessId(), L"tooltips_class32")) {
+        RECT rect{};
+        GetWindowRect(tip, &rect);
+        look.tips.push_back(InLook(look, rect));
+    }
+    return look;
+}
+
+Screenshot PartOf(const WindowLook& look, const RECT& rect)
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    std::vector<uint32_t> pixels(static_cast<size_t>(std::max(0, width)) * std::max(0, height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y) * width + x] = look.shot.Pixel(rect.left + x, rect.top + y);
+        }
+    }
+    return pixels.empty() ? Screenshot{} : Screenshot::OfPixels(width, height, pixels.data());
+}
+
+Screenshot PaneOf(const WindowLook& look)
+{
+    return PartOf(look, look.pane);
+}
+
+uint32_t Rgb(Quillmark::CaptureFixtures::Rgb colour)
+{
+    return (static_cast<uint32_t>(colour.r) << 16) | (static_cast<uint32_t>(colour.g) << 8) | colour.b;
+}
+
+bool IsBar(uint32_t pixel, int bar)
+{
+    return Quillmark::Testing::ColorNear(pixel, Rgb(Quillmark::CaptureFixtures::BarColour(bar)), kTolerance);
+}
+
+// The frame number of the stand-in's picture shown at the place, which may reach past the
+// canvas's edges: its bars that show, at least half of them, and its whole number strip, black
+// right of the blocks. Nothing when the place does not show the picture.
+std::optional<uint32_t> FrameAt(const Screenshot& canvas, const PicturePlace& place)
+{
+    const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < canvas.Width() && y < canvas.Height(); };
+    const float barWidth = static_cast<float>(place.width) / Quillmark::CaptureFixtures::kBarCount;
+    int barsShown = 0;
+    for (int bar = 0; bar < Quillmark::CaptureFixtures::kBarCount; ++bar) {
+        const int x = place.X((bar + 0.5f) * barWidth);
+        const int y = place.Y(place.height / 2.0f);
+        if (!inside(x, y)) {
+            continue;
+        }
+        if (!IsBar(canvas.Pixel(x, y), bar)) {
+            return std::nullopt;
+        }
+        ++barsShown;
+    }
+    constexpr int block = Quillmark::CaptureFixtures::kNumberBlockSize;
+    const int stripY = place.Y(block / 2.0f);
+    const int lastBlockX = place.X((Quillmark::CaptureFixtures::kNumberBits - 0.5f) * block);
+    const int blackX = place.X(5.5f * barWidth);
+    if (barsShown < Quillmark::CaptureFixtures::kBarCount / 2 || !inside(place.X(block / 2.0f), stripY) ||
+        !inside(lastBlockX, stripY) || !inside(blackX, stripY) || !IsDark(canvas.Pixel(blackX, stripY))) {
+        return std::nullopt;
+    }
+    return ShownFrameNumber(canvas, place);
+}
+
+// The frame number of the stand-in's picture wherever and however large the canvas shows it: as
+// laid out for the pane's size, or as laid out before for another size, from the pane's top left,
+// until the canvas has laid it out anew. Its place is found from its bars: the left edge of the
+// first, the width of the first three, and where the fourth begins below the number strip.
+std::optional<uint32_t> FrameShown(const Screenshot& canvas)
+{
+    constexpr float barPixels = static_cast<float>(kPictureWidth) / Quillmark::CaptureFixtures::kBarCount;
+    for (const int y : {canvas.Height() / 2, canvas.Height() / 3, canvas.Height() / 4, canvas.Height() * 2 / 3}) {
+        int left = 0;
+        while (left < canvas.Width() && IsDark(canvas.Pixel(left, y))) {
+            ++left;
+        }
+        // Scaling and the camera's compression blur the edge between two bars into a few pixels of
+        // neither colour.
+        int edge = left;
+        for (int bar = 0; bar < 3; ++bar) {
+            for (int between = 0; bar > 0 && between < 8 && !IsBar(canvas.Pixel(edge, y), bar); ++between) {
+                ++edge;
+            }
+            while (edge < canvas.Width() && IsBar(canvas.Pixel(edge, y), bar)) {
+                ++edge;
+            }
+        }
+        if (edge - left < 12) {
+            continue;
+        }
+        const float scale = (edge - left) / (3 * barPixels);
+        // The fourth bar's middle lies below the strip's black, right of its blocks.
+        const int x = left + static_cast<int>(3.5f * barPixels * scale);
+        int top = y;
+        while (top > 0 && IsBar(canvas.Pixel(x, top - 1), 3)) {
+            --top;
+        }
+        const float stripHeight = Quillmark::CaptureFixtures::kNumberBlockSize * scale;
+        const PicturePlace place{static_cast<float>(left), top - stripHeight, scale, kPictureWidth, kPictureHeight};
+        if (const std::optional<uint32_t> frame = FrameAt(canvas, place)) {
+            return frame;
+        }
+    }
+    return std::nullopt;
+}
+
+// Looks at the window once the change is in effect until the canvas has shown two frames after
+// the first one seen then; that look, or nothing when the canvas showed no more within the time.
+// A screenshot now and then misses a frame, which only makes the look later. The frames seen are
+// added to the text, and whether the change took effect is told.
+std::optional<WindowLook> LookTwoFramesOn(Journey& journey, const std::function<bool()>& inEffect, std::string& seen,
+                                          bool& tookEffect)
+{
+    std::optional<uint32_t> last;
+    int newer = 0;
+    tookEffect = false;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
+        if (!tookEffect && !inEffect()) {
+            Sleep(10);
+            continue;
+        }
+        tookEffect = true;
+        WindowLook look = LookOf(journey);
+        const std::optional<uint32_t> frame = FrameShown(PaneOf(look));
+        if (!frame) {
+            continue;
+        }
+        const uint16_t ahead = static_cast<uint16_t>(*frame - last.value_or(*frame));
+        if (!last || (ahead > 0 && ahead < 0x8000)) {
+            seen += std::to_string(*frame) + " ";
+            if (last && ++newer == 2) {
+                return look;
+            }
+            last = frame;
+        }
+    }
+    return std::nullopt;
+}
+
+bool InAny(const std::vector<RECT>& rects, POINT point)
+{
+    return std::any_of(rects.begin(), rects.end(), [&](const RECT& rect) { return PtInRect(&rect, point) != FALSE; });
+}
+
+// The bars' visible controls as they are placed now, on the screen, named by their tooltips.
+struct BarControl {
+    HWND window;
+    RECT screen;
+    std::string name;
+};
+
+std::vector<BarControl> BarControls(Journey& journey)
+{
+    std::map<HWND, std::wstring> tips;
+    for (const ToolTipOfControl& tip : ToolTipsOf(journey.Program())) {
+        tips[tip.control] = tip.text;
+    }
+    std::vector<BarControl> controls;
+    for (const HWND bar : journey.Program().Children()) {
+        if (bar == journey.Preview()) {
+            continue;
+        }
+        std::vector<HWND> children;
+        EnumChildWindows(
+            bar,
+            [](HWND child, LPARAM found) {
+                if (IsWindowVisible(child)) {
+                    reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&children));
+        for (const HWND child : children) {
+            BarControl control{child, {}, {}};
+            GetWindowRect(child, &control.screen);
+            const std::wstring tip = tips.count(child) != 0 ? tips[child] : std::wstring();
+            control.name = !tip.empty() ? "\"" + std::string(tip.begin(), tip.end()) + "\""
+                                        : "the control at " + PointText(POINT{control.screen.left, control.screen.top});
+            controls.push_back(control);
+        }
+    }
+    return controls;
+}
+
+// How the bars look once drawn: each control, wherever it is placed, and the one colour of the
+// bars' and the window's background around the controls.
+struct DrawnBars {
+    std::map<HWND, Screenshot> controls;
+    uint32_t background = 0;
+};
+
+// What of the bars in the look is not drawn as they are once drawn: each control that differs
+// (a black box, no icon, an icon of before) and the pixels beside the controls that are not of
+// the background (copies of the bars in their old places). The control under the pointer, whose
+// look follows the pointer, and what tooltips cover are left out. Empty when nothing is.
+std::string UnfinishedBars(const WindowLook& seen, const DrawnBars& drawn, const std::vector<BarControl>& controls,
+                           POINT pointer)
+{
+    std::vector<RECT> leftOut = seen.tips;
+    leftOut.push_back(seen.pane);
+    std::vector<std::string> wrong;
+    for (const BarControl& control : controls) {
+        const RECT rect = InLook(seen, control.screen);
+        leftOut.push_back(rect);
+        if (PtInRect(&control.screen, pointer)) {
+            continue;
+        }
+        const auto known = drawn.controls.find(control.window);
+        if (known == drawn.controls.end()) {
+            wrong.push_back(control.name + " was not there before");
+            continue;
+        }
+        const Screenshot& look = known->second;
+        int compared = 0;
+        int differing = 0;
+        int black = 0;
+        for (int y = 0; y < look.Height(); ++y) {
+            for (int x = 0; x < look.Width(); ++x) {
+                const uint32_t shown = seen.shot.Pixel(rect.left + x, rect.top + y);
+                if (InAny(seen.tips, POINT{rect.left + x, rect.top + y}) || shown == 0xFFFFFFFFu) {
+                    continue;
+                }
+                ++compared;
+                differing += Quillmark::Testing::ColorNear(shown, look.Pixel(x, y), kTolerance) ? 0 : 1;
+                black += IsDark(shown) ? 1 : 0;
+            }
+        }
+        if (differing * 50 > compared) {
+            wrong.push_back(control.name + (black * 2 > compared ? " is a black box"
+                                                                 : " differs in " + std::to_string(differing) + " of " +
+                                                                       std::to_string(compared) + " pixels"));
+        }
+    }
+    int background = 0;
+    std::string first;
+    for (int y = 0; y < seen.shot.Height(); ++y) {
+        for (int x = 0; x < seen.shot.Width(); ++x) {
+            const POINT point{x, y};
+            const uint32_t shown = seen.shot.Pixel(x, y);
+            if (InAny(leftOut, point) || Quillmark::Testing::ColorNear(shown, drawn.background, 8)) {
+                continue;
+            }
+            if (++background == 1) {
+                first = "first at " + PointText(point) + ": " + Quillmark::Testing::ColorText(shown);
+            }
+        }
+    }
+    if (background > 0) {
+        wrong.push_back(std::to_string(background) + " pixels beside the controls are not of the background, " + first);
+    }
+    std::string text;
+    for (size_t item = 0; item < wrong.size() && item < 8; ++item) {
+        text += wrong[item] + "; ";
+    }
+    if (wrong.size() > 8) {
+        text += "and " + std::to_string(wrong.size() - 8) + " more";
+    }
+    return text;
+}
+
+// The bars of the window as it is, with the pointer resting there, once each control shows the
+// same for a second and none is a black box; what is wrong is added to the text.
+DrawnBars BarsOnceDrawn(Journey& journey, POINT pointer, std::string& wrong)
+{
+    DrawnBars drawn;
+    std::map<HWND, Screenshot> last;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 60000; Journey::Pause(1000)) {
+        const WindowLook look = LookOf(journey);
+        drawn.controls.clear();
+        bool black = false;
+        for (const BarControl& control : BarControls(journey)) {
+            const Screenshot shot = PartOf(look, InLook(look, control.screen));
+            const RECT all{0, 0, shot.Width(), shot.Height()};
+            black = black || CountPixels(shot, all, IsDark) * 2 > shot.Width() * shot.Height();
+            drawn.controls[control.window] = shot;
+        }
+        if (!black && drawn.controls == last) {
+            // The colour of most pixels beside the pane and the controls.
+            std::map<uint32_t, int> colours;
+            std::vector<RECT> covered{look.pane};
+            for (const BarControl& control : BarControls(journey)) {
+                covered.push_back(InLook(look, control.screen));
+            }
+            for (int y = 0; y < look.shot.Height(); ++y) {
+                for (int x = 0; x < look.shot.Width(); ++x) {
+                    if (!InAny(covered, POINT{x, y})) {
+                        ++colours[look.shot.Pixel(x, y)];
+                    }
+                }
+            }
+            drawn.background = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                                   return a.second < b.second;
+                               })->first;
+            journey.Keep(look.shot, L"drawn");
+            // The look judged by itself: a background of more than one colour would be taken for
+            // copies of bars.
+            const std::string unlike = UnfinishedBars(look, drawn, BarControls(journey), pointer);
+            if (!unlike.empty()) {
+                wrong += "the bars once drawn: " + unlike;
+            }
+            return drawn;
+        }
+        last = drawn.controls;
+    }
+    wrong += "the bars were not drawn within a minute; ";
+    return drawn;
+}
+
+// Where the pointer rests while the window changes: on the canvas below the picture's middle row,
+// where the pane stays in every size and no point of the picture that is read lies.
+POINT RestingPlace(const Journey& journey)
+{
+    RECT pane{};
+    GetClientRect(journey.Preview(), &pane);
+    return journey.OnCanvas(pane.right / 2, pane.bottom * 3 / 4);
+}
+
+// Watches the window after a change until the canvas has shown two more frames, and judges the
+// bars then against how they look once drawn; that look is kept under the name. What is wrong;
+// empty when every control was drawn in time.
+std::string BarsBehindTheCanvas(Journey& journey, const DrawnBars& drawn, const std::wstring& what,
+                                const std::function<bool()>& inEffect, POINT pointer)
+{
+    std::string frames;
+    bool tookEffect = false;
+    const std::optional<WindowLook> seen = LookTwoFramesOn(journey, inEffect, frames, tookEffect);
+    const std::string change(what.begin(), what.end());
+    if (!tookEffect) {
+        return "the " + change + " did not take effect";
+    }
+    if (!seen) {
+        return "the canvas did not show two more frames after the " + change + " (frames seen: " + frames + ")";
+    }
+    journey.Keep(seen->shot, what);
+    const std::string wrong = UnfinishedBars(*seen, drawn, BarControls(journey), pointer);
+    return wrong.empty() ? wrong : "frames " + frames + "then " + wrong;
+}
+
+} // namespace
+
+// A person drags the window's corner, maximises it, restores it, minimises it and brings it back,
+// while the live picture runs.
+TEST(BarRedrawJourney, EveryControlOfTheBarsIsDrawnBeforeTheCanvasShowsTwoMoreFramesAfterTheWindowChanges)
+{
+    JourneySetup setup;
+    setup.pointer = PointerInput::XServer;
+    Journey journey(setup);
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const HWND main = journey.Main();
+    const POINT resting = RestingPlace(journey);
+    journey.MoveTo(resting);
+    std::string wrong;
+    const DrawnBars drawn = BarsOnceDrawn(journey, resting, wrong);
+    ASSERT_EQ("", wrong);
+
+    // The bottom right corner dragged outwards, a little inside the window's frame.
+    RECT before{};
+    GetWindowRect(main, &before);
+    const POINT corner{before.right - 2, before.bottom - 2};
+    const POINT released{corner.x + 120, corner.y + 90};
+    journey.Drag({corner, released});
+    const auto dragged = [&] {
+        RECT now{};
+        GetWindowRect(main, &now);
+        return now.right == released.x + 2 && now.bottom == released.y + 2;
+    };
+    EXPECT_EQ("", BarsBehindTheCanvas(journey, drawn, L"corner-drag", dragged, released));
+
+    journey.MoveTo(resting);
+    PostMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_EQ("", BarsBehindTheCanvas(journey, drawn, L"maximise", [&] { return IsZoomed(main) != FALSE; }, resting));
+
+    PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
+    const auto restored = [&] { return !IsZoomed(main) && !IsIconic(main); };
+    EXPECT_EQ("", BarsBehindTheCanvas(journey, drawn, L"restore", restored, resting));
+
+    PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(Journey::WaitUntil([&] { return IsIconic(main) != FALSE; })) << "the window was not minimised";
+    Journey::Pause(1000);
+    PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_EQ("", BarsBehindTheCanvas(journey, drawn, L"unminimise", [&] { return !IsIconic(main); }, resting));
+}
+
+// A person switches to drawing mode or playback mode and straight back to live mode: the bars of
+// live mode show before the camera's second frame after its first.
+TEST(BarRedrawJourney, EveryControlOfLiveModeIsDrawnBeforeTheCanvasShowsTwoMoreFramesAfterAQuickSwitchBack)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const std::map<std::wstring, HWND> modes = journey.Controls({L"Drawing mode", L"Playback Mode", L"Live Mode"});
+    for (const auto& [toolTip, button] : modes) {
+        ASSERT_NE(nullptr, button) << "no \"" << std::string(toolTip.begin(), toolTip.end()) << "\" button";
+    }
+    const POINT live = Journey::MiddleOf(modes.at(L"Live Mode"));
+    const POINT resting = RestingPlace(journey);
+    journey.MoveTo(resting);
+    std::string wrong;
+    const DrawnBars drawn = BarsOnceDrawn(journey, resting, wrong);
+    ASSERT_EQ("", wrong);
+    const std::pair<const wchar_t*, const wchar_t*> switches[] = {{L"Drawing mode", L"back-from-drawing"},
+                                                                   {L"Playback Mode", L"back-from-playback"}};
+    for (const auto& [away, name] : switches) {
+        // Back as soon as the canvas no longer shows the live picture: every frame after is of the
+        // camera opened again.
+        journey.ClickAt(Journey::MiddleOf(modes.at(away)));
+        const Screenshot gone =
+            journey.CanvasOnceIt([](const Screenshot& shot) { return !FrameShown(shot).has_value(); });
+        ASSERT_FALSE(FrameShown(gone).has_value()) << "the live picture stays after the switch to " << name;
+        journey.ClickAt(live);
+        EXPECT_EQ("", BarsBehindTheCanvas(journey, drawn, name, [] { return true; }, live)) << name;
+    }
+}
+
+} // namespace QuillmarkTest

@@ -1,0 +1,25 @@
+#include "framework/PaintNow.h"
+
+#include <mutex>
+
+#include "framework/DrawingTurn.h"
+#include "framework/GraphicsApiHelpers.h"
+
+namespace Quillmark::GraphicsApiHelpers {
+
+void PaintNow(const std::vector<HWND>& windows)
+{
+    std::unique_lock<std::recursive_mutex> drawing(DrawingLock(), std::try_to_lock);
+    if (!drawing.owns_lock()) {
+        DrawingTurn turn;
+        turn.Ask();
+        drawing.lock();
+    }
+    for (const HWND window : windows) {
+        if (window != nullptr) {
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        }
+    }
+}
+
+} // namespace Quillmark::GraphicsApiHelpers
