@@ -223,14 +223,7 @@ HRESULT DrawnWidget::DrawWidget()
         turn.Ask();
         drawing.lock();
     }
-    // The window's other widgets waiting to be painted (the bars after a resize or a change of
-    // mode) are drawn one after another right after this one, before the next draw of the thread
-    // that gave the turn: it gives way for as long as they ask.
-    if (OtherPaintsWaiting()) {
-        GraphicsApiHelpers::DrawingTurn::AskForAWhile();
-    } else {
-        GraphicsApiHelpers::DrawingTurn::TakenAfterAWhile();
-    }
+    GraphicsApiHelpers::DrawingTurn::TakenAfterAWhile();
     HRESULT hr = CreateDeviceResources();
     if (FAILED(hr)) {
         if (StartsFailing()) {
@@ -270,11 +263,6 @@ bool DrawnWidget::PointerDraggedElsewhere() const
     // holds it while its frame is dragged, which the widget lies in.
     const HWND capture = GetCapture();
     return capture != nullptr && capture != window && !IsChild(capture, window);
-}
-
-bool DrawnWidget::OtherPaintsWaiting()
-{
-    return (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT) != 0;
 }
 
 bool DrawnWidget::StartsFailing()

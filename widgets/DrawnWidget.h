@@ -111,8 +111,6 @@ private:
     bool StartsFailing();
     // Whether a button is held down in a window other than this widget and the windows it lies in.
     bool PointerDraggedElsewhere() const;
-    // Whether a window of this thread waits to be painted.
-    static bool OtherPaintsWaiting();
     void LeavePending(Resources built);
     HRESULT TakePendingResources();
 

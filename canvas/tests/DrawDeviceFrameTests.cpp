@@ -606,6 +606,7 @@ TEST_F(DrawDeviceChildWindowTest, PointerMovesGoFirstWhileAStreamingThreadDelive
     camera.join();
     pointer.join();
     ASSERT_EQ(S_OK, m_canvas.OnLeftButtonUp(210.0f, 90.0f));
+    Probe::TakeWaitingInput(m_canvas);
 
     ASSERT_EQ(1u, Probe::DoneCount(m_canvas));
     const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Done(m_canvas, 0));
