@@ -37,8 +37,6 @@ constexpr float kHandleSquareHalfSize = 5.0f;
 constexpr UINT32 kHandleSquareColor = 0x8B0000;
 constexpr wchar_t kSnapshotExtension[] = L".jpg";
 constexpr D2D1_COLOR_F kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-// The longest the window's thread rests after a paint while the pointer drags.
-constexpr std::chrono::steady_clock::duration kLongestRestWhileDragging = std::chrono::milliseconds(50);
 
 // The picture beside the snapshot's tip, a file of the program folder and the same image as a
 // resource.
@@ -112,7 +110,7 @@ DrawDevice::DrawDevice()
       m_compositor(m_document, m_intake),
       m_tools(
           m_document, m_compositor, m_services, [this](NotifyCode code, LPARAM value) { Notify(code, value); },
-          [this] { return RequestRedraw(LayerChange::Whole); },
+          [this] { return RequestRedraw(LayerChange::ShapesChanged); },
           [this] { return RequestRedraw(LayerChange::DrawnShapeGrew); },
           [this] { return RequestRedraw(LayerChange::None); })
 {
@@ -165,7 +163,6 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
         ReleaseDC(nullptr, screen);
     }
     m_halfRefresh = std::chrono::microseconds(500000 / (refresh > 1 ? refresh : 60));
-    m_leastPresentInterval = m_halfRefresh;
     PublishFrameGeometry();
     if (window != nullptr) {
         StartPresenter();
@@ -615,8 +612,9 @@ HRESULT DrawDevice::Repaint(LayerChange change)
     if (m_pHwndCRT && (change != LayerChange::None || !m_layerCurrent)) {
         IImageOperation* drawn = m_tools.ShapeBeingDrawn();
         if (change != LayerChange::DrawnShapeGrew || !m_liveLayer.Update(m_pHwndCRT.Get(), m_document, drawn)) {
-            const HRESULT hr = m_liveLayer.RenderWhole(m_pHwndCRT.Get(), m_document, m_tools.TextBoxToDraw(), drawn,
-                                                       LivePen(), &m_pAnnotationBitmap);
+            const HRESULT hr =
+                m_liveLayer.RenderWhole(m_pHwndCRT.Get(), m_document, m_tools.TextBoxToDraw(), drawn, LivePen(),
+                                        change == LayerChange::Whole, &m_pAnnotationBitmap);
             if (FAILED(hr)) {
                 return hr;
             }
@@ -757,13 +755,6 @@ void DrawDevice::DrawSelectionPreview()
 HRESULT DrawDevice::EndWindowDraw(int line)
 {
     const HRESULT hr = m_pRenderTarget.FinishDrawing();
-    // While the pointer drags, the presenter rests after a paint as long as the paint took, up to
-    // a limit, so that the window's thread gets the canvas to hand it the moves that came during
-    // the paint; the paint after a rest shows every move since. The limit keeps one slow paint,
-    // the first of a stroke on a busy machine, from holding back the ink of the moves after it.
-    const std::chrono::steady_clock::duration took = std::chrono::steady_clock::now() - m_lastPresent;
-    m_leastPresentInterval =
-        m_tools.Dragging() ? std::max(m_halfRefresh, took + std::min(took, kLongestRestWhileDragging)) : m_halfRefresh;
     if (FAILED(hr)) {
         WriteLog("%s:%d:EndDraw Result = %x", kSourceName, line, static_cast<unsigned>(hr));
         RecoverDeviceResources();

@@ -69,24 +69,22 @@ namespace Quillmark {
 // messages, and the events that queue while it is busy reach it merged into one, their
 // positions lost before the system's history of pointer positions could keep them; a paint of
 // the window takes Wine's software renderer 20 ms or more, longer than a hand takes between two
-// positions. So the window's thread only asks for paints, and the presenter draws them: frames
-// at most once in half a refresh of the screen, and while the pointer drags, after a rest as
-// long as the last paint took (up to a limit), so that the window's thread gets the canvas
-// between paints. The tools' changes are drawn once a paint however many inputs came before it;
-// while a shape is being drawn and nothing else changed, a paint draws on the annotation layer
-// only what the moves since the last added to it (m_liveLayer), so a move of a long stroke costs
-// what a move of a short one does. Pointer input (a press, a move or a release) that finds the
-// canvas held (by the presenter, a snapshot being taken or a recording frame being composed)
-// waits in m_pendingPointer, on the window's thread, and
-// reaches the tools once the canvas is free: at the next input, at the next thing the window's
-// thread asks of the canvas, which takes it first so that nothing overtakes it, or at the next
-// tick of a thread timer that runs while input waits. Redraw on the window's thread still
+// positions. So the window's thread only asks for paints, and the presenter draws them, frames
+// at most once in half a refresh of the screen. The tools' changes are drawn once a paint however
+// many inputs came before it; while a shape is being drawn and nothing else changed, a paint
+// draws on the annotation layer only what the moves since the last added to it (m_liveLayer), so
+// a move of a long stroke costs what a move of a short one does. Pointer input (a press, a move or
+// a release) that finds the canvas held (by the presenter, a snapshot being taken or a recording
+// frame being composed) waits in m_pendingPointer, on the window's thread, and asks the presenter
+// to give way for a while (GraphicsApiHelpers::DrawingTurn): it reaches the tools once the canvas
+// is free, at the next input, at the next thing the window's thread asks of the canvas, which
+// takes it first so that nothing overtakes it, or at the next tick of a thread timer that runs
+// while input waits, and the presenter's next paint shows it. Redraw on the window's thread still
 // draws at once. The presenter, while frames come, would take the canvas again the moment it
-// lets go, so a thread that has to wait for the canvas asks for a turn
-// (GraphicsApiHelpers::DrawingTurn), which the presenter gives before each paint: the window's
-// thread waits at most for the paint under way. The window's widgets only try the drawing lock:
-// one that finds it held asks for a turn and draws on a repaint soon after, so a widget's repaint
-// never holds the window's thread while a paint goes on.
+// lets go, so a thread that has to wait for the canvas asks for a turn, which the presenter gives
+// before each paint: the window's thread waits at most for the paint under way. The window's
+// widgets wait for their turn at the drawing lock too, but only try it while the pointer drags
+// on the canvas, so that a widget's repaint never holds the window's thread during a stroke.
 // A frame costs as little as can be: the delivering thread keeps its copy (snapshots and
 // recordings are made from it) and scales the part the window shows to the pixels it takes
 // there (m_display, outside m_lock); the presenter copies that into one bitmap, made again only
@@ -298,8 +296,9 @@ private:
     void RedrawFrozen();
     // How the annotation layer changed since the window last showed it: not at all (only the
     // marks over it moved, as the pen's circle does with the pointer), by the points added to the
-    // shape being drawn, or in any other way.
-    enum class LayerChange { None, DrawnShapeGrew, Whole };
+    // shape being drawn, by what the tools did to the shapes (the layer may keep what it shows
+    // where it is known to be so), or in any other way (the layer is rendered anew).
+    enum class LayerChange { None, DrawnShapeGrew, ShapesChanged, Whole };
     // What a pointer move, a click, a key or a tool changed is drawn at the frame clock's next
     // tick, once for everything that came before it; from another thread, as Redraw.
     HRESULT RequestRedraw(LayerChange change);
@@ -518,11 +517,8 @@ private:
     // and it was not made anew.
     bool m_layerCurrent = false;
     std::chrono::steady_clock::time_point m_lastPresent{};
-    // The least time from the start of one present to the next: half a refresh of the screen,
-    // and while the pointer drags, what the last present took and a rest as long, in which the
-    // window's thread hands the canvas the input that came during the paint.
+    // The least time from the start of one present to the next: half a refresh of the screen.
     std::chrono::steady_clock::duration m_halfRefresh = std::chrono::milliseconds(8);
-    std::chrono::steady_clock::duration m_leastPresentInterval = m_halfRefresh;
     // The last tip posted, on the user-interface thread or the snapshot worker's.
     std::mutex m_tipLock;
     TipInfo m_tip;

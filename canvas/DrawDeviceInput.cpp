@@ -7,6 +7,7 @@
 #include "common/Localization.h"
 #include "common/Log.h"
 #include "common/UniqueHandle.h"
+#include "framework/DrawingTurn.h"
 
 namespace Quillmark {
 
@@ -80,6 +81,9 @@ HRESULT DrawDevice::TakePointer(PointerInput input)
     m_pendingPointer.push_back(std::move(input));
     CanvasLock lock(*this, CanvasLock::Mode::Try);
     if (!lock.Held()) {
+        // The presenter gives way while input waits, so that the paint after the one under way
+        // shows it.
+        GraphicsApiHelpers::DrawingTurn::AskForAWhile();
         StartPointerTimer();
     }
     return S_OK;
@@ -91,6 +95,7 @@ void DrawDevice::ApplyPendingPointer()
         return;
     }
     m_applyingPointer = true;
+    GraphicsApiHelpers::DrawingTurn::TakenAfterAWhile();
     std::vector<PointerInput> pending;
     pending.swap(m_pendingPointer);
     for (const PointerInput& input : pending) {

@@ -170,7 +170,7 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
         return std::chrono::steady_clock::duration::zero();
     }
     const std::chrono::steady_clock::duration rest =
-        m_lastPresent + m_leastPresentInterval - std::chrono::steady_clock::now();
+        m_lastPresent + m_halfRefresh - std::chrono::steady_clock::now();
     if (rest > std::chrono::steady_clock::duration::zero()) {
         return rest;
     }

@@ -79,8 +79,15 @@ bool LiveShapeLayer::Follows(int32_t kind)
 }
 
 HRESULT LiveShapeLayer::RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, TextEditor* textBox,
-                                    IImageOperation* drawn, const Pen& pen, ID2D1Bitmap** bitmap)
+                                    IImageOperation* drawn, const Pen& pen, bool anew, ID2D1Bitmap** bitmap)
 {
+    if (anew) {
+        m_layerKnown = false;
+    }
+    // The stroke the layer showed over the finished picture, when it showed it whole: followed
+    // move by move up to its last point. A shape drawn whole while current may show marks (its
+    // handles) it does not show once finished.
+    const ComPtr<IImageOperation> shownStroke = StrokeShownWhole() ? m_layerShape : nullptr;
     const ComPtr<IDrawGeometryOperation> operations = ShapeOf(drawn);
     m_shape = drawn;
     m_kind = KindOf(operations.Get());
@@ -91,19 +98,48 @@ HRESULT LiveShapeLayer::RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDo
         operations->GetPoints(&m_points);
     }
     if (document.Done().empty() && document.Current() == nullptr && textBox == nullptr) {
+        // The layer is not drawn, and keeps whatever it showed last.
+        m_layerKnown = false;
         return S_FALSE;
     }
-    if (!MakeSurfaces(layer) || !BringFinishedUpToDate(document)) {
+    const size_t shown = m_finishedShapes.size();
+    FinishedChange change = FinishedChange::None;
+    if (!MakeSurfaces(layer) || !BringFinishedUpToDate(document, &change)) {
         return E_FAIL;
     }
-    const ComPtr<ID2D1Bitmap> finished = BitmapOf(m_finished.Get());
-    const D2D1_RECT_F whole = WholePixels(layer, WholeTarget(layer));
+    IImageOperation* current = document.Current();
+    // Only the current shape over the finished picture: no text box, no finished shape after the
+    // current one.
+    const bool currentAlone = textBox == nullptr && m_finishedShapes.size() == document.Done().size();
+    // Whether the layer shows the finished picture and nothing else already: nothing was drawn on
+    // it since a render of the picture alone (a stroke's press), or the one stroke it showed whole
+    // is the one just finished (a stroke's release). The current shape, a new one, is then drawn
+    // over it as it is: a stroke's press, moves and release never draw the whole page.
+    const bool pictureAlone =
+        m_layerKnown && currentAlone &&
+        ((change == FinishedChange::None && !m_layerShape) ||
+         (change == FinishedChange::Added && m_finishedShapes.size() == shown + 1 && shownStroke &&
+          m_finishedShapes.back().Get() == shownStroke.Get() && current != shownStroke.Get()));
     layer->BeginDraw();
-    layer->Clear(kTransparent);
-    layer->DrawBitmap(finished.Get(), whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, whole);
+    if (!pictureAlone) {
+        const ComPtr<ID2D1Bitmap> picture = BitmapOf(m_finished.Get());
+        const D2D1_RECT_F whole = WholePixels(layer, WholeTarget(layer));
+        layer->Clear(kTransparent);
+        layer->DrawBitmap(picture.Get(), whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, whole);
+    }
     document.DrawLayerShapes(layer, m_finishedShapes.size(), textBox);
     const HRESULT hr = layer->EndDraw();
+    m_layerKnown = SUCCEEDED(hr) && currentAlone;
+    m_layerShape = current;
     return FAILED(hr) ? hr : layer->GetBitmap(bitmap);
+}
+
+bool LiveShapeLayer::StrokeShownWhole() const
+{
+    std::vector<D2D1_POINT_2F> points;
+    const ComPtr<IDrawGeometryOperation> stroke = ShapeOf(m_layerShape.Get());
+    return m_layerKnown && stroke && m_shape.Get() == m_layerShape.Get() && m_kind == ShapeKindFreehand &&
+           SUCCEEDED(stroke->GetPoints(&points)) && points.size() == m_points.size();
 }
 
 bool LiveShapeLayer::Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, IImageOperation* shape)
@@ -130,6 +166,8 @@ bool LiveShapeLayer::Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& 
 void LiveShapeLayer::Release()
 {
     m_layer = nullptr;
+    m_layerKnown = false;
+    m_layerShape = nullptr;
     m_finished = nullptr;
     m_finishedShapes.clear();
     m_ink = nullptr;
@@ -174,18 +212,23 @@ bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
     if (!make(m_ink, &madeInk) || (m_pen.color.a < 1.0f && !make(m_pendingInk, &madePending))) {
         return false;
     }
+    if (madeInk) {
+        m_inkDrawn = WholeTarget(m_ink.Get());
+    }
     return m_inkBrush || SUCCEEDED(m_ink->CreateSolidColorBrush(m_pen.color, &m_inkBrush));
 }
 
-bool LiveShapeLayer::BringFinishedUpToDate(AnnotationDocument& document)
+bool LiveShapeLayer::BringFinishedUpToDate(AnnotationDocument& document, FinishedChange* change)
 {
     const AnnotationDocument::Shapes& done = document.Done();
     const size_t settled = document.SettledCount();
     const bool stillShown = m_finishedShapes.size() <= settled &&
                             std::equal(m_finishedShapes.begin(), m_finishedShapes.end(), done.begin());
     if (stillShown && m_finishedShapes.size() == settled) {
+        *change = FinishedChange::None;
         return true;
     }
+    *change = stillShown ? FinishedChange::Added : FinishedChange::Drawn;
     m_finished->BeginDraw();
     if (!stillShown) {
         m_finished->Clear(kTransparent);
@@ -205,8 +248,16 @@ bool LiveShapeLayer::Rebase()
 {
     if (m_kind == ShapeKindFreehand) {
         m_inkBrush->SetColor(D2D1::ColorF(m_pen.color.r, m_pen.color.g, m_pen.color.b, 1.0f));
+        // Only where the ink of the strokes before was drawn: a surface of the layer's size costs a
+        // software renderer a pass over every pixel.
+        const D2D1_RECT_F drawn = WholePixels(m_ink.Get(), m_inkDrawn);
         m_ink->BeginDraw();
-        m_ink->Clear(kTransparent);
+        if (!Empty(drawn)) {
+            m_ink->PushAxisAlignedClip(drawn, D2D1_ANTIALIAS_MODE_ALIASED);
+            m_ink->Clear(kTransparent);
+            m_ink->PopAxisAlignedClip();
+        }
+        m_inkDrawn = D2D1_RECT_F{};
         // Every segment but the last is fixed.
         const bool inked = DrawInk(m_ink.Get(), 0, m_points.size() - 2);
         if (FAILED(m_ink->EndDraw()) || !inked) {
@@ -272,6 +323,10 @@ bool LiveShapeLayer::DrawInk(ID2D1RenderTarget* target, size_t first, size_t las
     if (!factory ||
         FAILED(ShapeGeometry::CreateFreehandPieces(factory.Get(), m_points, first, last, m_pen.width, &pieces))) {
         return false;
+    }
+    if (target == m_ink.Get()) {
+        const D2D1_RECT_F bounds = StrokeBounds(first, last);
+        m_inkDrawn = Empty(m_inkDrawn) ? bounds : ShapeMath::Union(m_inkDrawn, bounds);
     }
     ShapeGeometry::DrawFreehandPieces(target, pieces, m_pen.width, m_inkBrush.Get());
     return true;

@@ -18,8 +18,10 @@ namespace Quillmark {
 // The finished shapes are kept drawn on a surface of their own, the finished picture, which
 // lives as long as the layer: a shape finished since the picture was last brought up to date is
 // drawn onto it once, and only a change that takes shapes away (an undo) or edits them (a new
-// layout) draws it anew. The layer rendered whole is that picture with the current shape and the
-// text box over it.
+// layout) draws it anew. The layer rendered whole is a copy of that picture with the current shape
+// and the text box over it; where the layer shows the picture alone already (at a stroke's press)
+// or the picture and the shape just finished on it (at a stroke's release), only the new current
+// shape is drawn over it.
 //
 // A shape being drawn is brought up to date move by move by what each move added, so that a move
 // costs the same at the 500th position of a stroke as at the 10th: a move redraws only the pixels
@@ -45,10 +47,11 @@ public:
     // Whether a shape of the kind is brought up to date move by move while it is drawn.
     static bool Follows(int32_t kind);
 
-    // Renders the layer whole, and follows the shape being drawn (null when none is) from there.
-    // S_FALSE, with nothing drawn, when the layer has nothing to show.
+    // Renders the layer whole, anew or keeping what it shows where that is known to be so, and
+    // follows the shape being drawn (null when none is) from there. S_FALSE, with nothing drawn,
+    // when the layer has nothing to show.
     HRESULT RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, TextEditor* textBox,
-                        IImageOperation* drawn, const Pen& pen, ID2D1Bitmap** bitmap);
+                        IImageOperation* drawn, const Pen& pen, bool anew, ID2D1Bitmap** bitmap);
     // Draws on the layer what the shape being drawn gained since the layer last showed it. False
     // when the layer must be rendered whole instead: the shape is not the one the layer showed
     // being drawn, or a step failed.
@@ -65,9 +68,12 @@ private:
     // every shape, the ink for a freehand stroke too, and for a translucent one the ink gathered
     // with its last segment. False when one cannot be had.
     bool MakeSurfaces(ID2D1BitmapRenderTarget* layer);
-    // Draws the settled shapes finished since onto the finished picture, or all of them anew when
-    // the picture shows one that is no longer among them.
-    bool BringFinishedUpToDate(AnnotationDocument& document);
+    // Draws the settled shapes finished since onto the finished picture (added), or all of them
+    // anew when the picture shows one that is no longer among them (drawn).
+    enum class FinishedChange { None, Added, Drawn };
+    bool BringFinishedUpToDate(AnnotationDocument& document, FinishedChange* change);
+    // Whether the layer shows the freehand stroke it follows as it is: each of its points drawn.
+    bool StrokeShownWhole() const;
     // The stroke's fixed ink drawn anew, for the shape the layer was rendered with.
     bool Rebase();
     bool AddStroke(ID2D1BitmapRenderTarget* layer, const std::vector<D2D1_POINT_2F>& added);
@@ -90,10 +96,16 @@ private:
     bool m_based = false;
 
     ComPtr<ID2D1BitmapRenderTarget> m_layer;
+    // What the layer shows over the finished picture when it is known: the current shape it was
+    // last rendered with, or the shape being drawn, alone (null for nothing).
+    bool m_layerKnown = false;
+    ComPtr<IImageOperation> m_layerShape;
     ComPtr<ID2D1BitmapRenderTarget> m_finished;
     // The shapes the finished picture shows, in the order they were drawn on it.
     AnnotationDocument::Shapes m_finishedShapes;
     ComPtr<ID2D1BitmapRenderTarget> m_ink;
+    // Where ink was drawn on m_ink since it was last cleared, in its pixels.
+    D2D1_RECT_F m_inkDrawn{};
     ComPtr<ID2D1BitmapRenderTarget> m_pendingInk;
     ComPtr<ID2D1SolidColorBrush> m_inkBrush;
 };

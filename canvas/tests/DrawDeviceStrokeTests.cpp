@@ -305,6 +305,7 @@ TEST_F(DrawDeviceStrokeTest, AStrokeShownMoveByMoveLooksAsTheStrokeRenderedWhole
         Release(end.x, end.y);
         const Testing::Screenshot finished = Shot(L"stroke-finished.png");
         ExpectSame(Compare(finished, more, &all, kHalfWidth), "finished");
+        ExpectSame(Compare(finished, Whole(), &all, kHalfWidth), "finished, as the layer rendered anew shows it");
         EXPECT_EQ(surfaces, Probe::LiveSurfaces(*m_canvas)) << "the surfaces the next stroke is drawn on";
 
         // The ends are round: ink beyond the first point along the stroke, none where a square
