@@ -585,7 +585,7 @@ TEST_F(ReaderPathTest, AReaderRecordingWhoseFirstSoundReadIsRefusedDoesNotStart)
     Testing::TemporaryFolder folder;
     ComPtr<IMFMediaSource> first;
     ASSERT_EQ(S_OK, m_audioPlatform.CreateAudioSource(L"{tone}", &first));
-    m_media.RefuseReadsOfNextReader(MF_E_NOTACCEPTING);
+    m_media.BreakNextReader(Quillmark::CaptureTests::ReaderBreak::Reads, MF_E_NOTACCEPTING);
     m_window->Forget();
     EXPECT_EQ(MF_E_NOTACCEPTING, m_object->StartReaderRecording(first.Get(), folder.Path(), 1));
     EXPECT_TRUE(m_window->Received(NotifyRecordingStarted).empty());
