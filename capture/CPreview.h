@@ -258,12 +258,14 @@ protected:
     void EndReaderRecording();
     HRESULT BeginReaderRecording(IMFMediaSource* audioSource, const std::wstring& path, int quality);
     // A sample of the file's or the camera's reader, and the end of one of its streams.
-    HRESULT ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample);
-    HRESULT ReaderEndOfStream(DWORD streamIndex);
+    // taken: the reader's moves when the callback began.
+    HRESULT ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample, const ReaderRequests::Moves& taken);
+    HRESULT ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Moves& taken);
     // The reader path's pieces: its video sample (under the object lock) and the time a file's
     // frame is due (counter ticks; 0 for what is not paced), taken being the reader's moves when
-    // the callback began, the wait for that time outside the lock, its file sound, the colour
-    // converter's one frame, the worker thread and what ends reading.
+    // the callback began, the wait for that time outside the lock, the frame shown (under the
+    // object lock), its file sound, the colour converter's one frame, the worker thread and what
+    // ends reading.
     HRESULT ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
                               const ReaderRequests::Moves& taken, LONGLONG* due);
     HRESULT ReaderVideoFrame(LONGLONG time, IMFSample* sample);
@@ -354,6 +356,10 @@ protected:
     unsigned m_movesSeen = 0;
     bool m_moved = false;
     LONGLONG m_seekTarget = 0;
+    // Whether a frame was shown since the reader was opened or last moved, and the reader's time
+    // of the last one: frames are shown in the order of their times.
+    bool m_frameShown = false;
+    LONGLONG m_lastShownTime = 0;
     LONGLONG m_duration = 0;
     UINT32 m_readerFrameWidth = 0;
     UINT32 m_readerFrameHeight = 0;
