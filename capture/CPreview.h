@@ -127,7 +127,8 @@ public:
     // check; posts NotifyDeviceOpened: 1 when it opened with a given type, else 0.
     HRESULT OpenCameraDevice(IMFActivate* device, IMFMediaType* type);
     // The native type, or the first frame format of the canvas's table it takes, as the
-    // reader's current video type; the canvas follows it.
+    // reader's current video type; the canvas follows it. The format taken for a native subtype
+    // is asked first the next time.
     HRESULT SelectVideoType(IMFMediaType* nativeType);
     // Under the object lock: the file read through the video callback, its sound through the
     // streaming audio renderer (with the resampler when the renderer needs another type), the
@@ -392,6 +393,13 @@ protected:
     wchar_t* m_symbolicLink = nullptr;
     UINT32 m_symbolicLinkLength = 0;
     ComPtr<IMFTransform> m_pColorConverter;
+    // The frame format each native subtype the canvas does not take was last read in; under the
+    // object lock.
+    struct ReaderFormat {
+        GUID native;
+        GUID format;
+    };
+    std::vector<ReaderFormat> m_readerFormats;
     BYTE m_active = 1;
     BYTE m_hardwareZoom = 0;
     BYTE m_capability = 0;

@@ -3,6 +3,7 @@
 // and the renderer's events, and recording the reader's frames and sound into an MP4 file.
 #include "capture/CPreview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -195,11 +196,29 @@ HRESULT CPreview::SelectVideoType(IMFMediaType* nativeType)
     if (SUCCEEDED(hr) && m_drawDevice.IsFrameFormatSupported(subtype)) {
         hr = m_pReader->SetCurrentMediaType(kFirstVideo, nullptr, nativeType);
     } else if (SUCCEEDED(hr)) {
+        // Every format the reader refuses costs a handle under Wine, whose search for a decoder
+        // keeps a registry key open each time: the format it took for this subtype before is
+        // asked first, and the ones before it in the table, which it refused then, only when
+        // that one is refused now.
+        const auto taken = std::find_if(m_readerFormats.begin(), m_readerFormats.end(),
+                                        [&](const ReaderFormat& known) { return known.native == subtype; });
         hr = MF_E_INVALIDMEDIATYPE;
+        if (taken != m_readerFormats.end()) {
+            nativeType->SetGUID(MF_MT_SUBTYPE, taken->format);
+            hr = m_pReader->SetCurrentMediaType(kFirstVideo, nullptr, nativeType);
+        }
         GUID format{};
         for (DWORD i = 0; FAILED(hr) && SUCCEEDED(m_drawDevice.GetFrameFormat(i, &format)); ++i) {
+            if (taken != m_readerFormats.end() && format == taken->format) {
+                continue;
+            }
             nativeType->SetGUID(MF_MT_SUBTYPE, format);
             hr = m_pReader->SetCurrentMediaType(kFirstVideo, nullptr, nativeType);
+            if (SUCCEEDED(hr) && taken != m_readerFormats.end()) {
+                taken->format = format;
+            } else if (SUCCEEDED(hr)) {
+                m_readerFormats.push_back({subtype, format});
+            }
         }
     }
     if (SUCCEEDED(hr)) {

@@ -1,8 +1,8 @@
 // The canvas object's Media Foundation reader paths on a real canvas under Wine: the frame queue
 // of a reader recording, device-change codes, the reader's end of stream, cameras Wine does
 // not list and a camera of the test's own read through Wine's source reader, the generated
-// clips through Wine's source reader with seeking and pausing, the MP4 recording through a
-// fake sink writer, and the failures the owner is told of.
+// clips through Wine's source reader with seeking and pausing, the handles and threads opens
+// leave, the MP4 recording through a fake sink writer, and the failures the owner is told of.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -20,6 +20,7 @@
 #include <dbt.h>
 #include <mfapi.h>
 #include <mferror.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -712,6 +713,74 @@ TEST_F(ReaderPathTest, ASeekAsTheClipEndsIsNotUndoneByThatEnd)
         EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
         EXPECT_EQ(S_OK, m_object->CloseCamera());
     }
+}
+
+// The process's handles and threads.
+struct ProcessCounts {
+    int handles = 0;
+    int threads = 0;
+};
+
+ProcessCounts CountsNow()
+{
+    ProcessCounts counts;
+    // Wine counts no handles for GetProcessHandleCount: every handle value is tried.
+    for (ULONG_PTR value = 4; value < 0x20000; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++counts.handles;
+        }
+    }
+    const Quillmark::KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
+            ++counts.threads;
+        }
+    }
+    return counts;
+}
+
+// Forty opens and closes of a clip without sound, fifty seeks among them: the handle and thread
+// counts end where they were after the first open (work-queue threads of Wine's that are idle
+// end within seconds). Every frame format the reader refused kept a registry key of Wine's
+// search for a decoder open, ten handles an open. (Wine's streaming audio renderer, which a
+// clip with sound has, keeps an event of every renderer and a thread-pool wait of each period
+// it has run, whatever its owner does.)
+TEST_F(ReaderPathTest, OpensAndSeeksLeaveTheHandleAndThreadCountsWhereTheyWere)
+{
+    constexpr int kOpens = 40;
+    constexpr int kSeekingOpens = 10;
+    constexpr int kSeeksEach = 5;
+    const auto openPlayAndClose = [&](int seeks) {
+        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip-silent.wmv")));
+        m_window->Forget();
+        ASSERT_TRUE(
+            Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
+        for (int seek = 0; seek < seeks; ++seek) {
+            const int perMille = 100 + seek * 173 % 800;
+            EXPECT_EQ(S_OK, m_object->Seek(0, perMille));
+            EXPECT_EQ(S_OK, m_object->Seek(1, perMille));
+        }
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+    };
+    openPlayAndClose(kSeeksEach);
+    Testing::PumpMessagesFor(6000);
+    const ProcessCounts before = CountsNow();
+    for (int open = 0; open < kOpens; ++open) {
+        SCOPED_TRACE(open);
+        openPlayAndClose(open % (kOpens / kSeekingOpens) == 0 ? kSeeksEach : 0);
+    }
+    ProcessCounts after;
+    Testing::PumpMessagesUntil(
+        [&] {
+            after = CountsNow();
+            return after.handles <= before.handles && after.threads <= before.threads;
+        },
+        20000);
+    EXPECT_LE(after.handles, before.handles);
+    EXPECT_LE(after.threads, before.threads);
 }
 
 // The reader recording runs once at a time and ends as its stop ends it, also when the object is
