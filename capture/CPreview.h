@@ -127,7 +127,8 @@ public:
     // check; posts NotifyDeviceOpened: 1 when it opened with a given type, else 0.
     HRESULT OpenCameraDevice(IMFActivate* device, IMFMediaType* type);
     // The native type, or the first frame format of the canvas's table it takes, as the
-    // reader's current video type; the canvas follows it.
+    // reader's current video type; the canvas follows it. The format taken for a native subtype
+    // is asked first the next time.
     HRESULT SelectVideoType(IMFMediaType* nativeType);
     // Under the object lock: the file read through the video callback, its sound through the
     // streaming audio renderer (with the resampler when the renderer needs another type), the
@@ -258,12 +259,14 @@ protected:
     void EndReaderRecording();
     HRESULT BeginReaderRecording(IMFMediaSource* audioSource, const std::wstring& path, int quality);
     // A sample of the file's or the camera's reader, and the end of one of its streams.
-    HRESULT ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample);
-    HRESULT ReaderEndOfStream(DWORD streamIndex);
+    // taken: the reader's moves when the callback began.
+    HRESULT ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample, const ReaderRequests::Moves& taken);
+    HRESULT ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Moves& taken);
     // The reader path's pieces: its video sample (under the object lock) and the time a file's
     // frame is due (counter ticks; 0 for what is not paced), taken being the reader's moves when
-    // the callback began, the wait for that time outside the lock, its file sound, the colour
-    // converter's one frame, the worker thread and what ends reading.
+    // the callback began, the wait for that time outside the lock, the frame shown (under the
+    // object lock), its file sound, the colour converter's one frame, the worker thread and what
+    // ends reading.
     HRESULT ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
                               const ReaderRequests::Moves& taken, LONGLONG* due);
     HRESULT ReaderVideoFrame(LONGLONG time, IMFSample* sample);
@@ -354,6 +357,10 @@ protected:
     unsigned m_movesSeen = 0;
     bool m_moved = false;
     LONGLONG m_seekTarget = 0;
+    // Whether a frame was shown since the reader was opened or last moved, and the reader's time
+    // of the last one: frames are shown in the order of their times.
+    bool m_frameShown = false;
+    LONGLONG m_lastShownTime = 0;
     LONGLONG m_duration = 0;
     UINT32 m_readerFrameWidth = 0;
     UINT32 m_readerFrameHeight = 0;
@@ -386,6 +393,13 @@ protected:
     wchar_t* m_symbolicLink = nullptr;
     UINT32 m_symbolicLinkLength = 0;
     ComPtr<IMFTransform> m_pColorConverter;
+    // The frame format each native subtype the canvas does not take was last read in; under the
+    // object lock.
+    struct ReaderFormat {
+        GUID native;
+        GUID format;
+    };
+    std::vector<ReaderFormat> m_readerFormats;
     BYTE m_active = 1;
     BYTE m_hardwareZoom = 0;
     BYTE m_capability = 0;

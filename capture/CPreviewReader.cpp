@@ -3,6 +3,7 @@
 // and the renderer's events, and recording the reader's frames and sound into an MP4 file.
 #include "capture/CPreview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -184,6 +185,7 @@ void CPreview::BeginReading()
     m_movesSeen = m_readerReads.LastMoves().made;
     m_moved = false;
     m_seekTarget = 0;
+    m_frameShown = false;
     m_soundEnded = false;
 }
 
@@ -194,11 +196,29 @@ HRESULT CPreview::SelectVideoType(IMFMediaType* nativeType)
     if (SUCCEEDED(hr) && m_drawDevice.IsFrameFormatSupported(subtype)) {
         hr = m_pReader->SetCurrentMediaType(kFirstVideo, nullptr, nativeType);
     } else if (SUCCEEDED(hr)) {
+        // Every format the reader refuses costs a handle under Wine, whose search for a decoder
+        // keeps a registry key open each time: the format it took for this subtype before is
+        // asked first, and the ones before it in the table, which it refused then, only when
+        // that one is refused now.
+        const auto taken = std::find_if(m_readerFormats.begin(), m_readerFormats.end(),
+                                        [&](const ReaderFormat& known) { return known.native == subtype; });
         hr = MF_E_INVALIDMEDIATYPE;
+        if (taken != m_readerFormats.end()) {
+            nativeType->SetGUID(MF_MT_SUBTYPE, taken->format);
+            hr = m_pReader->SetCurrentMediaType(kFirstVideo, nullptr, nativeType);
+        }
         GUID format{};
         for (DWORD i = 0; FAILED(hr) && SUCCEEDED(m_drawDevice.GetFrameFormat(i, &format)); ++i) {
+            if (taken != m_readerFormats.end() && format == taken->format) {
+                continue;
+            }
             nativeType->SetGUID(MF_MT_SUBTYPE, format);
             hr = m_pReader->SetCurrentMediaType(kFirstVideo, nullptr, nativeType);
+            if (SUCCEEDED(hr) && taken != m_readerFormats.end()) {
+                taken->format = format;
+            } else if (SUCCEEDED(hr)) {
+                m_readerFormats.push_back({subtype, format});
+            }
         }
     }
     if (SUCCEEDED(hr)) {
@@ -542,7 +562,7 @@ HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamInd
 {
     const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Read);
     if ((streamFlags & MF_SOURCE_READERF_ENDOFSTREAM) != 0 && context != nullptr) {
-        return ReaderEndOfStream(streamIndex);
+        return ReaderEndOfStream(streamIndex, answer.MovesAtStart());
     }
     if (!m_pWriter && !m_pReader) {
         return S_OK;
@@ -554,18 +574,22 @@ HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamInd
         return ReaderSoundSample(streamFlags, timestamp, sample);
     }
     ++m_samplesInProgress;
-    const HRESULT hr = ReaderSample(streamIndex, timestamp, sample);
+    const HRESULT hr = ReaderSample(streamIndex, timestamp, sample, answer.MovesAtStart());
     --m_samplesInProgress;
     return hr;
 }
 
-HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex)
+HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Moves& taken)
 {
     {
         CriticalSectionLock hold(m_objectLock);
         if (m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream) {
             return EndFileSound();
         }
+    }
+    // An end handed out while a move waited is from before that move.
+    if (taken.waiting) {
+        return S_OK;
     }
     // Wine's reader runs its callbacks on several threads at once: frames handed out before the
     // end may still wait for their time, or be about to. They are shown first.
@@ -576,9 +600,10 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex)
     }
     // Under the object lock: a close may be releasing the reader on another thread.
     CriticalSectionLock hold(m_objectLock);
-    // An end that comes while a seek waits for its move is from before that seek. The rewind is
-    // not waited for: its flush's answer takes the object lock held here.
-    if (!m_readerReads.MoveUnlessMoving(0)) {
+    // A move asked or made since the end was handed out leaves the end behind, as it leaves a
+    // frame. The rewind is not waited for: its flush's answer takes the object lock held here.
+    const ReaderRequests::Moves now = m_readerReads.LastMoves();
+    if (now.waiting || now.made != taken.made || !m_readerReads.MoveUnlessMoving(0)) {
         return S_OK;
     }
     m_soundEnded = false;
@@ -590,10 +615,9 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex)
     return S_OK;
 }
 
-HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample)
+HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
+                               const ReaderRequests::Moves& taken)
 {
-    // A move made from now on leaves this sample behind: the reader handed it out before.
-    const ReaderRequests::Moves taken = m_readerReads.LastMoves();
     LONGLONG due = 0;
     {
         CriticalSectionLock hold(m_objectLock);
@@ -658,6 +682,7 @@ HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSa
         m_moved = true;
         m_seekTarget = moves.position;
         m_playbackFirstSample = 1;
+        m_frameShown = false;
     }
     const bool fileSound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
     if (sample == nullptr) {
@@ -706,6 +731,13 @@ void CPreview::WaitUntilDue(LONGLONG due)
 
 HRESULT CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
 {
+    // Frames waiting for their time on several of the reader's threads race for the object
+    // lock: one whose later neighbour has shown already is not shown after it.
+    if (m_frameShown && timestamp < m_lastShownTime) {
+        return ReadNextSample();
+    }
+    m_frameShown = true;
+    m_lastShownTime = timestamp;
     const LONGLONG time = timestamp - m_playbackBaseTime;
     if (m_fileSource != 0) {
         // From the place the reader last moved to, not from 0 again.

@@ -93,9 +93,14 @@ private:
     void WriteFrames();
     // One frame of the canvas to the writer; S_OK without writing for a frame of another size.
     HRESULT WriteFrame();
-    // The writer, its streams and the sound reader, begun; the recording flags set on success.
-    HRESULT BeginRecording(const std::wstring& path, int quality);
-    HRESULT AddSoundStream();
+    // The sound reader of the chosen device with its first read asked, and its type; null, with
+    // no reader, without a device or when the device fails (it went). Before the recording
+    // lock, outside which a reader is let go of.
+    ComPtr<IMFMediaType> OpenSoundReader();
+    // The writer and its streams (the sound's of that type, when there is one), begun; the
+    // recording flags set on success. Under the recording lock.
+    HRESULT BeginRecording(const std::wstring& path, int quality, IMFMediaType* sound);
+    HRESULT AddSoundStream(IMFMediaType* type);
     // On the streaming thread: the recording's time (posted each new second), the writer
     // thread, the latest sample time, and a wake-up of the writer thread for a video sample.
     void KeepRecordingClock(bool video);

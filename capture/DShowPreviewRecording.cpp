@@ -63,7 +63,8 @@ HRESULT DShowPreview::StartRecord(const std::wstring& folder, int quality)
         return hr;
     }
     const std::wstring path = folder + L"\\" + name;
-    hr = BeginRecording(path, quality);
+    const ComPtr<IMFMediaType> sound = OpenSoundReader();
+    hr = BeginRecording(path, quality, sound.Get());
     if (FAILED(hr)) {
         ReleaseRecordingObjects(false);
         DeleteFileW(path.c_str());
@@ -74,7 +75,7 @@ HRESULT DShowPreview::StartRecord(const std::wstring& folder, int quality)
     return S_OK;
 }
 
-HRESULT DShowPreview::BeginRecording(const std::wstring& path, int quality)
+HRESULT DShowPreview::BeginRecording(const std::wstring& path, int quality, IMFMediaType* sound)
 {
     CriticalSectionLock hold(m_recordingLock);
     UINT32 rate = 30;
@@ -135,8 +136,8 @@ HRESULT DShowPreview::BeginRecording(const std::wstring& path, int quality)
     if (SUCCEEDED(hr)) {
         hr = m_drawDevice.SetRecordingSize(m_recordingWidth, m_recordingHeight);
     }
-    if (SUCCEEDED(hr)) {
-        hr = AddSoundStream();
+    if (SUCCEEDED(hr) && sound != nullptr) {
+        hr = AddSoundStream(sound);
     }
     if (SUCCEEDED(hr)) {
         hr = m_pWriter->BeginWriting();
@@ -153,7 +154,7 @@ HRESULT DShowPreview::BeginRecording(const std::wstring& path, int quality)
     return S_OK;
 }
 
-HRESULT DShowPreview::AddSoundStream()
+ComPtr<IMFMediaType> DShowPreview::OpenSoundReader()
 {
     AudioEnumerator& devices = m_platform->AudioDevices();
     // A chosen device that has gone since records the first one. Without an audio capture
@@ -161,33 +162,55 @@ HRESULT DShowPreview::AddSoundStream()
     // the lookup itself tells whether there is a device: one counted a moment before may be gone.
     std::shared_ptr<AudioDevice> device;
     if (FAILED(devices.FindDevice(AudioEndpointId(), &device)) && FAILED(devices.GetDevice(0, &device))) {
-        return S_OK;
+        return nullptr;
     }
+    // The device may go at any moment after its lookup: its source, its reader, its type or its
+    // first read then fails, and the recording goes on without sound, as with no device.
     ComPtr<IMFMediaSource> source;
+    ComPtr<IMFSourceReader> reader;
     HRESULT hr = device->CreateMediaSource(&source);
     if (SUCCEEDED(hr)) {
-        hr = OpenMediaSource(source.Get(), &m_pAudioReader, m_audioCallback.Get());
+        hr = OpenMediaSource(source.Get(), &reader, m_audioCallback.Get());
     }
     WriteLog("CPreview::OpenMediaSource hr = 0x%x", static_cast<unsigned>(hr));
     ComPtr<IMFMediaType> type;
     if (SUCCEEDED(hr)) {
-        hr = m_pAudioReader->GetCurrentMediaType(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM), &type);
+        hr = reader->GetCurrentMediaType(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM), &type);
     }
     WriteLog("m_pAudioReader->GetCurrentMediaType hr = 0x%x", static_cast<unsigned>(hr));
     if (SUCCEEDED(hr)) {
-        hr = m_pWriter->AddStream(type.Get(), &m_audioStreamIndex);
-    }
-    WriteLog("m_pWriter->AddStream hr = 0x%x", static_cast<unsigned>(hr));
-    if (SUCCEEDED(hr)) {
-        hr = m_pWriter->SetInputMediaType(m_audioStreamIndex, type.Get(), nullptr);
-    }
-    WriteLog("m_pWriter->SetInputMediaType hr = 0x%x", static_cast<unsigned>(hr));
-    if (SUCCEEDED(hr)) {
-        m_audioFirstSample = 1;
-        m_audioBaseTime = 0;
-        m_soundReads.Begin(m_pAudioReader.Get());
+        {
+            CriticalSectionLock hold(m_recordingLock);
+            m_audioFirstSample = 1;
+            m_audioBaseTime = 0;
+        }
+        // Samples that come before the recording runs are not written; the first written one
+        // is the sound's start.
+        m_soundReads.Begin(reader.Get());
         hr = m_soundReads.Read(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM));
     }
+    if (SUCCEEDED(hr)) {
+        CriticalSectionLock hold(m_recordingLock);
+        m_pAudioReader = reader;
+        return type;
+    }
+    WriteLog("Recording without sound hr = 0x%x", static_cast<unsigned>(hr));
+    // A reader shuts its source down when it goes; a source without one is shut down here.
+    if (!reader && source) {
+        source->Shutdown();
+    }
+    m_soundReads.Release(reader);
+    return nullptr;
+}
+
+HRESULT DShowPreview::AddSoundStream(IMFMediaType* type)
+{
+    HRESULT hr = m_pWriter->AddStream(type, &m_audioStreamIndex);
+    WriteLog("m_pWriter->AddStream hr = 0x%x", static_cast<unsigned>(hr));
+    if (SUCCEEDED(hr)) {
+        hr = m_pWriter->SetInputMediaType(m_audioStreamIndex, type, nullptr);
+    }
+    WriteLog("m_pWriter->SetInputMediaType hr = 0x%x", static_cast<unsigned>(hr));
     return hr;
 }
 

@@ -16,6 +16,8 @@ constexpr ULONGLONG kAnswerItemEnd = 250;
 // Flushes one move asks at most: a read taken between a flush's answer and the move (its call
 // was inside the reader) makes the reader refuse the position, and the next flush drops it.
 constexpr int kMoveFlushes = 3;
+// Flushes one release asks at most: reads answered after a flush's answer were taken after it.
+constexpr int kReleaseFlushes = 3;
 // A read refused because a flush was pending, when that flush was answered before the refusal
 // was counted, is asked again this often.
 constexpr int kReadsAfterAnswer = 1;
@@ -23,13 +25,24 @@ constexpr DWORD kAllStreams = static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS);
 // What StartMove answers when it gives way to a move that waits.
 constexpr HRESULT kAnotherMoveWaits = MF_E_INVALIDREQUEST;
 
+void SetOrReset(const KernelHandle& event, bool set)
+{
+    if (set) {
+        SetEvent(event.Get());
+    } else {
+        ResetEvent(event.Get());
+    }
+}
+
 } // namespace
 
-ReaderRequests::Callback::Callback(ReaderRequests& requests, Answer answer) : m_requests(requests)
+ReaderRequests::Callback::Callback(ReaderRequests& requests, Answer answer)
+    : m_requests(requests), m_moves(requests.Started(answer))
 {
-    m_requests.Started(answer);
     if (answer == Answer::Flush) {
         m_requests.Flushed();
+    } else if (answer == Answer::Read) {
+        m_requests.AdvanceMove();
     }
 }
 
@@ -38,9 +51,16 @@ ReaderRequests::Callback::~Callback()
     m_requests.Ended();
 }
 
-ReaderRequests::ReaderRequests()
-    : m_quiet(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+ReaderRequests::ReaderRequests() : ReaderRequests(ReadsWait{})
+{
+}
+
+ReaderRequests::ReaderRequests(ReadsWait readsWait)
+    : m_readsWait(readsWait),
+      m_quiet(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
       m_noneInside(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+      m_readsAnswered(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+      m_noFlushPending(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
       m_moveEnded(CreateEventW(nullptr, TRUE, TRUE, nullptr))
 {
 }
@@ -55,56 +75,75 @@ void ReaderRequests::Begin(IMFSourceReader* reader)
     m_readTaken = false;
     m_flushes = 0;
     m_held.clear();
-    SetQuietWhenAnswered();
+    UpdateEvents();
 }
 
 HRESULT ReaderRequests::Read(DWORD stream)
 {
+    HRESULT hr = S_OK;
     for (int asked = 0;; ++asked) {
-        ComPtr<IMFSourceReader> reader;
-        unsigned generation = 0;
-        {
-            CriticalSectionLock hold(m_lock);
-            if (m_reader == nullptr) {
-                return S_FALSE;
-            }
-            if (m_moveWaiting) {
-                Hold(stream);
-                return S_OK;
-            }
-            // The owner lets go of its reference only after Stop, under this lock.
-            reader = m_reader;
-            generation = Count(Answer::Read);
+        const Asked outcome = AskRead(stream, asked, &hr);
+        if (outcome == Asked::Again) {
+            continue;
         }
-        const HRESULT hr = reader->ReadSample(stream, 0, nullptr, nullptr, nullptr, nullptr);
-        CriticalSectionLock hold(m_lock);
-        // What was counted for another reader since stays.
-        if (generation != m_generation) {
-            return hr;
+        // A read held or refused may leave a waiting move's flush due: the reads before it
+        // answered, or their time up.
+        if (outcome == Asked::MoveMayAdvance) {
+            AdvanceMove();
         }
-        --m_readsInside;
-        if (SUCCEEDED(hr)) {
-            m_readTaken = true;
-        } else {
-            // Refused: nothing will answer it.
-            if (m_reads > 0) {
-                --m_reads;
-            }
-            if (hr == MF_E_NOTACCEPTING && m_reader != nullptr) {
-                if (m_flushes > 0 || m_moveWaiting) {
-                    Hold(stream);
-                    SetQuietWhenAnswered();
-                    return S_OK;
-                }
-                if (asked < kReadsAfterAnswer) {
-                    SetQuietWhenAnswered();
-                    continue;
-                }
-            }
-        }
-        SetQuietWhenAnswered();
         return hr;
     }
+}
+
+ReaderRequests::Asked ReaderRequests::AskRead(DWORD stream, int asked, HRESULT* result)
+{
+    ComPtr<IMFSourceReader> reader;
+    unsigned generation = 0;
+    {
+        CriticalSectionLock hold(m_lock);
+        if (m_reader == nullptr) {
+            *result = S_FALSE;
+            return Asked::Done;
+        }
+        if (m_moveWaiting) {
+            Hold(stream);
+            *result = S_OK;
+            return Asked::MoveMayAdvance;
+        }
+        // The owner lets go of its reference only after Stop, under this lock.
+        reader = m_reader;
+        generation = Count(Answer::Read);
+    }
+    const HRESULT hr = reader->ReadSample(stream, 0, nullptr, nullptr, nullptr, nullptr);
+    *result = hr;
+    CriticalSectionLock hold(m_lock);
+    // What was counted for another reader since stays.
+    if (generation != m_generation) {
+        return Asked::Done;
+    }
+    --m_readsInside;
+    if (SUCCEEDED(hr)) {
+        m_readTaken = true;
+        UpdateEvents();
+        return Asked::Done;
+    }
+    // Refused: nothing will answer it.
+    if (m_reads > 0) {
+        --m_reads;
+    }
+    m_lastReadActivity = GetTickCount64();
+    UpdateEvents();
+    if (hr == MF_E_NOTACCEPTING && m_reader != nullptr) {
+        if (m_flushes > 0 || m_moveWaiting) {
+            Hold(stream);
+            *result = S_OK;
+            return Asked::MoveMayAdvance;
+        }
+        if (asked < kReadsAfterAnswer) {
+            return Asked::Again;
+        }
+    }
+    return Asked::MoveMayAdvance;
 }
 
 HRESULT ReaderRequests::Flush()
@@ -129,9 +168,9 @@ unsigned ReaderRequests::Count(Answer answer)
     } else {
         ++m_reads;
         ++m_readsInside;
-        ResetEvent(m_noneInside.Get());
+        m_lastReadActivity = GetTickCount64();
     }
-    ResetEvent(m_quiet.Get());
+    UpdateEvents();
     return m_generation;
 }
 
@@ -143,7 +182,7 @@ HRESULT ReaderRequests::AskFlush(IMFSourceReader* reader, unsigned generation)
         CriticalSectionLock hold(m_lock);
         if (generation == m_generation && m_flushes > 0) {
             --m_flushes;
-            SetQuietWhenAnswered();
+            UpdateEvents();
         }
     }
     return hr;
@@ -158,13 +197,20 @@ HRESULT ReaderRequests::Move(LONGLONG position)
     }
     const ULONGLONG deadline = GetTickCount64() + kAnswerWait;
     for (;;) {
+        ULONGLONG wake = deadline;
         {
             CriticalSectionLock hold(m_lock);
             if (m_movesEnded >= ticket) {
                 return m_moveResult;
             }
+            // Woken when the reads before the move may have settled, to ask its flush then.
+            const ULONGLONG settle = m_moveFlushAsked ? 0 : ReadsSettle(m_moveReadsEnd);
+            if (settle != 0) {
+                wake = std::min(deadline, settle);
+            }
         }
-        if (!WaitUntil(m_moveEnded.Get(), deadline)) {
+        AdvanceMove();
+        if (!WaitUntil(m_moveEnded.Get(), wake) && GetTickCount64() >= deadline) {
             break;
         }
     }
@@ -176,9 +222,7 @@ HRESULT ReaderRequests::Move(LONGLONG position)
         }
         held = EndMove(HRESULT_FROM_WIN32(ERROR_TIMEOUT));
     }
-    for (const DWORD stream : held) {
-        Read(stream);
-    }
+    AskHeld(held);
     return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 }
 
@@ -190,8 +234,6 @@ bool ReaderRequests::MoveUnlessMoving(LONGLONG position)
 
 HRESULT ReaderRequests::StartMove(LONGLONG position, bool unlessMoving, unsigned* ticket)
 {
-    ComPtr<IMFSourceReader> reader;
-    unsigned generation = 0;
     {
         CriticalSectionLock hold(m_lock);
         if (unlessMoving && m_moveWaiting) {
@@ -200,36 +242,72 @@ HRESULT ReaderRequests::StartMove(LONGLONG position, bool unlessMoving, unsigned
         if (m_reader == nullptr) {
             return S_FALSE;
         }
-        m_moveWaiting = true;
+        // A move that replaces a waiting one goes on where that one is: its reads are the same.
+        // One that is not waited for asks its flush at once: it is made at the end of the
+        // reader's stream, after which the reader hands out nothing more from before it.
+        if (!m_moveWaiting) {
+            m_moveWaiting = true;
+            m_moveFlushAsked = false;
+            m_moveReadsEnd = GetTickCount64() + (unlessMoving ? 0 : m_readsWait.most);
+        }
+        m_moveFlushes = 0;
         m_movePosition = position;
         *ticket = ++m_movesAsked;
         ResetEvent(m_moveEnded.Get());
-        // A flush already pending makes the move at its answer: no read was taken since it was
-        // asked, and none is asked before the move.
-        if (m_flushes > 0) {
-            return S_OK;
+        UpdateEvents();
+    }
+    AdvanceMove();
+    return S_OK;
+}
+
+bool ReaderRequests::MoveFlushDue() const
+{
+    return m_reader != nullptr && m_moveWaiting && !m_moveFlushAsked && m_flushes == 0 &&
+           ReadsSettle(m_moveReadsEnd) == 0;
+}
+
+ULONGLONG ReaderRequests::ReadsSettle(ULONGLONG end) const
+{
+    if (m_reads == 0 && m_readsInside == 0) {
+        return 0;
+    }
+    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG quiet = m_lastReadActivity + m_readsWait.quiet;
+    if (now >= end || (m_readsInside == 0 && now >= quiet)) {
+        return 0;
+    }
+    return m_readsInside == 0 ? std::min(quiet, end) : end;
+}
+
+void ReaderRequests::AdvanceMove()
+{
+    ComPtr<IMFSourceReader> reader;
+    unsigned generation = 0;
+    {
+        CriticalSectionLock hold(m_lock);
+        if (!MoveFlushDue()) {
+            return;
         }
-        m_moveFlushes = 1;
+        m_moveFlushAsked = true;
+        ++m_moveFlushes;
         reader = m_reader;
         generation = Count(Answer::Flush);
     }
     const HRESULT hr = AskFlush(reader.Get(), generation);
     if (SUCCEEDED(hr)) {
-        return S_OK;
+        return;
     }
-    // Nothing will answer: the move ends with the refusal, unless another flush is pending now.
+    // Nothing will answer: the move ends with the refusal, unless another flush is pending now
+    // (the reader refuses a flush while one is), whose answer makes it.
     std::vector<DWORD> held;
     {
         CriticalSectionLock hold(m_lock);
         if (generation != m_generation || m_flushes > 0 || !m_moveWaiting) {
-            return S_OK;
+            return;
         }
         held = EndMove(hr);
     }
-    for (const DWORD stream : held) {
-        Read(stream);
-    }
-    return S_OK;
+    AskHeld(held);
 }
 
 void ReaderRequests::Flushed()
@@ -247,60 +325,64 @@ void ReaderRequests::Flushed()
         }
         reader = m_reader;
         generation = m_generation;
-        if (m_moveWaiting) {
+        if (m_moveWaiting && m_moveFlushAsked) {
             ticket = m_movesAsked;
             position = m_movePosition;
-        } else {
+        } else if (!m_moveWaiting) {
             held = std::exchange(m_held, {});
+            UpdateEvents();
         }
     }
-    if (ticket != 0) {
-        PROPVARIANT value;
-        PropVariantInit(&value);
-        value.vt = VT_I8;
-        value.hVal.QuadPart = position;
-        const HRESULT hr = reader->SetCurrentPosition(GUID_NULL, value);
-        bool again = false;
-        {
-            CriticalSectionLock hold(m_lock);
-            // Stop gave the move up meanwhile.
-            if (generation != m_generation || m_reader == nullptr) {
-                return;
-            }
-            if (hr == MF_E_INVALIDREQUEST && m_moveFlushes < kMoveFlushes && m_flushes == 0) {
-                ++m_moveFlushes;
-                Count(Answer::Flush);
-                again = true;
-            } else if (m_movesAsked == ticket) {
-                if (SUCCEEDED(hr)) {
-                    ++m_movesMade;
-                    m_madePosition = position;
-                }
-                held = EndMove(hr);
-            }
-            // Otherwise a later move was asked while this one was made, with a flush of its own.
+    if (ticket == 0) {
+        // A flush that was not the waiting move's: the move's own may be due now.
+        AdvanceMove();
+        AskHeld(held);
+        return;
+    }
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    value.vt = VT_I8;
+    value.hVal.QuadPart = position;
+    const HRESULT hr = reader->SetCurrentPosition(GUID_NULL, value);
+    {
+        CriticalSectionLock hold(m_lock);
+        // Stop gave the move up meanwhile.
+        if (generation != m_generation || m_reader == nullptr || !m_moveWaiting) {
+            return;
         }
-        if (again && FAILED(AskFlush(reader.Get(), generation))) {
-            CriticalSectionLock hold(m_lock);
-            if (generation == m_generation && m_flushes == 0 && m_moveWaiting) {
-                held = EndMove(hr);
+        if (m_movesAsked != ticket || (hr == MF_E_INVALIDREQUEST && m_moveFlushes < kMoveFlushes)) {
+            // A later move was asked while this one was made, or a read was taken between the
+            // flush's answer and the move: another flush, whose answer makes the move.
+            m_moveFlushAsked = false;
+        } else {
+            if (SUCCEEDED(hr)) {
+                ++m_movesMade;
+                m_madePosition = position;
             }
+            held = EndMove(hr);
         }
     }
-    for (const DWORD stream : held) {
-        Read(stream);
-    }
+    AdvanceMove();
+    AskHeld(held);
 }
 
 std::vector<DWORD> ReaderRequests::EndMove(HRESULT result)
 {
     m_moveWaiting = false;
+    m_moveFlushAsked = false;
     m_moveResult = result;
     m_movesEnded = m_movesAsked;
     SetEvent(m_moveEnded.Get());
     std::vector<DWORD> held = std::exchange(m_held, {});
-    SetQuietWhenAnswered();
+    UpdateEvents();
     return held;
+}
+
+void ReaderRequests::AskHeld(const std::vector<DWORD>& held)
+{
+    for (const DWORD stream : held) {
+        Read(stream);
+    }
 }
 
 ReaderRequests::Moves ReaderRequests::LastMoves()
@@ -312,7 +394,7 @@ ReaderRequests::Moves ReaderRequests::LastMoves()
 void ReaderRequests::Hold(DWORD stream)
 {
     m_held.push_back(stream);
-    ResetEvent(m_quiet.Get());
+    UpdateEvents();
 }
 
 void ReaderRequests::Stop()
@@ -323,7 +405,7 @@ void ReaderRequests::Stop()
         EndMove(MF_E_SHUTDOWN);
     }
     m_held.clear();
-    SetQuietWhenAnswered();
+    UpdateEvents();
 }
 
 HRESULT ReaderRequests::Release(ComPtr<IMFSourceReader>& reader)
@@ -335,22 +417,51 @@ HRESULT ReaderRequests::Release(ComPtr<IMFSourceReader>& reader)
     const ULONGLONG deadline = GetTickCount64() + kAnswerWait;
     // A read whose call returns from now on may have been taken after every flush so far.
     WaitUntil(m_noneInside.Get(), deadline);
-    // A read may wait for ever once nothing else is read: a file's streams come interleaved,
-    // and one is not read on while another's samples pile up. A flush drops what waits, and
-    // its answer answers every read the reader took before it. Reads the reader takes while a
-    // flush is pending it refuses.
-    bool flush = false;
-    unsigned generation = 0;
-    {
-        CriticalSectionLock hold(m_lock);
-        flush = (m_reads > 0 || m_readTaken) && m_flushes == 0;
-        if (flush) {
+    // A read asked before the flush below may still be taken after it; once answered, it is
+    // not. One that may never be answered (a file's streams come interleaved, and one is not
+    // read on while another's samples pile up) the flush drops: its answer answers every read
+    // the reader took before it. Reads the reader takes while a flush is pending it refuses.
+    const ULONGLONG readsEnd = std::min(deadline, GetTickCount64() + m_readsWait.most);
+    for (;;) {
+        ULONGLONG settle = 0;
+        {
+            CriticalSectionLock hold(m_lock);
+            settle = ReadsSettle(readsEnd);
+        }
+        if (settle == 0) {
+            break;
+        }
+        WaitUntil(m_readsAnswered.Get(), settle);
+    }
+    for (int flushes = 0; flushes < kReleaseFlushes; ++flushes) {
+        // The reader takes one flush at a time.
+        if (!WaitUntil(m_noFlushPending.Get(), deadline)) {
+            break;
+        }
+        unsigned generation = 0;
+        {
+            CriticalSectionLock hold(m_lock);
             generation = Count(Answer::Flush);
         }
+        if (FAILED(AskFlush(reader.Get(), generation)) || !WaitUntil(m_noFlushPending.Get(), deadline)) {
+            break;
+        }
+        // Answers to reads the reader took after the flush may come on its other threads, also
+        // after the flush's answer.
+        WaitUntil(m_noneInside.Get(), deadline);
+        WaitUntilAnswerItemsEnded(deadline);
+        CriticalSectionLock hold(m_lock);
+        if (!m_readTaken && m_reads == 0) {
+            break;
+        }
     }
-    if (flush) {
-        AskFlush(reader.Get(), generation);
-    }
+    const bool quiet = WaitUntilAnswerItemsEnded(deadline);
+    reader = nullptr;
+    return quiet ? S_OK : HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+}
+
+bool ReaderRequests::WaitUntilAnswerItemsEnded(ULONGLONG deadline)
+{
     const bool quiet = WaitUntil(m_quiet.Get(), deadline);
     ULONGLONG answered = 0;
     {
@@ -361,8 +472,7 @@ HRESULT ReaderRequests::Release(ComPtr<IMFSourceReader>& reader)
     if (since < kAnswerItemEnd) {
         Sleep(static_cast<DWORD>(kAnswerItemEnd - since));
     }
-    reader = nullptr;
-    return quiet ? S_OK : HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    return quiet;
 }
 
 bool ReaderRequests::WaitUntil(HANDLE event, ULONGLONG deadline)
@@ -378,13 +488,17 @@ int ReaderRequests::Outstanding()
     return std::max(m_reads, m_readsInside) + static_cast<int>(m_held.size()) + m_flushes + m_callbacks;
 }
 
-void ReaderRequests::Started(Answer answer)
+ReaderRequests::Moves ReaderRequests::Started(Answer answer)
 {
     CriticalSectionLock hold(m_lock);
+    const Moves before{m_moveWaiting, m_movesMade, m_madePosition};
     ++m_callbacks;
-    ResetEvent(m_quiet.Get());
-    if (answer == Answer::Read && m_reads > 0) {
-        --m_reads;
+    if (answer == Answer::Read) {
+        if (m_reads > 0) {
+            --m_reads;
+        }
+        m_readTaken = true;
+        m_lastReadActivity = GetTickCount64();
     } else if (answer == Answer::Flush) {
         // Only reads whose call has not returned can still be taken: every other one the reader
         // has dropped or answered.
@@ -394,6 +508,8 @@ void ReaderRequests::Started(Answer answer)
             --m_flushes;
         }
     }
+    UpdateEvents();
+    return before;
 }
 
 void ReaderRequests::Ended()
@@ -401,17 +517,16 @@ void ReaderRequests::Ended()
     CriticalSectionLock hold(m_lock);
     --m_callbacks;
     m_lastAnswer = GetTickCount64();
-    SetQuietWhenAnswered();
+    UpdateEvents();
 }
 
-void ReaderRequests::SetQuietWhenAnswered()
+void ReaderRequests::UpdateEvents()
 {
-    if (m_readsInside == 0) {
-        SetEvent(m_noneInside.Get());
-    }
-    if (m_reads == 0 && m_readsInside == 0 && m_flushes == 0 && m_callbacks == 0 && m_held.empty()) {
-        SetEvent(m_quiet.Get());
-    }
+    SetOrReset(m_noneInside, m_readsInside == 0);
+    SetOrReset(m_readsAnswered, m_reads == 0 && m_readsInside == 0);
+    SetOrReset(m_noFlushPending, m_flushes == 0);
+    SetOrReset(m_quiet,
+               m_reads == 0 && m_readsInside == 0 && m_flushes == 0 && m_callbacks == 0 && m_held.empty());
 }
 
 } // namespace Quillmark

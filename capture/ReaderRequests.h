@@ -44,6 +44,16 @@ namespace Quillmark {
 // that flush's answer, so neither the owner nor its user ever sees such a refusal. Moves are
 // made in the order they are asked; one asked while another waits replaces its position.
 //
+// Wine's reader puts reads, flushes and moves as commands on a queue of several threads, so a
+// read asked before a flush may be taken after the flush, and after the move made at its
+// answer: it is then answered from the place the reader left. Its answer is told from the new
+// place's by nothing it carries. So a move asks its flush only once every read asked before it
+// has been answered (those answers are from before it, and a callback tells so from the moves
+// it began under), or, for reads the reader may never answer (a file's stream that is not read
+// on while another's samples pile up), once they have been quiet a while (ReadsWait). A release
+// likewise waits for the reads asked to be answered before it flushes, flushes even when it
+// counts none, and flushes again while reads are answered after its flush's answer.
+//
 // The reader is asked outside the lock, through a reference of the request's own: a request
 // that Wine's reader keeps holds up neither the callbacks nor the owner's close, and the reader
 // lasts until the request returns. A request the reader refuses is taken back, as if it had
@@ -52,14 +62,25 @@ namespace Quillmark {
 // Threads: any. Requests may come from inside the owner's locks and from callbacks; the lock is
 // held only to count and to take the reader's reference, never across a call out. A move made
 // at a flush's answer, and the reads held for it, are asked on the thread of that answer,
-// inside its callback. Lock order: the owner's locks, then this one.
+// inside its callback; a move's flush is asked on the thread of the read's answer (or of the
+// read asked) after which it is due, inside that callback (or call). Lock order: the owner's
+// locks, then this one.
 class ReaderRequests {
 public:
     // What a callback of the reader answers.
     enum class Answer { Read, Flush, Event };
 
+    // The reader's moves: whether one waits to be made (what the reader hands out meanwhile is
+    // from before it), how many were made, and the position of the last one made.
+    struct Moves {
+        bool waiting = false;
+        unsigned made = 0;
+        LONGLONG position = 0;
+    };
+
     // Marks one callback of the reader from its start to its end. A flush's answer also makes a
-    // move waiting for it and asks the reads held back.
+    // move waiting for it and asks the reads held back; a read's answer may let a waiting move
+    // ask its flush.
     class Callback {
     public:
         Callback(ReaderRequests& requests, Answer answer);
@@ -67,19 +88,27 @@ public:
         Callback(const Callback&) = delete;
         Callback& operator=(const Callback&) = delete;
 
+        // The moves when the callback began, before its answer was counted: an answer that a
+        // move waited for is from before that move, however soon the move is made.
+        const Moves& MovesAtStart() const { return m_moves; }
+
     private:
         ReaderRequests& m_requests;
+        Moves m_moves;
     };
 
-    // The reader's moves: whether one waits for its flush's answer (what the reader hands out
-    // meanwhile is from before it), how many were made, and the position of the last one made.
-    struct Moves {
-        bool waiting = false;
-        unsigned made = 0;
-        LONGLONG position = 0;
+    // How long a move or a release waits for the reads asked before it to be answered: at most,
+    // and once no read was asked or answered (milliseconds). A file's stream that is not read on
+    // while another's samples pile up may never answer its reads; the reads left then are old,
+    // taken by the reader long since, and its flush drops them.
+    struct ReadsWait {
+        ULONGLONG most = 1000;
+        ULONGLONG quiet = 100;
     };
 
     ReaderRequests();
+    // Tests wait longer than the program does.
+    explicit ReaderRequests(ReadsWait readsWait);
     ReaderRequests(const ReaderRequests&) = delete;
     ReaderRequests& operator=(const ReaderRequests&) = delete;
 
@@ -94,53 +123,75 @@ public:
     HRESULT Flush();
     // Moves the reader to the position (100-ns units) and waits, at most five seconds, until it
     // has moved: the result of setting the position (of a later move's, when one was asked
-    // meanwhile), or HRESULT_FROM_WIN32(ERROR_TIMEOUT) when no flush's answer came in time (the
-    // move is then given up and the held reads asked). S_FALSE, moving nothing, when no reader
-    // takes requests. Never from one of the reader's callbacks, on whose thread the answer comes.
+    // meanwhile), or HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the move was not made in time (it is
+    // then given up and the held reads asked). S_FALSE, moving nothing, when no reader takes
+    // requests. Never from one of the reader's callbacks, on whose threads the answers come.
     HRESULT Move(LONGLONG position);
-    // As Move, but it returns at once, and asks nothing while another move waits: false then.
-    // For the reader's callbacks.
+    // As Move, but it returns at once, asks nothing while another move waits (false then), and
+    // flushes without waiting for the reads asked before it. For the end of the reader's stream,
+    // from its callback.
     bool MoveUnlessMoving(LONGLONG position);
     Moves LastMoves();
     // Asks nothing more of the reader: reads, flushes and moves after it do nothing, held reads
     // are dropped and a waiting move is given up (MF_E_SHUTDOWN).
     void Stop();
-    // Stops, waits for the calls still inside the reader to return, flushes the reader when a
-    // read was taken since the last flush, then lets go of it on this thread once nothing asked
-    // is unanswered and the work item of the last answer has ended, all within five seconds.
-    // S_OK when the reader was quiet, HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the time ran out
-    // first (it is let go of all the same). Never from one of the reader's callbacks, and never
-    // while holding a lock the callbacks take.
+    // Stops, waits for the calls still inside the reader to return and for the reads asked to be
+    // answered (for a second at most, and no longer than a tenth of one once none is asked or
+    // answered); flushes the reader, waits for that flush's answer and the callbacks running,
+    // and flushes again while reads were answered after it; then lets go of the reader on this
+    // thread once nothing asked is unanswered and the work item of the last answer has ended,
+    // all within five seconds. S_OK when the reader was quiet, HRESULT_FROM_WIN32(ERROR_TIMEOUT)
+    // when the time ran out first (it is let go of all the same). Never from one of the reader's
+    // callbacks, and never while holding a lock the callbacks take.
     HRESULT Release(ComPtr<IMFSourceReader>& reader);
     // Reads and flushes asked and not yet answered (reads whose call is still inside the reader,
     // and reads held back, among them), and callbacks still running: 0 once the reader is quiet.
     int Outstanding();
 
 private:
+    // What became of one ask of a read: done, done and a waiting move may ask its flush now,
+    // or to be asked again.
+    enum class Asked { Done, MoveMayAdvance, Again };
+    // Asks the reader for one read, or holds it; the read's result into result.
+    Asked AskRead(DWORD stream, int asked, HRESULT* result);
     // Counts a request about to be asked; under m_lock. The reader's generation it belongs to.
     unsigned Count(Answer answer);
     // Asks the reader the flush that was counted, outside m_lock; a refusal takes the count back.
     HRESULT AskFlush(IMFSourceReader* reader, unsigned generation);
-    // Asks for a move and, unless one is pending, the flush whose answer makes it. Asking
-    // nothing: S_FALSE without a reader, and with unlessMoving while a move waits, the error
-    // kAnotherMoveWaits.
+    // Asks for a move, and its flush when it is due. Asking nothing: S_FALSE without a reader,
+    // and with unlessMoving while a move waits, the error kAnotherMoveWaits.
     HRESULT StartMove(LONGLONG position, bool unlessMoving, unsigned* ticket);
+    // Asks the waiting move's flush when it is due: no flush is pending, and the reads asked
+    // before the move have settled (ReadsSettle). A refused flush ends the move.
+    void AdvanceMove();
+    // Whether the waiting move's flush is due; under m_lock.
+    bool MoveFlushDue() const;
+    // 0 once the reads asked so far are settled: every one answered, or none asked or answered
+    // for a while and none inside the reader, or the end (tick count) reached. Otherwise when to
+    // look again. Under m_lock.
+    ULONGLONG ReadsSettle(ULONGLONG end) const;
     // At a flush's answer: once no flush is pending, the waiting move is made, then the held
     // reads are asked.
     void Flushed();
     // The waiting move ends with the result; the reads held for it are handed back to be asked.
     // Under m_lock.
     std::vector<DWORD> EndMove(HRESULT result);
+    // Asks the reads held back, in their order; outside m_lock.
+    void AskHeld(const std::vector<DWORD>& held);
     // Holds a read back until a move or a flush is done; under m_lock.
     void Hold(DWORD stream);
-    void Started(Answer answer);
+    // Counts the callback's start; the moves as they were before.
+    Moves Started(Answer answer);
     void Ended();
-    // Sets m_quiet once nothing asked is unanswered, no call is inside the reader, nothing is
-    // held and no callback runs, and m_noneInside once no read's call is; under m_lock.
-    void SetQuietWhenAnswered();
+    // Sets or resets the events by what is counted; under m_lock.
+    void UpdateEvents();
     // Waits until the event is set or the tick count reaches the deadline; whether it was set.
     static bool WaitUntil(HANDLE event, ULONGLONG deadline);
+    // Waits until nothing asked is unanswered and no callback runs, and the work item of the
+    // last answer has surely ended, within the deadline; whether it found the reader quiet.
+    bool WaitUntilAnswerItemsEnded(ULONGLONG deadline);
 
+    const ReadsWait m_readsWait;
     CriticalSection m_lock;
     // Held by the owner, which lets go of it only after Stop.
     IMFSourceReader* m_reader = nullptr;
@@ -149,29 +200,38 @@ private:
     int m_reads = 0;
     // Reads whose ReadSample has not returned yet.
     int m_readsInside = 0;
-    // A read was taken since the last flush's answer.
+    // A read was taken, or answered, since the last flush's answer.
     bool m_readTaken = false;
     int m_flushes = 0;
     int m_callbacks = 0;
     // The streams of the reads held back, in the order they were asked.
     std::vector<DWORD> m_held;
-    // The move asked and not yet made, its position and the flushes it asked; the moves asked
+    // The move asked and not yet made, its position, whether its flush was asked, the flushes it
+    // asked and until when (tick count) it waits for the reads asked before it; the moves asked
     // and ended (made or given up) so far, so that a waiter knows when its own has ended, with
     // the result of the last one; the moves made and the last one's position.
     bool m_moveWaiting = false;
     LONGLONG m_movePosition = 0;
+    bool m_moveFlushAsked = false;
     int m_moveFlushes = 0;
+    ULONGLONG m_moveReadsEnd = 0;
     unsigned m_movesAsked = 0;
     unsigned m_movesEnded = 0;
     HRESULT m_moveResult = S_OK;
     unsigned m_movesMade = 0;
     LONGLONG m_madePosition = 0;
-    // When the last callback ended (tick count).
+    // When the last callback ended, and when a read was last asked, refused or answered (tick
+    // counts).
     ULONGLONG m_lastAnswer = 0;
+    ULONGLONG m_lastReadActivity = 0;
     // Set while nothing is asked and no callback runs (manual reset).
     KernelHandle m_quiet;
     // Set while no read's call is inside the reader (manual reset).
     KernelHandle m_noneInside;
+    // Set while every read asked was answered, and no call is inside (manual reset).
+    KernelHandle m_readsAnswered;
+    // Set while no flush is pending (manual reset).
+    KernelHandle m_noFlushPending;
     // Set when the moves asked so far have ended (manual reset).
     KernelHandle m_moveEnded;
 };

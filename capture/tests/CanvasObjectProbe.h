@@ -11,7 +11,8 @@ namespace Quillmark {
 
 // The canvas object's insides as the tests read them: its canvas, its reference count, its tip,
 // its hardware-zoom flag, the reader recording's waiting frames and worker, the reader camera's
-// link, the reader with its colour converter, and the played file's duration and reading.
+// link, the reader with its colour converter and its moves, and the played file's duration and
+// reading.
 class CPreviewProbe {
 public:
     static DrawDevice& Canvas(CPreview& object) { return object.m_drawDevice; }
@@ -34,6 +35,9 @@ public:
     static void DetachSoundSink(CPreview& object) { object.m_pAudioStreamSink = nullptr; }
     // Reading goes on as after a resume, without asking the reader for a sample.
     static void ResumeWithoutReading(CPreview& object) { object.m_readingEnabled = 1; }
+    static bool ReadingEnabled(CPreview& object) { return object.m_readingEnabled != 0; }
+    // The moves of the file's or the camera's reader.
+    static ReaderRequests::Moves ReaderMoves(CPreview& object) { return object.m_readerReads.LastMoves(); }
     static void SetDuration(CPreview& object, LONGLONG duration)
     {
         CriticalSectionLock hold(object.m_objectLock);

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -161,6 +163,9 @@ public:
     }
 };
 
+// What a capture source of an endpoint that went answers (AUDCLNT_E_DEVICE_INVALIDATED).
+constexpr HRESULT kDeviceGone = MAKE_HRESULT(SEVERITY_ERROR, 0x889, 4);
+
 // The test's enumerator, and for every endpoint a capture source that reads the generated tone
 // through the source resolver.
 class FakePlatform final : public AudioEndpointPlatform {
@@ -183,9 +188,18 @@ public:
     HRESULT CreateAudioSource(const std::wstring& endpointId, IMFMediaSource** source) override
     {
         ++sourcesMade;
+        std::function<void()> went;
         {
             std::lock_guard<std::mutex> hold(m_sourcesLock);
             m_sourceIds.push_back(endpointId);
+            if (endpointId == m_goingId) {
+                m_goingId.clear();
+                went = std::exchange(m_whenGone, {});
+            }
+        }
+        if (went) {
+            went();
+            return kDeviceGone;
         }
         const std::wstring tone =
             (std::filesystem::path(CaptureFixtures::CaptureMediaFolder()) / L"tone.wav").wstring();
@@ -202,6 +216,15 @@ public:
         return hr;
     }
 
+    // The endpoint goes as its next source is made: went runs (the test takes the endpoint off
+    // its list there), and the source fails with kDeviceGone.
+    void GoAtNextSource(const std::wstring& endpointId, std::function<void()> went)
+    {
+        std::lock_guard<std::mutex> hold(m_sourcesLock);
+        m_goingId = endpointId;
+        m_whenGone = std::move(went);
+    }
+
     FakeDeviceEnumerator& Enumerator() { return *m_enumerator.Get(); }
     // The endpoints whose sources were made, in order.
     std::vector<std::wstring> SourceIds()
@@ -214,6 +237,8 @@ public:
 private:
     std::mutex m_sourcesLock;
     std::vector<std::wstring> m_sourceIds;
+    std::wstring m_goingId;
+    std::function<void()> m_whenGone;
     ComPtr<FakeDeviceEnumerator> m_enumerator;
 };
 

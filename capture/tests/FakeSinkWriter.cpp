@@ -11,14 +11,22 @@ namespace Quillmark::CaptureTests {
 
 namespace {
 
-// A source reader that passes every call on to another but refuses each read.
-class RefusingReader final : public ComBase<QiList<IMFSourceReader, QiListNil>> {
+// A source reader that passes every call on to another but fails its type or each read; what
+// broke it runs at the first failure.
+class BrokenReader final : public ComBase<QiList<IMFSourceReader, QiListNil>> {
 public:
-    RefusingReader(IMFSourceReader* reader, HRESULT refusal) : m_reader(reader), m_refusal(refusal) {}
-
-    HRESULT STDMETHODCALLTYPE ReadSample(DWORD, DWORD, DWORD*, DWORD*, LONGLONG*, IMFSample**) override
+    BrokenReader(IMFSourceReader* reader, ReaderBreak where, HRESULT failure, std::function<void()> broken)
+        : m_reader(reader), m_where(where), m_failure(failure), m_broken(std::move(broken))
     {
-        return m_refusal;
+    }
+
+    HRESULT STDMETHODCALLTYPE ReadSample(DWORD stream, DWORD flags, DWORD* index, DWORD* streamFlags, LONGLONG* time,
+                                         IMFSample** sample) override
+    {
+        if (m_where == ReaderBreak::Reads) {
+            return Fail();
+        }
+        return m_reader->ReadSample(stream, flags, index, streamFlags, time, sample);
     }
     HRESULT STDMETHODCALLTYPE Flush(DWORD stream) override { return m_reader->Flush(stream); }
     HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD stream, BOOL* selected) override
@@ -35,6 +43,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD stream, IMFMediaType** type) override
     {
+        if (m_where == ReaderBreak::Type) {
+            return Fail();
+        }
         return m_reader->GetCurrentMediaType(stream, type);
     }
     HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD stream, DWORD* reserved, IMFMediaType* type) override
@@ -55,8 +66,18 @@ public:
     }
 
 private:
+    HRESULT Fail()
+    {
+        if (const std::function<void()> broken = std::exchange(m_broken, {})) {
+            broken();
+        }
+        return m_failure;
+    }
+
     ComPtr<IMFSourceReader> m_reader;
-    HRESULT m_refusal;
+    ReaderBreak m_where;
+    HRESULT m_failure;
+    std::function<void()> m_broken;
 };
 
 } // namespace
@@ -297,23 +318,39 @@ HRESULT FakeMediaPlatform::CreateSinkWriter(const std::wstring& path, IMFAttribu
 HRESULT FakeMediaPlatform::CreateSourceReader(IMFMediaSource* source, IMFAttributes* attributes,
                                               IMFSourceReader** reader)
 {
+    ReaderBreak where = ReaderBreak::Creation;
+    HRESULT failure = S_OK;
+    std::function<void()> broken;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        where = m_readerBreak;
+        failure = std::exchange(m_readerFailure, S_OK);
+        broken = std::exchange(m_readerBroken, {});
+    }
+    if (FAILED(failure) && where == ReaderBreak::Creation) {
+        if (broken) {
+            broken();
+        }
+        return failure;
+    }
     ComPtr<IMFSourceReader> made;
     HRESULT hr = MFCreateSourceReaderFromMediaSource(source, attributes, &made);
     if (FAILED(hr)) {
         return hr;
     }
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (FAILED(m_readRefusal)) {
-        made = ComPtr<IMFSourceReader>(new RefusingReader(made.Get(), std::exchange(m_readRefusal, S_OK)));
+    if (FAILED(failure)) {
+        made = ComPtr<IMFSourceReader>(new BrokenReader(made.Get(), where, failure, std::move(broken)));
     }
     *reader = made.Detach();
     return S_OK;
 }
 
-void FakeMediaPlatform::RefuseReadsOfNextReader(HRESULT refusal)
+void FakeMediaPlatform::BreakNextReader(ReaderBreak where, HRESULT failure, std::function<void()> broken)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_readRefusal = refusal;
+    m_readerBreak = where;
+    m_readerFailure = failure;
+    m_readerBroken = std::move(broken);
 }
 
 HRESULT FakeMediaPlatform::AudioOutputTypes(REFGUID subtype, IMFCollection** types)

@@ -99,16 +99,20 @@ private:
     int m_callsAfterFinalize = 0;
 };
 
+// Where a source reader of the test's breaks: it is not made, its type cannot be read, or it
+// refuses each read (as Wine's refuses reads while a flush is pending).
+enum class ReaderBreak { Creation, Type, Reads };
+
 // The media platform of the recording tests: fake sink writers made under the current rules,
-// the system's source readers (one that refuses its reads when asked), the test's audio
-// endpoints, and message boxes recorded instead of shown.
+// the system's source readers (one that breaks when asked), the test's audio endpoints, and
+// message boxes recorded instead of shown.
 class FakeMediaPlatform final : public MediaPlatform {
 public:
     explicit FakeMediaPlatform(AudioEnumerator& audio) : m_audio(audio) {}
 
     HRESULT CreateSinkWriter(const std::wstring& path, IMFAttributes* attributes, IMFSinkWriter** writer) override;
-    // The system's reader, or after RefuseReadsOfNextReader one that passes every call on to it
-    // but refuses each read.
+    // The system's reader, or after BreakNextReader one that breaks there and passes every other
+    // call on to it.
     HRESULT CreateSourceReader(IMFMediaSource* source, IMFAttributes* attributes, IMFSourceReader** reader) override;
     AudioEnumerator& AudioDevices() override { return m_audio; }
     // AAC at 1 and 2 channels, 44,100 and 48,000 samples per second.
@@ -119,9 +123,9 @@ public:
     void SetRules(SinkWriterRules rules);
     // Fails the next creations (the first attempt, or both with twice).
     void FailCreation(int times, HRESULT failure);
-    // The next source reader made refuses its reads with the refusal, as Wine's refuses them
-    // while a flush is pending.
-    void RefuseReadsOfNextReader(HRESULT refusal);
+    // The next source reader breaks where said, with the failure; broken, when given, runs at
+    // its first failure (a test takes a sound device off its list there, as the device goes).
+    void BreakNextReader(ReaderBreak where, HRESULT failure, std::function<void()> broken = {});
     std::vector<ComPtr<FakeSinkWriter>> Writers();
     // The texts and the captions of the message boxes, in order.
     std::vector<std::wstring> Messages();
@@ -133,7 +137,9 @@ private:
     SinkWriterRules m_rules;
     int m_failCreations = 0;
     HRESULT m_creationFailure = E_FAIL;
-    HRESULT m_readRefusal = S_OK;
+    ReaderBreak m_readerBreak = ReaderBreak::Creation;
+    HRESULT m_readerFailure = S_OK;
+    std::function<void()> m_readerBroken;
     std::vector<ComPtr<FakeSinkWriter>> m_writers;
     std::vector<std::wstring> m_messages;
     std::vector<std::wstring> m_captions;

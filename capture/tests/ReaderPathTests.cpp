@@ -1,10 +1,11 @@
 // The canvas object's Media Foundation reader paths on a real canvas under Wine: the frame queue
 // of a reader recording, device-change codes, the reader's end of stream, cameras Wine does
 // not list and a camera of the test's own read through Wine's source reader, the generated
-// clips through Wine's source reader with seeking and pausing, the MP4 recording through a
-// fake sink writer, and the failures the owner is told of.
+// clips through Wine's source reader with seeking and pausing, the handles and threads opens
+// leave, the MP4 recording through a fake sink writer, and the failures the owner is told of.
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <dbt.h>
 #include <mfapi.h>
 #include <mferror.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,7 @@ namespace {
 using Quillmark::AudioEnumerator;
 using Quillmark::CPreview;
 using Quillmark::CPreviewProbe;
+using Quillmark::ReaderRequests;
 using Quillmark::CaptureTests::FakeCameraActivate;
 using Quillmark::CaptureTests::FakeCameraSource;
 using Quillmark::CaptureTests::FakeCameraStream;
@@ -548,6 +551,238 @@ TEST_F(ReaderPathTest, AfterASeekThePositionsCountFromItsPlace)
     EXPECT_EQ(S_OK, m_object->CloseCamera());
 }
 
+// Rounds of the seek tests below: enough to meet a race now and then, and many more with
+// QUILLMARK_LONG_SWEEPS set.
+int SeekRounds(int rounds)
+{
+    return std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr ? 100 : rounds;
+}
+
+// The positions the window was told of after the mark, which a test posts to it once a seek's
+// press has returned: every position posted before its move was made is queued before the mark,
+// and reading waits for the release.
+std::vector<LPARAM> PositionsAfterTheMark(CanvasWindow& window)
+{
+    window.TakePosted();
+    std::vector<LPARAM> positions;
+    for (const Notification& notification : window.Notifications()) {
+        if (notification.code == NotifyUndoAvailable) {
+            positions.clear();
+        } else if (notification.code == NotifyPlaybackPosition) {
+            positions.push_back(notification.value);
+        }
+    }
+    return positions;
+}
+
+// The mark: a notification the reader paths never post.
+void Mark(CanvasWindow& window)
+{
+    PostMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyUndoAvailable), 0);
+}
+
+std::string Listed(const std::vector<LPARAM>& positions)
+{
+    std::string text;
+    for (const LPARAM position : positions) {
+        text += " " + std::to_string(position);
+    }
+    return text;
+}
+
+// Back to 0.25 of the clip after a few frames from 0.8, with its sound and without, round after
+// round: the first frame shown after the seek is the new place's (Wine's reader answered a read
+// asked before the seek from the old place after the seek, and that frame, paced 2 s ahead,
+// held up the new place's, which then came in a rush), and the frames show in the order of
+// their times (frames waiting for their time on several of the reader's threads raced).
+TEST_F(ReaderPathTest, ASeekBackShowsTheNewPlaceFirstAndItsFramesInOrder)
+{
+    constexpr LPARAM kFrom = 800;
+    constexpr LPARAM kPlace = 250;
+    // Four frames past the place, however many the window reads at once.
+    constexpr LPARAM kNear = 300;
+    PostedFailures failures(m_window->Handle());
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with sound" : "without sound");
+        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+        if (!sound) {
+            CPreviewProbe::DetachSoundSink(*m_object.Get());
+        }
+        const auto fourShown = [&] { return PositionsAfterTheMark(*m_window).size() >= 4; };
+        std::vector<std::string> failed;
+        const int rounds = SeekRounds(10);
+        for (int round = 0; round < rounds; ++round) {
+            ASSERT_EQ(S_OK, m_object->Seek(0, kFrom));
+            Mark(*m_window);
+            ASSERT_EQ(S_OK, m_object->Seek(1, kFrom));
+            ASSERT_TRUE(Testing::PumpMessagesUntil(fourShown, 30000));
+            ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
+            Mark(*m_window);
+            ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
+            ASSERT_TRUE(Testing::PumpMessagesUntil(fourShown, 30000));
+            const std::vector<LPARAM> positions = PositionsAfterTheMark(*m_window);
+            if (positions.front() < kPlace || positions.front() > kNear ||
+                !std::is_sorted(positions.begin(), positions.end())) {
+                failed.push_back("round " + std::to_string(round) + ":" + Listed(positions));
+            }
+            m_window->Forget();
+        }
+        EXPECT_EQ(std::vector<std::string>{}, failed) << failed.size() << " of " << rounds << " rounds";
+        EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+    }
+}
+
+// A frame earlier than one shown already, which waited for its time on another of the reader's
+// threads, is not shown after it.
+TEST_F(ReaderPathTest, AFrameEarlierThanOneShownIsNotShownAfterIt)
+{
+    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+    CPreviewProbe::DetachSoundSink(*m_object.Get());
+    // Paused: nothing more is asked of the reader, and a frame shows without waiting.
+    EXPECT_EQ(S_OK, m_object->PauseReading());
+    PositionsUntilQuiet();
+    int context = 1;
+    m_window->Forget();
+    // A stream that is not the clip's sound, 2.5 s, 2.4 s and 2.6 s in.
+    for (const LONGLONG time : {25000000LL, 24000000LL, 26000000LL}) {
+        const ComPtr<IMFSample> frame = ClipSizedFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, time, frame.Get(), &context));
+    }
+    const std::vector<Notification> positions = m_window->Received(NotifyPlaybackPosition);
+    ASSERT_EQ(2u, positions.size());
+    // A tenth of a second of three apart.
+    EXPECT_NEAR(33, positions[1].value - positions[0].value, 1);
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+}
+
+// A seek made as the clip ends, 0 to 63 ms after a seek to its last frames, with its sound and
+// without: the reader stays at the seek's place, never rewound by the end that came from before
+// the seek (that end waited for the frames being shown and for the object's lock, and rewound
+// and paused the clip once the seek's move was made meanwhile). The clip plays on from the place,
+// or, when its end came before the seek and paused it, shows the place's frame.
+TEST_F(ReaderPathTest, ASeekAsTheClipEndsIsNotUndoneByThatEnd)
+{
+    constexpr int kEnd = 975;
+    constexpr LPARAM kPlace = 300;
+    PostedFailures failures(m_window->Handle());
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with sound" : "without sound");
+        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+        if (!sound) {
+            CPreviewProbe::DetachSoundSink(*m_object.Get());
+        }
+        LONGLONG duration = 0;
+        ASSERT_EQ(S_OK, m_object->GetDuration(&duration));
+        std::vector<std::string> failed;
+        const int rounds = SeekRounds(15);
+        for (int round = 0; round < rounds; ++round) {
+            ASSERT_EQ(S_OK, m_object->Seek(0, kEnd));
+            ASSERT_EQ(S_OK, m_object->Seek(1, kEnd));
+            Sleep(round * 37 % 64);
+            ASSERT_EQ(S_OK, m_object->Seek(0, static_cast<int>(kPlace)));
+            Mark(*m_window);
+            ASSERT_EQ(S_OK, m_object->Seek(1, static_cast<int>(kPlace)));
+            // Five frames from the place, or the place's frame of a clip its end paused.
+            const auto settled = [&] {
+                const size_t shown = PositionsAfterTheMark(*m_window).size();
+                return shown >= 5 || (shown >= 1 && !CPreviewProbe::ReadingEnabled(*m_object.Get()) &&
+                                      !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting);
+            };
+            const bool played = Testing::PumpMessagesUntil(settled, 20000);
+            const std::vector<LPARAM> positions = PositionsAfterTheMark(*m_window);
+            const ReaderRequests::Moves moves = CPreviewProbe::ReaderMoves(*m_object.Get());
+            bool ended = false;
+            bool marked = false;
+            for (const Notification& notification : m_window->Notifications()) {
+                marked = marked || notification.code == NotifyUndoAvailable;
+                ended = ended || (marked && notification.code == NotifyEndOfStream);
+            }
+            if (!played || ended || moves.position != kPlace * duration / 1000 || positions.front() < kPlace ||
+                positions.back() >= kEnd) {
+                failed.push_back("round " + std::to_string(round) + (ended ? " ended" : "") + " at " +
+                                 std::to_string(moves.position * 1000 / duration) + ":" + Listed(positions));
+            }
+            if (!CPreviewProbe::ReadingEnabled(*m_object.Get())) {
+                m_object->ResumeReading();
+            }
+            m_window->Forget();
+        }
+        EXPECT_EQ(std::vector<std::string>{}, failed) << failed.size() << " of " << rounds << " rounds";
+        EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+    }
+}
+
+// The process's handles and threads.
+struct ProcessCounts {
+    int handles = 0;
+    int threads = 0;
+};
+
+ProcessCounts CountsNow()
+{
+    ProcessCounts counts;
+    // Wine counts no handles for GetProcessHandleCount: every handle value is tried.
+    for (ULONG_PTR value = 4; value < 0x20000; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++counts.handles;
+        }
+    }
+    const Quillmark::KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
+            ++counts.threads;
+        }
+    }
+    return counts;
+}
+
+// Forty opens and closes of a clip without sound, fifty seeks among them: the handle and thread
+// counts end where they were after the first open (work-queue threads of Wine's that are idle
+// end within seconds). Every frame format the reader refused kept a registry key of Wine's
+// search for a decoder open, ten handles an open. (Wine's streaming audio renderer, which a
+// clip with sound has, keeps an event of every renderer and a thread-pool wait of each period
+// it has run, whatever its owner does.)
+TEST_F(ReaderPathTest, OpensAndSeeksLeaveTheHandleAndThreadCountsWhereTheyWere)
+{
+    constexpr int kOpens = 40;
+    constexpr int kSeekingOpens = 10;
+    constexpr int kSeeksEach = 5;
+    const auto openPlayAndClose = [&](int seeks) {
+        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip-silent.wmv")));
+        m_window->Forget();
+        ASSERT_TRUE(
+            Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
+        for (int seek = 0; seek < seeks; ++seek) {
+            const int perMille = 100 + seek * 173 % 800;
+            EXPECT_EQ(S_OK, m_object->Seek(0, perMille));
+            EXPECT_EQ(S_OK, m_object->Seek(1, perMille));
+        }
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+    };
+    openPlayAndClose(kSeeksEach);
+    Testing::PumpMessagesFor(6000);
+    const ProcessCounts before = CountsNow();
+    for (int open = 0; open < kOpens; ++open) {
+        SCOPED_TRACE(open);
+        openPlayAndClose(open % (kOpens / kSeekingOpens) == 0 ? kSeeksEach : 0);
+    }
+    ProcessCounts after;
+    Testing::PumpMessagesUntil(
+        [&] {
+            after = CountsNow();
+            return after.handles <= before.handles && after.threads <= before.threads;
+        },
+        20000);
+    EXPECT_LE(after.handles, before.handles);
+    EXPECT_LE(after.threads, before.threads);
+}
+
 // The reader recording runs once at a time and ends as its stop ends it, also when the object is
 // closed meanwhile: a second start is refused and leaves the first alone, and the one writer is
 // finalised once with nothing after it, while the sound keeps coming until the end.
@@ -585,7 +820,7 @@ TEST_F(ReaderPathTest, AReaderRecordingWhoseFirstSoundReadIsRefusedDoesNotStart)
     Testing::TemporaryFolder folder;
     ComPtr<IMFMediaSource> first;
     ASSERT_EQ(S_OK, m_audioPlatform.CreateAudioSource(L"{tone}", &first));
-    m_media.RefuseReadsOfNextReader(MF_E_NOTACCEPTING);
+    m_media.BreakNextReader(Quillmark::CaptureTests::ReaderBreak::Reads, MF_E_NOTACCEPTING);
     m_window->Forget();
     EXPECT_EQ(MF_E_NOTACCEPTING, m_object->StartReaderRecording(first.Get(), folder.Path(), 1));
     EXPECT_TRUE(m_window->Received(NotifyRecordingStarted).empty());

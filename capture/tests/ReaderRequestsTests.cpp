@@ -362,5 +362,165 @@ TEST(ReaderRequestsTest, AFlushAnsweredWhileAReadIsInsideTheReaderLeavesTheReadC
     }
 }
 
+// Wine's reader runs its reads, flushes and moves as commands on a queue of several threads: a
+// read asked before a move's flush may be taken after it, and after the move, and is answered
+// from the place the reader left. A move therefore flushes only once the reads asked before it
+// are answered (their answers tell they came while it waited), or, for a read the reader never
+// answers, once they have been quiet a while; then it sets the position at the flush's answer.
+TEST(ReaderRequestsTest, AMoveFlushesOnlyOnceTheReadsAskedBeforeItAreAnswered)
+{
+    struct Case {
+        const char* name;
+        bool answered;
+        ReaderRequests::ReadsWait wait;
+        std::vector<std::string> calls;
+    };
+    // The read answered, the reads wait longer than the test: a move that flushes before the
+    // answer does not wait for it.
+    const Case cases[] = {
+        {"the read answered", true, {60000, 60000}, {"read", "answer", "flush", "position"}},
+        {"the read never answered", false, {}, {"read", "flush", "position"}},
+    };
+    // Time for a move that does not wait for the read to flush.
+    constexpr DWORD kChance = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderRequests requests(c.wait);
+        std::mutex lock;
+        std::vector<std::string> calls;
+        const auto call = [&](const char* name) {
+            std::lock_guard<std::mutex> hold(lock);
+            calls.push_back(name);
+        };
+        std::vector<std::thread> answers;
+        const KernelHandle flushed = NewEvent();
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeReader(
+            [&]() -> HRESULT {
+                call("read");
+                return S_OK;
+            },
+            [&]() -> HRESULT {
+                call("flush");
+                SetEvent(flushed.Get());
+                AnswerFlush(requests, answers);
+                return S_OK;
+            },
+            gone,
+            [&]() -> HRESULT {
+                call("position");
+                return S_OK;
+            }));
+        requests.Begin(reader.Get());
+        EXPECT_EQ(S_OK, requests.Read(0));
+        HRESULT moved = E_PENDING;
+        std::thread move([&] { moved = requests.Move(10000000); });
+        if (c.answered) {
+            EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(flushed.Get(), kChance));
+            call("answer");
+            ReaderRequests::Callback answer(requests, ReaderRequests::Answer::Read);
+            // From before the move, however soon the move is made now.
+            EXPECT_TRUE(answer.MovesAtStart().waiting);
+            EXPECT_EQ(0u, answer.MovesAtStart().made);
+        }
+        move.join();
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        answers.clear();
+        EXPECT_EQ(S_OK, moved);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            EXPECT_EQ(c.calls, calls);
+        }
+        const ReaderRequests::Moves moves = requests.LastMoves();
+        EXPECT_FALSE(moves.waiting);
+        EXPECT_EQ(1u, moves.made);
+        EXPECT_EQ(10000000, moves.position);
+        EXPECT_EQ(S_OK, requests.Release(reader));
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        EXPECT_TRUE(gone);
+    }
+}
+
+// A read whose call returned before a flush may be taken by the reader only after the flush's
+// answer (the reader runs its commands on several threads), which no count tells; and reads
+// may be answered after a flush's answer, taken after it. The release flushes however little it
+// counts, waits for its own flush's answer and its callbacks, and flushes again while reads
+// were answered after it: the reader holds no request when it goes.
+TEST(ReaderRequestsTest, AReleaseLeavesNoReadTakenAfterAFlushsAnswer)
+{
+    struct Case {
+        const char* name;
+        int reads;
+        // The flush after whose answer the reader takes the reads (1 the owner's own, 2 the
+        // release's first), and how many of them it answers at once; it keeps the others.
+        int takenAfterFlush;
+        int answered;
+        int flushes;
+    };
+    const Case cases[] = {
+        {"a read taken after the owner's flush's answer", 1, 1, 0, 2},
+        {"reads taken after the release's flush's answer, one answered", 2, 2, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderRequests requests;
+        std::mutex lock;
+        // Reads asked of the reader and not taken yet, and reads it holds.
+        int asked = 0;
+        int held = 0;
+        int flushes = 0;
+        std::vector<std::thread> answers;
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeReader(
+            [&]() -> HRESULT {
+                std::lock_guard<std::mutex> hold(lock);
+                ++asked;
+                return S_OK;
+            },
+            [&]() -> HRESULT {
+                std::lock_guard<std::mutex> hold(lock);
+                held = 0;
+                int answered = 0;
+                if (++flushes == c.takenAfterFlush) {
+                    held = std::exchange(asked, 0) - c.answered;
+                    answered = c.answered;
+                }
+                // The reads taken after the flush are answered while its answer still runs.
+                answers.emplace_back([&requests, answered] {
+                    ReaderRequests::Callback flush(requests, ReaderRequests::Answer::Flush);
+                    for (int i = 0; i < answered; ++i) {
+                        ReaderRequests::Callback read(requests, ReaderRequests::Answer::Read);
+                    }
+                });
+                return S_OK;
+            },
+            gone));
+        requests.Begin(reader.Get());
+        for (int i = 0; i < c.reads; ++i) {
+            EXPECT_EQ(S_OK, requests.Read(0));
+        }
+        EXPECT_EQ(S_OK, requests.Flush());
+        std::thread owners;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            owners = std::move(answers.back());
+            answers.pop_back();
+        }
+        owners.join();
+        EXPECT_EQ(S_OK, requests.Release(reader));
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        EXPECT_TRUE(gone);
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(0, asked + held);
+        EXPECT_EQ(c.flushes, flushes);
+    }
+}
+
 } // namespace
 } // namespace Quillmark::CaptureTests

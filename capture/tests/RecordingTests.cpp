@@ -49,7 +49,9 @@ using Quillmark::CaptureTests::FakePlatform;
 using Quillmark::CaptureTests::FakeSinkWriter;
 using Quillmark::CaptureTests::Guid;
 using Quillmark::CaptureTests::Number;
+using Quillmark::CaptureTests::kDeviceGone;
 using Quillmark::CaptureTests::Pair;
+using Quillmark::CaptureTests::ReaderBreak;
 using Quillmark::CaptureTests::SinkWriterRules;
 using namespace Quillmark::CaptureFixtures;
 
@@ -455,48 +457,80 @@ TEST_F(RecordingTest, SoundDevicesAndNamesOfTheStart)
     ADD_FAILURE() << "no two starts within one second";
 }
 
-// The last sound device, gone between the start's look at the audio list and its lookup of the
-// chosen device (the list changes on the audio notification thread), leaves the recording
-// without sound, as no device does: it starts, with its video stream only.
+// The last sound device goes as the recording starts (the audio list changes on the audio
+// notification thread), at each step of the start's sound: while the start waits to read the
+// choice, before its lookup; after the lookup, as its source is made; after its source, as its
+// reader is made; after its reader, as its type is read; after its type, as its first read is
+// asked. Each leaves the recording without sound, as no device does: it starts, with its video
+// stream only, and a stop finalises it.
 TEST_F(RecordingTest, ASoundDeviceThatGoesAsTheRecordingStartsLeavesItWithoutSound)
 {
+    enum Step { Lookup, Source, Reader, Type, FirstRead };
+    struct Case {
+        const char* name;
+        Step step;
+    };
+    const Case cases[] = {
+        {"before its lookup", Lookup},        {"as its source is made", Source},
+        {"as its reader is made", Reader},    {"as its type is read", Type},
+        {"as its first read is asked", FirstRead},
+    };
     SetCameraFormat(320, 240, 333333);
-    UseEndpoints({{L"{only}", L"Microphone"}});
-    m_camera->SetAudioDevice(L"{only}");
-    m_window->Forget();
-    std::atomic<bool> done{false};
-    HRESULT started = E_PENDING;
-    {
-        // The start reads the chosen device under this lock when it looks the device up.
-        std::unique_lock<std::mutex> chosen(DShowPreviewProbe::AudioDeviceLock(*m_camera.Get()));
-        std::thread start([&] {
-            started = m_camera->StartRecord(Folder(), 2);
-            done = true;
-        });
-        const auto videoStreamReady = [&] {
-            const std::vector<ComPtr<FakeSinkWriter>> writers = m_media->Writers();
-            return !writers.empty() && writers[0]->Count("SetInputMediaType") > 0;
-        };
-        EXPECT_TRUE(Testing::PumpMessagesUntil(videoStreamReady));
-        // Time for the start to come to the lock from the video stream, a few calls on. A start
-        // that looks at the list only once it has the lock records without sound however long.
-        Sleep(200);
-        m_audio->OnDeviceStateChanged(L"{only}", DEVICE_STATE_NOTPRESENT);
-        ASSERT_EQ(0, m_audio->GetDeviceCount());
-        chosen.unlock();
-        // The start sends its tip to this thread's window.
-        EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return done.load(); }));
-        start.join();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseEndpoints({{L"{only}", L"Microphone"}});
+        m_camera->SetAudioDevice(L"{only}");
+        const auto go = [&] { m_audio->OnDeviceStateChanged(L"{only}", DEVICE_STATE_NOTPRESENT); };
+        switch (c.step) {
+        case Lookup:
+            break;
+        case Source:
+            m_audioPlatform->GoAtNextSource(L"{only}", go);
+            break;
+        case Reader:
+            m_media->BreakNextReader(ReaderBreak::Creation, kDeviceGone, go);
+            break;
+        case Type:
+            m_media->BreakNextReader(ReaderBreak::Type, kDeviceGone, go);
+            break;
+        case FirstRead:
+            m_media->BreakNextReader(ReaderBreak::Reads, kDeviceGone, go);
+            break;
+        }
+        m_window->Forget();
+        std::atomic<bool> done{false};
+        HRESULT started = E_PENDING;
+        {
+            // The start reads the chosen device under this lock when it looks the device up.
+            std::unique_lock<std::mutex> chosen(DShowPreviewProbe::AudioDeviceLock(*m_camera.Get()));
+            std::thread start([&] {
+                started = m_camera->StartRecord(Folder(), 2);
+                done = true;
+            });
+            if (c.step == Lookup) {
+                // Time for the start to come to the lock. A start that looks at the list only
+                // once it has the lock records without sound however long.
+                Sleep(200);
+                go();
+                ASSERT_EQ(0, m_audio->GetDeviceCount());
+            }
+            chosen.unlock();
+            // The start sends its tip to this thread's window.
+            EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return done.load(); }));
+            start.join();
+        }
+        EXPECT_EQ(0, m_audio->GetDeviceCount());
+        EXPECT_EQ(S_OK, started);
+        ASSERT_EQ(1u, m_media->Writers().size());
+        FakeSinkWriter& writer = *m_media->Writers()[0].Get();
+        EXPECT_EQ(1u, writer.Streams().size());
+        EXPECT_EQ(1, writer.Count("BeginWriting"));
+        EXPECT_TRUE(DShowPreviewProbe::Recording(*m_camera.Get()));
+        EXPECT_EQ(1u, m_window->Received(NotifyRecordingStarted).size());
+        EXPECT_EQ(0, CPreviewProbe::SoundRequests(*m_camera.Get()));
+        m_camera->StopRecord();
+        EXPECT_EQ(1, writer.Count("Finalize"));
     }
-    EXPECT_EQ(S_OK, started);
-    ASSERT_EQ(1u, m_media->Writers().size());
-    FakeSinkWriter& writer = *m_media->Writers()[0].Get();
-    EXPECT_EQ(1u, writer.Streams().size());
-    EXPECT_EQ(1, writer.Count("BeginWriting"));
-    EXPECT_TRUE(DShowPreviewProbe::Recording(*m_camera.Get()));
-    EXPECT_EQ(1u, m_window->Received(NotifyRecordingStarted).size());
-    m_camera->StopRecord();
-    EXPECT_EQ(1, writer.Count("Finalize"));
 }
 
 // A sound device that ended or failed is asked for nothing more: the tone's end leaves no
