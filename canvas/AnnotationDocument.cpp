@@ -193,18 +193,35 @@ HRESULT AnnotationDocument::RenderAnnotationLayer(ID2D1BitmapRenderTarget* targe
 {
     target->BeginDraw();
     target->Clear(kTransparent);
-    for (const ComPtr<IImageOperation>& operation : m_doneOperations) {
-        DrawShape(operation.Get(), target);
-    }
-    DrawShape(m_currentOperation.Get(), target);
-    if (textBox != nullptr) {
-        textBox->Draw();
-    }
+    DrawLayerShapes(target, 0, textBox);
     HRESULT hr = target->EndDraw();
     if (SUCCEEDED(hr)) {
         hr = target->GetBitmap(layer);
     }
     return hr;
+}
+
+size_t AnnotationDocument::SettledCount() const
+{
+    const auto current = std::find_if(m_doneOperations.begin(), m_doneOperations.end(),
+                                      [&](const ComPtr<IImageOperation>& done) { return done.Get() == Current(); });
+    return static_cast<size_t>(current - m_doneOperations.begin());
+}
+
+void AnnotationDocument::DrawDone(ID2D1RenderTarget* target, size_t first, size_t last) const
+{
+    for (size_t index = first; index < last && index < m_doneOperations.size(); ++index) {
+        DrawShape(m_doneOperations[index].Get(), target);
+    }
+}
+
+void AnnotationDocument::DrawLayerShapes(ID2D1RenderTarget* target, size_t first, TextEditor* textBox) const
+{
+    DrawDone(target, first, m_doneOperations.size());
+    DrawShape(m_currentOperation.Get(), target);
+    if (textBox != nullptr) {
+        textBox->Draw();
+    }
 }
 
 } // namespace Quillmark

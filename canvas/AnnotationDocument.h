@@ -78,6 +78,17 @@ public:
     // The done shapes, the current shape and, when one is given, the text box.
     HRESULT RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, TextEditor* textBox);
 
+    // The done shapes that no edit can change any more: all of them, but where the current shape
+    // is on the done list too (a tool switch puts it there and may leave it current for a cut or a
+    // duplicate), those before it. Only the current shape is ever edited, and a shape never becomes
+    // current again once it is on a list.
+    size_t SettledCount() const;
+    // Draw over what the target holds, between the caller's BeginDraw and EndDraw: the done shapes
+    // from first up to last; and the done shapes from first on, the current shape and, when one is
+    // given, the text box, as the annotation layer shows them.
+    void DrawDone(ID2D1RenderTarget* target, size_t first, size_t last) const;
+    void DrawLayerShapes(ID2D1RenderTarget* target, size_t first, TextEditor* textBox) const;
+
 private:
     // The tests set up and read back the lists through it.
     friend class DrawDeviceProbe;

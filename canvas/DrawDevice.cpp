@@ -121,6 +121,7 @@ DrawDevice::DrawDevice()
 
 DrawDevice::~DrawDevice()
 {
+    m_snapshots.WaitUntilDone();
     StopPresenter();
     StopTimer(&m_pointerTimer);
     StopTimer(&m_flashTimer);
@@ -196,6 +197,7 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
 
 void DrawDevice::ReleaseResources()
 {
+    m_snapshots.WaitUntilDone();
     StopPresenter();
     CanvasLock lock(*this);
     m_pD2DFactory = nullptr;
@@ -613,15 +615,12 @@ HRESULT DrawDevice::Repaint(LayerChange change)
     if (m_pHwndCRT && (change != LayerChange::None || !m_layerCurrent)) {
         IImageOperation* drawn = m_tools.ShapeBeingDrawn();
         if (change != LayerChange::DrawnShapeGrew || !m_liveLayer.Update(m_pHwndCRT.Get(), m_document, drawn)) {
-            m_annotationLayerEmpty =
-                m_document.Done().empty() && m_document.Current() == nullptr && m_tools.TextBoxToDraw() == nullptr;
-            if (!m_annotationLayerEmpty) {
-                const HRESULT hr = RenderAnnotationLayer(m_pHwndCRT.Get(), &m_pAnnotationBitmap);
-                if (FAILED(hr)) {
-                    return hr;
-                }
+            const HRESULT hr = m_liveLayer.RenderWhole(m_pHwndCRT.Get(), m_document, m_tools.TextBoxToDraw(), drawn,
+                                                       LivePen(), &m_pAnnotationBitmap);
+            if (FAILED(hr)) {
+                return hr;
             }
-            m_liveLayer.RenderedWhole(drawn, LivePen());
+            m_annotationLayerEmpty = hr == S_FALSE;
         }
         m_layerCurrent = true;
     }
@@ -802,30 +801,49 @@ void DrawDevice::RecoverDeviceResources()
 
 HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
 {
-    CanvasLock lock(*this);
     SYSTEMTIME now{};
     m_services.localTime(&now);
-    HRESULT hr = m_compositor.RenderSnapshot(OffscreenScene(), m_drawingSize);
-    if (SUCCEEDED(hr) && m_pRenderTarget) {
-        const D2D1_BITMAP_PROPERTIES properties = PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi);
-        m_pSnapshotThumbnail = nullptr;
-        m_pRenderTarget->CreateBitmapFromWicBitmap(m_compositor.Snapshot(), &properties, &m_pSnapshotThumbnail);
+    AwaitFlash();
+    m_snapshots.Add([this, folder, now] { TakeSnapshot(folder, now); });
+    return S_OK;
+}
+
+void DrawDevice::TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time)
+{
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICBitmap> picture;
+    D2D1_SIZE_U size{};
+    HRESULT hr = S_OK;
+    {
+        // Taken as the window shows it when the canvas is next free: input that comes meanwhile
+        // waits for it, and the window's thread does not.
+        CanvasLock lock(*this);
+        hr = m_compositor.RenderSnapshot(OffscreenScene(), m_drawingSize);
+        if (SUCCEEDED(hr)) {
+            factory = m_compositor.WicFactory();
+            picture = m_compositor.Snapshot();
+            size = m_drawingSize;
+            m_pSnapshotThumbnail = nullptr;
+            if (m_pRenderTarget) {
+                const D2D1_BITMAP_PROPERTIES properties = PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi);
+                m_pRenderTarget->CreateBitmapFromWicBitmap(picture.Get(), &properties, &m_pSnapshotThumbnail);
+            }
+        }
+        // Timed from here, as the user sees the thumbnail no sooner: rendering takes long on a slow
+        // machine.
+        ShowFlash(SUCCEEDED(hr));
     }
+    // Only this thread renders snapshots, so the picture stays as it is while it is written.
     std::wstring fileName;
     if (SUCCEEDED(hr)) {
-        hr = ImageFiles::WriteTimeStampedImageFile(m_compositor.WicFactory(), m_compositor.Snapshot(), folder, now,
-                                                   kSnapshotExtension, m_drawingSize.width, m_drawingSize.height,
-                                                   &fileName);
+        hr = ImageFiles::WriteTimeStampedImageFile(factory.Get(), picture.Get(), folder, time, kSnapshotExtension,
+                                                   size.width, size.height, &fileName);
     }
     if (SUCCEEDED(hr)) {
         PostTip(L"Save Image", fileName, kSnapshotTipImage, kSnapshotTipImageId);
     } else {
         WriteLog("%s:%d:SaveSnapshot Result = %x", kSourceName, __LINE__, static_cast<unsigned>(hr));
     }
-    // Timed from here, as the user sees the thumbnail no sooner: rendering and encoding take
-    // long on a slow machine.
-    StartFlash();
-    return hr;
 }
 
 OffscreenCompositor::Scene DrawDevice::OffscreenScene() const

@@ -29,6 +29,7 @@
 #include "canvas/LiveShapeLayer.h"
 #include "canvas/OffscreenCompositor.h"
 #include "canvas/PixelBuffer.h"
+#include "canvas/SnapshotWorker.h"
 #include "canvas/ToolController.h"
 #include "common/CommandId.h"
 #include "common/TipInfo.h"
@@ -56,8 +57,8 @@ namespace Quillmark {
 //
 // Threads: frames arrive on a streaming or decode thread (DrawFrame, DrawSample) and recording
 // frames are composed on the recorder's writer thread (ComposeRecordingFrame); the canvas's
-// presenter thread draws the window as frames come and as the tools change what it shows;
-// everything else runs on the user-interface thread, except SetFrameSize, SetVideoType and
+// presenter thread draws the window as frames come and as the tools change what it shows; its
+// snapshot worker's thread takes and writes the snapshots asked for; everything else runs on the user-interface thread, except SetFrameSize, SetVideoType and
 // GetDefaultStride (the thread that opens a camera or a file) and the recording and converted
 // flags (the recorder's and the player's threads; atomics). Only the window's own thread makes
 // the window's target or lays the canvas out anew (under Wine the target cannot be made on
@@ -74,8 +75,9 @@ namespace Quillmark {
 // between paints. The tools' changes are drawn once a paint however many inputs came before it;
 // while a shape is being drawn and nothing else changed, a paint draws on the annotation layer
 // only what the moves since the last added to it (m_liveLayer), so a move of a long stroke costs
-// what a move of a short one does. Pointer input that finds the canvas held (by the presenter,
-// or a recording frame being composed) waits in m_pendingPointer, on the window's thread, and
+// what a move of a short one does. Pointer input (a press, a move or a release) that finds the
+// canvas held (by the presenter, a snapshot being taken or a recording frame being composed)
+// waits in m_pendingPointer, on the window's thread, and
 // reaches the tools once the canvas is free: at the next input, at the next thing the window's
 // thread asks of the canvas, which takes it first so that nothing overtakes it, or at the next
 // tick of a thread timer that runs while input waits. Redraw on the window's thread still
@@ -108,7 +110,8 @@ namespace Quillmark {
 // Lock order, for the canvas and everything it owns: a caller's recording lock, then m_lock,
 // then the process's drawing lock, then the lock of a shape or of the text box, of the kept
 // frame, of the prepared frame or of the frame geometry, then the process-wide table of the
-// canvases' timers, then the presenter's wake state. A delivering thread takes none of them but
+// canvases' timers, then the presenter's wake state, then the flash's lock, then the last tip's
+// lock. The snapshot worker's queue is taken alone. A delivering thread takes none of them but
 // the kept frame's, the prepared frame's, the geometry's and the presenter's wake state, one at a
 // time. Nothing of the canvas takes a caller's lock.
 class DrawDevice {
@@ -152,6 +155,8 @@ public:
 
     // Snapshots, exports and pictures. A snapshot holds the shapes the window shows as the
     // recording frame does (see ComposeRecordingFrame); an export, the finished shapes alone.
+    // A snapshot is taken and written on a thread of the canvas, the next time the canvas is free:
+    // S_OK once asked for; it posts its tip once written and logs a failure.
     HRESULT SaveSnapshot(const std::wstring& folder);
     HRESULT ExportPicture(const std::wstring& path);
     HRESULT ShowPicture(const std::wstring& path);
@@ -216,7 +221,9 @@ public:
     // A move that comes after the positions the pointer passed since the last move, oldest
     // first: during a drag each of them reaches the shape, and the window is drawn once.
     HRESULT OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, float x, float y);
-    // The result of the selection copy when the release ended a selection drag, else S_OK.
+    // The result of the selection copy when the release ended a selection drag, else S_OK; S_OK
+    // too for a release of the window's thread that waits for the canvas (a failed copy is then
+    // logged).
     HRESULT OnLeftButtonUp(float x, float y);
     // The text box's menu at a screen position; TRUE when it was shown.
     BOOL OnContextMenu(float screenX, float screenY);
@@ -326,7 +333,13 @@ private:
     void RecoverDeviceResources();
     // The view as set, the page and the text being typed, as off-screen pictures show them.
     OffscreenCompositor::Scene OffscreenScene() const;
-    void StartFlash();
+    // The flash of a snapshot asked for, which its timer shows once the snapshot is taken; and
+    // the snapshot taken (under the canvas lock), which starts the flash, or failed.
+    void AwaitFlash();
+    void ShowFlash(bool taken);
+    // Renders the snapshot as the window shows it, and writes it into the folder under the time.
+    // On the snapshot worker's thread.
+    void TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time);
     // Ticks of the timer's period since the flash began, by the clock, counted up to the tick
     // that ends it.
     int FlashClockTicks() const;
@@ -339,8 +352,8 @@ private:
     void StepZoom(float step);
     D2D1_SIZE_U RecordingFrameSize() const;
 
-    // A press or a move of the window's thread: handed to the tools at once when the canvas is
-    // free, otherwise kept until it is.
+    // A press, a move or a release of the window's thread: handed to the tools at once when the
+    // canvas is free, otherwise kept until it is.
     struct PointerInput {
         enum class Kind { Press, Move, Release };
         Kind kind;
@@ -471,8 +484,13 @@ private:
     ComPtr<IWICBitmap> m_stillPicture;
 
     // The snapshot's flash and the timers. Its ticks and start are written on the user-interface
-    // thread and read by the presenter.
+    // thread and the snapshot worker's under the canvas lock, and read by the presenter.
     std::atomic<bool> m_flashVisible{false};
+    // Snapshots asked for and not taken yet, for which the flash's timer runs; whether the flash
+    // shows and how far it is are changed under m_flashLock, so the timer never stops while a
+    // snapshot taken meanwhile starts it.
+    std::mutex m_flashLock;
+    int m_flashesAwaited = 0;
     std::atomic<int> m_flashTicks{0};
     std::atomic<ULONGLONG> m_flashStart{0};
     UINT_PTR m_flashTimer = 0;
@@ -503,7 +521,11 @@ private:
     // window's thread hands the canvas the input that came during the paint.
     std::chrono::steady_clock::duration m_halfRefresh = std::chrono::milliseconds(8);
     std::chrono::steady_clock::duration m_leastPresentInterval = m_halfRefresh;
+    // The last tip posted, on the user-interface thread or the snapshot worker's.
+    std::mutex m_tipLock;
     TipInfo m_tip;
+    // Last, so that it goes first: its snapshots use the rest.
+    SnapshotWorker m_snapshots;
 };
 
 } // namespace Quillmark

@@ -5,9 +5,17 @@
 
 #include "canvas/ShapeKind.h"
 #include "common/Localization.h"
+#include "common/Log.h"
 #include "common/UniqueHandle.h"
 
 namespace Quillmark {
+
+namespace {
+
+// The log names the source file without its extension.
+constexpr char kSourceName[] = "DrawDeviceInput";
+
+} // namespace
 
 ToolSurface DrawDevice::Surface() const
 {
@@ -56,10 +64,10 @@ HRESULT DrawDevice::OnMouseMoveAlong(const std::vector<D2D1_POINT_2F>& passed, f
 
 HRESULT DrawDevice::OnLeftButtonUp(float x, float y)
 {
-    // The release ends the stroke: the positions after it are no part of it, so nothing is lost
-    // while it waits for the canvas, and the stroke is whole once it returns.
-    CanvasLock lock(*this);
-    return ApplyPointer(PointerInput{PointerInput::Kind::Release, {}, x, y});
+    // The release waits for the canvas in the same queue as the press and the moves: a release
+    // that waited for the paint under way would hold the window's thread, and under Wine the
+    // positions of a stroke begun meanwhile would be merged away before they reached it.
+    return TakePointer(PointerInput{PointerInput::Kind::Release, {}, x, y});
 }
 
 HRESULT DrawDevice::TakePointer(PointerInput input)
@@ -86,7 +94,10 @@ void DrawDevice::ApplyPendingPointer()
     std::vector<PointerInput> pending;
     pending.swap(m_pendingPointer);
     for (const PointerInput& input : pending) {
-        ApplyPointer(input);
+        const HRESULT hr = ApplyPointer(input);
+        if (FAILED(hr)) {
+            WriteLog("%s:%d:Pointer input Result = %x", kSourceName, __LINE__, static_cast<unsigned>(hr));
+        }
     }
     m_applyingPointer = false;
 }

@@ -214,15 +214,33 @@ HRESULT DrawDevice::RequestRedraw(LayerChange change)
     return S_OK;
 }
 
-void DrawDevice::StartFlash()
+void DrawDevice::AwaitFlash()
 {
-    m_flashVisible = true;
-    m_flashTicks = 0;
-    m_flashStart = m_services.tickCount();
-    StopTimer(&m_flashTimer);
-    m_flashTimer = SetTimer(nullptr, 0, kTimerPeriod, SnapshotFlashTimerProc);
-    if (m_flashTimer != 0) {
-        EnterTimer(m_flashTimer, this);
+    {
+        const std::lock_guard<std::mutex> flash(m_flashLock);
+        ++m_flashesAwaited;
+    }
+    if (m_flashTimer == 0) {
+        m_flashTimer = SetTimer(nullptr, 0, kTimerPeriod, SnapshotFlashTimerProc);
+        if (m_flashTimer != 0) {
+            EnterTimer(m_flashTimer, this);
+        }
+    }
+}
+
+void DrawDevice::ShowFlash(bool taken)
+{
+    {
+        const std::lock_guard<std::mutex> flash(m_flashLock);
+        if (taken) {
+            m_flashVisible = true;
+            m_flashTicks = 0;
+            m_flashStart = m_services.tickCount();
+        }
+        --m_flashesAwaited;
+    }
+    if (taken) {
+        RequestRedraw(LayerChange::None);
     }
 }
 
@@ -252,17 +270,36 @@ void CALLBACK DrawDevice::SnapshotFlashTimerProc(HWND, UINT, UINT_PTR timer, DWO
     if (canvas == nullptr) {
         return;
     }
-    canvas->m_flashTicks = std::max(canvas->m_flashTicks.load() + 1, canvas->FlashClockTicks());
-    if (canvas->m_flashTicks > kFlashLastTick) {
-        canvas->m_flashVisible = false;
-        canvas->m_flashTicks = 0;
+    bool shown = false;
+    bool over = false;
+    {
+        const std::lock_guard<std::mutex> flash(canvas->m_flashLock);
+        if (canvas->m_flashVisible) {
+            canvas->m_flashTicks = std::max(canvas->m_flashTicks.load() + 1, canvas->FlashClockTicks());
+            if (canvas->m_flashTicks > kFlashLastTick) {
+                canvas->m_flashVisible = false;
+                canvas->m_flashTicks = 0;
+            }
+            shown = true;
+        }
+        // Snapshots are asked for on this thread alone: none awaited now, none starts the flash
+        // before this thread asks for another.
+        over = !canvas->m_flashVisible && canvas->m_flashesAwaited == 0;
+    }
+    if (over) {
         canvas->StopTimer(&canvas->m_flashTimer);
     }
-    canvas->RequestRedraw(LayerChange::None);
+    // A snapshot being taken holds the canvas, and the window's thread does not wait for it: the
+    // thumbnail's age is the clock's, and the next tick asks again.
+    CanvasLock lock(*canvas, CanvasLock::Mode::Try);
+    if (shown && lock.Held()) {
+        canvas->RequestRedraw(LayerChange::None);
+    }
 }
 
 void DrawDevice::PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId)
 {
+    const std::lock_guard<std::mutex> tip(m_tipLock);
     m_tip.m_text = Localize(title) + L"\n" + value;
     m_tip.m_imagePath = GetAppDirectory() + image;
     m_tip.m_imageId = imageId;

@@ -74,7 +74,17 @@ HRESULT DrawGeometryOperation::DrawOn(ID2D1RenderTarget* target, bool marks, con
     const float width = DrawnWidth();
     switch (m_kind) {
     case ShapeKindRectangle:
+        // The outline lies over the filling, each laid once.
+        if (m_pGeometry) {
+            target->FillGeometry(m_pGeometry.Get(), resources.fillBrush.Get());
+            if (SUCCEEDED(MakeInk(target, width))) {
+                target->FillGeometry(m_pInk.Get(), resources.lineBrush.Get());
+            }
+        }
+        DrawHandles(target, resources, marks);
+        break;
     case ShapeKindEllipse:
+        // Wine's Direct2D lays an ellipse's outline once all round.
         if (m_pGeometry) {
             target->FillGeometry(m_pGeometry.Get(), resources.fillBrush.Get());
             target->DrawGeometry(m_pGeometry.Get(), resources.lineBrush.Get(), width, m_pSolidStroke.Get());
@@ -95,9 +105,8 @@ HRESULT DrawGeometryOperation::DrawOn(ID2D1RenderTarget* target, bool marks, con
             if (m_arrowWidth != width) {
                 Rebuild(target);
             }
-            if (m_pGeometry) {
-                target->DrawGeometry(m_pGeometry.Get(), resources.lineBrush.Get(), kArrowOutlineWidth * m_scale);
-                target->FillGeometry(m_pGeometry.Get(), resources.lineBrush.Get());
+            if (m_pGeometry && SUCCEEDED(MakeInk(target, kArrowOutlineWidth * m_scale))) {
+                target->FillGeometry(m_pInk.Get(), resources.lineBrush.Get());
             }
         }
         DrawHandles(target, resources, marks);
@@ -165,6 +174,29 @@ HRESULT DrawGeometryOperation::CreateDrawingResources(ID2D1RenderTarget* target,
     // A picture that cannot be made into a bitmap of this target is not drawn on it.
     if (SUCCEEDED(hr) && m_picture && !resources.picture) {
         target->CreateBitmapFromWicBitmap(m_picture.Get(), &resources.picture);
+    }
+    return hr;
+}
+
+HRESULT DrawGeometryOperation::MakeInk(ID2D1RenderTarget* target, float outlineWidth)
+{
+    if (m_pInk && m_inkWidth == outlineWidth) {
+        return S_OK;
+    }
+    ComPtr<ID2D1Factory> factory;
+    target->GetFactory(&factory);
+    if (!factory || m_points.empty()) {
+        return E_FAIL;
+    }
+    ComPtr<ID2D1PathGeometry> ink;
+    const HRESULT hr =
+        m_kind == ShapeKindArrow
+            ? ShapeGeometry::CreateOutlinedArrowPath(factory.Get(), Arrow(), outlineWidth, &ink)
+            : ShapeGeometry::CreateRectangleFramePath(factory.Get(), RectFromCorners(m_points.front(), m_points.back()),
+                                                      outlineWidth, &ink);
+    if (SUCCEEDED(hr)) {
+        m_pInk = ink;
+        m_inkWidth = outlineWidth;
     }
     return hr;
 }
@@ -723,6 +755,7 @@ HRESULT DrawGeometryOperation::Rebuild(ID2D1RenderTarget* target)
     ComPtr<ID2D1Factory> factory;
     target->GetFactory(&factory);
     m_pGeometry = nullptr;
+    m_pInk = nullptr;
     if (!factory) {
         return E_FAIL;
     }
@@ -797,7 +830,7 @@ HRESULT DrawGeometryOperation::BuildArrow(ID2D1Factory* factory)
     }
 
     m_arrowWidth = DrawnWidth();
-    const ShapeMath::ArrowOutline arrow = ShapeMath::MakeArrow(tail, tip, m_arrowWidth * 3.0f / 2.0f);
+    const ShapeMath::ArrowOutline arrow = Arrow();
     m_arrowBase = arrow.base;
     m_arrowTip = tip;
 
@@ -809,6 +842,11 @@ HRESULT DrawGeometryOperation::BuildArrow(ID2D1Factory* factory)
         m_pGeometry = path;
     }
     return hr;
+}
+
+ShapeMath::ArrowOutline DrawGeometryOperation::Arrow() const
+{
+    return ShapeMath::MakeArrow(m_points.front(), m_points.back(), m_arrowWidth * 3.0f / 2.0f);
 }
 
 HRESULT DrawGeometryOperation::BuildRectangleLike(ID2D1Factory* factory)

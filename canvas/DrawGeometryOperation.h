@@ -14,6 +14,7 @@
 #include "canvas/IDrawGeometryOperation.h"
 #include "canvas/IImageOperation.h"
 #include "canvas/ShapeGeometry.h"
+#include "canvas/ShapeMath.h"
 #include "canvas/TargetResourceCache.h"
 #include "framework/ComPtr.h"
 #include "framework/SharedObject.h"
@@ -84,6 +85,9 @@ private:
     HRESULT BuildFreehand(ID2D1Factory* factory);
     HRESULT BuildLine(ID2D1Factory* factory);
     HRESULT BuildArrow(ID2D1Factory* factory);
+    // The arrow from the first point to the last, its head as long as one and a half times the
+    // drawn width it was last built for.
+    ShapeMath::ArrowOutline Arrow() const;
     HRESULT BuildRectangleLike(ID2D1Factory* factory);
     HRESULT BuildEllipse(ID2D1Factory* factory);
     HRESULT AddHandleSquare(ID2D1Factory* factory, int32_t key, D2D1_POINT_2F center, float halfSize);
@@ -100,6 +104,8 @@ private:
     // shape is selected; a text box shows the text given, or without one its own.
     HRESULT DrawOn(ID2D1RenderTarget* target, bool marks, const std::wstring* text);
     HRESULT CreateDrawingResources(ID2D1RenderTarget* target, TargetResources& resources);
+    // Makes m_pInk for the outline's width unless it is made already.
+    HRESULT MakeInk(ID2D1RenderTarget* target, float outlineWidth);
     HRESULT DrawFreehand(ID2D1RenderTarget* target, const TargetResources& resources);
     // The pieces in the ink's colour made opaque on a surface of their own, laid on the target
     // with the ink's opacity.
@@ -121,6 +127,10 @@ private:
     // for a hit test.
     ShapeGeometry::FreehandPieces m_pieces;
     float m_piecesWidth = 0.0f;
+    // A rectangle's outline, or an arrow with its outline, as one geometry that is filled, and the
+    // outline width it was made for; made at the shape's next draw after its points changed.
+    ComPtr<ID2D1PathGeometry> m_pInk;
+    float m_inkWidth = 0.0f;
     TargetResourceCache<TargetResources> m_targetResources;
     ComPtr<IDWriteFactory> m_pDWriteFactory;
     int32_t m_kind = 0;

@@ -1,5 +1,8 @@
 #include "canvas/LiveShapeLayer.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "canvas/CanvasSurfaces.h"
 #include "canvas/DrawGeometryOperation.h"
 #include "canvas/ShapeGeometry.h"
@@ -75,15 +78,11 @@ bool LiveShapeLayer::Follows(int32_t kind)
     }
 }
 
-void LiveShapeLayer::RenderedWhole(IImageOperation* shape, const Pen& pen)
+HRESULT LiveShapeLayer::RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, TextEditor* textBox,
+                                    IImageOperation* drawn, const Pen& pen, ID2D1Bitmap** bitmap)
 {
-    // Without a shape being drawn the surfaces serve nothing: three of them the layer's size, tens
-    // of megabytes, are let go, and the next stroke makes them again at its first move.
-    if (shape == nullptr) {
-        Release();
-    }
-    const ComPtr<IDrawGeometryOperation> operations = ShapeOf(shape);
-    m_shape = shape;
+    const ComPtr<IDrawGeometryOperation> operations = ShapeOf(drawn);
+    m_shape = drawn;
     m_kind = KindOf(operations.Get());
     m_pen = pen;
     m_points.clear();
@@ -91,6 +90,20 @@ void LiveShapeLayer::RenderedWhole(IImageOperation* shape, const Pen& pen)
     if (operations) {
         operations->GetPoints(&m_points);
     }
+    if (document.Done().empty() && document.Current() == nullptr && textBox == nullptr) {
+        return S_FALSE;
+    }
+    if (!MakeSurfaces(layer) || !BringFinishedUpToDate(document)) {
+        return E_FAIL;
+    }
+    const ComPtr<ID2D1Bitmap> finished = BitmapOf(m_finished.Get());
+    const D2D1_RECT_F whole = WholePixels(layer, WholeTarget(layer));
+    layer->BeginDraw();
+    layer->Clear(kTransparent);
+    layer->DrawBitmap(finished.Get(), whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, whole);
+    document.DrawLayerShapes(layer, m_finishedShapes.size(), textBox);
+    const HRESULT hr = layer->EndDraw();
+    return FAILED(hr) ? hr : layer->GetBitmap(bitmap);
 }
 
 bool LiveShapeLayer::Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, IImageOperation* shape)
@@ -106,7 +119,9 @@ bool LiveShapeLayer::Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& 
         m_points.insert(m_points.end(), added.begin(), added.end());
         return true;
     }
-    if (!MakeSurfaces(layer) || (!m_based && !Rebase(document))) {
+    // The layer is put back from the finished picture where the shape changes: that must be all it
+    // shows under the shape.
+    if (!MakeSurfaces(layer) || m_finishedShapes.size() != document.Done().size() || (!m_based && !Rebase())) {
         return false;
     }
     return m_kind == ShapeKindFreehand ? AddStroke(layer, added) : AddToShape(layer, added);
@@ -116,6 +131,7 @@ void LiveShapeLayer::Release()
 {
     m_layer = nullptr;
     m_finished = nullptr;
+    m_finishedShapes.clear();
     m_ink = nullptr;
     m_pendingInk = nullptr;
     m_inkBrush = nullptr;
@@ -128,31 +144,65 @@ bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
         Release();
         m_layer = layer;
     }
-    const auto make = [layer](ComPtr<ID2D1BitmapRenderTarget>& surface) {
+    const auto make = [layer](ComPtr<ID2D1BitmapRenderTarget>& surface, bool* made) {
         if (!surface && SUCCEEDED(layer->CreateCompatibleRenderTarget(layer->GetSize(), layer->GetPixelSize(), &surface))) {
             surface->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+            *made = true;
         }
         return surface != nullptr;
     };
-    if (!make(m_finished)) {
+    bool madeFinished = false;
+    bool madeInk = false;
+    bool madePending = false;
+    if (!make(m_finished, &madeFinished)) {
         return false;
+    }
+    if (madeFinished) {
+        // A new surface's pixels are undefined until cleared.
+        m_finished->BeginDraw();
+        m_finished->Clear(kTransparent);
+        if (FAILED(m_finished->EndDraw())) {
+            m_finished = nullptr;
+            return false;
+        }
+        m_finishedShapes.clear();
     }
     if (m_kind != ShapeKindFreehand) {
         return true;
     }
     // An opaque ink needs no surface to gather it with its last segment: it is laid on as it is.
-    if (!make(m_ink) || (m_pen.color.a < 1.0f && !make(m_pendingInk))) {
+    if (!make(m_ink, &madeInk) || (m_pen.color.a < 1.0f && !make(m_pendingInk, &madePending))) {
         return false;
     }
     return m_inkBrush || SUCCEEDED(m_ink->CreateSolidColorBrush(m_pen.color, &m_inkBrush));
 }
 
-bool LiveShapeLayer::Rebase(AnnotationDocument& document)
+bool LiveShapeLayer::BringFinishedUpToDate(AnnotationDocument& document)
 {
-    ComPtr<ID2D1Bitmap> finished;
-    if (FAILED(document.RenderDoneShapes(m_finished.Get(), &finished, 1.0f))) {
+    const AnnotationDocument::Shapes& done = document.Done();
+    const size_t settled = document.SettledCount();
+    const bool stillShown = m_finishedShapes.size() <= settled &&
+                            std::equal(m_finishedShapes.begin(), m_finishedShapes.end(), done.begin());
+    if (stillShown && m_finishedShapes.size() == settled) {
+        return true;
+    }
+    m_finished->BeginDraw();
+    if (!stillShown) {
+        m_finished->Clear(kTransparent);
+        m_finishedShapes.clear();
+    }
+    document.DrawDone(m_finished.Get(), m_finishedShapes.size(), settled);
+    if (FAILED(m_finished->EndDraw())) {
+        // What the picture shows is not known: it is made anew.
+        Release();
         return false;
     }
+    m_finishedShapes.assign(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(settled));
+    return true;
+}
+
+bool LiveShapeLayer::Rebase()
+{
     if (m_kind == ShapeKindFreehand) {
         m_inkBrush->SetColor(D2D1::ColorF(m_pen.color.r, m_pen.color.g, m_pen.color.b, 1.0f));
         m_ink->BeginDraw();

@@ -7,24 +7,31 @@
 
 #include "canvas/AnnotationDocument.h"
 #include "canvas/IImageOperation.h"
+#include "canvas/TextEditor.h"
 #include "framework/ComPtr.h"
 
 namespace Quillmark {
 
-// The window's annotation layer while a shape is being drawn, brought up to date by what each
-// move added to the shape, so that a move costs the same at the 500th position of a stroke as at
-// the 10th: rendering the layer whole takes a pass over every pixel of it and draws every shape,
-// the stroke being drawn with all its points.
+// The window's annotation layer, drawn at a cost that does not grow with the page: neither a
+// render of the whole layer nor a move of the shape being drawn draws the finished shapes again.
 //
-// A move redraws only the pixels its change touched: there the layer gets the finished shapes
-// again, from a surface that keeps them, and the shape over them. A freehand stroke's ink is
-// gathered opaque on a surface of its own, a segment at a time as the point after it fixes its
+// The finished shapes are kept drawn on a surface of their own, the finished picture, which
+// lives as long as the layer: a shape finished since the picture was last brought up to date is
+// drawn onto it once, and only a change that takes shapes away (an undo) or edits them (a new
+// layout) draws it anew. The layer rendered whole is that picture with the current shape and the
+// text box over it.
+//
+// A shape being drawn is brought up to date move by move by what each move added, so that a move
+// costs the same at the 500th position of a stroke as at the 10th: a move redraws only the pixels
+// its change touched, the finished picture there and the shape over it. A freehand stroke's ink
+// is gathered opaque on a surface of its own, a segment at a time as the point after it fixes its
 // curve; the last segment, straight until a point follows it, joins it on a third surface, which
 // is laid on the layer with the ink's opacity. So a translucent ink keeps one opacity where the
 // stroke's pieces overlap, as the stroke drawn whole does, and the layer looks as it would
-// rendered whole.
+// rendered whole. The surfaces are made with the first render that needs them, before a stroke's
+// first move, and kept for every later stroke.
 //
-// Threads: the window's thread, under the canvas lock.
+// Threads: whichever thread draws the canvas's window, under the canvas lock.
 class LiveShapeLayer {
 public:
     // What the shape is drawn with, in drawing pixels.
@@ -38,27 +45,31 @@ public:
     // Whether a shape of the kind is brought up to date move by move while it is drawn.
     static bool Follows(int32_t kind);
 
-    // The layer was rendered whole, with the shape being drawn on it (null when none is, and the
-    // surfaces are let go).
-    void RenderedWhole(IImageOperation* shape, const Pen& pen);
+    // Renders the layer whole, and follows the shape being drawn (null when none is) from there.
+    // S_FALSE, with nothing drawn, when the layer has nothing to show.
+    HRESULT RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, TextEditor* textBox,
+                        IImageOperation* drawn, const Pen& pen, ID2D1Bitmap** bitmap);
     // Draws on the layer what the shape being drawn gained since the layer last showed it. False
     // when the layer must be rendered whole instead: the shape is not the one the layer showed
     // being drawn, or a step failed.
     bool Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, IImageOperation* shape);
-    // Lets go of the surfaces: the layer they were made for is gone, or no shape is drawn.
+    // Lets go of the surfaces and the finished picture: the layer they were made for is gone, or
+    // the shapes were drawn anew for another one.
     void Release();
 
 private:
     // The tests read back whether the layer follows the moves through it.
     friend class DrawDeviceProbe;
 
-    // Makes what the shape needs of the surfaces for the layer: every shape the finished shapes, a
-    // freehand stroke its ink too, and a translucent one the ink gathered with its last segment.
-    // False when one cannot be had.
+    // Makes the surfaces for the layer that the shape being drawn needs: the finished picture for
+    // every shape, the ink for a freehand stroke too, and for a translucent one the ink gathered
+    // with its last segment. False when one cannot be had.
     bool MakeSurfaces(ID2D1BitmapRenderTarget* layer);
-    // The finished shapes and the stroke's fixed ink drawn anew, after the layer was rendered
-    // whole.
-    bool Rebase(AnnotationDocument& document);
+    // Draws the settled shapes finished since onto the finished picture, or all of them anew when
+    // the picture shows one that is no longer among them.
+    bool BringFinishedUpToDate(AnnotationDocument& document);
+    // The stroke's fixed ink drawn anew, for the shape the layer was rendered with.
+    bool Rebase();
     bool AddStroke(ID2D1BitmapRenderTarget* layer, const std::vector<D2D1_POINT_2F>& added);
     bool AddToShape(ID2D1BitmapRenderTarget* layer, const std::vector<D2D1_POINT_2F>& added);
     // The stroke's pieces between two of its points, opaque, on a surface.
@@ -75,11 +86,13 @@ private:
     Pen m_pen{};
     // The shape's points as the layer shows them.
     std::vector<D2D1_POINT_2F> m_points;
-    // The finished shapes and the fixed ink were drawn for the shape's points.
+    // The stroke's fixed ink was drawn for the shape's points.
     bool m_based = false;
 
     ComPtr<ID2D1BitmapRenderTarget> m_layer;
     ComPtr<ID2D1BitmapRenderTarget> m_finished;
+    // The shapes the finished picture shows, in the order they were drawn on it.
+    AnnotationDocument::Shapes m_finishedShapes;
     ComPtr<ID2D1BitmapRenderTarget> m_ink;
     ComPtr<ID2D1BitmapRenderTarget> m_pendingInk;
     ComPtr<ID2D1SolidColorBrush> m_inkBrush;

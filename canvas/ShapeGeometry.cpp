@@ -39,6 +39,22 @@ void AddFreehandSegment(ID2D1GeometrySink* sink, const ShapeMath::FreehandSegmen
     }
 }
 
+// One closed, filled figure through the points.
+void AddPolygon(ID2D1GeometrySink* sink, const std::vector<D2D1_POINT_2F>& points)
+{
+    if (points.size() < 2) {
+        return;
+    }
+    sink->BeginFigure(points.front(), D2D1_FIGURE_BEGIN_FILLED);
+    sink->AddLines(&points[1], static_cast<UINT32>(points.size() - 1));
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+}
+
+std::vector<D2D1_POINT_2F> Corners(const D2D1_RECT_F& rect)
+{
+    return {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
+}
+
 } // namespace
 
 void WriteFreehandFigure(ID2D1GeometrySink* sink, const std::vector<D2D1_POINT_2F>& points)
@@ -121,9 +137,30 @@ HRESULT CreateArrowPath(ID2D1Factory* factory, const ShapeMath::ArrowOutline& ar
 {
     return BuildPath(factory, path, [&arrow](ID2D1GeometrySink* sink) {
         sink->SetFillMode(D2D1_FILL_MODE_WINDING);
-        sink->BeginFigure(arrow.figure[0], D2D1_FIGURE_BEGIN_FILLED);
-        sink->AddLines(&arrow.figure[1], static_cast<UINT32>(arrow.figure.size() - 1));
-        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+        AddPolygon(sink, std::vector<D2D1_POINT_2F>(arrow.figure.begin(), arrow.figure.end()));
+    });
+}
+
+HRESULT CreateRectangleFramePath(ID2D1Factory* factory, const D2D1_RECT_F& rect, float width, ID2D1PathGeometry** path)
+{
+    const ShapeMath::RectangleFrame frame = ShapeMath::FrameOf(rect, width);
+    return BuildPath(factory, path, [&frame](ID2D1GeometrySink* sink) {
+        sink->SetFillMode(D2D1_FILL_MODE_ALTERNATE);
+        AddPolygon(sink, Corners(frame.outer));
+        if (frame.hollow) {
+            AddPolygon(sink, Corners(frame.inner));
+        }
+    });
+}
+
+HRESULT CreateOutlinedArrowPath(ID2D1Factory* factory, const ShapeMath::ArrowOutline& arrow, float outlineWidth,
+                                ID2D1PathGeometry** path)
+{
+    const std::vector<D2D1_POINT_2F> grown =
+        ShapeMath::OutsetPolygon({arrow.figure.begin(), arrow.figure.end()}, outlineWidth / 2.0f);
+    return BuildPath(factory, path, [&grown](ID2D1GeometrySink* sink) {
+        sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+        AddPolygon(sink, grown);
     });
 }
 

@@ -42,4 +42,15 @@ HRESULT CreateLinePath(ID2D1Factory* factory, D2D1_POINT_2F first, D2D1_POINT_2F
 // The arrow's outline as one closed, filled figure.
 HRESULT CreateArrowPath(ID2D1Factory* factory, const ShapeMath::ArrowOutline& arrow, ID2D1PathGeometry** path);
 
+// The outline of the width along the rectangle's edges, mitred at its corners, as one filled
+// frame, which a translucent ink covers once. Wine's Direct2D draws an outline as pieces laid
+// one over another where they meet: a rectangle's outline drawn so gets its ink two or three
+// times at its corners.
+HRESULT CreateRectangleFramePath(ID2D1Factory* factory, const D2D1_RECT_F& rect, float width, ID2D1PathGeometry** path);
+
+// The arrow with its outline of the width, as one filled figure, which a translucent ink covers
+// once; drawn as its outline and its filling, the arrow gets it twice along its edge.
+HRESULT CreateOutlinedArrowPath(ID2D1Factory* factory, const ShapeMath::ArrowOutline& arrow, float outlineWidth,
+                                ID2D1PathGeometry** path);
+
 } // namespace Quillmark::ShapeGeometry

@@ -157,6 +157,57 @@ ArrowOutline MakeArrow(D2D1_POINT_2F tail, D2D1_POINT_2F tip, float headLength)
     return {base, {tail1, inner1, wing1, tip, wing2, inner2, tail2}};
 }
 
+std::vector<D2D1_POINT_2F> OutsetPolygon(const std::vector<D2D1_POINT_2F>& polygon, float distance)
+{
+    std::vector<D2D1_POINT_2F> points;
+    for (const D2D1_POINT_2F& point : polygon) {
+        if (points.empty() || !SamePoint(points.back(), point)) {
+            points.push_back(point);
+        }
+    }
+    while (points.size() > 1 && SamePoint(points.front(), points.back())) {
+        points.pop_back();
+    }
+    const size_t count = points.size();
+    if (count < 3) {
+        return points;
+    }
+    // Twice the signed area tells which side of each edge is outside.
+    float area = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        const D2D1_POINT_2F a = points[i];
+        const D2D1_POINT_2F b = points[(i + 1) % count];
+        area += a.x * b.y - b.x * a.y;
+    }
+    const float side = area < 0.0f ? -1.0f : 1.0f;
+    // The unit normal of the edge from a to b, pointing out of the polygon.
+    const auto outward = [side](D2D1_POINT_2F a, D2D1_POINT_2F b) {
+        const float length = Distance(a, b);
+        return D2D1::Point2F(side * (b.y - a.y) / length, side * (a.x - b.x) / length);
+    };
+    // A mitre reaches sqrt(2 / (1 + n1 . n2)) times the distance from its corner; ten times at
+    // most, the platform's mitre limit for an outline drawn without a stroke style.
+    constexpr float kMiterLimit = 10.0f;
+    constexpr float kLeastSum = 2.0f / (kMiterLimit * kMiterLimit);
+    std::vector<D2D1_POINT_2F> grown;
+    grown.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const D2D1_POINT_2F before = points[(i + count - 1) % count];
+        const D2D1_POINT_2F corner = points[i];
+        const D2D1_POINT_2F after = points[(i + 1) % count];
+        const D2D1_POINT_2F n1 = outward(before, corner);
+        const D2D1_POINT_2F n2 = outward(corner, after);
+        const float sum = 1.0f + n1.x * n2.x + n1.y * n2.y;
+        if (sum < kLeastSum) {
+            grown.push_back({corner.x + n1.x * distance, corner.y + n1.y * distance});
+            grown.push_back({corner.x + n2.x * distance, corner.y + n2.y * distance});
+        } else {
+            grown.push_back({corner.x + (n1.x + n2.x) * distance / sum, corner.y + (n1.y + n2.y) * distance / sum});
+        }
+    }
+    return grown;
+}
+
 bool UntransformPoint(const D2D1_MATRIX_3X2_F& m, D2D1_POINT_2F point, D2D1_POINT_2F* untransformed)
 {
     const float determinant = m._11 * m._22 - m._12 * m._21;
@@ -222,19 +273,23 @@ bool RectangleContains(const D2D1_RECT_F& rect, D2D1_POINT_2F point)
     return point.x >= r.left && point.x <= r.right && point.y >= r.top && point.y <= r.bottom;
 }
 
-bool RectangleStrokeContains(const D2D1_RECT_F& rect, float width, D2D1_POINT_2F point)
+RectangleFrame FrameOf(const D2D1_RECT_F& rect, float width)
 {
     const D2D1_RECT_F r = Normalized(rect);
     const float half = width / 2.0f;
-    const D2D1_RECT_F outer = D2D1::RectF(r.left - half, r.top - half, r.right + half, r.bottom + half);
-    if (!RectangleContains(outer, point)) {
+    const D2D1_RECT_F inner = Inflated(r, -half);
+    return {Inflated(r, half), inner, inner.left < inner.right && inner.top < inner.bottom};
+}
+
+bool RectangleStrokeContains(const D2D1_RECT_F& rect, float width, D2D1_POINT_2F point)
+{
+    const RectangleFrame frame = FrameOf(rect, width);
+    if (!RectangleContains(frame.outer, point)) {
         return false;
     }
-    const D2D1_RECT_F inner = D2D1::RectF(r.left + half, r.top + half, r.right - half, r.bottom - half);
-    if (inner.left >= inner.right || inner.top >= inner.bottom) {
-        return true;
-    }
-    return !(point.x > inner.left && point.x < inner.right && point.y > inner.top && point.y < inner.bottom);
+    const D2D1_RECT_F& inner = frame.inner;
+    return !frame.hollow ||
+           !(point.x > inner.left && point.x < inner.right && point.y > inner.top && point.y < inner.bottom);
 }
 
 bool EllipseContains(const D2D1_ELLIPSE& ellipse, D2D1_POINT_2F point)

@@ -67,6 +67,13 @@ struct ArrowOutline {
 // shorter than its head puts the head's base at the tail.
 ArrowOutline MakeArrow(D2D1_POINT_2F tail, D2D1_POINT_2F tip, float headLength);
 
+// The closed polygon grown by the distance on every side, its corners mitred as an outline's
+// joins are, and beveled where a mitre would reach more than ten times the distance (a corner
+// that nearly turns back): what the polygon and its outline twice the distance wide cover
+// together. Points that repeat the one before them are left out; fewer than three points left
+// have no sides and are returned as they are.
+std::vector<D2D1_POINT_2F> OutsetPolygon(const std::vector<D2D1_POINT_2F>& polygon, float distance);
+
 // Maps a point drawn under the transform back into the untransformed space; false when the
 // transform collapses the plane.
 bool UntransformPoint(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F point, D2D1_POINT_2F* untransformed);
@@ -93,6 +100,16 @@ bool RectangleContains(const D2D1_RECT_F& rect, D2D1_POINT_2F point);
 
 // What a stroke of the given width with mitred corners along the rectangle's outline covers.
 bool RectangleStrokeContains(const D2D1_RECT_F& rect, float width, D2D1_POINT_2F point);
+
+// What an outline of the width with mitred corners along a rectangle's edges covers: the outer
+// rectangle less the inner one, which is empty where the outline covers the whole rectangle.
+// The rectangle's corners may be given in any order.
+struct RectangleFrame {
+    D2D1_RECT_F outer;
+    D2D1_RECT_F inner;
+    bool hollow;
+};
+RectangleFrame FrameOf(const D2D1_RECT_F& rect, float width);
 
 // The ellipse's area; an ellipse without area contains nothing.
 bool EllipseContains(const D2D1_ELLIPSE& ellipse, D2D1_POINT_2F point);

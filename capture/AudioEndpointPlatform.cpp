@@ -3,6 +3,7 @@
 #include <mfapi.h>
 
 #include "common/Log.h"
+#include "common/RunningUnderWine.h"
 #include "framework/ComPtr.h"
 
 namespace Quillmark {
@@ -39,12 +40,6 @@ public:
 };
 
 } // namespace
-
-bool RunningUnderWine()
-{
-    static const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    return underWine;
-}
 
 AudioEndpointPlatform& SystemAudioEndpointPlatform()
 {

@@ -29,7 +29,4 @@ AudioEndpointPlatform& SystemAudioEndpointPlatform();
 
 inline constexpr HRESULT kNoAudioSourceUnderWine = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
 
-// Whether the program runs under Wine: Wine's ntdll exports its version, Windows' does not.
-bool RunningUnderWine();
-
 } // namespace Quillmark

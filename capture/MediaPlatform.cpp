@@ -2,6 +2,8 @@
 
 #include <mfapi.h>
 
+#include "common/RunningUnderWine.h"
+
 namespace Quillmark {
 
 namespace {

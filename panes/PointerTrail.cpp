@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/RunningUnderWine.h"
+
 namespace Quillmark {
 
 namespace {
@@ -37,9 +39,17 @@ bool Padding(const MOUSEMOVEPOINT& point)
 
 } // namespace
 
-PointerTrail::PointerTrail(HistoryReader reader, CursorReader cursor, TickReader ticks)
-    : m_reader(reader), m_cursor(cursor), m_ticks(ticks)
+PointerTrail::PointerTrail(HistoryReader reader, CursorReader cursor, TickReader ticks, CopiesReader copies)
+    : m_reader(reader), m_cursor(cursor), m_ticks(ticks), m_copies(copies)
 {
+}
+
+bool PointerTrail::InjectedUnderWine()
+{
+    // Wine tells a position it read from the X server, a person's mouse's or the copy of an
+    // injected one, as the hardware's.
+    INPUT_MESSAGE_SOURCE source{};
+    return RunningUnderWine() && GetCurrentInputMessageSource(&source) && (source.originId & IMO_INJECTED) != 0;
 }
 
 std::vector<PointerTrail::Entry> PointerTrail::Read(POINT screen, DWORD time) const
@@ -65,6 +75,39 @@ std::vector<PointerTrail::Entry> PointerTrail::Read(POINT screen, DWORD time) co
     return entries;
 }
 
+std::vector<PointerTrail::Entry>::const_iterator PointerTrail::Anchor(const std::vector<Entry>& entries) const
+{
+    // The history keeps its entries in the order they came, so the entries before the one read
+    // from last are those the last read held before it. Windows times entries by a tick of
+    // 15.6 ms, in which a hand trembling on a place comes to it again: of the entries of its
+    // position and time, it is the one whose forerunners agree longest with those, the newest
+    // of equals.
+    auto anchor = entries.end();
+    if (!m_anchorHeld || m_anchorRun.empty()) {
+        return anchor;
+    }
+    const auto same = [](const Entry& a, const Entry& b) {
+        return SamePosition(a.position, b.position) && a.time == b.time;
+    };
+    size_t agreeing = 0;
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        if (!same(*entry, m_anchorRun.back())) {
+            continue;
+        }
+        const size_t reach = std::min(m_anchorRun.size(), static_cast<size_t>(entry - entries.begin()) + 1);
+        size_t agree = 1;
+        while (agree < reach &&
+               same(*(entry - static_cast<ptrdiff_t>(agree)), m_anchorRun[m_anchorRun.size() - 1 - agree])) {
+            ++agree;
+        }
+        if (agree >= agreeing) {
+            anchor = entry;
+            agreeing = agree;
+        }
+    }
+    return anchor;
+}
+
 DWORD PointerTrail::Now() const
 {
     return m_pressTime + (m_ticks() - m_pressTicks);
@@ -78,6 +121,7 @@ bool PointerTrail::Follows(DWORD time, DWORD now) const
 void PointerTrail::Start(POINT screen, DWORD time)
 {
     m_following = true;
+    m_heldTwice = m_copies();
     m_pressTime = time;
     m_pressTicks = m_ticks();
     // A press adds no entry of its own. The trail starts at the pointer's arrival at its
@@ -88,7 +132,7 @@ void PointerTrail::Start(POINT screen, DWORD time)
         return SamePosition(entry.position, screen) && Since(entry.time, time) <= 0;
     });
     m_anchorHeld = arrival != entries.rend();
-    m_anchor = m_anchorHeld ? *arrival : Entry{screen, time};
+    m_anchorRun.assign(entries.begin(), arrival.base());
     m_taken = Entry{screen, time};
     // Wine moves the copies' clock now and then: it is learned again in every stroke.
     m_copyOffset.reset();
@@ -96,7 +140,7 @@ void PointerTrail::Start(POINT screen, DWORD time)
     m_strokePositions.assign(1, screen);
     // The moves that follow take the entries after the arrival; the copies among them can be of
     // the entries up to it.
-    if (m_anchorHeld) {
+    if (m_anchorHeld && m_heldTwice) {
         for (auto entry = entries.begin(); entry != arrival.base(); ++entry) {
             Copied(*entry, entry == entries.begin() ? nullptr : &*(entry - 1),
                    entry + 1 == entries.end() ? nullptr : &*(entry + 1), m_pressTime);
@@ -251,7 +295,9 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
         entries.push_back(Entry{screen, time});
     }
     const Entry newest = entries.back();
-    LearnCopyClock(entries, now);
+    if (m_heldTwice) {
+        LearnCopyClock(entries, now);
+    }
     // Nothing after the move itself belongs to it: the release ends the stroke where it came. A
     // move that is a copy on a clock not known tells nothing of the press's clock; the newest
     // entry before it that does ends it.
@@ -268,17 +314,24 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
     if (!fromTheMove && Follows(time, now) && Since(until, time) > 0) {
         until = time;
     }
-    auto anchor = entries.rend();
-    if (m_anchorHeld) {
-        anchor = std::find_if(entries.rbegin(), entries.rend(), [&](const Entry& entry) {
-            return SamePosition(entry.position, m_anchor.position) && entry.time == m_anchor.time;
-        });
-    }
-    if (anchor != entries.rend()) {
-        for (auto next = anchor.base(); next != entries.end(); ++next) {
-            const Copy copy = Copied(*next, &*(next - 1), next + 1 == entries.end() ? nullptr : &*(next + 1), now);
+    std::vector<Entry> read = entries;
+    const auto anchor = Anchor(entries);
+    if (anchor != entries.end()) {
+        for (auto next = anchor + 1; next != entries.end(); ++next) {
+            const Entry* after = next + 1 == entries.end() ? nullptr : &*(next + 1);
+            const Copy copy = m_heldTwice ? Copied(*next, &*(next - 1), after, now) : Copy::None;
             if (copy == Copy::None || copy == Copy::Maybe) {
                 Take(Entry{next->position, OnPressClock(next->time, now)}, until, &way);
+            }
+        }
+    } else if (!m_heldTwice) {
+        // The entry read from last is no longer held: more came meanwhile than the history holds.
+        // Without copies the history holds each position once, in the order it came, on one
+        // clock: all it holds up to the move came after the entry read from last, the oldest
+        // of them maybe in the same tick of the clock as the last one taken.
+        for (const Entry& entry : entries) {
+            if (Since(entry.time, m_taken.time) >= 0) {
+                Take(entry, until, &way);
             }
         }
     } else {
@@ -324,7 +377,7 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
             m_taken.position = screen;
         }
     }
-    m_anchor = newest;
+    m_anchorRun = std::move(read);
     m_anchorHeld = held;
     if (way.passed.empty()) {
         way.end = m_taken.position;

@@ -20,6 +20,9 @@ namespace Quillmark {
 // the pointer's arrival where the button went down and follows each move, found in the history
 // by its position in screen pixels and the time of its message: the entries that came after the
 // one read from last, up to the move's own, are the positions passed, in the order they came.
+// Windows times the entries by its tick count, in steps of 15.6 ms, so that many share one time
+// and a hand trembling on a place comes back to it within one: the entry read from last is found
+// again by the entries before it too, which the history keeps in the order they came.
 //
 // Under Wine every position a process injects is held twice: the injected move, and a copy that
 // Wine makes from the X server's report of the pointer it warped. The copy reaches the history
@@ -33,17 +36,21 @@ namespace Quillmark {
 // says it is now, give or take kClockTolerance), which leaves out copies on another clock and
 // late copies that keep their originals' times. Copies timed when read are told by their
 // originals (Copied): they come in the order of their originals, soon after them or in blocks
-// read at once. The pointer's own entries, as Windows keeps them and as a mouse gives them through
-// the X server, keep one clock and are all taken, revisits included.
+// read at once. So does a hand that passes its places again a millisecond apart or within one
+// tick of the clock, so copies are told only where there are any: under Wine, in a stroke whose
+// press was injected. A person's mouse gives each position once, on Windows and through the X
+// server under Wine (which tells its input as the hardware's), on one clock: every entry is
+// taken, revisits included.
 //
 // When the history no longer holds the entry read from last (more entries came meanwhile than it
-// holds), the entries whose times come after the last one taken are the ones passed, in the order
-// of their times; the stroke goes straight from the last position taken to the oldest of them.
-// A block of late copies can push that entry out while the oldest positions after it are held
-// only as copies, some of them newer in the history than the move (whose entry can then be an
-// original deep in it), so the whole history is read, from where the pointer is. When enough
-// positions held twice show how far the copies' clock is from the press's, their times are
-// brought onto the press's clock and they are taken too.
+// holds), the stroke goes straight from the last position taken to the oldest one passed after
+// it. Without copies that is the oldest the history holds up to the move, and the others follow
+// in the order they came. With copies, the entries whose times come after the last one taken are
+// the ones passed, in the order of their times. A block of late copies can push that entry out
+// while the oldest positions after it are held only as copies, some of them newer in the history
+// than the move (whose entry can then be an original deep in it), so the whole history is read,
+// from where the pointer is. When enough positions held twice show how far the copies' clock is
+// from the press's, their times are brought onto the press's clock and they are taken too.
 //
 // Threads: the user-interface thread.
 class PointerTrail {
@@ -52,6 +59,8 @@ public:
                                        int capacity, DWORD resolution);
     using CursorReader = BOOL(WINAPI*)(LPPOINT position);
     using TickReader = DWORD(WINAPI*)();
+    // Whether the history holds every position of the input message being handled twice.
+    using CopiesReader = bool (*)();
 
     // Where a move takes the stroke: through the positions passed, oldest first, to the end;
     // nowhere when it passes nothing new and ends where the last way ended.
@@ -62,9 +71,14 @@ public:
     };
 
     explicit PointerTrail(HistoryReader reader = &GetMouseMovePointsEx, CursorReader cursor = &GetCursorPos,
-                          TickReader ticks = &GetTickCount);
+                          TickReader ticks = &GetTickCount, CopiesReader copies = &InjectedUnderWine);
 
-    // A press at the screen position, at the time of its message.
+    // Copies are Wine's, of the positions a process injects: the input message being handled
+    // was injected, and the program runs under Wine.
+    static bool InjectedUnderWine();
+
+    // A press at the screen position, at the time of its message, while its message is handled:
+    // the stroke's positions are held twice when the press's are.
     void Start(POINT screen, DWORD time);
     void Stop();
 
@@ -102,6 +116,8 @@ private:
     // The entries from the one of the position at the time (or, failing that, at any time) back,
     // oldest first; empty when the history does not hold the position.
     std::vector<Entry> Read(POINT screen, DWORD time) const;
+    // Where the read holds the entry read from last; its end when it does not.
+    std::vector<Entry>::const_iterator Anchor(const std::vector<Entry>& entries) const;
     // The press's clock now, and whether an entry's time lies on it after the last one taken.
     DWORD Now() const;
     bool Follows(DWORD time, DWORD now) const;
@@ -125,12 +141,16 @@ private:
     HistoryReader m_reader;
     CursorReader m_cursor;
     TickReader m_ticks;
+    CopiesReader m_copies;
     bool m_following = false;
+    // Whether the stroke's positions are held twice; without copies none is told.
+    bool m_heldTwice = false;
     // The press's time, and the tick count when it came: together they tell the press's clock.
     DWORD m_pressTime = 0;
     DWORD m_pressTicks = 0;
-    // The entry read from last, found again in the next read; whether the history held it.
-    Entry m_anchor{};
+    // The entry read from last, found again in the next read, and the entries the read held
+    // before it, oldest first; whether the history held it.
+    std::vector<Entry> m_anchorRun;
     bool m_anchorHeld = false;
     // The last entry taken: where the stroke is, and the time a later one must not come before.
     Entry m_taken{};

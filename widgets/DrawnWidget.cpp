@@ -212,11 +212,25 @@ HRESULT DrawnWidget::DrawWidget()
     }
     std::unique_lock<std::recursive_mutex> drawing(GraphicsApiHelpers::DrawingLock(), std::try_to_lock);
     if (!drawing.owns_lock()) {
-        GraphicsApiHelpers::DrawingTurn::AskForAWhile();
-        RepaintShortly();
-        return S_FALSE;
+        if (PointerDraggedElsewhere()) {
+            GraphicsApiHelpers::DrawingTurn::AskForAWhile();
+            RepaintShortly();
+            return S_FALSE;
+        }
+        // The thread that draws gives a turn before its next draw: this waits at most for the draw
+        // under way.
+        GraphicsApiHelpers::DrawingTurn turn;
+        turn.Ask();
+        drawing.lock();
     }
-    GraphicsApiHelpers::DrawingTurn::TakenAfterAWhile();
+    // The window's other widgets waiting to be painted (the bars after a resize or a change of
+    // mode) are drawn one after another right after this one, before the next draw of the thread
+    // that gave the turn: it gives way for as long as they ask.
+    if (OtherPaintsWaiting()) {
+        GraphicsApiHelpers::DrawingTurn::AskForAWhile();
+    } else {
+        GraphicsApiHelpers::DrawingTurn::TakenAfterAWhile();
+    }
     HRESULT hr = CreateDeviceResources();
     if (FAILED(hr)) {
         if (StartsFailing()) {
@@ -244,6 +258,23 @@ HRESULT DrawnWidget::DrawWidget()
     m_drawFailing = false;
     ClearRepaintBackoff();
     return hr;
+}
+
+bool DrawnWidget::PointerDraggedElsewhere() const
+{
+    HWND window = nullptr;
+    if (!m_window || FAILED(m_window->GetWindowHandle(&window))) {
+        return false;
+    }
+    // The window that holds the pointer's capture while a button is down in it; the main window
+    // holds it while its frame is dragged, which the widget lies in.
+    const HWND capture = GetCapture();
+    return capture != nullptr && capture != window && !IsChild(capture, window);
+}
+
+bool DrawnWidget::OtherPaintsWaiting()
+{
+    return (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT) != 0;
 }
 
 bool DrawnWidget::StartsFailing()

@@ -523,6 +523,25 @@ bool Journey::HoldUntil(POINT screen, const std::function<bool()>& condition, DW
     return held;
 }
 
+bool Journey::DragAndHoldUntil(const std::vector<POINT>& path, const std::function<bool()>& condition,
+                               DWORD timeoutMilliseconds)
+{
+    if (path.empty()) {
+        return false;
+    }
+    MoveTo(path.front());
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Sleep(20);
+    for (const POINT& step : DragSteps(path, 16)) {
+        SendMove(step);
+        Sleep(20);
+    }
+    const bool held = WaitUntil(condition, timeoutMilliseconds);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Sleep(60);
+    return held;
+}
+
 void Journey::Wheel(POINT screen, int notches)
 {
     MoveTo(screen);

@@ -149,6 +149,11 @@ public:
     // Presses the left button at the point and holds it down until the condition holds or the
     // time has passed, then lets go; whether the condition held.
     bool HoldUntil(POINT screen, const std::function<bool()>& condition, DWORD timeoutMilliseconds = 30000);
+    // Presses the left button at the first point and moves through the others as Drag does, then
+    // holds it down at the last until the condition holds or the time has passed, and lets go;
+    // whether the condition held.
+    bool DragAndHoldUntil(const std::vector<POINT>& path, const std::function<bool()>& condition,
+                          DWORD timeoutMilliseconds = 30000);
     // Turns the wheel over the point: positive notches away from the user.
     void Wheel(POINT screen, int notches);
     // Presses and releases a key, with the modifiers held down around it.

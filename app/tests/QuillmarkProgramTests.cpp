@@ -22,7 +22,7 @@
 #include "app/ChildWindowTable.h"
 #include "app/tests/RunningProgram.h"
 #include "app/tests/StandInPicture.h"
-#include "capture/AudioEndpointPlatform.h"
+#include "common/RunningUnderWine.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "capture/tests/fixtures/FixtureIds.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"

@@ -1,6 +1,7 @@
 // The shapes of the drawing board as a person draws them: lines, arrows and ellipses where the
-// pointer went, in the ink colour the colour chooser sets; a selection cut out of the drawing or
-// duplicated, and the piece moved elsewhere.
+// pointer went, in the ink colour the colour chooser sets; a translucent ink laid once all over
+// a shape; a selection cut out of the drawing or duplicated, and the piece moved elsewhere.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/Journey.h"
+#include "resources/Resource.h"
 
 #include <colordlg.h>
 
@@ -208,6 +210,67 @@ void MovePiece(Journey& journey, const RECT& selection, POINT to)
     journey.Click(L"Rectangle");
 }
 
+// How much of the pen's blue ink a pixel shows over the board's black page or the pink fill:
+// the ink has no red, so the red tells how much of the fill shows, and the blue beyond the
+// fill's share is the ink's. The ink at half opacity laid once shows 0.5, twice 0.75.
+float InkShare(uint32_t rgb)
+{
+    const float red = static_cast<float>((rgb >> 16) & 0xFF);
+    const float blue = static_cast<float>(rgb & 0xFF);
+    return (blue - red * static_cast<float>(kDefaultFill & 0xFF) / static_cast<float>(kDefaultFill >> 16)) / 255.0f;
+}
+
+// The most ink that a square of the picture shows, reach pixels from the point to its sides, in
+// blocks of a quarter of the reach: the scaling of the screen and the encoding of a saved
+// picture smooth the edges of the ink and shade a pixel here and there beside them, which a
+// block evens out, while ink laid twice covers whole blocks.
+float MostInk(const Screenshot& shot, POINT point, int reach)
+{
+    const int block = std::max(2, reach / 4);
+    const int left = std::max(0, static_cast<int>(point.x) - reach);
+    const int top = std::max(0, static_cast<int>(point.y) - reach);
+    const int right = std::min(shot.Width(), static_cast<int>(point.x) + reach + 1) - block;
+    const int bottom = std::min(shot.Height(), static_cast<int>(point.y) + reach + 1) - block;
+    float most = 0.0f;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            float sum = 0.0f;
+            for (int by = 0; by < block; ++by) {
+                for (int bx = 0; bx < block; ++bx) {
+                    sum += InkShare(shot.Pixel(x + bx, y + by));
+                }
+            }
+            most = std::max(most, sum / static_cast<float>(block * block));
+        }
+    }
+    return most;
+}
+
+// What a picture shows wrongly of a translucent shape's ink: where its parts meet (the corners
+// of a rectangle, where a stroke crosses itself) more ink than where it lies once (along the
+// sides, on a single part of the stroke), by more than the smoothing of the picture's scaling
+// and encoding adds. Reach is the outline's width in the picture.
+std::string WrongInInk(const char* what, const std::vector<POINT>& meeting, const std::vector<POINT>& once,
+                       const Screenshot& shot, int reach)
+{
+    float single = 0.0f;
+    for (const POINT& point : once) {
+        single = std::max(single, MostInk(shot, point, reach));
+    }
+    std::string wrong;
+    if (single < 0.4f || single > 0.6f) {
+        wrong += std::string(what) + ": the ink laid once shows " + std::to_string(single) + "; ";
+    }
+    for (const POINT& point : meeting) {
+        const float there = MostInk(shot, point, reach);
+        if (there > single + 0.08f) {
+            wrong += std::string(what) + ": " + std::to_string(there) + " at " + PointText(point) + " against " +
+                     std::to_string(single) + "; ";
+        }
+    }
+    return wrong;
+}
+
 } // namespace
 
 TEST(ShapeJourney, LinesArrowsAndEllipsesShowWhereTheyWereDrawnInTheInkColourTheChooserSets)
@@ -267,6 +330,94 @@ TEST(ShapeJourney, LinesArrowsAndEllipsesShowWhereTheyWereDrawnInTheInkColourThe
     const Screenshot button = journey.ScreenOf(swatch);
     EXPECT_GT(CountPixels(button, RECT{0, 0, button.Width(), button.Height()}, IsRed), 20)
         << "the ink button's swatch shows the red";
+}
+
+TEST(ShapeJourney, ATranslucentInkShowsOnceAtARectanglesCornersAndWhereAStrokeCrossesItself)
+{
+    Journey journey(JourneySetup{StandInCamera::None});
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const PicturePlace page = journey.ShowBoard();
+    const auto on = [&](float x, float y) { return POINT{page.X(x), page.Y(y)}; };
+
+    // The blue ink at half opacity, typed into the chooser's opacity box.
+    journey.Click(L"Ink Color");
+    const HWND chooser = journey.WaitForWindow(L"#32770");
+    ASSERT_NE(nullptr, chooser) << "no colour chooser showed";
+    journey.Retype(GetDlgItem(chooser, IDC_OPACITY), L"128");
+    journey.ClickAt(Journey::MiddleOf(GetDlgItem(chooser, IDOK)));
+    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(chooser); }, 30000)) << "the chooser did not close";
+
+    // A rectangle with its pink fill from its top left to its bottom right corner, and a stroke
+    // that crosses itself in its middle, in points of the page.
+    const std::vector<POINT> corners{{300, 300}, {900, 300}, {300, 700}, {900, 700}};
+    // Along the sides, clear of the handles at their middles.
+    const std::vector<POINT> sides{{450, 300}, {300, 400}, {900, 600}, {750, 700}};
+    const std::vector<POINT> stroke{{1100, 300}, {1700, 800}, {1700, 300}, {1100, 800}};
+    const std::vector<POINT> crossing{{1400, 550}};
+    const std::vector<POINT> singlePart{{1250, 425}, {1550, 425}};
+    // The pen's 15 window units are 15 pixels of the screen.
+    constexpr int kWidth = 15;
+    const auto onCanvas = [&](const std::vector<POINT>& points) {
+        std::vector<POINT> shown;
+        for (const POINT& point : points) {
+            shown.push_back(on(static_cast<float>(point.x), static_cast<float>(point.y)));
+        }
+        return shown;
+    };
+    const auto onScreen = [&](const std::vector<POINT>& points) {
+        std::vector<POINT> shown = onCanvas(points);
+        for (POINT& point : shown) {
+            point = journey.OnCanvas(point);
+        }
+        return shown;
+    };
+    const auto wrongOnScreen = [&](const Screenshot& shot) {
+        return WrongInInk("the rectangle", onCanvas(corners), onCanvas(sides), shot, kWidth);
+    };
+
+    // While it is dragged out, the rectangle shows with its handles.
+    journey.Click(L"Rectangle");
+    Screenshot dragged;
+    EXPECT_TRUE(journey.DragAndHoldUntil(onScreen({corners.front(), corners.back()}), [&] {
+        dragged = journey.Canvas();
+        return Covered(dragged, on(600, 500), 4, IsFill) &&
+               Covered(dragged, on(750, 700), 2, [](uint32_t rgb) { return InkShare(rgb) > 0.3f; });
+    })) << "the rectangle did not show whole while it was dragged out";
+    journey.Keep(dragged, L"dragged");
+    EXPECT_EQ("", wrongOnScreen(dragged)) << "while the rectangle is dragged out";
+
+    journey.Click(L"Freehand");
+    journey.Drag(onScreen(stroke));
+    journey.Click(L"Line");
+    const auto strokeShows = [&](const Screenshot& shot) {
+        return Covered(shot, on(1700, 550), 2, [](uint32_t rgb) { return InkShare(rgb) > 0.4f; });
+    };
+    const Screenshot finished = journey.CanvasOnceIt([&](const Screenshot& shot) {
+        return strokeShows(shot) && CountPixels(shot, RECT{0, 0, shot.Width(), shot.Height()}, IsMark) == 0;
+    });
+    journey.Keep(finished, L"finished");
+    EXPECT_TRUE(strokeShows(finished)) << "the stroke did not show";
+    EXPECT_EQ("", wrongOnScreen(finished)) << "the rectangle finished";
+    EXPECT_EQ("", WrongInInk("the stroke", onCanvas(crossing), onCanvas(singlePart), finished, kWidth))
+        << "the stroke on the screen";
+
+    // The snapshot holds the page in its own pixels, more than the screen shows it.
+    const Screenshot picture = journey.TakeSnapshot();
+    ASSERT_FALSE(picture.Empty()) << "no snapshot";
+    journey.Keep(picture, L"snapshot");
+    const PicturePlace saved = FittedPicture(picture.Width(), picture.Height(), page.width, page.height);
+    const auto inPicture = [&](const std::vector<POINT>& points) {
+        std::vector<POINT> placed;
+        for (const POINT& point : points) {
+            placed.push_back(POINT{saved.X(static_cast<float>(point.x)), saved.Y(static_cast<float>(point.y))});
+        }
+        return placed;
+    };
+    const int reach = static_cast<int>(std::lround(kWidth * saved.scale / page.scale));
+    EXPECT_EQ("", WrongInInk("the rectangle", inPicture(corners), inPicture(sides), picture, reach))
+        << "in the snapshot";
+    EXPECT_EQ("", WrongInInk("the stroke", inPicture(crossing), inPicture(singlePart), picture, reach))
+        << "in the snapshot";
 }
 
 TEST(ShapeJourney, ACutLeavesAHoleAndADuplicateShowsTheSameWhereItIsMoved)

@@ -96,7 +96,7 @@ protected:
     Testing::Screenshot ThumbnailOverTheNextFrame(const wchar_t* savedAs)
     {
         EXPECT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
-        EXPECT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+        EXPECT_EQ(S_OK, SnapshotInto(m_folder.Path()));
         Probe::HoldFlash(*m_canvas);
         EXPECT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
         return Shot(savedAs);
@@ -131,7 +131,7 @@ void ExpectGridInSnapshot(const DecodedImage& image, float stretch)
 TEST_F(DrawDeviceFileTest, SnapshotIsNamedByTheClockAndHoldsFrameAndAnnotations)
 {
     ShowGridWithRectangle();
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     const std::wstring path = File(L"2024-03-05-070809.jpg");
     ASSERT_TRUE(Exists(path));
     const DecodedImage image = DecodeImage(path);
@@ -152,12 +152,12 @@ TEST_F(DrawDeviceFileTest, SnapshotIsNamedByTheClockAndHoldsFrameAndAnnotations)
 TEST_F(DrawDeviceFileTest, SecondSnapshotInTheSameSecondGetsItsOwnFile)
 {
     ShowGridWithRectangle();
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x00FF00), 320));
     // The tip record is the canvas's one; each tip is read before the next overwrites it.
     const wchar_t* const names[] = {L"2024-03-05-070809-1.jpg", L"2024-03-05-070809-2.jpg"};
     for (size_t i = 0; i < 2; ++i) {
-        ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+        ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
         const std::vector<Notification> tips = m_window->Received(NotifyTip);
         ASSERT_EQ(i + 2, tips.size());
         EXPECT_EQ(std::wstring(L"Save Image\n") + names[i], tips.back().tip);
@@ -175,7 +175,7 @@ TEST_F(DrawDeviceFileTest, SnapshotOfAFrozenViewHoldsTheLatestFrame)
     ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
     m_canvas->SetFreeze(true);
     ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x0000FF), 320));
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     ExpectNear(0x0000FF, DecodeImage(File(L"2024-03-05-070809.jpg")).At(160, 90), kJpegTolerance, "snapshot");
     ASSERT_EQ(S_OK, m_canvas->Redraw());
     ExpectColor(Shot(), 320, 240, 0xFF0000);
@@ -187,7 +187,7 @@ TEST_F(DrawDeviceFileTest, SnapshotAfterANewFrameSizeUsesTheKeptFrameAtItsOwnSiz
     ASSERT_EQ(S_OK, Draw(*m_canvas, GridFrame(320, 180, 4, 4), 320));
     // The camera reopens larger; no frame of the new size has come yet.
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(640, 360));
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     const DecodedImage image = DecodeImage(File(L"2024-03-05-070809.jpg"));
     ASSERT_EQ(640u, image.width);
     ASSERT_EQ(360u, image.height);
@@ -201,7 +201,7 @@ TEST_F(DrawDeviceFileTest, SnapshotShowsItsThumbnailUntilTheFlashEnds)
 
     // A snapshot during the flash starts it again at full opacity. Its ticks are counted
     // here, without the messages that would run its timer.
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     for (int tick = 0; tick < 60; ++tick) {
         ASSERT_TRUE(Probe::TickFlash(*m_canvas));
     }
@@ -230,7 +230,7 @@ TEST_F(DrawDeviceFileTest, FlashRunsOnItsOwnTimer)
 {
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(320, 180));
     ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     g_testTickCount += 76 * 30;
     EXPECT_TRUE(Probe::FlashVisible(*m_canvas));
     EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::FlashVisible(*m_canvas); }, 30000));
@@ -259,7 +259,8 @@ TEST_F(DrawDeviceFileTest, SnapshotIntoAMissingFolderWritesNothingAndStillFlashe
 {
     ShowGridWithRectangle();
     const std::wstring missing = m_folder.Path() + L"\\missing";
-    EXPECT_TRUE(FAILED(m_canvas->SaveSnapshot(missing)));
+    // Nothing tells the caller, which asked for the snapshot and went on: the failure is logged.
+    EXPECT_EQ(S_OK, SnapshotInto(missing));
     EXPECT_FALSE(Exists(missing));
     EXPECT_TRUE(Probe::FlashVisible(*m_canvas));
     EXPECT_TRUE(m_window->Received(NotifyTip).empty());
@@ -274,7 +275,7 @@ TEST_F(DrawDeviceFileTest, SnapshotIsWrittenWhileAnotherProgramOpensEveryNewFile
     ShowGridWithRectangle();
     FolderWatcher watcher(m_folder.Path());
     for (int snapshot = 0; snapshot < 5; ++snapshot) {
-        EXPECT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path())) << "snapshot " << snapshot;
+        EXPECT_EQ(S_OK, SnapshotInto(m_folder.Path())) << "snapshot " << snapshot;
     }
     watcher.Stop();
     const std::wstring names[] = {L"2024-03-05-070809.jpg", L"2024-03-05-070809-1.jpg", L"2024-03-05-070809-2.jpg",
@@ -302,7 +303,7 @@ protected:
     {
         const std::wstring folder = m_folder.Path() + L"\\" + std::to_wstring(++m_taken);
         std::filesystem::create_directories(std::filesystem::path(folder));
-        EXPECT_EQ(S_OK, m_canvas->SaveSnapshot(folder));
+        EXPECT_EQ(S_OK, SnapshotInto(folder));
         return DecodeImage(folder + L"\\2024-03-05-070809.jpg");
     }
 
@@ -542,7 +543,7 @@ TEST_F(DrawDevicePictureTest, ImportedPictureOutlivesItsFile)
     ExpectNear(0x00FF00, exported.At(1500, 500), 0, "export, right");
     EXPECT_EQ(0xFFu, exported.At(400, 500) >> 24);
 
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     const DecodedImage snapshot = DecodeImage(File(L"2024-03-05-070809.jpg"));
     ExpectNear(0xFF0000, snapshot.At(300, 360), kJpegTolerance, "snapshot, left");
     ExpectNear(0x00FF00, snapshot.At(1000, 360), kJpegTolerance, "snapshot, right");
@@ -605,7 +606,7 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsDecodedOnceHoweverOftenItIsDrawn)
     ASSERT_NE(nullptr, recorded);
     ExpectNear(0xFF0000, recorded[90 * 320 + 60], 4, "recording");
     for (int snapshot = 0; snapshot < 3; ++snapshot) {
-        ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+        ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     }
     ASSERT_EQ(S_OK, m_canvas->ExportPicture(File(L"export.png")));
     ASSERT_EQ(S_OK, m_canvas->Undo());
@@ -643,7 +644,7 @@ TEST_F(DrawDevicePictureTest, ShownPictureIsTheSourceAndIsDrawnWithoutTheView)
     ExpectColor(shot, 540, 240, 0x00FF00);
 
     // The frame copy is gone: a snapshot holds the picture.
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     const DecodedImage image = DecodeImage(File(L"2024-03-05-070809.jpg"));
     ASSERT_EQ(400u, image.width);
     // Snapshots apply the view to the picture too.
@@ -679,7 +680,7 @@ TEST_F(DrawDevicePictureTest, ClearedSourceLeavesThePageAndTheShapesOnScreenAndI
     ExpectColor(shot, 160, 200, kShapeFill);
     ExpectColor(shot, 500, 300, 0x000000);
     ExpectColor(shot, 40, 400, 0x000000);
-    ASSERT_EQ(S_OK, m_canvas->SaveSnapshot(m_folder.Path()));
+    ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     const DecodedImage image = DecodeImage(File(L"2024-03-05-070809.jpg"));
     ASSERT_EQ(320u, image.width);
     ExpectNear(kShapeFill, image.At(80, 70), kJpegTolerance, "rectangle");

@@ -51,6 +51,7 @@ protected:
         EXPECT_EQ(S_OK, m_canvas->OnMouseMove(middle.x, middle.y));
         EXPECT_EQ(S_OK, m_canvas->OnMouseMove(end.x, end.y));
         EXPECT_EQ(S_OK, m_canvas->OnLeftButtonUp(end.x, end.y));
+        Probe::TakeWaitingInput(*m_canvas);
     }
 };
 
@@ -100,6 +101,7 @@ TEST_F(DrawDeviceHighDpiChild, ShapesFollowThePointerAndTheBandClampsIt)
     // A press on the current rectangle's body, in the same units, takes it.
     const D2D1_POINT_2F body = At(50, 225);
     ASSERT_EQ(S_OK, m_canvas->OnLeftButtonDown(body.x, body.y));
+    Probe::TakeWaitingInput(*m_canvas);
     EXPECT_EQ(1, Probe::EditState(*m_canvas));
     ASSERT_EQ(S_OK, m_canvas->OnLeftButtonUp(body.x, body.y));
 }

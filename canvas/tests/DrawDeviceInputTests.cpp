@@ -1,6 +1,9 @@
 // Pointer and keyboard input on a canvas on a real window: the tools' presses, moves and
 // releases, clamping, cursors, the text box and its menu, checked through the shapes the
 // canvas keeps and the pixels the window shows.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -10,6 +13,7 @@
 
 #include "DrawDeviceTestSupport.h"
 #include "canvas/CanvasCursor.h"
+#include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
 
@@ -699,6 +703,46 @@ TEST_F(DrawDevicePointerTest, InputChangesNothingWhileAnotherThreadHoldsTheCanva
         Probe::TakeWaitingInput(*m_canvas);
         EXPECT_FALSE(first == Fingerprint::Of(*m_canvas)) << "changed nothing at all";
     }
+}
+
+// A release and a snapshot asked for while another thread holds the canvas (the presenter's
+// paint, a snapshot being taken) come back at once: the window's thread has to go on reading the
+// pointer. They are done once the canvas is free, in the order they came.
+TEST_F(DrawDevicePointerTest, NeitherAReleaseNorASnapshotWaitsForTheCanvas)
+{
+    const Testing::TemporaryFolder folder;
+    m_canvas->SetTool(ShapeKindFreehand);
+    Press(100, 100);
+    Move(150, 150);
+    Move(200, 180);
+    std::promise<void> held;
+    std::promise<void> letGo;
+    std::atomic<bool> holderDone{false};
+    std::thread holder([&] {
+        CriticalSectionLock lock(Probe::CanvasLock(*m_canvas));
+        held.set_value();
+        // Bounded, so that a call that waits for the canvas fails the test rather than hangs it.
+        letGo.get_future().wait_for(std::chrono::seconds(20));
+        holderDone = true;
+    });
+    held.get_future().wait();
+    EXPECT_EQ(S_OK, m_canvas->OnLeftButtonUp(200, 180));
+    EXPECT_FALSE(holderDone) << "the release waited for the canvas";
+    EXPECT_EQ(S_OK, m_canvas->SaveSnapshot(folder.Path()));
+    EXPECT_FALSE(holderDone) << "the snapshot waited for the canvas";
+    letGo.set_value();
+    holder.join();
+
+    Probe::TakeWaitingInput(*m_canvas);
+    EXPECT_FALSE(Probe::ButtonDown(*m_canvas));
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    EXPECT_EQ(4u, ShapePoints(Probe::Done(*m_canvas, 0)).size());
+    Probe::WaitForSnapshots(*m_canvas);
+    int snapshots = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder.Path()))) {
+        snapshots += entry.path().extension() == ".jpg" ? 1 : 0;
+    }
+    EXPECT_EQ(1, snapshots);
 }
 
 } // namespace

@@ -300,12 +300,12 @@ TEST_F(DrawDeviceStrokeTest, AStrokeShownMoveByMoveLooksAsTheStrokeRenderedWhole
         ExpectSame(UnevenInk(more, all, c.once), "one opacity all along, where the stroke crosses itself too");
         ExpectSame(StrayInk(more, without, all), "ink where the stroke went");
 
-        EXPECT_TRUE(Probe::LiveSurfacesHeld(*m_canvas));
+        const std::vector<const void*> surfaces = Probe::LiveSurfaces(*m_canvas);
         const D2D1_POINT_2F end = InWindow(points.back());
         Release(end.x, end.y);
         const Testing::Screenshot finished = Shot(L"stroke-finished.png");
         ExpectSame(Compare(finished, more, &all, kHalfWidth), "finished");
-        EXPECT_FALSE(Probe::LiveSurfacesHeld(*m_canvas)) << "the finished stroke's surfaces were kept";
+        EXPECT_EQ(surfaces, Probe::LiveSurfaces(*m_canvas)) << "the surfaces the next stroke is drawn on";
 
         // The ends are round: ink beyond the first point along the stroke, none where a square
         // end would have its corner.
@@ -377,6 +377,73 @@ TEST_F(DrawDeviceStrokeTest, ShapesDraggedMoveByMoveLookAsRenderedWhole)
         Release(320, 200);
         m_canvas->SetTool(ShapeKindNone);
     }
+}
+
+// What a stroke costs does not grow with the page: the shapes finished before it are not drawn
+// again at its press, its moves or its release, and every stroke is drawn on the same surfaces,
+// so that none is kept alive by the shapes drawn on it.
+TEST_F(DrawDeviceStrokeTest, StrokesOnAFullPageDrawTheFinishedShapesOnceAndTheSameSurfacesServeEveryStroke)
+{
+    constexpr uint32_t kGreen = 0x00B000;
+    constexpr uint32_t kRed = 0xFF0000;
+    std::vector<ComPtr<IImageOperation>> page;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const float left = 40.0f + 70.0f * static_cast<float>(column);
+            const float top = 80.0f + 40.0f * static_cast<float>(row);
+            page.push_back(MakeShape(ShapeKindRectangle, InDrawing(left, top), InDrawing(left + 50.0f, top + 25.0f),
+                                     kGreen, kGreen, 4.0f));
+            Probe::AddDone(*m_canvas, page.back().Get());
+        }
+    }
+    m_canvas->SetTool(ShapeKindFreehand);
+    const Testing::Screenshot before = Whole();
+    // A rectangle's middle, where no stroke below passes.
+    const auto middle = [](int row, int column) {
+        return POINT{65 + 70 * column, 92 + 40 * row};
+    };
+    ASSERT_TRUE(Testing::ColorNear(kGreen, before.Pixel(middle(0, 0).x, middle(0, 0).y), 24));
+    // Recoloured behind the canvas's back: drawn again, a shape would show red.
+    for (const ComPtr<IImageOperation>& shape : page) {
+        ShapeOf(shape.Get())->SetLineColor(Rgb(kRed));
+        ShapeOf(shape.Get())->SetFillColor(Rgb(kRed));
+    }
+
+    std::vector<const void*> surfaces;
+    for (int stroke = 0; stroke < 6; ++stroke) {
+        SCOPED_TRACE(stroke);
+        // Between two rows of rectangles.
+        const float y = 110.0f + 40.0f * static_cast<float>(stroke % 5);
+        Press(30.0f, y);
+        for (int step = 1; step <= 12; ++step) {
+            Move(30.0f + 45.0f * static_cast<float>(step), y + static_cast<float>(step % 2) * 4.0f);
+            if (step % 3 == 0) {
+                Testing::PumpMessagesFor(20);
+            }
+        }
+        Release(570.0f, y);
+        Testing::PumpMessagesFor(30);
+        if (stroke == 0) {
+            surfaces = Probe::LiveSurfaces(*m_canvas);
+            EXPECT_NE(nullptr, surfaces[0]);
+            EXPECT_NE(nullptr, surfaces[1]);
+        }
+        EXPECT_EQ(surfaces, Probe::LiveSurfaces(*m_canvas)) << "a stroke was drawn on surfaces of its own";
+    }
+    const Testing::Screenshot after = Shot(L"full-page-strokes.png");
+    int redrawn = 0;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const POINT at = middle(row, column);
+            redrawn += Testing::ColorNear(kRed, after.Pixel(at.x, at.y), 48) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(0, redrawn) << "finished shapes drawn again by the strokes";
+
+    // An undo takes a shape away: the page is drawn anew, as it is now.
+    ASSERT_EQ(S_OK, m_canvas->Undo());
+    const Testing::Screenshot undone = Shot();
+    EXPECT_TRUE(Testing::ColorNear(kRed, undone.Pixel(middle(0, 0).x, middle(0, 0).y), 48));
 }
 
 TEST_F(DrawDeviceStrokeTest, AScribbleBackAndForthLeavesNoInkAwayFromItsPath)

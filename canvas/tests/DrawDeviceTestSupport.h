@@ -45,10 +45,10 @@ public:
     // Whether the window's layer was last brought up to date by what the moves added to the shape
     // being drawn, not rendered whole.
     static bool LayerFollowsMoves(const DrawDevice& canvas) { return canvas.m_liveLayer.m_based; }
-    // Whether the layer that follows the moves holds surfaces of its own.
-    static bool LiveSurfacesHeld(const DrawDevice& canvas)
+    // The surfaces of the layer that follows the moves: its finished picture and its ink.
+    static std::vector<const void*> LiveSurfaces(const DrawDevice& canvas)
     {
-        return canvas.m_liveLayer.m_finished || canvas.m_liveLayer.m_ink || canvas.m_liveLayer.m_pendingInk;
+        return {canvas.m_liveLayer.m_finished.Get(), canvas.m_liveLayer.m_ink.Get()};
     }
     static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
     static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_tools.m_strokeWidth; }
@@ -146,6 +146,8 @@ public:
     }
 
     static const TipInfo& LastTip(const DrawDevice& canvas) { return canvas.m_tip; }
+    // Returns once the snapshots asked for are taken and written, or failed.
+    static void WaitForSnapshots(DrawDevice& canvas) { canvas.m_snapshots.WaitUntilDone(); }
     static bool FlashVisible(const DrawDevice& canvas) { return canvas.m_flashVisible; }
     static float FlashOpacity(const DrawDevice& canvas) { return canvas.ThumbnailOpacity(); }
     // Stops the flash's timer: its ticks come only from TickFlash.
@@ -403,6 +405,14 @@ protected:
         m_canvas->SetActive(true, &black, false);
     }
 
+    // A snapshot asked for, waited for until it is taken and written (or failed).
+    HRESULT SnapshotInto(const std::wstring& folder)
+    {
+        const HRESULT hr = m_canvas->SaveSnapshot(folder);
+        Probe::WaitForSnapshots(*m_canvas);
+        return hr;
+    }
+
     // The canvas's clock stands still at 2024-03-05 07:08:09.
     void StopTheClock()
     {
@@ -467,8 +477,8 @@ protected:
         Probe::SetFill(*m_canvas, Rgb(kFill));
     }
 
-    // A press or a move that finds the canvas drawing waits for it; they come after it here, as
-    // anything else the test asks of the canvas.
+    // A press, a move or a release that finds the canvas drawing waits for it; they come after it
+    // here, as anything else the test asks of the canvas.
     void Press(float x, float y)
     {
         EXPECT_EQ(S_OK, m_canvas->OnLeftButtonDown(x, y));
@@ -479,7 +489,11 @@ protected:
         EXPECT_EQ(S_OK, m_canvas->OnMouseMove(x, y));
         Probe::TakeWaitingInput(*m_canvas);
     }
-    void Release(float x, float y) { EXPECT_EQ(S_OK, m_canvas->OnLeftButtonUp(x, y)); }
+    void Release(float x, float y)
+    {
+        EXPECT_EQ(S_OK, m_canvas->OnLeftButtonUp(x, y));
+        Probe::TakeWaitingInput(*m_canvas);
+    }
 
     void Drag(D2D1_POINT_2F from, D2D1_POINT_2F to)
     {

@@ -422,6 +422,84 @@ TEST_F(DrawGeometryOperationTest, TranslucentFreehandStrokeHasOneOpacityAtEveryS
     }
 }
 
+TEST_F(DrawGeometryOperationTest, TranslucentShapesLayTheirInkOnceWhereTheirPartsMeet)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        std::initializer_list<D2D1_POINT_2F> points;
+        float width;
+    };
+    const Case cases[] = {
+        {"a rectangle", ShapeKindRectangle, {{30, 30}, {130, 90}}, 10.0f},
+        {"a rectangle dragged up and left", ShapeKindRectangle, {{130, 90}, {30, 30}}, 10.0f},
+        {"a rectangle narrower than its outline", ShapeKindRectangle, {{60, 30}, {66, 90}}, 10.0f},
+        {"an ellipse", ShapeKindEllipse, {{30, 30}, {130, 90}}, 10.0f},
+        {"a line", ShapeKindLine, {{20, 100}, {140, 20}}, 10.0f},
+        {"an arrow", ShapeKindArrow, {{20, 100}, {140, 20}}, 6.0f},
+        {"an arrow shorter than its head", ShapeKindArrow, {{70, 60}, {76, 60}}, 6.0f},
+        {"a freehand stroke crossing itself", ShapeKindFreehand, {{20, 20}, {140, 100}, {140, 20}, {20, 100}}, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Half-opaque red ink and no fill, so that every pixel shows how often the ink was laid.
+        ComPtr<IDrawGeometryOperation> shape = MakeShape(c.kind, c.points, c.width);
+        shape->SetLineColor(D2D1::ColorF(0xFF0000, 0.5f));
+        shape->SetFillColor(D2D1::ColorF(0x00FF00, 0.0f));
+        shape->SetSelected(FALSE);
+        const std::vector<uint32_t> pixels = Render({shape.Get()});
+        int inked = 0;
+        int overInked = 0;
+        for (const uint32_t pixel : pixels) {
+            inked += Alpha(pixel) >= 125 && Alpha(pixel) <= 131 ? 1 : 0;
+            overInked += Alpha(pixel) > 131 ? 1 : 0;
+        }
+        EXPECT_GT(inked, 20);
+        EXPECT_EQ(0, overInked) << "pixels with the ink laid more than once";
+    }
+}
+
+TEST_F(DrawGeometryOperationTest, TranslucentRectangleShowsAtItsCornersWhatItsSidesShow)
+{
+    // Outline and fill both half opaque: the outline 10 wide lies once over the fill inside the
+    // rectangle and once over nothing outside it, at the corners as along the sides.
+    ComPtr<IDrawGeometryOperation> rectangle = MakeShape(ShapeKindRectangle, {{30, 30}, {130, 90}}, 10.0f);
+    rectangle->SetLineColor(D2D1::ColorF(0xFF0000, 0.5f));
+    rectangle->SetFillColor(D2D1::ColorF(0x00FF00, 0.5f));
+    rectangle->SetSelected(FALSE);
+    const std::vector<uint32_t> pixels = Render({rectangle.Get()});
+    // From the middle of the left side: the outline outside the rectangle and over the fill.
+    const uint32_t outside = At(pixels, 27, 60);
+    const uint32_t overFill = At(pixels, 32, 60);
+    EXPECT_NEAR(128, Alpha(outside), 3);
+    EXPECT_NEAR(191, Alpha(overFill), 3);
+    const auto alike = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 3) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::string differing;
+    for (const int cornerX : {30, 130}) {
+        for (const int cornerY : {30, 90}) {
+            // Pixels of the outline about the corner, clear of the rectangle's edge.
+            for (const int dx : {-4, -3, -2, 1, 2, 3}) {
+                for (const int dy : {-4, -3, -2, 1, 2, 3}) {
+                    const int x = cornerX + dx;
+                    const int y = cornerY + dy;
+                    const bool inside = x >= 30 && x < 130 && y >= 30 && y < 90;
+                    if (!alike(inside ? overFill : outside, At(pixels, x, y))) {
+                        differing += "(" + std::to_string(x) + ", " + std::to_string(y) + ") ";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ("", differing) << "corner pixels that differ from the sides";
+}
+
 TEST_F(DrawGeometryOperationTest, ArrowHeadGrowsWithTheDrawnWidth)
 {
     ComPtr<IDrawGeometryOperation> arrow = MakeShape(ShapeKindArrow, {{10, 60}, {110, 60}}, 2.0f);

@@ -16,6 +16,14 @@ void ExpectPoint(D2D1_POINT_2F expected, D2D1_POINT_2F actual)
     EXPECT_FLOAT_EQ(expected.y, actual.y);
 }
 
+void ExpectRect(const D2D1_RECT_F& expected, const D2D1_RECT_F& actual)
+{
+    EXPECT_FLOAT_EQ(expected.left, actual.left);
+    EXPECT_FLOAT_EQ(expected.top, actual.top);
+    EXPECT_FLOAT_EQ(expected.right, actual.right);
+    EXPECT_FLOAT_EQ(expected.bottom, actual.bottom);
+}
+
 TEST(ShapeMathTest, HandlesLieWholePixelsFromTheFirstPoint)
 {
     struct Case {
@@ -94,6 +102,63 @@ TEST(ShapeMathTest, ArrowShorterThanItsHeadHasItsBaseAtTheTail)
     const ShapeMath::ArrowOutline arrow = ShapeMath::MakeArrow({0, 0}, {4, 0}, 6.0f);
     ExpectPoint({0, 0}, arrow.base);
     ExpectPoint({4, 0}, arrow.figure[3]);
+}
+
+TEST(ShapeMathTest, OutsetPolygonGrowsEverySideWithMitredCorners)
+{
+    struct Case {
+        const char* name;
+        std::vector<D2D1_POINT_2F> polygon;
+        std::vector<D2D1_POINT_2F> grown;
+    };
+    const Case cases[] = {
+        {"a square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}},
+        {"the square the other way round",
+         {{0, 10}, {10, 10}, {10, 0}, {0, 0}},
+         {{-1, 11}, {11, 11}, {11, -1}, {-1, -1}}},
+        {"an L, its inner corner grown into it",
+         {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}},
+         {{-1, -1}, {21, -1}, {21, 11}, {11, 11}, {11, 21}, {-1, 21}}},
+        {"points repeated, the first at the end too",
+         {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}},
+         {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}},
+        {"a point on a straight side", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}},
+         {{-1, -1}, {5, -1}, {11, -1}, {11, 11}, {-1, 11}}},
+        {"a line has no sides", {{0, 0}, {10, 0}, {0, 0}}, {{0, 0}, {10, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<D2D1_POINT_2F> grown = ShapeMath::OutsetPolygon(c.polygon, 1.0f);
+        ASSERT_EQ(c.grown.size(), grown.size());
+        for (size_t i = 0; i < grown.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(c.grown[i].x, grown[i].x, 1e-4f);
+            EXPECT_NEAR(c.grown[i].y, grown[i].y, 1e-4f);
+        }
+    }
+}
+
+TEST(ShapeMathTest, OutsetPolygonBevelsACornerThatNearlyTurnsBack)
+{
+    // The corner at (100, 1) turns back within 2 degrees: its mitre would reach far beyond ten
+    // times the distance, so it is cut off square to each side.
+    const std::vector<D2D1_POINT_2F> grown = ShapeMath::OutsetPolygon({{0, 0}, {100, 1}, {0, 2}}, 1.0f);
+    ASSERT_EQ(4u, grown.size());
+    for (const D2D1_POINT_2F& cut : {grown[1], grown[2]}) {
+        EXPECT_NEAR(1.0f, std::hypot(cut.x - 100.0f, cut.y - 1.0f), 1e-4f);
+    }
+}
+
+TEST(ShapeMathTest, ArrowGrownByHalfItsOutlineReachesPastItsTipAlongTheShaft)
+{
+    const ShapeMath::ArrowOutline arrow = ShapeMath::MakeArrow({0, 0}, {20, 0}, 6.0f);
+    const std::vector<D2D1_POINT_2F> grown =
+        ShapeMath::OutsetPolygon({arrow.figure.begin(), arrow.figure.end()}, 0.5f);
+    ASSERT_EQ(7u, grown.size());
+    // The right-angled tip moves half a diagonal out; the shaft's side half a unit off it.
+    ExpectPoint({20.0f + 0.5f * std::sqrt(2.0f), 0.0f}, grown[3]);
+    EXPECT_NEAR(2.5f, grown[0].y, 1e-4f);
+    EXPECT_NEAR(-2.5f, grown[6].y, 1e-4f);
 }
 
 TEST(ShapeMathTest, SegmentStrokeCoversHalfItsWidthAndStopsAtTheEnds)
@@ -189,6 +254,16 @@ TEST(ShapeMathTest, RectangleStrokeHasMitredCornersAndAHollowInside)
         EXPECT_EQ(c.onStroke, ShapeMath::RectangleStrokeContains(rect, 4.0f, c.point));
         EXPECT_EQ(c.inRectangle, ShapeMath::RectangleContains(rect, c.point));
     }
+}
+
+TEST(ShapeMathTest, RectangleFrameIsTheOutlinesOuterRectangleLessItsInner)
+{
+    const ShapeMath::RectangleFrame frame = ShapeMath::FrameOf(D2D1::RectF(40, 30, 10, 10), 4.0f);
+    ExpectRect(D2D1::RectF(8, 8, 42, 32), frame.outer);
+    ExpectRect(D2D1::RectF(12, 12, 38, 28), frame.inner);
+    EXPECT_TRUE(frame.hollow);
+    // Narrower than the outline: nothing is left open.
+    EXPECT_FALSE(ShapeMath::FrameOf(D2D1::RectF(10, 10, 13, 40), 4.0f).hollow);
 }
 
 TEST(ShapeMathTest, EllipseContainsItsInsideOnly)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/AudioEnumerator.h"
+#include "common/RunningUnderWine.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "capture/tests/FakeAudioEndpoints.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"

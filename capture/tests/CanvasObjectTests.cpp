@@ -134,6 +134,7 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
         o.OnMouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
         o.OnMouseMove(to.x, to.y);
         o.OnLeftButtonUp(to.x, to.y);
+        Probe::TakeWaitingInput(CPreviewProbe::Canvas(o));
     };
     // The rectangle that the duplicate copies, as it was before.
     IImageOperation* original = nullptr;
@@ -222,7 +223,10 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
         {"ExportPicture", [&](CPreview& o) { return o.ExportPicture(folder.Path() + L"\\export.png"); },
          [&](DrawDevice&) { EXPECT_TRUE(std::filesystem::exists(folder.Path() + L"\\export.png")); }},
         {"SaveSnapshot", [&](CPreview& o) { return o.SaveSnapshot(folder.Path()); },
-         [&](DrawDevice& c) { EXPECT_EQ(0u, tip(c).find(L"Save Image\n")); }},
+         [&](DrawDevice& c) {
+             Probe::WaitForSnapshots(c);
+             EXPECT_EQ(0u, tip(c).find(L"Save Image\n"));
+         }},
         {"ZoomOut", [](CPreview& o) { return o.ZoomOut(true); },
          [](DrawDevice& c) {
              EXPECT_NE(0u, Probe::ZoomOutTimer(c));

@@ -206,6 +206,7 @@ TEST_F(CanvasObjectAdapterTest, EveryCanvasOperationReachesTheDrawingBoard)
          }},
         {"OnLeftButtonUp", [](ICanvasObject& a) { return a.OnLeftButtonUp(150.0f, 130.0f); }, S_OK,
          [&](CPreview& o) {
+             Probe::TakeWaitingInput(canvas(o));
              EXPECT_FALSE(Probe::ButtonDown(canvas(o)));
              EXPECT_EQ(1u, Probe::DoneCount(canvas(o)));
          }},
@@ -250,7 +251,10 @@ TEST_F(CanvasObjectAdapterTest, EveryCanvasOperationReachesTheDrawingBoard)
         {"ExportPicture", [&](ICanvasObject& a) { return a.ExportPicture(folder.Path() + L"\\export.png"); }, S_OK,
          [&](CPreview&) { EXPECT_TRUE(std::filesystem::exists(folder.Path() + L"\\export.png")); }},
         {"SaveSnapshot", [&](ICanvasObject& a) { return a.SaveSnapshot(folder.Path()); }, S_OK,
-         [&](CPreview& o) { EXPECT_EQ(0u, tip(o).find(L"Save Image\n")); }},
+         [&](CPreview& o) {
+             Probe::WaitForSnapshots(canvas(o));
+             EXPECT_EQ(0u, tip(o).find(L"Save Image\n"));
+         }},
         // The object's own close runs first, then the picture is shown.
         {"OpenPicture", [&](ICanvasObject& a) { return a.OpenPicture(picture); }, S_OK,
          [&](CPreview& o) {

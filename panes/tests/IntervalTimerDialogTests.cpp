@@ -14,10 +14,12 @@
 
 #include "common/CommandId.h"
 #include "common/Localization.h"
+#include "common/RunningUnderWine.h"
 #include "panes/IntervalTimerDialog.h"
 #include "panes/tests/WindowPreviewHarness.h"
 #include "resources/Resource.h"
 #include "testing/DialogDriver.h"
+#include "testing/MessagePump.h"
 #include "testing/Screenshot.h"
 #include "testing/SettingsKeySnapshot.h"
 
@@ -124,6 +126,48 @@ TEST_F(IntervalTimerDialogTest, OpensOnceAtTheSentPointWithTheDefaultSeries)
     GetWindowRect(dialog, &rect);
     EXPECT_EQ(210, rect.left);
     EXPECT_EQ(140, rect.top);
+}
+
+// Whether the first window lies above the second among the top-level windows.
+bool Above(HWND upper, HWND lower)
+{
+    for (HWND window = GetWindow(lower, GW_HWNDPREV); window != nullptr; window = GetWindow(window, GW_HWNDPREV)) {
+        if (window == upper) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A measurement of what the program cannot change. On Windows a window stays below the windows
+// it owns. Under Wine without a window manager (the X driver's windows unmanaged, as the harness
+// makes them), a window of the main window that takes the focus, as the canvas does at every
+// press, has the X driver raise the main window above every other window of the display, its
+// owned dialog included, and Wine then takes that stacking for its own: the dialog vanishes
+// behind the main window, which also gets the clicks there. It happens again at every change of
+// the focus within the main window, so raising the dialog after one does not keep it up.
+TEST_F(IntervalTimerDialogTest, UnderWineWithoutAWindowManagerTheFocusInTheMainWindowPutsItOverTheDialog)
+{
+    const HWND dialog = Open({210, 140});
+    ASSERT_NE(nullptr, dialog);
+    const HWND main = windows->MainWindow();
+    ASSERT_EQ(main, GetWindow(dialog, GW_OWNER));
+    Quillmark::Testing::PumpMessagesFor(200);
+    ASSERT_TRUE(Above(dialog, main));
+    const auto covered = [&] { return Above(main, dialog); };
+    const bool wine = Quillmark::RunningUnderWine();
+
+    SetFocus(windows->PaneWindow());
+    EXPECT_EQ(wine, Quillmark::Testing::PumpMessagesUntil(covered, wine ? 20000 : 1000))
+        << "the main window covers the dialog once its pane takes the focus";
+
+    // Raised again, the dialog goes under at the next change of the focus within the main window.
+    SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return !covered(); }, 20000));
+    SetFocus(main);
+    SetFocus(windows->PaneWindow());
+    EXPECT_EQ(wine, Quillmark::Testing::PumpMessagesUntil(covered, wine ? 20000 : 1000))
+        << "the main window covers the dialog once the focus moves within it";
 }
 
 TEST_F(IntervalTimerDialogTest, TheSeriesShootsEveryIntervalPausesAndEndsIdle)

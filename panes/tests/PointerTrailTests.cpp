@@ -1,15 +1,20 @@
 // The positions a dragged pointer passed between the moves a window saw: from a history of the
-// tests' own, and from the system's own history while real pointer input piles up.
+// tests' own, and from the system's own history while real pointer input piles up, injected and
+// through the X server.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "panes/PointerTrail.h"
+#include "testing/XServerPointer.h"
 
 namespace QuillmarkTest {
 
@@ -49,6 +54,17 @@ DWORD WINAPI Ticks()
     return g_ticks;
 }
 
+// Whether the stroke's positions are held twice: injected under Wine, or a person's.
+bool Copies()
+{
+    return true;
+}
+
+bool NoCopies()
+{
+    return false;
+}
+
 // The pointer is where the newest entry puts it.
 BOOL WINAPI CursorAtNewest(LPPOINT position)
 {
@@ -86,6 +102,18 @@ std::string Text(const std::vector<POINT>& points)
 std::string Text(const PointerTrail::Way& way)
 {
     return way.moved ? Text(way.passed) + "to " + Text(way.end) : "stays at " + Text(way.end);
+}
+
+// The positions without a position twice in a row.
+std::vector<POINT> Once(const std::vector<POINT>& points)
+{
+    std::vector<POINT> once;
+    for (const POINT& point : points) {
+        if (once.empty() || once.back().x != point.x || once.back().y != point.y) {
+            once.push_back(point);
+        }
+    }
+    return once;
 }
 
 } // namespace
@@ -134,7 +162,7 @@ TEST(PointerTrailTest, GivesThePositionsBetweenThePressAndTheMoveOldestFirst)
         SCOPED_TRACE(c.name);
         g_history = c.history;
         g_ticks = 1010;
-        PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks);
+        PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks, &Copies);
         trail.Start(POINT{10, 10}, 1000);
         const POINT move = c.history.empty() ? POINT{50, 50} : POINT{c.history.front().x, c.history.front().y};
         EXPECT_EQ(c.way, Text(trail.Follow(move, c.moveTime)));
@@ -192,7 +220,7 @@ TEST(PointerTrailTest, GivesEachPositionOnceOfAHistoryThatHoldsEveryPositionTwic
         SCOPED_TRACE(c.name);
         g_history.assign(c.entries.rbegin(), c.entries.rend());
         g_ticks = P.time + 20;
-        PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks);
+        PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks, &Copies);
         // A press adds no entry of its own: its message's time is not in the history.
         trail.Start(POINT{P.x, P.y}, P.time + 15);
         EXPECT_EQ("20,15 30,20 40,25 50,30 to 60,35", Text(trail.Follow(POINT{c.move.x, c.move.y}, c.move.time)));
@@ -247,7 +275,7 @@ TEST(PointerTrailTest, GivesThePositionsAfterAMoveWhoseEntryALateBlockOfCopiesPu
         };
         g_ticks = start;
         hold(original(0));
-        PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks);
+        PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks, c.copies ? &Copies : &NoCopies);
         trail.Start(passed(0), start);
         // Moves followed one by one while the thread keeps up, each copy after the next original.
         for (int k = 1; k <= 10; ++k) {
@@ -292,7 +320,9 @@ public:
         bool timedWhenRead = false;
     };
 
-    Hand(const Input& input, DWORD start) : m_input(input), m_clock(start)
+    Hand(const Input& input, DWORD start)
+        : m_input(input), m_clock(start),
+          m_trail(&ReadHistory, &CursorAtNewest, &Ticks, input.doubled ? &Copies : &NoCopies)
     {
         g_history.clear();
         g_ticks = m_clock;
@@ -424,7 +454,7 @@ private:
 
     Input m_input;
     DWORD m_clock;
-    PointerTrail m_trail{&ReadHistory, &CursorAtNewest, &Ticks};
+    PointerTrail m_trail;
     POINT m_pointer{};
     // Where the drawn stroke is.
     POINT m_drawnTo{};
@@ -471,9 +501,9 @@ std::vector<POINT> Round(POINT centre, double turns, double radius = 12)
     return positions;
 }
 
-// How far the strokes drawn stray from the ways the pointer went, at most: every straight piece
-// of a drawn stroke, looked at every pixel along it, against the pieces of the way.
-double FarthestFromTheWay(const Hand& hand)
+// How far a stroke drawn strays from the way the pointer went, at most: every straight piece of
+// the stroke, looked at every pixel along it, against the pieces of the way.
+double FarthestFromTheWay(const std::vector<POINT>& drawn, const std::vector<POINT>& way)
 {
     const auto toSegment = [](double x, double y, POINT a, POINT b) {
         const double dx = b.x - a.x;
@@ -483,23 +513,28 @@ double FarthestFromTheWay(const Hand& hand)
         return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
     };
     double farthest = 0.0;
-    for (size_t stroke = 0; stroke < hand.DrawnPoints().size(); ++stroke) {
-        const std::vector<POINT>& drawn = hand.DrawnPoints()[stroke];
-        const std::vector<POINT>& way = hand.PassedPoints()[stroke];
-        for (size_t piece = 1; piece < drawn.size(); ++piece) {
-            const POINT a = drawn[piece - 1];
-            const POINT b = drawn[piece];
-            const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)));
-            for (int step = 0; step <= steps; ++step) {
-                const double x = a.x + static_cast<double>(b.x - a.x) * step / steps;
-                const double y = a.y + static_cast<double>(b.y - a.y) * step / steps;
-                double nearest = toSegment(x, y, way.front(), way.front());
-                for (size_t wayPiece = 1; wayPiece < way.size(); ++wayPiece) {
-                    nearest = std::min(nearest, toSegment(x, y, way[wayPiece - 1], way[wayPiece]));
-                }
-                farthest = std::max(farthest, nearest);
+    for (size_t piece = 1; piece < drawn.size(); ++piece) {
+        const POINT a = drawn[piece - 1];
+        const POINT b = drawn[piece];
+        const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)));
+        for (int step = 0; step <= steps; ++step) {
+            const double x = a.x + static_cast<double>(b.x - a.x) * step / steps;
+            const double y = a.y + static_cast<double>(b.y - a.y) * step / steps;
+            double nearest = toSegment(x, y, way.front(), way.front());
+            for (size_t wayPiece = 1; wayPiece < way.size(); ++wayPiece) {
+                nearest = std::min(nearest, toSegment(x, y, way[wayPiece - 1], way[wayPiece]));
             }
+            farthest = std::max(farthest, nearest);
         }
+    }
+    return farthest;
+}
+
+double FarthestFromTheWay(const Hand& hand)
+{
+    double farthest = 0.0;
+    for (size_t stroke = 0; stroke < hand.DrawnPoints().size(); ++stroke) {
+        farthest = std::max(farthest, FarthestFromTheWay(hand.DrawnPoints()[stroke], hand.PassedPoints()[stroke]));
     }
     return farthest;
 }
@@ -675,9 +710,475 @@ TEST(PointerTrailTest, AStrokeWhoseThreadStallsGoesOnInTheOrderPassed)
     }
 }
 
+// A person's mouse as the system keeps its positions, each once. The hand's way is sampled at
+// the mouse's rate, and each sample at a new pixel is an entry of the history and the move in
+// the window thread's queue, replacing a move there. Windows times an entry by its tick count,
+// which goes in steps of 15.6 ms, or of 1 ms where a program asked for fine timers, so that many
+// entries share one time. Through the X server under Wine a position reaches the history when
+// the window's thread reads its X events, timed to the millisecond, those that queued meanwhile
+// merged into the last, and a press and a release are entries at the pointer's position too.
+// The window's thread takes its queue every so often, and not while it is busy; the trail's
+// strokes are drawn as the preview pane draws them.
+class Mouse {
+public:
+    struct History {
+        const char* name;
+        // The clock's step, in milliseconds.
+        double tick;
+        bool xServer;
+    };
+    // How often the window's thread takes its queue, and a busy spell of the given length at the
+    // start of every period of the given length (none when 0).
+    struct Thread {
+        double takeEvery;
+        double busyEvery;
+        double busyFor;
+    };
+    struct Spot {
+        double x;
+        double y;
+    };
+
+    Mouse(const History& history, double rate, const Thread& thread)
+        : m_history(history), m_period(1000.0 / rate), m_thread(thread)
+    {
+        g_history.clear();
+        g_ticks = Time(0.0);
+    }
+
+    // The hand's way through the corners at the speed in pixels a second, the pixel of each
+    // sample; the first sample a period after it left the first corner.
+    std::vector<POINT> Walk(const std::vector<Spot>& corners, double speed) const
+    {
+        std::vector<POINT> samples;
+        const double step = speed * m_period / 1000.0;
+        double along = step;
+        for (size_t piece = 1; piece < corners.size(); ++piece) {
+            const Spot a = corners[piece - 1];
+            const Spot b = corners[piece];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            for (; along <= length; along += step) {
+                samples.push_back(Pixel(Spot{a.x + (b.x - a.x) * along / length, a.y + (b.y - a.y) * along / length}));
+            }
+            along -= length;
+        }
+        samples.push_back(Pixel(corners.back()));
+        return samples;
+    }
+
+    // A hand held still at the position trembles a pixel or two either way, for that long, and
+    // the mouse's sensor adds a noise of under half a pixel to each sample.
+    std::vector<POINT> Tremble(POINT at, double milliseconds) const
+    {
+        std::vector<POINT> samples;
+        const double pi = 3.14159265358979;
+        uint32_t noise = 12345;
+        const auto next = [&] {
+            noise = noise * 1664525u + 1013904223u;
+            return (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.9;
+        };
+        for (double t = m_period; t <= milliseconds; t += m_period) {
+            const double x = at.x + 1.6 * std::sin(2.0 * pi * 9.3 * t / 1000.0) + next();
+            const double y = at.y + 1.3 * std::sin(2.0 * pi * 6.1 * t / 1000.0 + 1.3) + next();
+            samples.push_back(Pixel(Spot{x, y}));
+        }
+        return samples;
+    }
+
+    // The pointer goes through the samples, one a period.
+    void Move(const std::vector<POINT>& samples)
+    {
+        for (const POINT& sample : samples) {
+            Advance(m_now + m_period);
+            if (m_hasPointer && Same(sample, m_pointer)) {
+                continue;
+            }
+            m_pointer = sample;
+            m_hasPointer = true;
+            Input(Message::Move);
+            if (m_handPressed) {
+                m_strokes.back().passed.push_back(m_pointer);
+            }
+        }
+    }
+
+    void Press()
+    {
+        m_handPressed = true;
+        m_strokes.push_back(Stroke{});
+        m_strokes.back().passed.push_back(m_pointer);
+        Input(Message::Press);
+    }
+
+    void Release()
+    {
+        m_handPressed = false;
+        Input(Message::Release);
+    }
+
+    // The hand rests for that long and until the thread has taken what came, the thread goes on.
+    void Rest(double milliseconds)
+    {
+        Advance(m_now + milliseconds);
+        while (!m_queue.empty() || !m_xEvents.empty()) {
+            Advance(m_now + m_thread.takeEvery);
+        }
+    }
+
+    // The window's thread takes nothing from its queue for that long from now.
+    void Stall(double milliseconds) { m_stalls.emplace_back(m_now, m_now + milliseconds); }
+
+    // Of each stroke: the positions drawn, those the pointer passed, and those the trail could
+    // know of: the press's, then those after it that the history held when the thread read it,
+    // in the order they came, then the release's. Each without a position twice in a row.
+    struct Result {
+        std::vector<POINT> drawn;
+        std::vector<POINT> passed;
+        std::vector<POINT> held;
+    };
+    std::vector<Result> Results() const
+    {
+        std::vector<Result> results;
+        for (const Stroke& stroke : m_strokes) {
+            std::vector<POINT> held{stroke.passed.front()};
+            for (size_t id = stroke.from + 1; id <= stroke.to && id < m_arrivals.size(); ++id) {
+                if (m_seen[id]) {
+                    held.push_back(m_arrivals[id]);
+                }
+            }
+            held.push_back(stroke.passed.back());
+            results.push_back(Result{Once(stroke.drawn), Once(stroke.passed), Once(held)});
+        }
+        return results;
+    }
+
+private:
+    struct Message {
+        enum Kind { Move, Press, Release } kind;
+        POINT at;
+        DWORD time;
+        // The newest entry of the history when it came.
+        size_t id;
+    };
+    struct Stroke {
+        std::vector<POINT> drawn;
+        std::vector<POINT> passed;
+        // The history's entries of the press and of the release.
+        size_t from = 0;
+        size_t to = 0;
+    };
+
+    static bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+
+    static POINT Pixel(Spot spot)
+    {
+        return POINT{static_cast<LONG>(std::lround(spot.x)), static_cast<LONG>(std::lround(spot.y))};
+    }
+
+    // The clock's time at the moment, in milliseconds from the start.
+    DWORD Time(double moment) const
+    {
+        return 100000u + static_cast<DWORD>(std::floor(std::floor(moment / m_history.tick) * m_history.tick));
+    }
+
+    // The system holds the newest 64 entries.
+    size_t Hold(POINT at, DWORD time)
+    {
+        g_history.insert(g_history.begin(), At(at.x, at.y, time));
+        if (g_history.size() > 64) {
+            g_history.resize(64);
+        }
+        m_arrivals.push_back(at);
+        m_seen.push_back(false);
+        return m_arrivals.size() - 1;
+    }
+
+    // A move replaces a move at the end of the queue.
+    void Queue(const Message& message)
+    {
+        if (message.kind == Message::Move && !m_queue.empty() && m_queue.back().kind == Message::Move) {
+            m_queue.back() = message;
+            return;
+        }
+        m_queue.push_back(message);
+    }
+
+    void Input(Message::Kind kind)
+    {
+        Message message{kind, m_pointer, Time(m_now), m_arrivals.empty() ? 0 : m_arrivals.size() - 1};
+        if (m_history.xServer) {
+            m_xEvents.push_back(message);
+            return;
+        }
+        if (kind == Message::Move) {
+            message.id = Hold(m_pointer, message.time);
+        }
+        Queue(message);
+    }
+
+    bool Busy(double moment) const
+    {
+        if (m_thread.busyEvery > 0.0 && std::fmod(moment, m_thread.busyEvery) < m_thread.busyFor) {
+            return true;
+        }
+        return std::any_of(m_stalls.begin(), m_stalls.end(), [&](const std::pair<double, double>& stall) {
+            return moment >= stall.first && moment < stall.second;
+        });
+    }
+
+    void Advance(double to)
+    {
+        for (; m_nextTake <= to; m_nextTake += m_thread.takeEvery) {
+            if (!Busy(m_nextTake)) {
+                Take(m_nextTake);
+            }
+        }
+        m_now = to;
+    }
+
+    void Take(double moment)
+    {
+        g_ticks = Time(moment);
+        // Wine merges the motion events that queued up into the last.
+        for (size_t event = 0; event < m_xEvents.size(); ++event) {
+            if (m_xEvents[event].kind == Message::Move && event + 1 < m_xEvents.size() &&
+                m_xEvents[event + 1].kind == Message::Move) {
+                continue;
+            }
+            Message message = m_xEvents[event];
+            message.id = Hold(message.at, message.time);
+            Queue(message);
+        }
+        m_xEvents.clear();
+        for (size_t newest = 0; newest < g_history.size(); ++newest) {
+            m_seen[m_seen.size() - 1 - newest] = true;
+        }
+        for (const Message& message : m_queue) {
+            if (message.kind == Message::Press) {
+                m_trail.Start(message.at, message.time);
+                m_threadPressed = true;
+                m_strokes.back().drawn.assign(1, message.at);
+                m_strokes.back().from = message.id;
+                m_drawnTo = message.at;
+            } else if (message.kind == Message::Release) {
+                if (!Same(m_drawnTo, message.at)) {
+                    Draw(m_trail.Release(message.at, message.time));
+                }
+                m_trail.Stop();
+                m_threadPressed = false;
+                m_strokes.back().to = message.id;
+            } else if (m_threadPressed) {
+                Draw(m_trail.Follow(message.at, message.time));
+            }
+        }
+        m_queue.clear();
+    }
+
+    void Draw(const PointerTrail::Way& way)
+    {
+        if (!way.moved) {
+            return;
+        }
+        std::vector<POINT>& drawn = m_strokes.back().drawn;
+        drawn.insert(drawn.end(), way.passed.begin(), way.passed.end());
+        drawn.push_back(way.end);
+        m_drawnTo = way.end;
+    }
+
+    History m_history;
+    double m_period;
+    Thread m_thread;
+    std::vector<std::pair<double, double>> m_stalls;
+    double m_now = 0.0;
+    double m_nextTake = 0.0;
+    POINT m_pointer{};
+    bool m_hasPointer = false;
+    bool m_handPressed = false;
+    bool m_threadPressed = false;
+    POINT m_drawnTo{};
+    // Every entry the history was given, in the order they came, and whether a read found it held.
+    std::vector<POINT> m_arrivals;
+    std::vector<bool> m_seen;
+    std::vector<Message> m_queue;
+    std::vector<Message> m_xEvents;
+    std::vector<Stroke> m_strokes;
+    PointerTrail m_trail{&ReadHistory, &CursorAtNewest, &Ticks, &NoCopies};
+};
+
+// How many of the positions are missing from the others, each position counted as often as it
+// comes.
+size_t LeftOut(const std::vector<POINT>& positions, const std::vector<POINT>& others)
+{
+    std::map<std::pair<LONG, LONG>, long long> count;
+    for (const POINT& point : positions) {
+        ++count[{point.x, point.y}];
+    }
+    for (const POINT& point : others) {
+        --count[{point.x, point.y}];
+    }
+    size_t missing = 0;
+    for (const auto& position : count) {
+        missing += static_cast<size_t>(std::max(0LL, position.second));
+    }
+    return missing;
+}
+
+// Where the stroke drawn parts from the positions held, with a few of each from a little before;
+// nothing when it does not.
+std::string WhereTheyPart(const std::vector<POINT>& held, const std::vector<POINT>& drawn)
+{
+    size_t same = 0;
+    while (same < held.size() && same < drawn.size() && held[same].x == drawn[same].x &&
+           held[same].y == drawn[same].y) {
+        ++same;
+    }
+    if (same == held.size() && same == drawn.size()) {
+        return std::string();
+    }
+    const size_t from = same - std::min<size_t>(same, 3);
+    const auto some = [&](const std::vector<POINT>& points) {
+        return Text(std::vector<POINT>(points.begin() + static_cast<ptrdiff_t>(from),
+                                       points.begin() + static_cast<ptrdiff_t>(std::min(points.size(), same + 5))));
+    };
+    return "held ..." + some(held) + "... drawn ..." + some(drawn) + "...";
+}
+
+// A person's mouse keeps no copies, as Windows keeps its positions (in ticks of 15.6 ms or of
+// 1 ms, at 125 or 1,000 moves a second) and as it reaches a program under Wine through the X
+// server. The stroke is every position the history held between the press and the release, in
+// the order they came, wherever the hand passes again or trembles on a place; where the thread
+// stalled longer than the history reaches back it goes straight on from the last position taken
+// to the oldest one held, and strays from the way the hand went no further than that.
+TEST(PointerTrailTest, DrawsEveryPositionOfAMouseThatKeepsNoCopies)
+{
+    const Mouse::History windows{"Windows, ticks of 15.6 ms", 15.625, false};
+    const Mouse::History windowsFine{"Windows, ticks of 1 ms", 1.0, false};
+    const Mouse::History xServer{"a mouse through the X server under Wine", 1.0, true};
+    // A thread that takes its queue at each paint, and one that keeps up but for a busy spell now
+    // and then, in which the X server's reports queue and Wine merges them.
+    const Mouse::Thread painting{16.0, 0.0, 0.0};
+    const Mouse::Thread keepingUp{1.0, 40.0, 6.0};
+    using Spot = Mouse::Spot;
+    // The hand comes to the stroke's start, rests, presses.
+    const auto pressAt = [](Mouse& mouse, Spot start) {
+        mouse.Move(mouse.Walk({Spot{start.x - 30, start.y + 20}, start}, 300.0));
+        mouse.Rest(30.0);
+        mouse.Press();
+    };
+    const auto release = [](Mouse& mouse) {
+        mouse.Release();
+        mouse.Rest(60.0);
+    };
+    // An "n" written at 300 pixels a second: down the stem, back up it, over the arch and down.
+    const auto letterN = [&](Mouse& mouse) {
+        pressAt(mouse, Spot{100, 100});
+        std::vector<Spot> way{{100, 100}, {100, 160}, {100, 118}};
+        for (int step = 1; step <= 12; ++step) {
+            const double angle = 3.14159265358979 * step / 12.0;
+            way.push_back(Spot{125.0 - 25.0 * std::cos(angle), 118.0 - 25.0 * std::sin(angle)});
+        }
+        way.push_back(Spot{150, 160});
+        mouse.Move(mouse.Walk(way, 300.0));
+        release(mouse);
+    };
+    // A line, a stop where the hand trembles for two seconds, a line on and a tremble at its end.
+    const auto stopWithATremor = [&](Mouse& mouse) {
+        pressAt(mouse, Spot{200, 300});
+        mouse.Move(mouse.Walk({Spot{200, 300}, Spot{260, 300}}, 300.0));
+        mouse.Move(mouse.Tremble(POINT{260, 300}, 2000.0));
+        mouse.Move(mouse.Walk({Spot{260, 300}, Spot{320, 300}}, 300.0));
+        mouse.Move(mouse.Tremble(POINT{320, 300}, 500.0));
+        release(mouse);
+    };
+    // Zig-zags of corners 45 pixels apart and 110 high at 1,200 pixels a second, in each of
+    // which the window's thread stalls for 600 ms, later and later into the stroke.
+    const auto stalledZigZags = [&](Mouse& mouse) {
+        for (int stroke = 0; stroke < 12; ++stroke) {
+            std::vector<Spot> corners;
+            for (int corner = 0; corner < 9; ++corner) {
+                corners.push_back(Spot{100.0 + 45.0 * corner, corner % 2 == 0 ? 400.0 : 510.0});
+            }
+            pressAt(mouse, corners.front());
+            const std::vector<POINT> samples = mouse.Walk(corners, 1200.0);
+            const size_t stall = std::min(samples.size(), static_cast<size_t>(30 + 23 * stroke));
+            mouse.Move(std::vector<POINT>(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(stall)));
+            mouse.Stall(600.0);
+            mouse.Move(std::vector<POINT>(samples.begin() + static_cast<ptrdiff_t>(stall), samples.end()));
+            release(mouse);
+        }
+    };
+    // A circle of radius 30 gone round twice at 600 pixels a second.
+    const auto circleTwice = [&](Mouse& mouse) {
+        pressAt(mouse, Spot{530, 300});
+        std::vector<Spot> way;
+        for (int step = 0; step <= 96; ++step) {
+            const double angle = 3.14159265358979 * step / 24.0;
+            way.push_back(Spot{500.0 + 30.0 * std::cos(angle), 300.0 + 30.0 * std::sin(angle)});
+        }
+        mouse.Move(mouse.Walk(way, 600.0));
+        release(mouse);
+    };
+    struct Case {
+        const char* name;
+        Mouse::History history;
+        double rate;
+        Mouse::Thread thread;
+        std::function<void(Mouse&)> hand;
+    };
+    const Case cases[] = {
+        {"the letter n at 1,000 Hz", windows, 1000.0, painting, letterN},
+        {"the letter n at 125 Hz", windows, 125.0, painting, letterN},
+        {"the letter n at 1,000 Hz", windowsFine, 1000.0, painting, letterN},
+        {"a stop with a tremor at 1,000 Hz", windows, 1000.0, painting, stopWithATremor},
+        {"a stop with a tremor at 1,000 Hz", windowsFine, 1000.0, painting, stopWithATremor},
+        {"zig-zags at 1,000 Hz with a stall of 600 ms", windows, 1000.0, painting, stalledZigZags},
+        {"zig-zags at 1,000 Hz with a stall of 600 ms", windowsFine, 1000.0, painting, stalledZigZags},
+        {"zig-zags at 125 Hz with a stall of 600 ms", windows, 125.0, painting, stalledZigZags},
+        {"a circle twice round at 1,000 Hz", xServer, 1000.0, keepingUp, circleTwice},
+        {"a stop with a tremor at 1,000 Hz", xServer, 1000.0, keepingUp, stopWithATremor},
+        {"zig-zags at 1,000 Hz with a stall of 600 ms", xServer, 1000.0, keepingUp, stalledZigZags},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.history.name) + ": " + c.name);
+        Mouse mouse(c.history, c.rate, c.thread);
+        c.hand(mouse);
+        size_t held = 0;
+        size_t leftOut = 0;
+        size_t astray = 0;
+        std::string worstAstray;
+        double worstExcess = 0.0;
+        size_t otherwise = 0;
+        std::string firstOtherwise;
+        for (const Mouse::Result& stroke : mouse.Results()) {
+            held += stroke.held.size();
+            leftOut += LeftOut(stroke.held, stroke.drawn);
+            // The history's own: the stroke through the positions it held, straight over those it lost.
+            const double historysOwn = FarthestFromTheWay(stroke.held, stroke.passed);
+            const double strays = FarthestFromTheWay(stroke.drawn, stroke.passed);
+            if (strays > historysOwn + 1e-9) {
+                ++astray;
+                if (strays - historysOwn > worstExcess) {
+                    worstExcess = strays - historysOwn;
+                    worstAstray = std::to_string(strays) + " px where the history's own is " +
+                                  std::to_string(historysOwn);
+                }
+            }
+            const std::string parting = WhereTheyPart(stroke.held, stroke.drawn);
+            if (!parting.empty() && otherwise++ == 0) {
+                firstOtherwise = parting;
+            }
+        }
+        EXPECT_EQ(0u, leftOut) << "of " << held << " positions held left out";
+        EXPECT_EQ(0u, astray) << "of " << mouse.Results().size() << " strokes strayed further from the way than the "
+                              << "history's own, the most " << worstAstray;
+        EXPECT_EQ(0u, otherwise) << "strokes not drawn through exactly the positions held, the first: "
+                                 << firstOtherwise;
+    }
+}
+
 TEST(PointerTrailTest, FollowsFromMoveToMoveAndOnlyWhileStarted)
 {
-    PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks);
+    PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks, &Copies);
     g_history = {At(50, 50, 1100), At(30, 30, 1050), At(10, 10, 1000)};
     g_reads = 0;
     EXPECT_EQ("to 50,50", Text(trail.Follow(POINT{50, 50}, 1100)));
@@ -785,6 +1286,137 @@ TEST(PointerTrailTest, TheSystemsHistoryGivesBackEveryPositionOfABusyThread)
     const POINT end = corners.back();
     corners.pop_back();
     EXPECT_EQ(Text(corners) + "to " + Text(end), Text(way));
+}
+
+namespace {
+
+// A stroke drawn by a window of the test's own from its pointer messages, as the preview pane
+// draws it.
+// Threads: the test's thread, which made the window and pumps its messages.
+struct StrokeWindow {
+    PointerTrail trail;
+    std::vector<POINT> drawn;
+    bool pressed = false;
+    bool released = false;
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<StrokeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self == nullptr || (message != WM_LBUTTONDOWN && message != WM_MOUSEMOVE && message != WM_LBUTTONUP)) {
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ClientToScreen(window, &at);
+        const DWORD time = static_cast<DWORD>(GetMessageTime());
+        if (message == WM_LBUTTONDOWN) {
+            SetCapture(window);
+            self->trail.Start(at, time);
+            self->drawn.assign(1, at);
+            self->pressed = true;
+        } else if (message == WM_MOUSEMOVE && self->pressed) {
+            self->Draw(self->trail.Follow(at, time));
+        } else if (message == WM_LBUTTONUP && self->pressed) {
+            ReleaseCapture();
+            if (self->drawn.back().x != at.x || self->drawn.back().y != at.y) {
+                self->Draw(self->trail.Release(at, time));
+            }
+            self->trail.Stop();
+            self->pressed = false;
+            self->released = true;
+        }
+        return 0;
+    }
+
+    void Draw(const PointerTrail::Way& way)
+    {
+        if (way.moved) {
+            drawn.insert(drawn.end(), way.passed.begin(), way.passed.end());
+            drawn.push_back(way.end);
+        }
+    }
+};
+
+void PumpFor(DWORD milliseconds, const std::function<bool()>& until = [] { return false; })
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < milliseconds && !until();) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+} // namespace
+
+// A person's mouse reaches a program under Wine through the X server: each position once, and
+// the press from the hardware, not injected. A small circle gone round twice, a position every
+// 2 ms, comes back to every place of its first round within the history's reach; the stroke is
+// every position the history holds between the press and the release, the second round's too.
+TEST(PointerTrailTest, TheSystemsHistoryOfAMouseThroughTheXServerGivesEveryPositionOfACircleTwiceRound)
+{
+    Quillmark::Testing::XServerPointer pointer;
+    ASSERT_TRUE(pointer.Connected()) << pointer.Failure();
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = StrokeWindow::Procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = L"PointerTrailStrokeTest";
+    RegisterClassW(&windowClass);
+    StrokeWindow stroke;
+    const HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0,
+                                        400, 300, nullptr, nullptr, windowClass.hInstance, &stroke);
+    ASSERT_NE(nullptr, window);
+    const POINT centre{200, 150};
+    ASSERT_EQ("", pointer.MoveTo(POINT{centre.x - 40, centre.y}));
+    ASSERT_EQ("", pointer.MoveTo(centre));
+    PumpFor(200);
+    // Pressed at the centre, then round the circle twice; the centre is no place of the circle.
+    std::vector<POINT> path{centre};
+    const std::vector<POINT> circle = Round(centre, 2);
+    path.insert(path.end(), circle.begin(), circle.end());
+    std::string wrong;
+    std::atomic<bool> done{false};
+    std::thread drag([&] {
+        wrong = pointer.Path(path, 2);
+        done = true;
+    });
+    PumpFor(60000, [&] { return done && stroke.released; });
+    drag.join();
+    DestroyWindow(window);
+    UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
+    ASSERT_EQ("", wrong);
+    ASSERT_TRUE(stroke.released) << "the window never saw the release";
+
+    // Newest first: the release's entry, the moves', the press's at the centre.
+    MOUSEMOVEPOINT from{};
+    from.x = path.back().x;
+    from.y = path.back().y;
+    MOUSEMOVEPOINT history[64]{};
+    const int count = GetMouseMovePointsEx(sizeof(from), &from, history, 64, GMMP_USE_DISPLAY_POINTS);
+    ASSERT_GT(count, 0);
+    int press = 0;
+    while (press < count && (history[press].x != centre.x || history[press].y != centre.y)) {
+        ++press;
+    }
+    ASSERT_LT(press, count) << "the history does not reach back to the press";
+    std::vector<POINT> held{centre};
+    for (int entry = press - 1; entry >= 0; --entry) {
+        held.push_back(POINT{history[entry].x, history[entry].y});
+    }
+    std::vector<POINT> places = held;
+    std::sort(places.begin(), places.end(), [](const POINT& a, const POINT& b) {
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    });
+    const auto revisits = places.end() - std::unique(places.begin(), places.end(), [](const POINT& a, const POINT& b) {
+                              return a.x == b.x && a.y == b.y;
+                          });
+    ASSERT_GT(revisits, 0) << "the history holds no place twice: " << Text(held);
+    EXPECT_EQ(Text(Once(held)), Text(Once(stroke.drawn)));
 }
 
 } // namespace QuillmarkTest

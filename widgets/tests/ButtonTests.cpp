@@ -4,6 +4,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -366,10 +367,19 @@ TEST_F(ButtonTest, FailedDrawAsksForALaterRepaint)
 // A state change while another thread draws (the canvas's presenter in a long paint) returns
 // without waiting for that draw, and the window's thread goes on with its messages; the button
 // shows the change once the other thread is done.
-TEST_F(ButtonTest, AStateChangeWhileAnotherThreadDrawsDoesNotWaitForIt)
+// While the pointer is dragged in another window (a stroke on the canvas), a button's state change
+// and its repaints do not wait for another thread's draw: the window's thread has to go on reading
+// the pointer.
+TEST_F(ButtonTest, AStateChangeWhileThePointerIsDraggedElsewhereDoesNotWaitForAnotherThreadsDraw)
 {
     const Made button = MakeButton();
     ASSERT_TRUE(WaitUntilDrawn(button));
+    HWND host = nullptr;
+    ASSERT_EQ(S_OK, m_host->GetWindowHandle(&host));
+    const HWND canvas = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 100, 100, 40, 40, host, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, canvas);
+    SetCapture(canvas);
     std::promise<void> held;
     std::promise<void> letGo;
     std::atomic<bool> drawerDone{false};
@@ -390,6 +400,58 @@ TEST_F(ButtonTest, AStateChangeWhileAnotherThreadDrawsDoesNotWaitForIt)
     letGo.set_value();
     drawer.join();
     EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kSelected)) << PixelText(button.handle, kEdgeX, kIconY);
+    ReleaseCapture();
+    DestroyWindow(canvas);
+}
+
+// Buttons to be painted together (the bars after a resize or a change of mode) all draw between
+// two draws of a thread that draws over and over, as the canvas's presenter does while frames
+// come: each waits at most for the draw under way, and the thread gives way while more wait.
+TEST_F(ButtonTest, ButtonsToBePaintedTogetherAllDrawBetweenTwoDrawsOfAThreadThatDrawsOverAndOver)
+{
+    constexpr int kButtons = 12;
+    std::vector<Made> buttons;
+    for (int index = 0; index < kButtons; ++index) {
+        buttons.push_back(Make<CountingButton>(20 + (index % 6) * 65, 20 + (index / 6) * 45, kWidth, kHeight));
+        buttons.back().As<IButton>()->SetImagePath(TestFile(L"red_five_by_three.png"));
+    }
+    for (const Made& button : buttons) {
+        ASSERT_TRUE(WaitUntilDrawn(button));
+    }
+    Settle();
+    std::atomic<int> draws{0};
+    std::atomic<bool> stop{false};
+    std::thread drawer([&] {
+        while (!stop) {
+            Quillmark::GraphicsApiHelpers::DrawingTurn::GiveWayToAskedTurns();
+            const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++draws;
+        }
+    });
+    EXPECT_TRUE(PumpMessagesUntil([&] { return draws >= 2; }));
+    std::vector<int> paints;
+    for (const Made& button : buttons) {
+        auto* counting = static_cast<CountingButton*>(button.As<IButton>().Get());
+        paints.push_back(counting->paints);
+        InvalidateRect(button.handle, nullptr, FALSE);
+    }
+    const int before = draws;
+    const auto allPainted = [&] {
+        for (int index = 0; index < kButtons; ++index) {
+            auto* counting = static_cast<CountingButton*>(buttons[index].As<IButton>().Get());
+            if (counting->paints == paints[index] || ClientPixel(buttons[index].handle, kEdgeX, kIconY) != kNormal) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const bool painted = PumpMessagesUntil(allPainted);
+    const int during = draws - before;
+    stop = true;
+    drawer.join();
+    EXPECT_TRUE(painted);
+    EXPECT_LE(during, 2) << "draws of the other thread while the buttons waited to be painted";
 }
 
 // A thread that draws over and over, letting go of the drawing lock only between its draws, gives
