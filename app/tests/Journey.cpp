@@ -532,8 +532,9 @@ bool Journey::DragAndHoldUntil(const std::vector<POINT>& path, const std::functi
     MoveTo(path.front());
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     Sleep(20);
-    for (const POINT& step : DragSteps(path, 16)) {
-        SendMove(step);
+    const std::vector<POINT> points = DragPositions(path, 16);
+    for (auto step = points.begin() + 1; step != points.end(); ++step) {
+        SendMove(*step);
         Sleep(20);
     }
     const bool held = WaitUntil(condition, timeoutMilliseconds);
