@@ -861,7 +861,7 @@ HRESULT DrawDevice::ExportPicture(const std::wstring& path)
     if (m_tools.SelectionPending()) {
         hr = m_tools.RenderSelectionPicture(&picture, &width, &height);
     } else {
-        hr = m_compositor.RenderAnnotations(m_drawingSize, &picture, &width, &height);
+        hr = m_compositor.RenderAnnotations(OffscreenScene(), m_drawingSize, &picture, &width, &height);
     }
     // A pending selection without its region's copy writes nothing.
     if (hr == S_FALSE) {
@@ -913,7 +913,7 @@ HRESULT DrawDevice::ClearSource()
     return Redraw();
 }
 
-void DrawDevice::ImportPicture(const std::wstring& path)
+HRESULT DrawDevice::ImportPicture(const std::wstring& path)
 {
     CanvasLock lock(*this);
     // Decoded once: the shape keeps the picture in memory and makes a bitmap of it for each
@@ -921,14 +921,19 @@ void DrawDevice::ImportPicture(const std::wstring& path)
     ComPtr<IWICBitmap> picture;
     UINT width = 0;
     UINT height = 0;
-    if (!m_pHwndCRT || FAILED(m_services.decodePicture(m_compositor.WicFactory(), path.c_str(), &picture)) ||
-        FAILED(picture->GetSize(&width, &height))) {
+    HRESULT hr = m_pHwndCRT ? m_services.decodePicture(m_compositor.WicFactory(), path.c_str(), &picture)
+                            : D2DERR_NOT_INITIALIZED;
+    if (SUCCEEDED(hr)) {
+        hr = picture->GetSize(&width, &height);
+    }
+    if (FAILED(hr)) {
         m_tools.CancelImport();
-        return;
+        return hr;
     }
     const CanvasLayout::Corners corners = CanvasLayout::ImportedPictureCorners(
         D2D1::SizeU(width, height), m_drawingSize.width, m_pHwndCRT->GetSize());
     m_tools.PlaceImportedPicture(Surface(), picture.Get(), corners);
+    return S_OK;
 }
 
 HRESULT DrawDevice::BindOperations(ID2D1RenderTarget* target, int32_t, int32_t, float)

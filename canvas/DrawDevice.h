@@ -154,9 +154,10 @@ public:
     HRESULT SetSourceFlip(BOOL horizontal, BOOL vertical);
 
     // Snapshots, exports and pictures. A snapshot holds the shapes the window shows as the
-    // recording frame does (see ComposeRecordingFrame); an export, the finished shapes alone.
-    // A snapshot is taken and written on a thread of the canvas, the next time the canvas is free:
-    // S_OK once asked for; it posts its tip once written and logs a failure.
+    // recording frame does (see ComposeRecordingFrame); an export, those shapes alone, or the
+    // region of a pending selection. A snapshot is taken and written on a thread of the canvas,
+    // the next time the canvas is free: S_OK once asked for; it posts its tip once written and
+    // logs a failure.
     HRESULT SaveSnapshot(const std::wstring& folder);
     HRESULT ExportPicture(const std::wstring& path);
     HRESULT ShowPicture(const std::wstring& path);
@@ -165,8 +166,9 @@ public:
     // The draw's result, as Redraw's.
     HRESULT ClearSource();
     // With the import tool chosen: the picture becomes the current shape, once the shape that was
-    // current is finished. A file that does not decode changes nothing but gives the tool back.
-    void ImportPicture(const std::wstring& path);
+    // current is finished. A file that does not decode changes nothing but gives the tool back,
+    // and its failure is the result.
+    HRESULT ImportPicture(const std::wstring& path);
 
     // View state and tips.
     HRESULT SetFreeze(bool freeze);

@@ -117,7 +117,8 @@ HRESULT OffscreenCompositor::RenderSnapshot(const Scene& scene, D2D1_SIZE_U draw
     return DrawView(m_pWicDRT.Get(), scene, drawing, picture.Get(), annotations.Get());
 }
 
-HRESULT OffscreenCompositor::RenderAnnotations(D2D1_SIZE_U drawing, IWICBitmap** picture, UINT* width, UINT* height)
+HRESULT OffscreenCompositor::RenderAnnotations(const Scene& scene, D2D1_SIZE_U drawing, IWICBitmap** picture,
+                                               UINT* width, UINT* height)
 {
     if (drawing.width == 0) {
         return D2DERR_NOT_INITIALIZED;
@@ -135,9 +136,9 @@ HRESULT OffscreenCompositor::RenderAnnotations(D2D1_SIZE_U drawing, IWICBitmap**
     ComPtr<ID2D1Bitmap> layer;
     hr = target->CreateCompatibleRenderTarget(&shapes);
     if (SUCCEEDED(hr)) {
-        hr = m_document.RenderDoneShapes(
+        hr = m_document.RenderShownShapes(
             shapes.Get(), &layer,
-            static_cast<float>(CanvasLayout::kReferenceWidth) / static_cast<float>(drawing.width));
+            static_cast<float>(CanvasLayout::kReferenceWidth) / static_cast<float>(drawing.width), scene.typedText);
         // The target lives only for this export; the shapes keep nothing made for it.
         m_document.ReleaseDeviceResources();
     }

@@ -22,8 +22,8 @@ namespace Quillmark {
 // factory that makes and writes them. A snapshot or a recording frame is the kept frame (or
 // the still picture) with the view as set, and every shape the window shows over it, the
 // current one and the text being typed included, as they will show once finished: without
-// handles, a text box's frame or the caret. An export and a selection's pictures hold the
-// finished shapes alone.
+// handles, a text box's frame or the caret. An export holds those shapes alone, without the
+// frame; a selection's pictures hold the finished shapes alone.
 //
 // Threads: snapshots, exports and selection pictures on the user-interface thread, recording
 // frames on the recorder's writer thread, the surfaces made by layouts on whichever thread
@@ -62,8 +62,10 @@ public:
     // The snapshot at the drawing size, left on the snapshot surface.
     HRESULT RenderSnapshot(const Scene& scene, D2D1_SIZE_U drawing);
     IWICBitmap* Snapshot() const { return m_pWicBitmap.Get(); }
-    // The finished shapes alone at the reference width, transparent elsewhere.
-    HRESULT RenderAnnotations(D2D1_SIZE_U drawing, IWICBitmap** picture, UINT* width, UINT* height);
+    // The shapes a snapshot shows of the scene, alone at the reference width, transparent
+    // elsewhere.
+    HRESULT RenderAnnotations(const Scene& scene, D2D1_SIZE_U drawing, IWICBitmap** picture, UINT* width,
+                              UINT* height);
     // The recording frame of the surfaces' size in a buffer of the compositor that lives until
     // the next call (see DrawDevice::ComposeRecordingFrame); recordingScale is recording pixels
     // per drawing pixel.

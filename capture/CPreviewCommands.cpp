@@ -62,8 +62,7 @@ HRESULT CPreview::OpenPicture(const std::wstring& path)
 
 HRESULT CPreview::ImportPicture(const std::wstring& path)
 {
-    m_drawDevice.ImportPicture(path);
-    return S_OK;
+    return m_drawDevice.ImportPicture(path);
 }
 
 HRESULT CPreview::ExportPicture(const std::wstring& path)

@@ -90,6 +90,12 @@ HRESULT DShowPlay::OpenMedia(std::wstring path)
     Pause();
     // Closes the old file's state; the pause has cleared the playing flag, so nothing is posted.
     OnEndOfStream();
+    // Nothing of the old file shows while the next one opens, which can take seconds, nor after
+    // an open that fails. No frame of it comes any more.
+    m_drawDevice.ClearSource();
+    // Under Wine what the window's thread drew reaches the screen once a thread of the process
+    // waits for messages, and this thread takes none until the open is over.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
 
     CriticalSectionLock decode(m_decodeLock);
     HRESULT hr = S_OK;
@@ -268,6 +274,12 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
         return S_OK;
     }
     if (buffer == nullptr || length <= 0 || width <= 0) {
+        return S_OK;
+    }
+    // Drawn under the thread lock, so that once an open has stopped taking frames (and lets go
+    // of the old file's pictures) none of the old file is still on its way to the canvas.
+    CriticalSectionLock hold(m_threadLock);
+    if (m_accepting == 0) {
         return S_OK;
     }
     return m_drawDevice.DrawFrame(buffer, static_cast<size_t>(length), static_cast<UINT32>(width) * 4);

@@ -21,7 +21,8 @@ namespace Quillmark {
 // DrawDevice and tells the preview pane the duration, the time and position, the video height,
 // that playback runs and that it ended. Motion-JPEG frames of ".avi" files go through two
 // buffers to a decode thread, which decodes, widens to 32 bits and draws them; 32-bit RGB
-// frames are drawn on the graph's streaming thread unless they are a whole second late.
+// frames are drawn on the graph's streaming thread unless they are a whole second late. An open
+// lets go of the old file's pictures before it opens the new file, which can take seconds.
 //
 // Threads: open, play, pause, stop, seek and volume on the user-interface thread (OnMediaType
 // inside the open); OnSample on the graph's streaming thread; OnEndOfStream on the graph's event
@@ -106,7 +107,8 @@ private:
     // Whether playback ran when the position slider was pressed.
     bool m_wasPlaying = false;
     // Guards the decode thread's handle and the accepting flag's clearing: delivery starts a
-    // thread only while frames are accepted, EndDecodeThread stops accepting and takes it.
+    // thread only while frames are accepted, EndDecodeThread stops accepting and takes it. A
+    // 32-bit frame is drawn under it, so that no frame is drawn once frames are not accepted.
     CriticalSection m_threadLock;
     KernelHandle m_decodeThread;
     KernelHandle m_wake;

@@ -24,7 +24,7 @@ enum class SettingDefault {
     SystemLanguage,  // the system's default language (GetSystemDefaultLangID)
     DocumentsFolder, // Documents, a backslash and the localised title, created and written back
     None,            // no value: the reader falls back on what it has (the first camera, the
-                     // full-HD formats)
+                     // full-HD formats, the camera's own frame rate)
 };
 
 struct SettingDefinition {
@@ -51,6 +51,10 @@ inline constexpr SettingDefinition kPreviewDeviceName{L"PreviewDeviceName", Sett
                                                       0, nullptr};
 inline constexpr SettingDefinition kPreviewResolution{L"PreviewResolution", SettingType::String, SettingDefault::None,
                                                       0, nullptr};
+// The frame rate of the stored format, in frames a second; without it the format keeps the
+// camera's own rate.
+inline constexpr SettingDefinition kPreviewFrameRate{L"PreviewFrameRate", SettingType::Dword, SettingDefault::None, 0,
+                                                     nullptr};
 inline constexpr SettingDefinition kTextFont{L"TextFont", SettingType::TextFont, SettingDefault::Fixed, 0,
                                              L"Microsoft YaHei,30"};
 inline constexpr SettingDefinition kStrokeWidth{L"StrokeWidth", SettingType::Dword, SettingDefault::Fixed, 15, nullptr};
@@ -72,7 +76,7 @@ inline constexpr SettingDefinition kPushInButtonColor{L"PushInButtonColor", Sett
 // Playback volume 0-100.
 inline constexpr SettingDefinition kVolumeValue{L"VolumeValue", SettingType::Dword, SettingDefault::Fixed, 50, nullptr};
 
-inline constexpr std::array<SettingDefinition, 15> kAll{
+inline constexpr std::array<SettingDefinition, 16> kAll{
     kLanguageId,
     kVideoQuality,
     kVideoFlicker,
@@ -80,6 +84,7 @@ inline constexpr std::array<SettingDefinition, 15> kAll{
     kImportAndExportPath,
     kPreviewDeviceName,
     kPreviewResolution,
+    kPreviewFrameRate,
     kTextFont,
     kStrokeWidth,
     kFillColor,

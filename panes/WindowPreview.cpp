@@ -211,6 +211,9 @@ HRESULT WindowPreview::SelectPreviewDevice()
     std::wstring resolution;
     const bool byResolution =
         foundByName && ReadRegistryString(Settings::kPreviewResolution.name, resolution) == ERROR_SUCCESS;
+    DWORD framesPerSecond = 0;
+    const bool byFrameRate =
+        byResolution && ReadRegistryDword(Settings::kPreviewFrameRate.name, framesPerSecond) == ERROR_SUCCESS;
     if (device) {
         const int formats = device->GetFormatCount();
         for (int i = 0; i < formats; ++i) {
@@ -221,11 +224,25 @@ HRESULT WindowPreview::SelectPreviewDevice()
             const std::wstring& description = format->GetDescription();
             if (byResolution ? description == resolution : description.find(L"1920 x 1080") != std::wstring::npos) {
                 hr = device->SetCurrentFormatIndex(i);
+                if (byFrameRate) {
+                    SelectFrameRate(format.Get(), static_cast<int>(framesPerSecond));
+                }
             }
         }
     }
     m_videoDevicePath = DevicePathAt(m_videoDeviceIndex);
     return hr;
+}
+
+void WindowPreview::SelectFrameRate(IFormatInfo* format, int framesPerSecond)
+{
+    int rate = 0;
+    for (int i = 0; SUCCEEDED(format->GetFrameRate(i, &rate)); ++i) {
+        if (rate == framesPerSecond) {
+            format->SetFrameRateIndex(i);
+            return;
+        }
+    }
 }
 
 std::wstring WindowPreview::DevicePathAt(int index) const

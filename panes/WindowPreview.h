@@ -124,7 +124,8 @@ public:
     HRESULT OnDeviceNotify(int deviceIndex, int change, IDeviceInfo* device) override;
     HRESULT STDMETHODCALLTYPE OnAudioDeviceChange(int deviceIndex, int change) override;
 
-    // Chooses the camera and its format from the stored name and resolution.
+    // Chooses the camera and its format from the stored name and resolution, and the format's
+    // frame rate from the stored one.
     HRESULT SelectPreviewDevice();
     // One snapshot of the active canvas into the record folder; S_OK.
     HRESULT TakeSnapshot();
@@ -192,6 +193,9 @@ private:
     // The session ends: a running recording is stopped, its file finalised, and the series ends.
     void EndSession();
     HRESULT EndDeviceNotifications();
+    // Makes the format's rate of those frames a second current; a format that lists none keeps
+    // its own.
+    static void SelectFrameRate(IFormatInfo* format, int framesPerSecond);
     // The device path of the camera at the index, empty when there is none.
     std::wstring DevicePathAt(int index) const;
     HWND WindowHandle() const;
@@ -208,8 +212,12 @@ private:
     HRESULT ImportImage(HWND owner);
     HRESULT ExportImage(HWND owner);
     HRESULT OpenFile(HWND owner);
+    // Tells the bottom bar at once that no file plays, and draws the main window's changes.
+    static void TakeFileControlsAway(HWND mainWindow);
     // Shows the file's name on the top bar, and whether it opened.
     void SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path, bool opened);
+    // Tells on the top bar that the picture chosen for import could not be read.
+    void SendImportFailedTip(ICanvasObject* canvas, const std::wstring& path);
     // Gives the bottom bar its settings button back and shows why, after a start that failed.
     void TellRecordingDidNotStart();
     // Stores the folder of a chosen file as the import and export folder.
@@ -277,6 +285,7 @@ private:
     UniqueHandle<KernelHandleTraits> m_startupThread;
     bool m_recording = false;
     TipInfo m_openFileTip;
+    TipInfo m_importFailedTip;
     TipInfo m_recordingFailedTip;
     ComPtr<IDeviceEnumerator> m_deviceEnumerator;
     bool m_audioListening = false;

@@ -46,6 +46,7 @@ constexpr int kImportedImageTool = 13;
 constexpr unsigned short kZoomPressed = 3;
 constexpr unsigned short kZoomReleased = 2;
 
+constexpr int kImportTipImageId = 200;
 constexpr int kOpenFileTipImageId = 203;
 
 // One of the file dialogs: the name the user confirmed, or false when cancelled. The name
@@ -283,7 +284,9 @@ HRESULT WindowPreview::ImportImage(HWND owner)
     RememberImportExportFolder(path);
     if (ICanvasObject* canvas = ActiveCanvas()) {
         canvas->SetTool(kImportedImageTool);
-        canvas->ImportPicture(path);
+        if (FAILED(canvas->ImportPicture(path))) {
+            SendImportFailedTip(canvas, path);
+        }
     }
     return S_OK;
 }
@@ -316,16 +319,16 @@ HRESULT WindowPreview::OpenFile(HWND owner)
     IFilePlayerObject* player = Player();
     ICanvasObject* canvas = ActiveCanvas();
     if (IsMovieFile(path)) {
+        // The file before goes now, as the player closes it, and not once this one is open,
+        // which can take seconds: the bottom bar takes its controls away, as it does for a
+        // picture, and shows that before the open holds this thread. The controls of this file
+        // come with its length once it is open.
+        TakeFileControlsAway(owner);
         if (player != nullptr) {
             hr = player->OpenMedia(path);
             if (SUCCEEDED(hr)) {
                 hr = player->SetVideoActive(true);
             }
-        }
-        // The file before was closed whether or not this one opened: with nothing to play, the
-        // bottom bar takes the file's controls away, as it does for a picture.
-        if (FAILED(hr) && canvas != nullptr) {
-            canvas->Notify(NotifyPictureOpened, 0);
         }
     } else {
         // A picture: the player stops, and the bottom bar learns of it before it shows.
@@ -348,12 +351,26 @@ HRESULT WindowPreview::OpenFile(HWND owner)
     return hr;
 }
 
+void WindowPreview::TakeFileControlsAway(HWND mainWindow)
+{
+    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyPictureOpened), 0);
+    RedrawWindow(mainWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 void WindowPreview::SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path, bool opened)
 {
     m_openFileTip.m_text = Localize(opened ? L"Open file" : L"File could not be opened") + L"\n" + FileNameOf(path);
     m_openFileTip.m_imagePath = GetAppDirectory() + L"Resources\\button_openfile.png";
     m_openFileTip.m_imageId = kOpenFileTipImageId;
     canvas->Notify(NotifyTip, reinterpret_cast<LPARAM>(&m_openFileTip));
+}
+
+void WindowPreview::SendImportFailedTip(ICanvasObject* canvas, const std::wstring& path)
+{
+    m_importFailedTip.m_text = Localize(L"File could not be opened") + L"\n" + FileNameOf(path);
+    m_importFailedTip.m_imagePath = GetAppDirectory() + L"Resources\\button_import.png";
+    m_importFailedTip.m_imageId = kImportTipImageId;
+    canvas->Notify(NotifyTip, reinterpret_cast<LPARAM>(&m_importFailedTip));
 }
 
 HRESULT WindowPreview::ChooseTextFont()

@@ -252,9 +252,10 @@ HRESULT WindowPreview::OnSettingsSelectionChange(HWND dialog, WPARAM wParam, LPA
         break;
     case IDC_LANGUAGE:
         // The new language takes effect at the next start, as the dialog says; the running
-        // program keeps its own.
+        // program keeps its own texts, and the dialog shows the choice whenever it opens.
         if (const int selection = ComboSelection(dialog, IDC_LANGUAGE);
             selection != CB_ERR && selection < static_cast<int>(m_languages.size())) {
+            m_languageIndex = selection;
             WriteRegistryDword(Settings::kLanguageId.name, m_languages[static_cast<size_t>(selection)].language);
         }
         break;
@@ -287,6 +288,11 @@ HRESULT WindowPreview::ApplySettings(HWND dialog, WPARAM)
         if (SUCCEEDED(hr)) {
             hr = formatInfo->SetFrameRateIndex(rate);
             WriteRegistryString(Settings::kPreviewResolution.name, formatInfo->GetDescription());
+        }
+        // Kept by its frames a second, which name it whatever the camera lists beside it.
+        int framesPerSecond = 0;
+        if (SUCCEEDED(hr) && SUCCEEDED(formatInfo->GetFrameRate(rate, &framesPerSecond))) {
+            WriteRegistryDword(Settings::kPreviewFrameRate.name, static_cast<DWORD>(framesPerSecond));
         }
     }
     if (device) {

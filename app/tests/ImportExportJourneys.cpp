@@ -1,12 +1,15 @@
 // A picture file brought onto the drawing board with the import button and the system's open
 // dialog, and the board's drawing written to a file with the export button and the save dialog.
+// A file that is no picture is told on the top bar.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/tests/Journey.h"
+#include "app/tests/TopBarTip.h"
 
 #include <dlgs.h>
 
@@ -62,6 +65,44 @@ void ConfirmName(Journey& journey, HWND dialog, const std::wstring& typed)
     journey.Press(VK_RETURN);
 }
 
+// Imports the picture with the import button and the system's open dialog; what went wrong,
+// empty once the dialog took it.
+std::string Import(Journey& journey, const fs::path& picture)
+{
+    journey.Click(L"Import an image file");
+    const HWND open = journey.WaitForWindow(L"#32770");
+    if (open == nullptr || GetDlgItem(open, cmb13) == nullptr) {
+        return "no open dialog with a name box showed";
+    }
+    ConfirmName(journey, open, picture.wstring());
+    return Journey::WaitUntil([&] { return !IsWindow(open); }, 30000) ? std::string() : "the open dialog did not close";
+}
+
+// Exports with the export button under the name the save dialog proposes; the picture of the
+// file it wrote into the exchange folder beside the imported one, empty when none came.
+Screenshot Export(Journey& journey, const fs::path& imported)
+{
+    journey.Click(L"Export your drawing");
+    const HWND save = journey.WaitForWindow(L"#32770");
+    EXPECT_NE(nullptr, save) << "no save dialog showed";
+    if (save == nullptr) {
+        return Screenshot();
+    }
+    ConfirmName(journey, save, L"");
+    EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(save); }, 30000)) << "the save dialog did not close";
+    Screenshot exported;
+    Journey::WaitUntil([&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(journey.ExchangeFolder(), error)) {
+            if (entry.path().extension() == L".png" && entry.path() != imported) {
+                exported = PictureOfFile(entry.path());
+            }
+        }
+        return !exported.Empty();
+    });
+    return exported;
+}
+
 } // namespace
 
 TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWithTheShapes)
@@ -72,12 +113,7 @@ TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWit
     const PicturePlace page = journey.ShowBoard();
     const auto on = [&](float x, float y) { return POINT{page.X(x), page.Y(y)}; };
 
-    journey.Click(L"Import an image file");
-    const HWND open = journey.WaitForWindow(L"#32770");
-    ASSERT_NE(nullptr, open) << "no open dialog showed";
-    ASSERT_NE(nullptr, GetDlgItem(open, cmb13)) << "the open dialog has no name box";
-    ConfirmName(journey, open, picture.wstring());
-    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(open); }, 30000)) << "the open dialog did not close";
+    ASSERT_EQ("", Import(journey, picture));
 
     // The picture at its own size on the 1920-pixel page, in the page's middle.
     const POINT middle = on(960, 540);
@@ -93,23 +129,7 @@ TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWit
     journey.Click(L"Rectangle");
     journey.Drag({journey.OnCanvas(on(200, 200)), journey.OnCanvas(on(600, 500))});
     journey.Click(L"Freehand");
-    journey.Click(L"Export your drawing");
-    const HWND save = journey.WaitForWindow(L"#32770");
-    ASSERT_NE(nullptr, save) << "no save dialog showed";
-    // The name it proposes.
-    ConfirmName(journey, save, L"");
-    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(save); }, 30000)) << "the save dialog did not close";
-
-    Screenshot exported;
-    Journey::WaitUntil([&] {
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(journey.ExchangeFolder(), error)) {
-            if (entry.path().extension() == L".png" && entry.path() != picture) {
-                exported = PictureOfFile(entry.path());
-            }
-        }
-        return !exported.Empty();
-    });
+    const Screenshot exported = Export(journey, picture);
     ASSERT_FALSE(exported.Empty()) << "no picture exported into " << journey.ExchangeFolder();
     journey.Keep(exported, L"exported");
     ASSERT_EQ(1920, exported.Width());
@@ -122,6 +142,90 @@ TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWit
     for (const POINT empty : {POINT{960, 540 - 110}, POINT{1500, 900}, POINT{400, 700}}) {
         EXPECT_TRUE(Covered(exported, empty, 6, IsPage)) << "something at " << PointText(empty) << " in the export";
     }
+}
+
+// What is exported is what the board shows: a picture exported at once after its import, still
+// selected with its handles, is in the file whole, and stays selected on the board.
+TEST(ImportExportJourney, APictureExportedRightAfterItsImportIsInTheFile)
+{
+    Journey journey(JourneySetup{StandInCamera::None});
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const fs::path picture = WriteQuarters(journey.ExchangeFolder() / L"quarters.png");
+    const PicturePlace page = journey.ShowBoard();
+    ASSERT_EQ("", Import(journey, picture));
+    const POINT middle{page.X(960), page.Y(540)};
+    const Screenshot imported = journey.CanvasOnceIt(
+        [&](const Screenshot& s) { return WrongInQuarters(s, middle, page.scale).empty(); }, 30000);
+    journey.Keep(imported, L"imported");
+    ASSERT_EQ("", WrongInQuarters(imported, middle, page.scale)) << "the imported picture";
+
+    const Screenshot exported = Export(journey, picture);
+    ASSERT_FALSE(exported.Empty()) << "no picture exported into " << journey.ExchangeFolder();
+    journey.Keep(exported, L"exported");
+    ASSERT_EQ(1920, exported.Width());
+    ASSERT_EQ(1080, exported.Height());
+    EXPECT_EQ("", WrongInQuarters(exported, POINT{960, 540}, 1.0f)) << "the picture in the export";
+    // Whole, to its corners, without the handles the board shows around it, and nothing beside
+    // it.
+    for (const POINT corner : {POINT{845, 465}, POINT{1075, 465}, POINT{845, 615}, POINT{1075, 615}}) {
+        EXPECT_FALSE(Covered(exported, corner, 3, IsPage)) << "the picture's corner at " << PointText(corner);
+    }
+    // Its edges may blend with the transparency around over a pixel.
+    EXPECT_NEAR(kPictureWidth * kPictureHeight,
+                CountPixels(exported, RECT{0, 0, 1920, 1080}, [](uint32_t rgb) { return !IsPage(rgb); }),
+                2 * (kPictureWidth + kPictureHeight) + 4)
+        << "the export holds more or less than the picture";
+
+    // The picture is still selected on the board, its handles about it.
+    const Screenshot after = journey.Canvas();
+    journey.Keep(after, L"after");
+    EXPECT_EQ("", WrongInQuarters(after, middle, page.scale)) << "the picture after the export";
+    EXPECT_GT(CountPixels(after, RECT{page.X(960 - 140), page.Y(540 - 100), static_cast<LONG>(280 * page.scale),
+                                      static_cast<LONG>(200 * page.scale)},
+                          IsMark),
+              0)
+        << "the picture is no longer selected";
+}
+
+// A file of bytes that are no picture, named as one, is told when it is imported, and the board
+// stays as it was; a picture imported next shows.
+TEST(ImportExportJourney, AFileThatIsNoPictureIsToldAndChangesNothing)
+{
+    Journey journey(JourneySetup{StandInCamera::None});
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const HWND title = TitleLabel(journey.Program());
+    ASSERT_NE(nullptr, title);
+    const std::vector<uint32_t> told = TipTextAsDrawn(L"File could not be opened\nnoise.jpg");
+    ASSERT_FALSE(told.empty());
+    const fs::path noise = journey.ExchangeFolder() / L"noise.jpg";
+    {
+        std::ofstream file(noise, std::ios::binary);
+        for (int i = 0; i < 4096; ++i) {
+            file.put(static_cast<char>((i * 7919 + 13) % 251));
+        }
+    }
+    const PicturePlace page = journey.ShowBoard();
+    // The page but for its edges, which blend with the grey around it (x, y, width, height).
+    const RECT wholePage{page.X(0) + 2, page.Y(0) + 2, page.X(1920) - page.X(0) - 4, page.Y(1080) - page.Y(0) - 4};
+    const int pagePixels = wholePage.right * wholePage.bottom;
+
+    ASSERT_EQ("", Import(journey, noise));
+    const Screenshot tip = ClientAreaOnceItShows(
+        title, [&](const Screenshot& shot) { return TipTextMatch(shot, told) > 0.7; }, 30000);
+    journey.Keep(tip, L"tip");
+    EXPECT_GT(TipTextMatch(tip, told), 0.7) << "the top bar does not say that the file could not be opened";
+    const Screenshot board = journey.Canvas();
+    journey.Keep(board, L"board");
+    EXPECT_EQ(pagePixels, CountPixels(board, wholePage, IsPage)) << "the board does not show its empty page";
+
+    const fs::path picture = WriteQuarters(journey.ExchangeFolder() / L"quarters.png");
+    ASSERT_EQ("", Import(journey, picture));
+    const POINT middle{page.X(960), page.Y(540)};
+    const Screenshot imported = journey.CanvasOnceIt(
+        [&](const Screenshot& s) { return WrongInQuarters(s, middle, page.scale).empty(); }, 30000);
+    journey.Keep(imported, L"imported");
+    EXPECT_EQ("", WrongInQuarters(imported, middle, page.scale)) << "the picture imported next";
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }
 
 } // namespace QuillmarkTest

@@ -1,7 +1,8 @@
 // Playing a video file: opened from playback mode through the system's open dialog, shown in the
 // preview pane, paused, moved along and played on with the bottom bar's controls. Wine has no
 // sound device here: of the volume a person sees the slider. A file that cannot be played (Wine
-// plays no motion-JPEG .avi) leaves nothing of the file before and says so.
+// plays no motion-JPEG .avi) leaves nothing of the file before, from the moment it is chosen, and
+// says so.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -356,6 +357,95 @@ TEST(PlaybackJourney, AFileThatCannotBePlayedLeavesNothingOfTheFileBeforeAndSays
     EXPECT_GT(BarShown(onward, place).value_or(0.0f), *from + 15.0f) << "the file does not play again";
     EXPECT_TRUE(Journey::WaitUntil([&] { return journey.Control(L"Play / Pause") != nullptr; }, 20000))
         << "the bottom bar shows no play button again";
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
+}
+
+// The pixels of the bottom bar right of the open-file button that are not the bar's light grey:
+// the file's controls, drawn.
+int FileControlsDrawn(const Screenshot& bar, HWND bottomBar, HWND openFile)
+{
+    RECT button{};
+    GetWindowRect(openFile, &button);
+    MapWindowPoints(nullptr, bottomBar, reinterpret_cast<POINT*>(&button), 2);
+    const RECT right{button.right + 4, 0, bar.Width() - button.right - 4, bar.Height()};
+    return CountPixels(bar, right, [](uint32_t rgb) { return !ColorNear(rgb, 0xEBEBEB, 40); });
+}
+
+// Whether the program's window thread takes a message within the time: it does not while it
+// opens a file.
+bool WindowThreadAnswers(HWND window, UINT milliseconds)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, milliseconds, &result) != 0;
+}
+
+// The open of a file that cannot be played takes Wine a second or more, during which the
+// program's window thread takes no message: the file played before goes from the canvas and the
+// bottom bar at once, while that open is still under way, not only once it has failed.
+TEST(PlaybackJourney, AFileThatCannotBePlayedTakesTheFileBeforeAwayBeforeItsOpenEnds)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const HWND title = TitleLabel(journey.Program());
+    ASSERT_NE(nullptr, title);
+    const std::vector<uint32_t> told = TipTextAsDrawn(L"File could not be opened\nclip.avi");
+    ASSERT_FALSE(told.empty());
+
+    // The video plays: its picture and its controls show.
+    ASSERT_EQ("", journey.OpenInPlayback(MovingBarClip()));
+    HWND openFile = nullptr;
+    ASSERT_TRUE(Journey::WaitUntil(
+        [&] { return journey.Control(L"Play / Pause") != nullptr && (openFile = journey.Control(L"Open file")); },
+        20000))
+        << "the bottom bar shows no play button";
+    const HWND bottomBar = GetParent(openFile);
+    const PicturePlace place = FilePicture(journey);
+    const Screenshot playing = journey.CanvasOnceIt(
+        [&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
+    ASSERT_TRUE(BarShown(playing, place)) << "the file's picture does not show";
+    const Screenshot playingBar = Screenshot::OfClientArea(bottomBar);
+    journey.Keep(playingBar, L"playing-bar");
+    ASSERT_GT(FileControlsDrawn(playingBar, bottomBar, openFile), 200) << "the file's controls do not show";
+
+    // A motion-JPEG .avi, which Wine cannot play. Until the top bar tells so, the canvas and the
+    // bottom bar are looked at, each look followed by a message to the window's thread: a look
+    // after which the thread does not answer was taken while the open was under way.
+    const std::filesystem::path clip =
+        std::filesystem::path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / L"clip.avi";
+    RECT pane{};
+    GetClientRect(journey.Preview(), &pane);
+    const RECT whole{0, 0, pane.right, pane.bottom};
+    const auto ofTheClip = [](uint32_t rgb) { return ColorNear(rgb, kBlue, 60) || ColorNear(rgb, 0xFFFFFF, 60); };
+    ASSERT_EQ("", journey.OpenInPlayback(clip));
+    int looksDuringTheOpen = 0;
+    int clearedDuringTheOpen = 0;
+    Screenshot canvasDuringTheOpen;
+    Screenshot barDuringTheOpen;
+    bool toldOfTheFailure = false;
+    for (const DWORD start = GetTickCount(); !toldOfTheFailure && GetTickCount() - start < 30000;) {
+        const Screenshot canvas = journey.Canvas();
+        const Screenshot bar = Screenshot::OfClientArea(bottomBar);
+        toldOfTheFailure = TipTextMatch(Screenshot::OfClientArea(title), told) > 0.7;
+        if (toldOfTheFailure || WindowThreadAnswers(journey.Main(), 250)) {
+            continue;
+        }
+        ++looksDuringTheOpen;
+        canvasDuringTheOpen = canvas;
+        barDuringTheOpen = bar;
+        if (CountPixels(canvas, whole, ofTheClip) == 0 && FileControlsDrawn(bar, bottomBar, openFile) < 10) {
+            ++clearedDuringTheOpen;
+        }
+    }
+    ASSERT_TRUE(toldOfTheFailure) << "the top bar does not say that the file could not be opened";
+    ASSERT_GT(looksDuringTheOpen, 0) << "the open was over before the journey could look";
+    journey.Keep(canvasDuringTheOpen, L"during-the-open");
+    journey.Keep(barDuringTheOpen, L"bar-during-the-open");
+    EXPECT_GT(clearedDuringTheOpen, 0) << "in all " << looksDuringTheOpen
+                                       << " looks during the open the file before still showed: "
+                                       << CountPixels(canvasDuringTheOpen, whole, ofTheClip)
+                                       << " pixels of its picture, "
+                                       << FileControlsDrawn(barDuringTheOpen, bottomBar, openFile)
+                                       << " of its controls in the last";
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }
 

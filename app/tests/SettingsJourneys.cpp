@@ -1,5 +1,5 @@
 // The settings dialog as a person uses it with the mouse: a list opened with a click on its
-// arrow, an entry of the open list chosen with a click, "Start Preview", and the choices still
+// arrow, an entry of the open list chosen with a click, "Start Preview", and every choice still
 // there when the dialog is opened again and after the program is started again.
 #include <optional>
 #include <string>
@@ -105,16 +105,16 @@ struct ListChoice {
     // "Start Preview".
     const wchar_t* setting;
     DWORD stored;
-    // Whether the program keeps it for its next start: the frame rate is the camera's own.
-    bool keptForTheNextStart;
 };
 
-// The format first: choosing it fills the frame rates anew.
+// The format first: choosing it fills the frame rates anew. The language shows at the next
+// start; English keeps the journey's words.
 const ListChoice kChoices[] = {
-    {IDC_VIDEO_FORMAT, L"MJPG,640 x 360", L"format", nullptr, 0, true},
-    {IDC_FRAME_RATE, L"14", L"frame-rate", nullptr, 0, false},
-    {IDC_QUALITY, L"Low", L"quality", Quillmark::Settings::kVideoQuality.name, 2, true},
-    {IDC_FLICKER, L"60Hz", L"flicker", Quillmark::Settings::kVideoFlicker.name, 2, true},
+    {IDC_VIDEO_FORMAT, L"MJPG,640 x 360", L"format", nullptr, 0},
+    {IDC_FRAME_RATE, L"14", L"frame-rate", nullptr, 0},
+    {IDC_QUALITY, L"Low", L"quality", Quillmark::Settings::kVideoQuality.name, 2},
+    {IDC_FLICKER, L"60Hz", L"flicker", Quillmark::Settings::kVideoFlicker.name, 2},
+    {IDC_LANGUAGE, L"English", L"language", Quillmark::Settings::kLanguageId.name, 0x0009},
 };
 
 // With the pointer injected, and through the X server as a person's mouse comes.
@@ -169,8 +169,8 @@ TEST_P(SettingsJourney, ChoicesPickedWithTheMouseFromTheOpenListsAreShownAndKept
     journey.ClickAt(Journey::MiddleOf(GetDlgItem(dialog, IDCANCEL)));
     ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(dialog); })) << "the settings dialog stays";
 
-    // Started again, the program runs the camera in that format and the dialog shows what it
-    // kept.
+    // Started again, the program runs the camera in that format and the dialog shows every
+    // choice it kept.
     ASSERT_TRUE(journey.Restart(kWidePicture)) << journey.StartFailure();
     std::wstring resolution;
     Quillmark::ReadRegistryString(Quillmark::Settings::kPreviewResolution.name, resolution);
@@ -179,9 +179,7 @@ TEST_P(SettingsJourney, ChoicesPickedWithTheMouseFromTheOpenListsAreShownAndKept
     ASSERT_NE(nullptr, dialog) << "no settings dialog after the restart";
     journey.Keep(DialogAsShown(dialog), L"restarted");
     for (const ListChoice& choice : kChoices) {
-        if (choice.keptForTheNextStart) {
-            EXPECT_EQ(choice.entry, Shown(GetDlgItem(dialog, choice.id))) << Narrow(choice.what);
-        }
+        EXPECT_EQ(choice.entry, Shown(GetDlgItem(dialog, choice.id))) << Narrow(choice.what);
     }
     journey.ClickAt(Journey::MiddleOf(GetDlgItem(dialog, IDCANCEL)));
     EXPECT_TRUE(Journey::WaitUntil([&] { return !IsWindow(dialog); })) << "the settings dialog stays";

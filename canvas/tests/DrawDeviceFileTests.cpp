@@ -2,6 +2,7 @@
 // and decoded again, the window is read back from the screen.
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -328,6 +329,43 @@ TEST_F(DrawDeviceSnapshotWhileDrawingTest, SnapshotHoldsTheShapeStillBeingDrawnA
     }
 }
 
+// An export is the shapes the window shows, as a snapshot holds them: a shape still selected or a
+// caption still being typed is in it as it will show once finished.
+TEST_F(DrawDeviceSnapshotWhileDrawingTest, ExportHoldsTheShapeStillBeingDrawnAsItWillShowOnceFinished)
+{
+    const auto exported = [&](const wchar_t* name) {
+        const std::wstring path = m_folder.Path() + L"\\" + name;
+        EXPECT_EQ(S_OK, m_canvas->ExportPicture(path));
+        return DecodeImage(path);
+    };
+    // The export is 1920 pixels wide, 1.5 of the drawing's pixels.
+    const auto opaque = [](const DecodedImage& image, const RECT& rect) {
+        int found = 0;
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            for (LONG x = rect.left; x < rect.right; ++x) {
+                found += (image.At(static_cast<UINT>(x), static_cast<UINT>(y)) >> 24) != 0 ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    for (const Unfinished shape : kUnfinished) {
+        SCOPED_TRACE(Described(shape));
+        LeaveUnfinished(shape);
+        ASSERT_NE(nullptr, Probe::Current(*m_canvas));
+        const DecodedImage drawing = exported(L"drawing.png");
+        m_canvas->SetTool(ShapeKindNone);
+        ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+        const DecodedImage finished = exported(L"finished.png");
+        ASSERT_EQ(1920u, drawing.width);
+        EXPECT_GT(opaque(drawing, PlaceInDrawing(shape, 1.5f)), 1000);
+        // The same picture, with the same transparency: the shape, and no handles, box, frame
+        // or caret.
+        EXPECT_EQ("", PixelDifferences(drawing.pixels, finished.pixels, drawing.width, 8));
+        EXPECT_EQ(opaque(finished, RECT{0, 0, 1920, 1080}), opaque(drawing, RECT{0, 0, 1920, 1080}));
+        ASSERT_EQ(S_OK, m_canvas->Undo());
+    }
+}
+
 class DrawDeviceExportTest : public DrawDeviceFileTest {
 protected:
     // A 1280 x 720 drawing at scale 2 with the grid frame and one finished rectangle.
@@ -618,14 +656,20 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsDecodedOnceHoweverOftenItIsDrawn)
     ExpectColor(Shot(), 100, 240, 0xFF0000, 12);
 }
 
+// A file that is no picture fails the import, which the preview pane tells.
 TEST_F(DrawDevicePictureTest, ImportMakesNoShapeWithoutTheImportToolOrAPicture)
 {
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
-    m_canvas->ImportPicture(WritePicture(L"import.png", 64, 64, 0xFF0000, 0x00FF00));
+    EXPECT_EQ(S_OK, m_canvas->ImportPicture(WritePicture(L"import.png", 64, 64, 0xFF0000, 0x00FF00)));
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
-    Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
-    m_canvas->ImportPicture(File(L"missing.png"));
-    EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+    std::ofstream(File(L"noise.jpg").c_str(), std::ios::binary) << "\x17\x9c\xe2\x05 not a picture \x88\x01";
+    for (const wchar_t* name : {L"missing.png", L"noise.jpg"}) {
+        SCOPED_TRACE(std::filesystem::path(name).string());
+        Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
+        EXPECT_TRUE(FAILED(m_canvas->ImportPicture(File(name))));
+        EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+        EXPECT_EQ(ShapeKindRectangle, Probe::Tool(*m_canvas));
+    }
 }
 
 TEST_F(DrawDevicePictureTest, ShownPictureIsTheSourceAndIsDrawnWithoutTheView)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -64,6 +65,8 @@ struct FakeGraph {
     int width = 320;
     int height = 240;
     bool opens = true;
+    // Runs as a file is opened, before it is known whether it opens.
+    std::function<void()> opening;
 };
 FakeGraph g_fake;
 
@@ -73,6 +76,9 @@ const PlaybackFunctions kFakeFunctions = {
         return 0;
     },
     [](const wchar_t*) {
+        if (g_fake.opening) {
+            g_fake.opening();
+        }
         if (!g_fake.opens) {
             g_fake.player->OnMediaType(GUID_NULL, 0, 0);
             return -1;
@@ -188,6 +194,7 @@ protected:
         }
         Capture::ReleaseProcessPlayback();
         g_fake.player = nullptr;
+        g_fake.opening = nullptr;
     }
 
     DrawDevice& Canvas() { return CPreviewProbe::Canvas(*m_player.Get()); }
@@ -686,6 +693,46 @@ TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindOrShortIsNotDrawnAndTheNextIs
     UINT32 width = 0;
     UINT32 height = 0;
     EXPECT_EQ(0xFFFFFF00u, Probe::KeptFrame(Canvas(), &width, &height).at(0));
+}
+
+// The open of the next file, which can take seconds with the thread that opens it taking no
+// message, finds nothing of the file before on the screen, whether it opens or not: the canvas
+// shows its page from the moment the open begins.
+TEST_F(FilePlayerTest, TheFileBeforeIsGoneFromTheScreenWhileTheNextOneOpens)
+{
+    g_fake = {};
+    g_fake.subtype = MEDIASUBTYPE_RGB32;
+    g_fake.width = 64;
+    g_fake.height = 48;
+    Create(&kFakeFunctions);
+    Canvas().SetVideoActive(TRUE);
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "an open that succeeds" : "an open that fails");
+        g_fake.opens = true;
+        g_fake.opening = nullptr;
+        ASSERT_EQ(S_OK, m_player->OpenMedia(L"before.wmv"));
+        std::vector<uint32_t> green(64 * 48, 0xFF00FF00u);
+        m_player->OnSample(reinterpret_cast<BYTE*>(green.data()), static_cast<long>(green.size() * 4), 64, 48,
+                           MEDIASUBTYPE_RGB32, 0.0);
+        const auto shown = [&] { return Testing::Screenshot::OfClientArea(m_window->Handle()).Pixel(320, 240); };
+        ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return Testing::ColorNear(0x00FF00, shown(), 12); }, 30000))
+            << "the file before does not show";
+
+        // The opening thread takes no message: the screen shows what was drawn without it.
+        Testing::Screenshot duringTheOpen;
+        g_fake.opens = opens;
+        g_fake.opening = [&] {
+            for (int wait = 0; wait < 3000 && Probe::RedrawPending(Canvas()); ++wait) {
+                Sleep(10);
+            }
+            Sleep(250);
+            duringTheOpen = Testing::Screenshot::OfClientArea(m_window->Handle());
+        };
+        EXPECT_EQ(opens ? S_OK : E_FAIL, m_player->OpenMedia(L"next.wmv"));
+        ASSERT_FALSE(duringTheOpen.Empty());
+        ExpectColor(duringTheOpen, 320, 240, 0x000000);
+        ExpectColor(duringTheOpen, 40, 40, 0x000000);
+    }
 }
 
 TEST_F(FilePlayerTest, RoundsOfOpeningSeekingAndStoppingEndEveryThread)

@@ -102,7 +102,8 @@ public:
     }
     HRESULT ImportPicture(const std::wstring& path) override
     {
-        return Note("ImportPicture " + Narrow(path));
+        Note("ImportPicture " + Narrow(path));
+        return Opens(path) ? S_OK : E_FAIL;
     }
     HRESULT ExportPicture(const std::wstring& path) override
     {

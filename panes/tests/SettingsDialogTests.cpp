@@ -336,6 +336,8 @@ TEST_F(SettingsDialogTest, StartPreviewAppliesTheChoicesAndShowsTheReopenedCamer
               capture.journal.Entries());
     EXPECT_EQ(L"Cam B", StoredString(Settings::kPreviewDeviceName.name));
     EXPECT_EQ(L"MJPG,320 x 240", StoredString(Settings::kPreviewResolution.name));
+    // The rate by its frames a second, the second of Cam B's.
+    EXPECT_EQ(10u, StoredDword(Settings::kPreviewFrameRate.name));
     EXPECT_EQ(shots, StoredString(Settings::kRecordPath.name));
     EXPECT_EQ(shots, Probe::RecordPath(windows.Pane()));
     EXPECT_EQ(1, Probe::VideoDeviceIndex(windows.Pane()));
@@ -361,10 +363,11 @@ struct UnappliedCase {
     const char* name;
     bool cameraRefusesFormats;
     Script script;
-    // The stored values afterwards.
+    // The stored values afterwards, and the language the dialog shows when it opens again.
     DWORD quality;
     DWORD flicker;
     DWORD language;
+    int languageIndex;
     std::wstring resolution;
     Strings cameraCalls;
     Strings canvasCalls;
@@ -379,7 +382,7 @@ TEST_F(SettingsDialogTest, ChoicesStoredAtOnceStayAndOthersWaitForACameraThatTak
              SelectComboEntry(dialog, IDC_LANGUAGE, 3);
              ClickButton(dialog, IDCANCEL);
          },
-         2, 1, 0x000C, L"MJPG,1280 x 720", {}, {}},
+         2, 1, 0x000C, 3, L"MJPG,1280 x 720", {}, {}},
         {"closed by the frame after a new quality",
          false,
          [](HWND dialog, DialogDriver&) {
@@ -387,7 +390,7 @@ TEST_F(SettingsDialogTest, ChoicesStoredAtOnceStayAndOthersWaitForACameraThatTak
              SelectComboEntry(dialog, IDC_VIDEO_FORMAT, 0);
              Quillmark::Testing::PostClose(dialog);
          },
-         0, 1, 0x0007, L"MJPG,1280 x 720", {}, {}},
+         0, 1, 0x0007, 2, L"MJPG,1280 x 720", {}, {}},
         // Typing clears the selection of the list: nothing is stored.
         {"typed into quality, flicker and language",
          false,
@@ -398,7 +401,7 @@ TEST_F(SettingsDialogTest, ChoicesStoredAtOnceStayAndOthersWaitForACameraThatTak
              }
              ClickButton(dialog, IDCANCEL);
          },
-         2, 1, 0x0007, L"MJPG,1280 x 720", {}, {}},
+         2, 1, 0x0007, 2, L"MJPG,1280 x 720", {}, {}},
         // The camera is chosen and told the flicker, but its format, rate and stored
         // resolution stay.
         {"a format the camera refuses",
@@ -407,7 +410,7 @@ TEST_F(SettingsDialogTest, ChoicesStoredAtOnceStayAndOthersWaitForACameraThatTak
              SelectComboEntry(dialog, IDC_VIDEO_FORMAT, 0);
              ClickButton(dialog, IDOK);
          },
-         2, 1, 0x0007, L"MJPG,1280 x 720",
+         2, 1, 0x0007, 2, L"MJPG,1280 x 720",
          {"camera Cam A.SetCurrentFormatIndex 0", "camera Cam A.SetUserData 1"},
          {"live.SetAudioDevice {mic}", "live.OpenCamera 0 0 a", "live.SetPowerLineFrequency 1", "live.ClearFreeze",
           "live.Notify 17 1"}},
@@ -427,12 +430,20 @@ TEST_F(SettingsDialogTest, ChoicesStoredAtOnceStayAndOthersWaitForACameraThatTak
         EXPECT_EQ(static_cast<int>(c.quality), Probe::QualityIndex(windows.Pane()));
         EXPECT_EQ(c.flicker, StoredDword(Settings::kVideoFlicker.name));
         EXPECT_EQ(c.language, StoredDword(Settings::kLanguageId.name));
-        // The running program keeps its language.
-        EXPECT_EQ(2, Probe::LanguageIndex(windows.Pane()));
+        EXPECT_EQ(c.languageIndex, Probe::LanguageIndex(windows.Pane()));
         EXPECT_EQ(c.resolution, StoredString(Settings::kPreviewResolution.name));
+        // No rate is stored without a format the camera took.
+        EXPECT_EQ(0xDEADBEEFu, StoredDword(Settings::kPreviewFrameRate.name));
         EXPECT_EQ(L"Cam A", StoredString(Settings::kPreviewDeviceName.name));
         EXPECT_EQ(c.cameraCalls, capture.journal.With("camera "));
         EXPECT_EQ(c.canvasCalls, CanvasCalls(capture.journal));
+        // Opened again, the dialog shows the language chosen last, though the running program
+        // keeps its own texts.
+        RunSettings(windows, L"Setting", [&](HWND dialog, DialogDriver&) {
+            EXPECT_EQ(c.languageIndex, ReadCombo(dialog, IDC_LANGUAGE).selection);
+            EXPECT_EQ(L"Quality", ControlText(dialog, IDC_QUALITY_LABEL));
+            ClickButton(dialog, IDCANCEL);
+        });
         windows.Destroy();
 
         // Once the dialog is gone its procedure does nothing with what still reaches it.

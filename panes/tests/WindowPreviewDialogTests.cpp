@@ -96,6 +96,26 @@ Strings CallsWithoutAddresses(const Journal& journal)
     return calls;
 }
 
+// The last tip that reached the main window, where the bar copies it; null when none did.
+const Quillmark::TipInfo* LastTip(PreviewWindows& windows)
+{
+    Quillmark::Testing::PumpMessagesFor(50);
+    const Quillmark::TipInfo* tip = nullptr;
+    for (const auto& [wParam, lParam] : windows.Main().commands) {
+        if (wParam == MAKEWPARAM(Quillmark::NotifyCommand, Quillmark::NotifyTip)) {
+            tip = reinterpret_cast<const Quillmark::TipInfo*>(lParam);
+        }
+    }
+    return tip;
+}
+
+// Whether the path ends in the program's picture of that name.
+bool ShowsPicture(const std::wstring& path, const std::wstring& picture)
+{
+    const std::wstring end = L"Resources\\" + picture;
+    return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+}
+
 class WindowPreviewDialogTest : public testing::Test {
 protected:
     void SetUp() override
@@ -134,8 +154,7 @@ TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerPicturesStopItFirstAndF
          {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\photo.png",
           "player.SetVideoActive 0", "player.Notify 6 tip"}},
         {L"\\broken.avi", L"File could not be opened\nbroken.avi",
-         {"player.OpenMedia " + base + "\\broken.avi", "player.Notify 12 0", "player.ClearSource",
-          "player.Notify 6 tip"}},
+         {"player.OpenMedia " + base + "\\broken.avi", "player.ClearSource", "player.Notify 6 tip"}},
         {L"\\broken.png", L"File could not be opened\nbroken.png",
          {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\broken.png",
           "player.SetVideoActive 0", "player.ClearSource", "player.Notify 6 tip"}},
@@ -154,19 +173,18 @@ TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerPicturesStopItFirstAndF
         RunDialog(windows, Quillmark::CmdOpenFile, L"Open", folder.Path() + c.file);
         EXPECT_EQ(c.calls, CallsWithoutAddresses(capture.journal));
 
-        // The tip reaches the main window, where the bar copies it.
-        Quillmark::Testing::PumpMessagesFor(50);
-        const Quillmark::TipInfo* tip = nullptr;
+        const Quillmark::TipInfo* tip = LastTip(windows);
+        // Whatever the file, the one before has gone from the bottom bar; a movie's controls
+        // come back with its length.
+        bool noFilePlays = false;
         for (const auto& [wParam, lParam] : windows.Main().commands) {
-            if (wParam == MAKEWPARAM(Quillmark::NotifyCommand, Quillmark::NotifyTip)) {
-                tip = reinterpret_cast<const Quillmark::TipInfo*>(lParam);
-            }
+            noFilePlays |= wParam == MAKEWPARAM(Quillmark::NotifyCommand, Quillmark::NotifyPictureOpened);
         }
+        EXPECT_TRUE(noFilePlays);
         ASSERT_NE(nullptr, tip);
         EXPECT_EQ(c.tip, tip->m_text);
         EXPECT_EQ(203, tip->m_imageId);
-        EXPECT_EQ(L"Resources\\button_openfile.png",
-                  tip->m_imagePath.substr(tip->m_imagePath.size() - std::wstring(L"Resources\\button_openfile.png").size()));
+        EXPECT_TRUE(ShowsPicture(tip->m_imagePath, L"button_openfile.png")) << Narrow(tip->m_imagePath);
     }
 
     // Cancel: nothing happens.
@@ -218,6 +236,39 @@ TEST_F(WindowPreviewDialogTest, ImportAndExportRememberTheChosenFolder)
     RunDialog(windows, Quillmark::CmdExportImage, L"Save As", L"");
     EXPECT_EQ(Strings{}, CanvasCalls(capture.journal));
     EXPECT_EQ(out, StoredString(Settings::kImportAndExportPath.name));
+}
+
+// A picture chosen for import that cannot be read is told on the top bar, with the import's
+// picture; one that is read tells nothing.
+TEST_F(WindowPreviewDialogTest, AnImportThatCannotBeReadIsTold)
+{
+    MakeFile(folder.Path() + L"\\broken.jpg");
+    MakeFile(folder.Path() + L"\\picture.png");
+    PreviewWindows windows(capture);
+    windows.Create();
+    for (const wchar_t* name : {L"picture.png", L"broken.jpg"}) {
+        SCOPED_TRACE(Narrow(name));
+        capture.journal.Clear();
+        windows.Main().commands.clear();
+        const std::wstring path = folder.Path() + L"\\" + name;
+        RunDialog(windows, Quillmark::CmdImportImage, L"Open", path);
+        const bool read = std::wstring(name) == L"picture.png";
+        Strings calls = {"live.SetTool 13", "live.ImportPicture " + Narrow(path)};
+        if (!read) {
+            calls.push_back("live.Notify 6 tip");
+        }
+        EXPECT_EQ(calls, CallsWithoutAddresses(capture.journal));
+        const Quillmark::TipInfo* tip = LastTip(windows);
+        if (read) {
+            EXPECT_EQ(nullptr, tip);
+            continue;
+        }
+        ASSERT_NE(nullptr, tip);
+        EXPECT_EQ(L"File could not be opened\nbroken.jpg", tip->m_text);
+        EXPECT_EQ(200, tip->m_imageId);
+        EXPECT_TRUE(ShowsPicture(tip->m_imagePath, L"button_import.png")) << Narrow(tip->m_imagePath);
+    }
+    windows.Destroy();
 }
 
 TEST_F(WindowPreviewDialogTest, TheFontChooserShowsTheRecordAndItsChoiceReachesEveryCanvas)

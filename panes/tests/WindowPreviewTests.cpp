@@ -172,7 +172,7 @@ TEST_F(WindowPreviewTest, TheStoredLanguageSelectsTheLastEntryWithItsWholeValue)
     }
 }
 
-TEST_F(WindowPreviewTest, TheCameraAndItsFormatComeFromTheStoredNameAndResolution)
+TEST_F(WindowPreviewTest, TheCameraItsFormatAndItsRateComeFromTheStoredNameResolutionAndRate)
 {
     struct SelectionCase {
         const char* name;
@@ -180,21 +180,30 @@ TEST_F(WindowPreviewTest, TheCameraAndItsFormatComeFromTheStoredNameAndResolutio
         const wchar_t* storedResolution;
         // A name stored and selected before, so that a later miss shows the index kept.
         const wchar_t* earlierName;
+        // The stored frames a second; 0 for none.
+        DWORD storedRate;
         int index;
         int firstFormat;
         int secondFormat;
+        // The rates made current, by their place in the format's list.
+        Strings rateCalls;
     };
     const SelectionCase cases[] = {
-        {"no name: the last 1920 x 1080 of device 0", nullptr, nullptr, nullptr, 0, 3, 2},
-        {"found with its resolution", L"Cam B", L"MJPG,1280 x 720", nullptr, 1, 2, 1},
-        {"found without a resolution: the default rule on it", L"Cam B", nullptr, nullptr, 1, 2, 0},
-        {"found, resolution not offered: unchanged", L"Cam B", L"MJPG,3840 x 2160", nullptr, 1, 2, 2},
-        {"not connected: index kept, device 0 defaulted", L"Gone", L"MJPG,1280 x 720", L"Cam B", 1, 3, 2},
+        {"no name: the last 1920 x 1080 of device 0", nullptr, nullptr, nullptr, 15, 0, 3, 2, {}},
+        {"found with its resolution", L"Cam B", L"MJPG,1280 x 720", nullptr, 0, 1, 2, 1, {}},
+        {"found with its resolution and rate", L"Cam B", L"MJPG,1280 x 720", nullptr, 15, 1, 2, 1,
+         {"camera Cam B.SetFrameRateIndex 1"}},
+        {"found with a rate its format does not list: the rate unchanged", L"Cam B", L"MJPG,1280 x 720", nullptr, 24,
+         1, 2, 1, {}},
+        {"found without a resolution: the default rule on it, no rate", L"Cam B", nullptr, nullptr, 15, 1, 2, 0, {}},
+        {"found, resolution not offered: unchanged", L"Cam B", L"MJPG,3840 x 2160", nullptr, 15, 1, 2, 2, {}},
+        {"not connected: index kept, device 0 defaulted", L"Gone", L"MJPG,1280 x 720", L"Cam B", 15, 1, 3, 2, {}},
     };
     const auto layout = [] {
         return std::vector<FakeCamera>{
-            Camera(L"Cam A", L"a", {L"MJPG,1280 x 720", L"MJPG,1920 x 1080", L"MJPG,640 x 480", L"MJPG,1920 x 1080"}, 2),
-            Camera(L"Cam B", L"b", {L"MJPG,1920 x 1080", L"MJPG,1280 x 720", L"MJPG,640 x 480"}, 2)};
+            FakeCamera{L"Cam A", L"a",
+                       {L"MJPG,1280 x 720", L"MJPG,1920 x 1080", L"MJPG,640 x 480", L"MJPG,1920 x 1080"}, 2, {30, 15}},
+            FakeCamera{L"Cam B", L"b", {L"MJPG,1920 x 1080", L"MJPG,1280 x 720", L"MJPG,640 x 480"}, 2, {30, 15, 5}}};
     };
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,10 +220,21 @@ TEST_F(WindowPreviewTest, TheCameraAndItsFormatComeFromTheStoredNameAndResolutio
         if (c.storedResolution != nullptr) {
             Quillmark::WriteRegistryString(Settings::kPreviewResolution.name, c.storedResolution);
         }
+        if (c.storedRate != 0) {
+            Quillmark::WriteRegistryDword(Settings::kPreviewFrameRate.name, c.storedRate);
+        }
+        capture.journal.Clear();
         windows.Pane().SelectPreviewDevice();
         EXPECT_EQ(c.index, Probe::VideoDeviceIndex(windows.Pane()));
         EXPECT_EQ(c.firstFormat, capture.devices.CurrentFormat(0));
         EXPECT_EQ(c.secondFormat, capture.devices.CurrentFormat(1));
+        Strings rateCalls;
+        for (const std::string& entry : capture.journal.Entries()) {
+            if (entry.find(".SetFrameRateIndex ") != std::string::npos) {
+                rateCalls.push_back(entry);
+            }
+        }
+        EXPECT_EQ(c.rateCalls, rateCalls);
     }
 }
 
