@@ -626,6 +626,7 @@ HRESULT WindowPreview::OnLeftButtonDown(D2D1_POINT_2F position)
     POINT screen{};
     if (TakenFromTheQueue(position, &screen)) {
         m_pointerTrail.Start(screen, static_cast<DWORD>(GetMessageTime()));
+        m_strokeInputLog.Press(screen, static_cast<DWORD>(GetMessageTime()));
     } else {
         m_pointerTrail.Stop();
     }
@@ -641,6 +642,9 @@ HRESULT WindowPreview::OnLeftButtonUp(D2D1_POINT_2F position)
     }
     m_pressedPointer.reset();
     m_pointerTrail.Stop();
+    if (POINT screen{}; TakenFromTheQueue(position, &screen)) {
+        m_strokeInputLog.Release(screen, static_cast<DWORD>(GetMessageTime()));
+    }
     if (m_window) {
         m_window->ReleaseCapture();
     }
@@ -673,6 +677,9 @@ HRESULT WindowPreview::Drag(D2D1_POINT_2F position, bool release)
         return S_OK;
     }
     const DWORD time = static_cast<DWORD>(GetMessageTime());
+    if (!release) {
+        m_strokeInputLog.Move(screen, time);
+    }
     const PointerTrail::Way way = release ? m_pointerTrail.Release(screen, time) : m_pointerTrail.Follow(screen, time);
     // A drag to where it already is would add a stroke segment of no length, which Wine's
     // Direct2D draws as a spike along the stroke.

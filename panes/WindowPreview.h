@@ -21,6 +21,7 @@
 #include "panes/CanvasObjects.h"
 #include "panes/IWindowPreview.h"
 #include "panes/PointerTrail.h"
+#include "panes/StrokeInputLog.h"
 
 namespace Quillmark {
 
@@ -275,6 +276,8 @@ private:
     int m_currentTool = 0;
     // The pointer's way since the press on the canvas; user-interface thread.
     PointerTrail m_pointerTrail;
+    // What of the pointer's way reached the pane in each stroke, for the tests that ask for it.
+    StrokeInputLog m_strokeInputLog;
     // While the left button is down on the canvas: where the canvas last had the pointer.
     std::optional<D2D1_POINT_2F> m_pressedPointer;
 

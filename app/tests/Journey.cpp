@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <wincodec.h>
@@ -16,6 +17,7 @@
 #include "common/SettingsTable.h"
 #include "common/TemporaryFiles.h"
 #include "framework/ComPtr.h"
+#include "panes/StrokeInputLog.h"
 #include "testing/SettingsKeySnapshot.h"
 #include "testing/TemporaryFolder.h"
 
@@ -87,23 +89,6 @@ LONG Normalized(LONG pixel, int extent)
     return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + extent - 1) / extent);
 }
 
-// The positions a drag moves through after its first: each segment of the path in steps of at
-// most stepPixels.
-std::vector<POINT> DragSteps(const std::vector<POINT>& path, int stepPixels)
-{
-    std::vector<POINT> steps;
-    for (size_t corner = 1; corner < path.size(); ++corner) {
-        const POINT from = path[corner - 1];
-        const POINT to = path[corner];
-        const double distance = std::hypot(to.x - from.x, to.y - from.y);
-        const int count = std::max(1, static_cast<int>(std::ceil(distance / stepPixels)));
-        for (int step = 1; step <= count; ++step) {
-            steps.push_back(POINT{from.x + (to.x - from.x) * step / count, from.y + (to.y - from.y) * step / count});
-        }
-    }
-    return steps;
-}
-
 // The X button of a left or right button input of SendInput.
 int XButton(DWORD flags)
 {
@@ -156,6 +141,9 @@ struct Journey::Environment {
     } com;
     Quillmark::Testing::TemporaryFolder temporary;
     Quillmark::Testing::TemporaryFolderRedirect redirect{temporary.Path()};
+    // The program writes out what it received of each stroke there.
+    const std::wstring strokeInputFile = temporary.Path() + L"\\received-strokes.txt";
+    const Quillmark::Testing::ScopedEnvironmentVariable strokeInput{Quillmark::StrokeInputLog::kSwitch, strokeInputFile};
     const Quillmark::Testing::SettingsKeySnapshot settings;
     std::unique_ptr<Quillmark::CaptureFixtures::ScopedMjpegDecompressor> decompressor;
     std::unique_ptr<Quillmark::CaptureFixtures::ScopedVirtualCamera> camera;
@@ -245,10 +233,13 @@ Journey::~Journey()
     }
     // The program ends before the camera, the settings and the folders go.
     m_program.reset();
-    // The program's log of a journey that failed stays beside its screenshots.
+    // The program's log of a journey that failed, and what it received of the strokes, stay
+    // beside its screenshots.
     if (::testing::Test::HasFailure()) {
         std::error_code ignored;
         fs::copy_file(LogFile(), L"journey-" + m_name + L".log", fs::copy_options::overwrite_existing, ignored);
+        fs::copy_file(m_environment->strokeInputFile, L"journey-" + m_name + L"-received-strokes.txt",
+                      fs::copy_options::overwrite_existing, ignored);
     }
 }
 
@@ -481,16 +472,29 @@ void Journey::DoubleClickAt(POINT screen)
     Sleep(60);
 }
 
+std::vector<POINT> DragPositions(const std::vector<POINT>& path, int stepPixels)
+{
+    std::vector<POINT> steps{path.front()};
+    for (size_t corner = 1; corner < path.size(); ++corner) {
+        const POINT from = path[corner - 1];
+        const POINT to = path[corner];
+        const double distance = std::hypot(to.x - from.x, to.y - from.y);
+        const int count = std::max(1, static_cast<int>(std::ceil(distance / stepPixels)));
+        for (int step = 1; step <= count; ++step) {
+            steps.push_back(POINT{from.x + (to.x - from.x) * step / count, from.y + (to.y - from.y) * step / count});
+        }
+    }
+    return steps;
+}
+
 DWORD Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int stepPixels)
 {
     if (path.empty()) {
         return GetTickCount();
     }
     MoveTo(path.front());
-    const std::vector<POINT> steps = DragSteps(path, stepPixels);
+    const std::vector<POINT> points = DragPositions(path, stepPixels);
     if (m_xPointer) {
-        std::vector<POINT> points{path.front()};
-        points.insert(points.end(), steps.begin(), steps.end());
         CheckHelper(m_xPointer->Path(points, stepMilliseconds));
         const DWORD released = GetTickCount();
         m_pointer = path.back();
@@ -499,8 +503,8 @@ DWORD Journey::Drag(const std::vector<POINT>& path, int stepMilliseconds, int st
     }
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     Sleep(stepMilliseconds);
-    for (const POINT& step : steps) {
-        SendMove(step);
+    for (auto step = points.begin() + 1; step != points.end(); ++step) {
+        SendMove(*step);
         Sleep(stepMilliseconds);
     }
     SendMouse(MOUSEEVENTF_LEFTUP);
@@ -528,8 +532,9 @@ bool Journey::DragAndHoldUntil(const std::vector<POINT>& path, const std::functi
     MoveTo(path.front());
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     Sleep(20);
-    for (const POINT& step : DragSteps(path, 16)) {
-        SendMove(step);
+    const std::vector<POINT> points = DragPositions(path, 16);
+    for (auto step = points.begin() + 1; step != points.end(); ++step) {
+        SendMove(*step);
         Sleep(20);
     }
     const bool held = WaitUntil(condition, timeoutMilliseconds);
@@ -600,6 +605,27 @@ void Journey::Retype(HWND edit, const std::wstring& text)
 void Journey::Pause(DWORD milliseconds)
 {
     Sleep(milliseconds);
+}
+
+std::vector<ReceivedStroke> Journey::ReceivedStrokes() const
+{
+    std::vector<ReceivedStroke> strokes;
+    std::istringstream lines(Quillmark::Testing::ReadFileBytes(m_environment->strokeInputFile));
+    std::string what;
+    ReceivedStroke::Input input{};
+    ReceivedStroke stroke;
+    while (lines >> what >> input.screen.x >> input.screen.y >> input.time) {
+        if (what == "press") {
+            stroke = ReceivedStroke{};
+            stroke.press = input;
+        } else if (what == "entry") {
+            stroke.entries.push_back(input);
+        } else if (what == "release") {
+            stroke.release = input;
+            strokes.push_back(stroke);
+        }
+    }
+    return strokes;
 }
 
 Screenshot Journey::Canvas() const

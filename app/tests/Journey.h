@@ -58,6 +58,20 @@ enum class PointerInput {
     XServer,
 };
 
+// The pointer input the program received in a stroke pressed on its canvas, as it writes it out
+// for the tests (Quillmark::StrokeInputLog): the press, the entries of the pointer's history that
+// its reads found during the stroke, oldest first, and the release; in screen pixels and the
+// times of the messages and entries.
+struct ReceivedStroke {
+    struct Input {
+        POINT screen;
+        DWORD time;
+    };
+    Input press{};
+    std::vector<Input> entries;
+    Input release{};
+};
+
 struct JourneySetup {
     StandInCamera camera = StandInCamera::HardwareZoom;
     // The stand-in's formats, as its "Capabilities" property takes them. Without a stored
@@ -152,6 +166,10 @@ public:
     // Lets the program work on for a while.
     static void Pause(DWORD milliseconds);
 
+    // What the program received. The strokes pressed on the canvas and let go so far, oldest
+    // first, as far as the program has written them.
+    std::vector<ReceivedStroke> ReceivedStrokes() const;
+
     // What a person sees.
     Quillmark::Testing::Screenshot Canvas() const;
     Quillmark::Testing::Screenshot ScreenOf(HWND window) const;
@@ -233,6 +251,10 @@ private:
     std::string m_startFailure;
     std::wstring m_name;
 };
+
+// The positions a drag moves the pointer through: the first point of the path, where it presses,
+// then each segment of the path in steps of at most stepPixels.
+std::vector<POINT> DragPositions(const std::vector<POINT>& path, int stepPixels);
 
 // The video the build makes beside the journeys: 320 x 240, 30 s, a white bar 16 pixels wide on
 // blue whose left edge moves from 0 to 304 pixels over the file's 30 s.

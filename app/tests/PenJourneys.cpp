@@ -1,15 +1,22 @@
 // The pen at a hand's speed, as a person sees it: a zig-zag drawn briskly on the live view and
 // on the board shows where the pointer went and nowhere else, every corner kept, and how soon
-// after the release it shows whole is measured; the eraser clears what it sweeps over.
+// after the release it shows whole is measured; the eraser clears what it sweeps over. A stroke
+// drawn with a person's mouse, through the X server, is judged on the positions the program
+// received, since Wine merges some before the program can see them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/tests/Journey.h"
+#include "testing/StrokeWay.h"
 
 namespace QuillmarkTest {
 
@@ -17,48 +24,31 @@ using Quillmark::Testing::Screenshot;
 
 namespace {
 
-// How far new ink may lie from the path the pointer went: half the stroke's 15 units, its
-// smoothed edge and the bend of the smoothed curve at a sharp corner.
-constexpr double kStrayDistance = 12.0;
+using Quillmark::Testing::StrokeWay;
 
-// How far along the segment from a to b its point nearest to p lies, from 0 to 1.
-double NearestAlong(POINT p, POINT a, POINT b)
+// The program's pen at its default width, in window pixels.
+constexpr double kPenWidth = 15.0;
+
+// When no task waited for a processor for more than this share of the time a stroke was drawn,
+// the machine was idle: nothing but the program could then keep its window's thread from reading
+// the pointer's positions in time.
+constexpr double kIdlePressure = 0.05;
+// On a busy machine Wine merges the positions that queue up while the window's thread waits for a
+// processor, in bursts: with 16 busy processes on 8 cores up to 91% of a short stroke's positions
+// and 79% of a circle's 72, but at most 34% of all a journey's; with two busy processes on each of
+// two cores at most 4% of a journey's. So the share is judged over all a journey's strokes: at
+// most this. A window's thread held for 100 ms at each move loses some 80%.
+constexpr double kMergedShare = 0.6;
+
+bool Same(POINT a, POINT b)
 {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double length = dx * dx + dy * dy;
-    return length > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
+    return a.x == b.x && a.y == b.y;
 }
 
-double DistanceToSegment(POINT p, POINT a, POINT b)
+// Message times wrap around 2^32 milliseconds; what counts is how far apart two are.
+long long Since(DWORD later, DWORD earlier)
 {
-    const double t = NearestAlong(p, a, b);
-    return std::hypot(p.x - (a.x + t * (b.x - a.x)), p.y - (a.y + t * (b.y - a.y)));
-}
-
-POINT NearestOnSegment(POINT p, POINT a, POINT b)
-{
-    const double t = NearestAlong(p, a, b);
-    return POINT{static_cast<LONG>(std::lround(a.x + t * (b.x - a.x))),
-                 static_cast<LONG>(std::lround(a.y + t * (b.y - a.y)))};
-}
-
-// The position the journey driver sends one step from the corner towards the other end of the
-// segment, as its drags step: the segment cut into equal steps of at most the step's pixels.
-POINT OneStepFrom(POINT corner, POINT other, int stepPixels)
-{
-    const double distance = std::hypot(other.x - corner.x, other.y - corner.y);
-    const int count = std::max(1, static_cast<int>(std::ceil(distance / stepPixels)));
-    return POINT{corner.x + (other.x - corner.x) / count, corner.y + (other.y - corner.y) / count};
-}
-
-double DistanceToPath(POINT p, const std::vector<POINT>& path)
-{
-    double distance = DistanceToSegment(p, path.front(), path.front());
-    for (size_t corner = 1; corner < path.size(); ++corner) {
-        distance = std::min(distance, DistanceToSegment(p, path[corner - 1], path[corner]));
-    }
-    return distance;
+    return static_cast<int32_t>(later - earlier);
 }
 
 // Eight corners from 10% to 65% of the width of the canvas's picture or page, at a quarter and
@@ -73,10 +63,126 @@ std::vector<POINT> ZigZagAcross(const PicturePlace& place)
     return corners;
 }
 
-// What the screen shows of a stroke drawn along the path, against the screen before it.
+// How long, in all, some task has waited for a processor, in microseconds: the total of the line
+// "some avg10=... avg60=... avg300=... total=..." of the kernel's processor pressure
+// (/proc/pressure/cpu), which Wine shows on drive Z:. Nothing where the kernel keeps no such
+// figures.
+std::optional<long long> ProcessorWaits()
+{
+    std::ifstream pressure("Z:\\proc\\pressure\\cpu");
+    std::string line;
+    while (std::getline(pressure, line)) {
+        const size_t total = line.find("total=");
+        if (line.rfind("some", 0) == 0 && total != std::string::npos) {
+            return std::stoll(line.substr(total + 6));
+        }
+    }
+    return std::nullopt;
+}
+
+// How busy the machine was from the object's making to Measure(): the share of that time in
+// which some task waited for a processor. Without the kernel's pressure figures, the load
+// average of the last minute against the number of processors tells it more roughly.
+class MachineLoad {
+public:
+    MachineLoad() : m_waits(ProcessorWaits()), m_start(GetTickCount()) {}
+
+    void Measure()
+    {
+        const std::optional<long long> waits = ProcessorWaits();
+        const DWORD elapsed = std::max<DWORD>(1, GetTickCount() - m_start);
+        if (m_waits && waits) {
+            const double share = static_cast<double>(*waits - *m_waits) / (elapsed * 1000.0);
+            m_idle = share <= kIdlePressure;
+            m_text = "some task waited for a processor " + std::to_string(std::lround(share * 100.0)) + "% of the time";
+            return;
+        }
+        SYSTEM_INFO system{};
+        GetSystemInfo(&system);
+        double average = 0.0;
+        if (std::ifstream("Z:\\proc\\loadavg") >> average) {
+            m_idle = average < system.dwNumberOfProcessors / 2.0;
+            m_text = "load average " + std::to_string(average) + " on " + std::to_string(system.dwNumberOfProcessors) +
+                     " processors";
+            return;
+        }
+        m_idle = false;
+        m_text = "the machine's load is not known";
+    }
+
+    bool Idle() const { return m_idle; }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::optional<long long> m_waits;
+    DWORD m_start;
+    bool m_idle = false;
+    std::string m_text;
+};
+
+// What of a stroke drawn through the X server reached the program.
+struct Reception {
+    // The way the program was given, in pane pixels: the press, the positions it received in the
+    // order it received them, and the release.
+    std::vector<POINT> way;
+    // The positions the drag moved to after the press; those Wine merged before the program could
+    // see them, and the most of them in a row; positions the program received that the drag did
+    // not send.
+    int sent = 0;
+    int merged = 0;
+    int mergedInARow = 0;
+    int unsent = 0;
+
+    double MergedShare() const { return sent > 0 ? static_cast<double>(merged) / sent : 0.0; }
+};
+
+// Takes the positions the program received during the stroke, between its press and its release,
+// and finds each among those the drag sent (screen pixels, the press's first): the first of its
+// place after the last one found, since a stroke passes places again (a circle gone round twice).
+Reception Received(const ReceivedStroke& stroke, const std::vector<POINT>& sent, POINT paneOrigin)
+{
+    Reception reception;
+    std::vector<bool> seen(sent.size(), false);
+    seen.front() = true;
+    size_t found = 0;
+    std::vector<POINT> way{stroke.press.screen};
+    const auto receive = [&](POINT at) {
+        if (Same(at, way.back())) {
+            return;
+        }
+        way.push_back(at);
+        const auto place =
+            std::find_if(sent.begin() + static_cast<ptrdiff_t>(found) + 1, sent.end(), [&](POINT p) { return Same(p, at); });
+        if (place == sent.end()) {
+            ++reception.unsent;
+            return;
+        }
+        found = static_cast<size_t>(place - sent.begin());
+        seen[found] = true;
+    };
+    for (const ReceivedStroke::Input& entry : stroke.entries) {
+        if (Since(entry.time, stroke.press.time) >= 0 && Since(entry.time, stroke.release.time) <= 0) {
+            receive(entry.screen);
+        }
+    }
+    receive(stroke.release.screen);
+    reception.sent = static_cast<int>(sent.size()) - 1;
+    int inARow = 0;
+    for (size_t position = 1; position < sent.size(); ++position) {
+        inARow = seen[position] ? 0 : inARow + 1;
+        reception.merged += seen[position] ? 0 : 1;
+        reception.mergedInARow = std::max(reception.mergedInARow, inARow);
+    }
+    for (const POINT& at : way) {
+        reception.way.push_back(POINT{at.x - paneOrigin.x, at.y - paneOrigin.y});
+    }
+    return reception;
+}
+
+// What the screen shows of a stroke, against the screen before it.
 struct StrokeSeen {
-    // Pixels that are ink now and were not before, and those of them farther from the path
-    // than a stroke reaches.
+    // Pixels that are ink now and were not before, and those of them inside ink beyond the reach
+    // of the pen's ink from the way the stroke was given; how far beyond.
     int newInk = 0;
     int stray = 0;
     double farthest = 0.0;
@@ -84,22 +190,27 @@ struct StrokeSeen {
     // ink cannot be told from what was there before, a point is not looked at.
     int missing = 0;
     int sampled = 0;
-    // Corners of the path not wholly covered, and those with no ink within 3 pixels: lost, or,
-    // with a person's mouse, cut short where Wine merged the corner's own position into the next
-    // (ink on the straight way from the position sent before the corner to the one after it).
+    // Corners of the path not wholly covered.
     std::string missingCorners;
-    std::string lostCorners;
-    std::string mergedCorners;
+    // Of the positions the program received, those without ink over them, of those looked at.
+    std::string unreached;
+    int looked = 0;
 
-    bool Whole() const { return missing == 0 && missingCorners.empty(); }
     double Coverage() const { return sampled > 0 ? 1.0 - static_cast<double>(missing) / sampled : 1.0; }
     double StrayShare() const { return newInk > 0 ? static_cast<double>(stray) / newInk : 0.0; }
 };
 
-// A step of pixels tells that the path was sent through the X server at that step, so that a
-// corner whose own position Wine merged can be told from one the program lost.
-StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const std::vector<POINT>& path,
-                     int stepPixels = 0)
+// What a stroke must keep: with SendInput, which reaches the program whole, every point and
+// corner of the path it was sent along; with a person's mouse, whose positions Wine merges
+// before the program can see them when the window's thread reads its X events late, every
+// position the program received.
+enum class Kept { Everything, Received };
+
+// The new ink of the screen after against the screen before, judged against the way the stroke
+// was given (every position, in pane pixels); what it shows of the path it was sent along (its
+// corners, in pane pixels) and of the positions the program received (those of the way).
+StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const StrokeWay& way,
+                     const std::vector<POINT>& path, Kept keep)
 {
     StrokeSeen seen;
     for (int y = 0; y < after.Height(); ++y) {
@@ -108,14 +219,35 @@ StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const st
                 continue;
             }
             ++seen.newInk;
-            const double distance = DistanceToPath(POINT{x, y}, path);
-            seen.farthest = std::max(seen.farthest, distance);
-            seen.stray += distance > kStrayDistance ? 1 : 0;
+            // The pen's circle, a pixel wide, follows the pointer over the canvas, and on a busy
+            // machine shows for a moment where the pointer was before the press: the stroke's ink
+            // is what lies inside ink.
+            const double beyond = way.Beyond(x, y);
+            if (beyond > 0.0 && Covered(after, POINT{x, y}, 1, IsInk)) {
+                ++seen.stray;
+                seen.farthest = std::max(seen.farthest, beyond);
+            }
         }
     }
     const auto inkNear = [&](POINT at, int radius) {
         return !Covered(after, at, radius, [](uint32_t rgb) { return !IsInk(rgb); });
     };
+    const auto inkBefore = [&](POINT at, int radius) {
+        return !Covered(before, at, radius, [](uint32_t rgb) { return !IsInk(rgb); });
+    };
+    if (keep == Kept::Received) {
+        // The pen lays a disc half its width across on every position.
+        for (const POINT& at : way.Positions()) {
+            if (inkBefore(at, 4)) {
+                continue;
+            }
+            ++seen.looked;
+            if (!Covered(after, at, 4, IsInk)) {
+                seen.unreached += PointText(at) + " ";
+            }
+        }
+        return seen;
+    }
     for (size_t corner = 1; corner < path.size(); ++corner) {
         const POINT a = path[corner - 1];
         const POINT b = path[corner];
@@ -129,25 +261,27 @@ StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const st
             seen.missing += inkNear(at, 3) ? 0 : 1;
         }
     }
-    // The stroke covers the surroundings of a corner it turns at; its ends are cut square under
-    // Wine, so there ink within 3 pixels is enough.
+    // The stroke covers the surroundings of a corner it turns at; at its ends ink within 3
+    // pixels is enough.
     for (size_t corner = 0; corner < path.size(); ++corner) {
         const bool end = corner == 0 || corner + 1 == path.size();
-        const std::string named = std::to_string(corner) + " " + PointText(path[corner]) + " ";
         if (!(end ? inkNear(path[corner], 3) : Covered(after, path[corner], 4, IsInk))) {
-            seen.missingCorners += named;
-        }
-        if (!inkNear(path[corner], 3)) {
-            const bool merged =
-                !end && stepPixels > 0 &&
-                inkNear(NearestOnSegment(path[corner], OneStepFrom(path[corner], path[corner - 1], stepPixels),
-                                         OneStepFrom(path[corner], path[corner + 1], stepPixels)),
-                        3);
-            (merged ? seen.mergedCorners : seen.lostCorners) += named;
+            seen.missingCorners += std::to_string(corner) + " " + PointText(path[corner]) + " ";
         }
     }
     return seen;
 }
+
+bool Whole(const StrokeSeen& seen, Kept keep)
+{
+    return keep == Kept::Received ? seen.unreached.empty() : seen.missing == 0 && seen.missingCorners.empty();
+}
+
+// The positions Wine merged in a journey's strokes with a person's mouse, of those sent.
+struct MergedTally {
+    int sent = 0;
+    int merged = 0;
+};
 
 // One move of at most the step's pixels every step's milliseconds.
 struct PenPace {
@@ -155,27 +289,46 @@ struct PenPace {
     int stepMilliseconds;
 };
 
-// What of the path a stroke must keep: every point and every corner wholly, or under Wine with a
-// person's mouse, whose positions Wine merges before the program can see them when the window's
-// thread reads its X events late, ink near every corner and along 95% of the path; a corner
-// whose own position Wine merged is counted, not failed.
-enum class Kept { Everything, Corners };
-
-bool KeptAsAsked(const StrokeSeen& seen, Kept kept)
+// Draws a stroke along the path of the pane at the pace and judges it: looks at the screen from
+// the release until the stroke shows whole, and a little after, against the screen before it;
+// fails on what it lost and on new ink beyond the reach of the pen's ink from the way the stroke
+// was given, anywhere on the canvas. With a person's mouse the way is that of the positions the
+// program received, and the positions Wine merged are counted into the tally: they fail the
+// stroke only where they cannot be Wine's doing, on an idle machine (and the journey beyond a
+// share of its strokes' positions, JudgeMerged).
+// The screenshots are kept under the name what; the figures and failures are told of the stroke
+// as named.
+void DrawAndJudge(Journey& journey, const std::vector<POINT>& path, const PenPace& pace, const std::wstring& what,
+                  const std::string& name, Kept keep, MergedTally* tally = nullptr)
 {
-    return kept == Kept::Everything ? seen.Whole() : seen.lostCorners.empty() && seen.Coverage() >= 0.95;
-}
+    std::vector<POINT> screen;
+    for (const POINT& point : path) {
+        screen.push_back(journey.OnCanvas(point));
+    }
+    const std::vector<POINT> sent = DragPositions(screen, pace.stepPixels);
+    const POINT origin = journey.OnCanvas(0, 0);
+    const size_t strokesBefore = journey.ReceivedStrokes().size();
+    const Screenshot before = journey.Canvas();
+    MachineLoad load;
+    const DWORD released = journey.Drag(screen, pace.stepMilliseconds, pace.stepPixels);
+    load.Measure();
 
-// Looks at the screen from the release of a stroke drawn along the path until the stroke shows
-// as asked, and a little after, against the screen before it; fails on what it lost of the path
-// and on new ink farther from it than a stroke reaches, anywhere on the canvas.
-// The screenshots are kept under the name; the figures and failures are told of the stroke as
-// described. A stroke to keep its corners was sent through the X server at the step of pixels.
-void JudgeStroke(Journey& journey, const Screenshot& before, const std::vector<POINT>& path, DWORD released,
-                 const std::wstring& what, const std::string& name, Kept keep = Kept::Everything,
-                 int stepPixels = 0)
-{
-    const int mergedStep = keep == Kept::Corners ? stepPixels : 0;
+    std::vector<POINT> given;
+    Reception reception;
+    if (keep == Kept::Received) {
+        std::vector<ReceivedStroke> strokes;
+        const bool written = Journey::WaitUntil(
+            [&] { return (strokes = journey.ReceivedStrokes()).size() > strokesBefore; }, 20000);
+        ASSERT_TRUE(written) << name << ": the program wrote out nothing of the stroke";
+        reception = Received(strokes[strokesBefore], sent, origin);
+        given = reception.way;
+    } else {
+        for (const POINT& at : sent) {
+            given.push_back(POINT{at.x - origin.x, at.y - origin.y});
+        }
+    }
+    const StrokeWay way(given, kPenWidth);
+
     // Screenshots from the release until the whole stroke shows, generously long for a busy
     // machine; how soon it shows is measured.
     Screenshot shot;
@@ -186,56 +339,69 @@ void JudgeStroke(Journey& journey, const Screenshot& before, const std::vector<P
     for (const DWORD start = GetTickCount(); !whole && GetTickCount() - start < 20000;) {
         shot = journey.Canvas();
         const DWORD taken = GetTickCount();
-        seen = SeeStroke(before, shot, path, mergedStep);
+        seen = SeeStroke(before, shot, way, path, keep);
         if (seen.stray > coming.stray) {
             coming = seen;
             journey.Keep(shot, what + L"-coming");
         }
-        whole = KeptAsAsked(seen, keep);
+        whole = Whole(seen, keep);
         wholeAfter = taken - released;
     }
     journey.Keep(shot, what + L"-whole");
     // And the stroke as it stays.
     Journey::Pause(500);
     const Screenshot after = journey.Canvas();
-    const StrokeSeen kept = SeeStroke(before, after, path, mergedStep);
+    const StrokeSeen kept = SeeStroke(before, after, way, path, keep);
     journey.Keep(after, what);
 
-    std::cout << "[figures] " << name << ": whole on screen "
-              << (whole ? std::to_string(wholeAfter) + " ms" : std::string("never"))
-              << " after the release; path inked " << kept.Coverage() * 100.0 << "%, corners lost "
-              << (kept.lostCorners.empty() ? std::string("none") : kept.lostCorners)
-              << (keep == Kept::Corners ? ", cut where Wine merged their position " +
-                                              (kept.mergedCorners.empty() ? std::string("none") : kept.mergedCorners)
-                                        : std::string())
-              << "; stray ink as it stays "
-              << kept.stray << " pixels, " << kept.StrayShare() * 100.0 << "% of the new ink, farthest "
-              << kept.farthest << " px from the path; while it came at most " << coming.stray << " pixels, farthest "
-              << coming.farthest << " px" << std::endl;
-    EXPECT_TRUE(whole) << name << ": the stroke never showed whole: corners missing " << seen.missingCorners << ", "
-                       << seen.missing << " points of the path without ink";
-    EXPECT_EQ(0, seen.stray) << name << ": new ink farther than " << kStrayDistance
-                             << " pixels from the path once the stroke showed, up to " << seen.farthest;
-    EXPECT_EQ(0, kept.stray) << name << ": new ink farther than " << kStrayDistance
-                             << " pixels from the path as the stroke stays, up to " << kept.farthest;
-    EXPECT_TRUE(KeptAsAsked(kept, keep)) << name << ": the stroke lost corners " << kept.missingCorners << " and "
-                                         << kept.missing << " points of the path";
+    std::ostringstream figures;
+    figures << "[figures] " << name << ": whole on screen "
+            << (whole ? std::to_string(wholeAfter) + " ms" : std::string("never")) << " after the release; ";
+    if (keep == Kept::Received) {
+        figures << "of " << reception.sent << " moves sent, merged by Wine " << reception.merged << " ("
+                << std::lround(reception.MergedShare() * 100.0) << "%), at most " << reception.mergedInARow
+                << " in a row; received but not sent " << reception.unsent
+                << "; " << load.Text() << "; received positions without ink "
+                << (kept.unreached.empty() ? std::string("none") : kept.unreached);
+    } else {
+        figures << "path inked " << kept.Coverage() * 100.0 << "%, corners missing "
+                << (kept.missingCorners.empty() ? std::string("none") : kept.missingCorners);
+    }
+    figures << "; ink beyond the pen's reach as it stays " << kept.stray << " pixels, " << kept.StrayShare() * 100.0
+            << "% of the new ink, up to " << kept.farthest << " px beyond; while it came at most " << coming.stray
+            << " pixels, up to " << coming.farthest << " px";
+    std::cout << figures.str() << std::endl;
+
+    EXPECT_EQ(0, seen.stray) << name << ": new ink up to " << seen.farthest
+                             << " px beyond the reach of the pen once the stroke showed";
+    EXPECT_EQ(0, kept.stray) << name << ": new ink up to " << kept.farthest
+                             << " px beyond the reach of the pen as the stroke stays";
+    if (keep == Kept::Received) {
+        EXPECT_TRUE(whole) << name << ": received positions never inked: " << seen.unreached;
+        EXPECT_TRUE(kept.unreached.empty()) << name << ": received positions without ink: " << kept.unreached;
+        EXPECT_TRUE(!load.Idle() || reception.merged == 0)
+            << name << ": Wine merged " << reception.merged << " positions on an idle machine (" << load.Text()
+            << "): the window's thread did not read them";
+        if (tally != nullptr) {
+            tally->sent += reception.sent;
+            tally->merged += reception.merged;
+        }
+    } else {
+        EXPECT_TRUE(whole) << name << ": the stroke never showed whole: corners missing " << seen.missingCorners << ", "
+                           << seen.missing << " points of the path without ink";
+        EXPECT_TRUE(Whole(kept, keep)) << name << ": the stroke lost corners " << kept.missingCorners << " and "
+                                       << kept.missing << " points of the path";
+    }
 }
 
-// Draws the zig-zag with the pencil at the pace and judges it.
-void DrawAndJudge(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where)
+// The zig-zag at the pace.
+void DrawZigZag(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where)
 {
-    const std::vector<POINT> corners = ZigZagAcross(place);
-    const Screenshot before = journey.Canvas();
-    std::vector<POINT> path;
-    for (const POINT& corner : corners) {
-        path.push_back(journey.OnCanvas(corner));
-    }
-    const DWORD released = journey.Drag(path, pace.stepMilliseconds, pace.stepPixels);
     const std::string canvas(where.begin(), where.end());
-    JudgeStroke(journey, before, corners, released, where,
-                canvas + " at " + std::to_string(pace.stepPixels) + " px / " + std::to_string(pace.stepMilliseconds) +
-                    " ms");
+    DrawAndJudge(journey, ZigZagAcross(place), pace, where,
+                 canvas + " at " + std::to_string(pace.stepPixels) + " px / " + std::to_string(pace.stepMilliseconds) +
+                     " ms",
+                 Kept::Everything);
 }
 
 // The zig-zag on the live view, then on the board.
@@ -244,10 +410,10 @@ void DrawZigZags(const PenPace& pace)
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     journey.Click(L"Freehand");
-    DrawAndJudge(journey, journey.LivePicture(), pace, L"live");
+    DrawZigZag(journey, journey.LivePicture(), pace, L"live");
 
     const PicturePlace page = journey.ShowBoard();
-    DrawAndJudge(journey, page, pace, L"board");
+    DrawZigZag(journey, page, pace, L"board");
 }
 
 // Where a hand passes the same places again: strokes pressed where the last began and on a line
@@ -255,7 +421,7 @@ void DrawZigZags(const PenPace& pace)
 // glides, each judged against the canvas just before it. Between strokes the pointer glides with
 // the button up, one move of at most 16 pixels every 20 ms; a stroke moves at the pace.
 void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where,
-                     Kept keep)
+                     Kept keep, MergedTally* tally)
 {
     const auto at = [&](double x, double y) {
         return POINT{place.X(static_cast<float>(place.width * x)), place.Y(static_cast<float>(place.height * y))};
@@ -267,14 +433,9 @@ void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace&
         }
         return screen;
     };
-    // Glides through the points of the pane, or to the screen point, then draws the path of the
-    // pane and judges it.
     const auto draw = [&](const std::vector<POINT>& path, const std::wstring& what) {
-        const Screenshot before = journey.Canvas();
-        const DWORD released = journey.Drag(onScreen(path), pace.stepMilliseconds, pace.stepPixels);
         const std::wstring name = where + L"-" + what;
-        JudgeStroke(journey, before, path, released, name, std::string(name.begin(), name.end()), keep,
-                    pace.stepPixels);
+        DrawAndJudge(journey, path, pace, name, std::string(name.begin(), name.end()), keep, tally);
     };
     const auto glide = [&](const std::vector<POINT>& points) {
         for (const POINT& point : onScreen(points)) {
@@ -323,10 +484,21 @@ void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace&
 }
 
 // Under Wine with a person's mouse, Wine merges the positions that reach the window's thread
-// while it is busy; ink near every corner and along most of the path is what must show.
+// while it is busy; the positions the program received are what must show.
 Kept KeptFor(const JourneySetup& setup)
 {
-    return setup.pointer == PointerInput::XServer ? Kept::Corners : Kept::Everything;
+    return setup.pointer == PointerInput::XServer ? Kept::Received : Kept::Everything;
+}
+
+// Fails the journey when Wine merged more of its strokes' positions than a busy machine makes it.
+void JudgeMerged(const MergedTally& tally)
+{
+    const double share = tally.sent > 0 ? static_cast<double>(tally.merged) / tally.sent : 0.0;
+    std::cout << "[figures] merged by Wine in the journey: " << tally.merged << " of " << tally.sent
+              << " positions sent (" << std::lround(share * 100.0) << "%)" << std::endl;
+    EXPECT_LE(share, kMergedShare) << "Wine merged " << tally.merged << " of the " << tally.sent
+                                   << " positions of the journey's strokes, more than a busy machine makes it "
+                                      "merge: the window's thread did not read them";
 }
 
 // The places passed again on the live view, then on the board.
@@ -335,10 +507,14 @@ void PassPlacesAgainOnBothCanvases(const PenPace& pace, const JourneySetup& setu
     Journey journey(setup);
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     journey.Click(L"Freehand");
-    PassPlacesAgain(journey, journey.LivePicture(), pace, L"live", KeptFor(setup));
+    MergedTally tally;
+    PassPlacesAgain(journey, journey.LivePicture(), pace, L"live", KeptFor(setup), &tally);
 
     const PicturePlace page = journey.ShowBoard();
-    PassPlacesAgain(journey, page, pace, L"board", KeptFor(setup));
+    PassPlacesAgain(journey, page, pace, L"board", KeptFor(setup), &tally);
+    if (setup.pointer == PointerInput::XServer) {
+        JudgeMerged(tally);
+    }
 }
 
 // Seven inner corners 45 pixels apart and 110 pixels high, from the point on.
@@ -377,21 +553,16 @@ std::vector<POINT> Hello(POINT from)
 
 // The seven corners at a slow hand's, a writing hand's and a quick hand's pace, one under the
 // other, and the word beside them, each judged against the canvas just before it.
-void DrawCornersAndAWord(Journey& journey, const PicturePlace& place, const std::wstring& where, Kept keep)
+void DrawCornersAndAWord(Journey& journey, const PicturePlace& place, const std::wstring& where, Kept keep,
+                         MergedTally* tally)
 {
     const PenPace paces[] = {{6, 25}, {20, 20}, {40, 15}};
     const auto draw = [&](const std::vector<POINT>& path, const PenPace& pace, const std::wstring& what) {
-        std::vector<POINT> screen;
-        for (const POINT& point : path) {
-            screen.push_back(journey.OnCanvas(point));
-        }
-        const Screenshot before = journey.Canvas();
-        const DWORD released = journey.Drag(screen, pace.stepMilliseconds, pace.stepPixels);
         const std::wstring name = where + L"-" + what;
-        JudgeStroke(journey, before, path, released, name,
-                    std::string(name.begin(), name.end()) + " at " + std::to_string(pace.stepPixels) + " px / " +
-                        std::to_string(pace.stepMilliseconds) + " ms",
-                    keep, pace.stepPixels);
+        DrawAndJudge(journey, path, pace, name,
+                     std::string(name.begin(), name.end()) + " at " + std::to_string(pace.stepPixels) + " px / " +
+                         std::to_string(pace.stepMilliseconds) + " ms",
+                     keep, tally);
     };
     const int left = place.X(place.width * 0.05f);
     const int top = place.Y(0.0f) + 30;
@@ -414,10 +585,12 @@ TEST(PenJourney, CornersAndAWordDrawnWithAPersonsMouseKeepEveryCornerAndNoStrayI
     Journey journey(setup);
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     journey.Click(L"Freehand");
-    DrawCornersAndAWord(journey, journey.LivePicture(), L"live", KeptFor(setup));
+    MergedTally tally;
+    DrawCornersAndAWord(journey, journey.LivePicture(), L"live", KeptFor(setup), &tally);
 
     const PicturePlace page = journey.ShowBoard();
-    DrawCornersAndAWord(journey, page, L"board", KeptFor(setup));
+    DrawCornersAndAWord(journey, page, L"board", KeptFor(setup), &tally);
+    JudgeMerged(tally);
 
     // The pen's circle follows the pointer over the canvas, and goes with it to the tool bar and
     // when another tool is chosen there.
