@@ -325,7 +325,7 @@ HRESULT QuillmarkApplication::ChangeMode(UiMode mode, IWindowPreview* preview)
         bar->SetMode(mode);
     }
     // The bars of the new mode show at once, together, before the canvas of the new mode.
-    GraphicsApiHelpers::PaintNow({HandleOf(m_leftBarWindow.Get()), HandleOf(m_bottomBarWindow.Get())});
+    GraphicsApiHelpers::PaintNow(nullptr, {HandleOf(m_leftBarWindow.Get()), HandleOf(m_bottomBarWindow.Get())});
     if (preview != nullptr) {
         preview->SetMode(mode);
     }

@@ -60,7 +60,10 @@ HRESULT QuillmarkLayout::UpdateLayout()
     if (SUCCEEDED(hr)) {
         hr = m_children[PreviewIndex]->SetSize(NotBelowZero(width - 2 * left), NotBelowZero(height - 2 * top));
     }
-    // The bars are drawn in their new place at once, all together; the pane's canvas draws itself.
+    // The bars are drawn in their new place at once, all together, and the window's background
+    // between them, where the pane may have lain; the pane's canvas draws itself.
+    HWND main = nullptr;
+    m_mainWindow->GetWindowHandle(&main);
     std::vector<HWND> bars;
     for (const ChildWindowIndex index : {TopBarIndex, BottomBarIndex, BottomRightBarIndex, LeftBarIndex, RightBarIndex}) {
         HWND handle = nullptr;
@@ -68,7 +71,7 @@ HRESULT QuillmarkLayout::UpdateLayout()
             bars.push_back(handle);
         }
     }
-    GraphicsApiHelpers::PaintNow(bars);
+    GraphicsApiHelpers::PaintNow(main, bars);
     return hr;
 }
 

@@ -7,7 +7,7 @@
 
 namespace Quillmark::GraphicsApiHelpers {
 
-void PaintNow(const std::vector<HWND>& windows)
+void PaintNow(HWND window, const std::vector<HWND>& children)
 {
     std::unique_lock<std::recursive_mutex> drawing(DrawingLock(), std::try_to_lock);
     if (!drawing.owns_lock()) {
@@ -15,9 +15,12 @@ void PaintNow(const std::vector<HWND>& windows)
         turn.Ask();
         drawing.lock();
     }
-    for (const HWND window : windows) {
-        if (window != nullptr) {
-            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (window != nullptr) {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN);
+    }
+    for (const HWND child : children) {
+        if (child != nullptr) {
+            RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         }
     }
 }

@@ -3,8 +3,11 @@
 // new place before the canvas has shown two more frames of the live picture, whatever the canvas
 // draws meanwhile. The program's own tick is the stand-in camera's frame number on the screen,
 // wherever the canvas shows its frames: laid out for the pane's new size, or still as laid out
-// before, from the pane's top left. What the bars should show is how each control looked drawn
-// before the change, in its new place, on the bars' one background colour.
+// before, from the pane's top left. It is counted from when the window's thread has taken the
+// change in and placed the window's children for it: the window reaches its new size on the
+// screen a while before, and the frames the canvas shows meanwhile come before any paint of the
+// window after the change. What the bars should show is how each control looked drawn before the
+// change, in its new place, on the bars' one background colour.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -28,6 +31,8 @@ constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 // How far a pixel may stray from the colour it should have (the smoothing of an edge).
 constexpr int kTolerance = 24;
+// How much of its icon a disabled button shows over its background.
+constexpr float kDisabledIconOpacity = 0.3f;
 
 // What the main window shows at one moment: its client area as far as it is on the screen, with
 // the preview pane's place in it and the tooltips over it, in the screenshot's pixels.
@@ -166,10 +171,23 @@ std::optional<uint32_t> FrameShown(const Screenshot& canvas)
     return std::nullopt;
 }
 
-// Looks at the window once the change is in effect until the canvas has shown two frames after
-// the first one seen then; that look, or nothing when the canvas showed no more within the time.
-// A screenshot now and then misses a frame, which only makes the look later. The frames seen are
-// added to the text, and whether the change took effect is told.
+// Whether the window's children are placed for its client area as it is now: the pane lies as far
+// from the right and bottom edges as from the left and top, the bars' width and height apart.
+bool LaidOut(Journey& journey)
+{
+    RECT client{};
+    GetClientRect(journey.Main(), &client);
+    RECT pane{};
+    GetWindowRect(journey.Preview(), &pane);
+    MapWindowPoints(nullptr, journey.Main(), reinterpret_cast<POINT*>(&pane), 2);
+    return client.right - pane.right == pane.left && client.bottom - pane.bottom == pane.top;
+}
+
+// Looks at the window once the change is in effect and the window's children are placed for it,
+// until the canvas has shown two frames after the first one seen then; that look, or nothing when
+// the canvas showed no more within the time. A screenshot now and then misses a frame, which only
+// makes the look later. The frames seen are added to the text, and whether the change took effect
+// is told.
 std::optional<WindowLook> LookTwoFramesOn(Journey& journey, const std::function<bool()>& inEffect, std::string& seen,
                                           bool& tookEffect)
 {
@@ -177,7 +195,7 @@ std::optional<WindowLook> LookTwoFramesOn(Journey& journey, const std::function<
     int newer = 0;
     tookEffect = false;
     for (const DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
-        if (!tookEffect && !inEffect()) {
+        if (!tookEffect && !(inEffect() && LaidOut(journey))) {
             Sleep(10);
             continue;
         }
@@ -245,11 +263,60 @@ std::vector<BarControl> BarControls(Journey& journey)
 }
 
 // How the bars look once drawn: each control, wherever it is placed, and the one colour of the
-// bars' and the window's background around the controls.
+// bars' and the window's background around the controls. A control whose state follows what the
+// program learns after the change may show another look of its own meanwhile.
 struct DrawnBars {
     std::map<HWND, Screenshot> controls;
+    std::map<HWND, Screenshot> meanwhile;
     uint32_t background = 0;
 };
+
+// A button's look disabled, from its look enabled: its icon at the disabled opacity over the
+// button's background, which its top left pixel shows.
+Screenshot Disabled(const Screenshot& enabled)
+{
+    const uint32_t background = enabled.Pixel(0, 0);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < enabled.Height(); ++y) {
+        for (int x = 0; x < enabled.Width(); ++x) {
+            uint32_t pixel = 0;
+            for (const int shift : {16, 8, 0}) {
+                const float under = static_cast<float>((background >> shift) & 0xFF);
+                const float icon = static_cast<float>((enabled.Pixel(x, y) >> shift) & 0xFF);
+                pixel |= static_cast<uint32_t>(under + kDisabledIconOpacity * (icon - under) + 0.5f) << shift;
+            }
+            pixels.push_back(pixel);
+        }
+    }
+    return Screenshot::OfPixels(enabled.Width(), enabled.Height(), pixels.data());
+}
+
+// How a control shows in the look against one look of it: the pixels compared (tooltips left
+// out), those that differ and those that are black.
+struct Comparison {
+    int compared = 0;
+    int differing = 0;
+    int black = 0;
+
+    bool Alike() const { return differing * 50 <= compared; }
+};
+
+Comparison Compare(const WindowLook& seen, const RECT& rect, const Screenshot& look)
+{
+    Comparison comparison;
+    for (int y = 0; y < look.Height(); ++y) {
+        for (int x = 0; x < look.Width(); ++x) {
+            const uint32_t shown = seen.shot.Pixel(rect.left + x, rect.top + y);
+            if (InAny(seen.tips, POINT{rect.left + x, rect.top + y}) || shown == 0xFFFFFFFFu) {
+                continue;
+            }
+            ++comparison.compared;
+            comparison.differing += Quillmark::Testing::ColorNear(shown, look.Pixel(x, y), kTolerance) ? 0 : 1;
+            comparison.black += IsDark(shown) ? 1 : 0;
+        }
+    }
+    return comparison;
+}
 
 // What of the bars in the look is not drawn as they are once drawn: each control that differs
 // (a black box, no icon, an icon of before) and the pixels beside the controls that are not of
@@ -272,25 +339,13 @@ std::string UnfinishedBars(const WindowLook& seen, const DrawnBars& drawn, const
             wrong.push_back(control.name + " was not there before");
             continue;
         }
-        const Screenshot& look = known->second;
-        int compared = 0;
-        int differing = 0;
-        int black = 0;
-        for (int y = 0; y < look.Height(); ++y) {
-            for (int x = 0; x < look.Width(); ++x) {
-                const uint32_t shown = seen.shot.Pixel(rect.left + x, rect.top + y);
-                if (InAny(seen.tips, POINT{rect.left + x, rect.top + y}) || shown == 0xFFFFFFFFu) {
-                    continue;
-                }
-                ++compared;
-                differing += Quillmark::Testing::ColorNear(shown, look.Pixel(x, y), kTolerance) ? 0 : 1;
-                black += IsDark(shown) ? 1 : 0;
-            }
-        }
-        if (differing * 50 > compared) {
-            wrong.push_back(control.name + (black * 2 > compared ? " is a black box"
-                                                                 : " differs in " + std::to_string(differing) + " of " +
-                                                                       std::to_string(compared) + " pixels"));
+        const Comparison shown = Compare(seen, rect, known->second);
+        const auto other = drawn.meanwhile.find(control.window);
+        if (!shown.Alike() && (other == drawn.meanwhile.end() || !Compare(seen, rect, other->second).Alike())) {
+            wrong.push_back(control.name + (shown.black * 2 > shown.compared
+                                                ? " is a black box"
+                                                : " differs in " + std::to_string(shown.differing) + " of " +
+                                                      std::to_string(shown.compared) + " pixels"));
         }
     }
     int background = 0;
@@ -457,8 +512,14 @@ TEST(BarRedrawJourney, EveryControlOfLiveModeIsDrawnBeforeTheCanvasShowsTwoMoreF
     const POINT resting = RestingPlace(journey);
     journey.MoveTo(resting);
     std::string wrong;
-    const DrawnBars drawn = BarsOnceDrawn(journey, resting, wrong);
+    DrawnBars drawn = BarsOnceDrawn(journey, resting, wrong);
     ASSERT_EQ("", wrong);
+    // Live mode's bars show the record button disabled until the camera, opened again, has told
+    // the bottom bar; that message waits for the switch's own work, while the camera's first
+    // frames are already shown.
+    const HWND record = journey.Controls({L"Record / Stop"}).at(L"Record / Stop");
+    ASSERT_EQ(1u, drawn.controls.count(record)) << "no \"Record / Stop\" button";
+    drawn.meanwhile[record] = Disabled(drawn.controls.at(record));
     const std::pair<const wchar_t*, const wchar_t*> switches[] = {{L"Drawing mode", L"back-from-drawing"},
                                                                    {L"Playback Mode", L"back-from-playback"}};
     for (const auto& [away, name] : switches) {

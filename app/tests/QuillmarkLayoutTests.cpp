@@ -1,9 +1,13 @@
+#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/ChildWindowTable.h"
 #include "app/QuillmarkLayout.h"
+#include "framework/GraphicsApiHelpers.h"
 #include "framework/IWindowFactory.h"
 #include "framework/WindowFactory.h"
 
@@ -44,6 +48,7 @@ public:
     ~LayoutFixture() { DestroyWindow(HandleOf(m_main.Get())); }
 
     IWindowLayout* Layout() const { return m_layout.Get(); }
+    HWND Main() const { return HandleOf(m_main.Get()); }
 
     // x, y, width, height in the main window's client area.
     RECT Placement(unsigned int index) const
@@ -96,6 +101,47 @@ TEST(QuillmarkLayoutTest, LargerClientAreaStretchesTopBarAndPreview)
                                {0, 50, 50, 496},
                                {1150, 50, 50, 496},
                                {50, 50, 1100, 600}});
+}
+
+// The canvas's presenter, drawing for the pane's size before the layout when the layout comes,
+// under Wine also reaches where the pane no longer lies: there, once the layout is done, the
+// window's background shows, between the bars too, without waiting for the window's own paint.
+TEST(QuillmarkLayoutTest, WhereThePaneLayShowsTheBackgroundOnceTheLayoutIsDone)
+{
+    LayoutFixture fixture(1280, 1000);
+    const HWND main = fixture.Main();
+    ShowWindow(main, SW_SHOWNOACTIVATE);
+    ASSERT_EQ(S_OK, fixture.Layout()->UpdateLayout());
+    UpdateWindow(main);
+    // Between the two bottom bars, and below the right bar, once the window is 1200 x 700.
+    const std::vector<POINT> places{{750, 675}, {1175, 600}};
+
+    std::promise<void> drawing;
+    std::promise<void> layoutComing;
+    std::thread presenter([&] {
+        const std::lock_guard<std::recursive_mutex> lock(Quillmark::GraphicsApiHelpers::DrawingLock());
+        drawing.set_value();
+        layoutComing.get_future().wait();
+        // The layout waits for this draw meanwhile.
+        Sleep(300);
+        const HDC dc = GetDC(main);
+        for (const POINT place : places) {
+            const RECT spot{place.x - 5, place.y - 5, place.x + 5, place.y + 5};
+            FillRect(dc, &spot, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        }
+        ReleaseDC(main, dc);
+    });
+    drawing.get_future().wait();
+    SetWindowPos(main, nullptr, 0, 0, 1200, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    layoutComing.set_value();
+    EXPECT_EQ(S_OK, fixture.Layout()->UpdateLayout());
+    presenter.join();
+
+    const HDC dc = GetDC(main);
+    for (const POINT place : places) {
+        EXPECT_EQ(RGB(235, 235, 235), GetPixel(dc, place.x, place.y)) << place.x << ", " << place.y;
+    }
+    ReleaseDC(main, dc);
 }
 
 // A minimised main window has an empty client area.
