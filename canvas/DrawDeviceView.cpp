@@ -202,7 +202,12 @@ void CALLBACK DrawDevice::PointerTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
     const CanvasLock lock(*canvas, CanvasLock::Mode::Try);
     if (lock.Held() || canvas->m_pendingPointer.empty()) {
         canvas->StopTimer(&canvas->m_pointerTimer);
+        return;
     }
+    // Asked again at every tick: an ask lasts a short while, and the presenter, drawing frame
+    // after frame, would otherwise take the canvas back the moment it lets go of it for as long
+    // as frames come.
+    GraphicsApiHelpers::DrawingTurn::AskForAWhile();
 }
 
 HRESULT DrawDevice::RequestRedraw(LayerChange change)
