@@ -1052,6 +1052,31 @@ int RunCanvas(int seconds, bool xServer)
     return 0;
 }
 
+// Quillmark.exe as the tool starts it: on the stand-in camera's 1920x1080 picture, the pointer
+// through the X server or through SendInput.
+QuillmarkTest::JourneySetup ProgramSetup(bool xServer)
+{
+    QuillmarkTest::JourneySetup setup;
+    setup.capabilities = L"MJPG 1920x1080 VIH";
+    setup.pointer = xServer ? QuillmarkTest::PointerInput::XServer : QuillmarkTest::PointerInput::Injected;
+    return setup;
+}
+
+// The started program's process; 0, with what went wrong told, when the program did not start or
+// its process was not found.
+int ProgramProcess(const QuillmarkTest::Journey& journey)
+{
+    if (!journey.Started()) {
+        std::fprintf(stderr, "Quillmark.exe did not start: %s\n", journey.StartFailure().c_str());
+        return 0;
+    }
+    const int pid = FindUnixProcess("quillmark.exe");
+    if (pid == 0) {
+        std::fprintf(stderr, "the program's process was not found under Z:\\proc\n");
+    }
+    return pid;
+}
+
 int RunProgram(int seconds, bool xServer)
 {
     PointerSender pointerSender(xServer);
@@ -1059,17 +1084,9 @@ int RunProgram(int seconds, bool xServer)
         std::fprintf(stderr, "%s\n", wrong.c_str());
         return 1;
     }
-    QuillmarkTest::JourneySetup setup;
-    setup.capabilities = L"MJPG 1920x1080 VIH";
-    setup.pointer = xServer ? QuillmarkTest::PointerInput::XServer : QuillmarkTest::PointerInput::Injected;
-    QuillmarkTest::Journey journey(setup);
-    if (!journey.Started()) {
-        std::fprintf(stderr, "Quillmark.exe did not start: %s\n", journey.StartFailure().c_str());
-        return 1;
-    }
-    const int pid = FindUnixProcess("quillmark.exe");
+    QuillmarkTest::Journey journey(ProgramSetup(xServer));
+    const int pid = ProgramProcess(journey);
     if (pid == 0) {
-        std::fprintf(stderr, "the program's process was not found under Z:\\proc\n");
         return 1;
     }
     ShownFrames shown(journey.Preview(), journey.LivePicture());
@@ -1500,17 +1517,9 @@ int RunPenOn(bool board, const PenOptions& options)
         std::fprintf(stderr, "%s\n", wrong.c_str());
         return 1;
     }
-    QuillmarkTest::JourneySetup setup;
-    setup.capabilities = L"MJPG 1920x1080 VIH";
-    setup.pointer = options.xServer ? QuillmarkTest::PointerInput::XServer : QuillmarkTest::PointerInput::Injected;
-    QuillmarkTest::Journey journey(setup);
-    if (!journey.Started()) {
-        std::fprintf(stderr, "Quillmark.exe did not start: %s\n", journey.StartFailure().c_str());
-        return 1;
-    }
-    const int pid = FindUnixProcess("quillmark.exe");
+    QuillmarkTest::Journey journey(ProgramSetup(options.xServer));
+    const int pid = ProgramProcess(journey);
     if (pid == 0) {
-        std::fprintf(stderr, "the program's process was not found under Z:\\proc\n");
         return 1;
     }
     journey.Click(L"Freehand");

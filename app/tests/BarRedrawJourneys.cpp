@@ -459,9 +459,7 @@ std::string BarsBehindTheCanvas(Journey& journey, const DrawnBars& drawn, const 
 // while the live picture runs.
 TEST(BarRedrawJourney, EveryControlOfTheBarsIsDrawnBeforeTheCanvasShowsTwoMoreFramesAfterTheWindowChanges)
 {
-    JourneySetup setup;
-    setup.pointer = PointerInput::XServer;
-    Journey journey(setup);
+    Journey journey(XServerPointerSetup());
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     const HWND main = journey.Main();
     const POINT resting = RestingPlace(journey);

@@ -78,6 +78,16 @@ std::string Import(Journey& journey, const fs::path& picture)
     return Journey::WaitUntil([&] { return !IsWindow(open); }, 30000) ? std::string() : "the open dialog did not close";
 }
 
+// The canvas once the quarters show with their middle at the point of the canvas, at that many
+// shown pixels per picture pixel, within the time; kept as "imported".
+Screenshot ImportedOnceShown(const Journey& journey, POINT middle, float scale)
+{
+    const Screenshot imported = journey.CanvasOnceIt(
+        [&](const Screenshot& s) { return WrongInQuarters(s, middle, scale).empty(); }, 30000);
+    journey.Keep(imported, L"imported");
+    return imported;
+}
+
 // Exports with the export button under the name the save dialog proposes; the picture of the
 // file it wrote into the exchange folder beside the imported one, empty when none came.
 Screenshot Export(Journey& journey, const fs::path& imported)
@@ -103,6 +113,19 @@ Screenshot Export(Journey& journey, const fs::path& imported)
     return exported;
 }
 
+// Exports as Export does, into the picture of the file, kept as "exported": of the page's size,
+// 1920 x 1080, with the quarters in its middle. The journey stops where no picture came or its
+// size is another.
+void ExportThePage(Journey& journey, const fs::path& imported, Screenshot& exported)
+{
+    exported = Export(journey, imported);
+    ASSERT_FALSE(exported.Empty()) << "no picture exported into " << journey.ExchangeFolder();
+    journey.Keep(exported, L"exported");
+    ASSERT_EQ(1920, exported.Width());
+    ASSERT_EQ(1080, exported.Height());
+    EXPECT_EQ("", WrongInQuarters(exported, POINT{960, 540}, 1.0f)) << "the picture in the export";
+}
+
 } // namespace
 
 TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWithTheShapes)
@@ -117,9 +140,7 @@ TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWit
 
     // The picture at its own size on the 1920-pixel page, in the page's middle.
     const POINT middle = on(960, 540);
-    Screenshot shot = journey.CanvasOnceIt(
-        [&](const Screenshot& s) { return WrongInQuarters(s, middle, page.scale).empty(); }, 30000);
-    journey.Keep(shot, L"imported");
+    const Screenshot shot = ImportedOnceShown(journey, middle, page.scale);
     EXPECT_EQ("", WrongInQuarters(shot, middle, page.scale)) << "the imported picture";
     for (const POINT beside : {on(960 - 150, 540), on(960 + 150, 540), on(960, 540 - 110), on(960, 540 + 110)}) {
         EXPECT_TRUE(Covered(shot, beside, 3, IsPage)) << "the picture reaches " << PointText(beside);
@@ -129,12 +150,8 @@ TEST(ImportExportJourney, AnImportedPictureShowsOnTheBoardAndTheExportKeepsItWit
     journey.Click(L"Rectangle");
     journey.Drag({journey.OnCanvas(on(200, 200)), journey.OnCanvas(on(600, 500))});
     journey.Click(L"Freehand");
-    const Screenshot exported = Export(journey, picture);
-    ASSERT_FALSE(exported.Empty()) << "no picture exported into " << journey.ExchangeFolder();
-    journey.Keep(exported, L"exported");
-    ASSERT_EQ(1920, exported.Width());
-    ASSERT_EQ(1080, exported.Height());
-    EXPECT_EQ("", WrongInQuarters(exported, POINT{960, 540}, 1.0f)) << "the picture in the export";
+    Screenshot exported;
+    ASSERT_NO_FATAL_FAILURE(ExportThePage(journey, picture, exported));
     EXPECT_TRUE(Covered(exported, POINT{400, 350}, 6, IsFill)) << "the rectangle's inside in the export";
     for (const POINT edge : {POINT{200, 350}, POINT{600, 350}, POINT{400, 200}, POINT{400, 500}}) {
         EXPECT_TRUE(Covered(exported, edge, 4, IsInk)) << "the rectangle's frame in the export at " << PointText(edge);
@@ -154,17 +171,11 @@ TEST(ImportExportJourney, APictureExportedRightAfterItsImportIsInTheFile)
     const PicturePlace page = journey.ShowBoard();
     ASSERT_EQ("", Import(journey, picture));
     const POINT middle{page.X(960), page.Y(540)};
-    const Screenshot imported = journey.CanvasOnceIt(
-        [&](const Screenshot& s) { return WrongInQuarters(s, middle, page.scale).empty(); }, 30000);
-    journey.Keep(imported, L"imported");
+    const Screenshot imported = ImportedOnceShown(journey, middle, page.scale);
     ASSERT_EQ("", WrongInQuarters(imported, middle, page.scale)) << "the imported picture";
 
-    const Screenshot exported = Export(journey, picture);
-    ASSERT_FALSE(exported.Empty()) << "no picture exported into " << journey.ExchangeFolder();
-    journey.Keep(exported, L"exported");
-    ASSERT_EQ(1920, exported.Width());
-    ASSERT_EQ(1080, exported.Height());
-    EXPECT_EQ("", WrongInQuarters(exported, POINT{960, 540}, 1.0f)) << "the picture in the export";
+    Screenshot exported;
+    ASSERT_NO_FATAL_FAILURE(ExportThePage(journey, picture, exported));
     // Whole, to its corners, without the handles the board shows around it, and nothing beside
     // it.
     for (const POINT corner : {POINT{845, 465}, POINT{1075, 465}, POINT{845, 615}, POINT{1075, 615}}) {
@@ -193,10 +204,8 @@ TEST(ImportExportJourney, AFileThatIsNoPictureIsToldAndChangesNothing)
 {
     Journey journey(JourneySetup{StandInCamera::None});
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
-    const HWND title = TitleLabel(journey.Program());
-    ASSERT_NE(nullptr, title);
-    const std::vector<uint32_t> told = TipTextAsDrawn(L"File could not be opened\nnoise.jpg");
-    ASSERT_FALSE(told.empty());
+    const ExpectedTip told = TipExpected(journey.Program(), L"File could not be opened\nnoise.jpg");
+    ASSERT_EQ("", told.wrong);
     const fs::path noise = journey.ExchangeFolder() / L"noise.jpg";
     {
         std::ofstream file(noise, std::ios::binary);
@@ -210,10 +219,9 @@ TEST(ImportExportJourney, AFileThatIsNoPictureIsToldAndChangesNothing)
     const int pagePixels = wholePage.right * wholePage.bottom;
 
     ASSERT_EQ("", Import(journey, noise));
-    const Screenshot tip = ClientAreaOnceItShows(
-        title, [&](const Screenshot& shot) { return TipTextMatch(shot, told) > 0.7; }, 30000);
+    const Screenshot tip = TitleLabelOnceItShows(told);
     journey.Keep(tip, L"tip");
-    EXPECT_GT(TipTextMatch(tip, told), 0.7) << "the top bar does not say that the file could not be opened";
+    EXPECT_GT(TipTextMatch(tip, told.drawn), 0.7) << "the top bar does not say that the file could not be opened";
     const Screenshot board = journey.Canvas();
     journey.Keep(board, L"board");
     EXPECT_EQ(pagePixels, CountPixels(board, wholePage, IsPage)) << "the board does not show its empty page";
@@ -221,9 +229,7 @@ TEST(ImportExportJourney, AFileThatIsNoPictureIsToldAndChangesNothing)
     const fs::path picture = WriteQuarters(journey.ExchangeFolder() / L"quarters.png");
     ASSERT_EQ("", Import(journey, picture));
     const POINT middle{page.X(960), page.Y(540)};
-    const Screenshot imported = journey.CanvasOnceIt(
-        [&](const Screenshot& s) { return WrongInQuarters(s, middle, page.scale).empty(); }, 30000);
-    journey.Keep(imported, L"imported");
+    const Screenshot imported = ImportedOnceShown(journey, middle, page.scale);
     EXPECT_EQ("", WrongInQuarters(imported, middle, page.scale)) << "the picture imported next";
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }

@@ -149,6 +149,13 @@ struct Journey::Environment {
     std::unique_ptr<Quillmark::CaptureFixtures::ScopedVirtualCamera> camera;
 };
 
+JourneySetup XServerPointerSetup()
+{
+    JourneySetup setup;
+    setup.pointer = PointerInput::XServer;
+    return setup;
+}
+
 Journey::Journey(JourneySetup setup) : m_environment(std::make_unique<Environment>(setup)), m_name(CurrentTestName())
 {
     if (FAILED(m_environment->CameraResult())) {

@@ -82,6 +82,9 @@ struct JourneySetup {
     PointerInput pointer = PointerInput::Injected;
 };
 
+// The default setup but for the pointer, which goes through the X server.
+JourneySetup XServerPointerSetup();
+
 class Journey {
 public:
     explicit Journey(JourneySetup setup = {});

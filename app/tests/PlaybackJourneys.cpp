@@ -37,6 +37,26 @@ PicturePlace FilePicture(const Journey& journey)
     return FittedPicture(pane.right, pane.bottom, kClipWidth, kClipHeight);
 }
 
+// The whole canvas (x, y, width, height).
+RECT WholeCanvas(const Journey& journey)
+{
+    RECT pane{};
+    GetClientRect(journey.Preview(), &pane);
+    return RECT{0, 0, pane.right, pane.bottom};
+}
+
+// The video's colours: its blue and its white bar.
+bool OfTheClip(uint32_t rgb)
+{
+    return ColorNear(rgb, kBlue, 60) || ColorNear(rgb, 0xFFFFFF, 60);
+}
+
+// The motion-JPEG .avi of the capture tests, which Wine cannot play.
+std::filesystem::path UnplayableClip()
+{
+    return std::filesystem::path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / L"clip.avi";
+}
+
 // The left edge of the white bar in the file's pixels, read across the middle of the picture;
 // nothing when the pane does not show the file's picture: blue with one white bar, from top to
 // bottom.
@@ -72,6 +92,13 @@ std::optional<float> BarShown(const Screenshot& shot, const PicturePlace& place)
 std::string Described(const std::optional<float>& bar)
 {
     return bar ? "the bar at " + std::to_string(*bar) : std::string("no bar on blue");
+}
+
+// Screenshots of the canvas until the file's picture shows at the place, or 20 s have passed; the
+// last one.
+Screenshot FileOnceShown(const Journey& journey, const PicturePlace& place)
+{
+    return journey.CanvasOnceIt([&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
 }
 
 // The bottom bar's position slider: its widest control.
@@ -144,8 +171,7 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
 
     // The file's picture shows and moves on while it plays.
     const PicturePlace place = FilePicture(journey);
-    const Screenshot first = journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
+    const Screenshot first = FileOnceShown(journey, place);
     journey.Keep(first, L"playing");
     const std::optional<float> started = BarShown(first, place);
     ASSERT_TRUE(started) << "the file's picture does not show";
@@ -238,14 +264,10 @@ TEST(PlaybackJourney, ASnapshotOfThePausedFileHoldsTheArrowStillSelectedAndTheCa
     ASSERT_TRUE(Journey::WaitUntil([&] { return (play = journey.Control(L"Play / Pause")) != nullptr; }, 20000))
         << "the bottom bar shows no play button";
     const PicturePlace place = FilePicture(journey);
-    const Screenshot playing = journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
-    ASSERT_TRUE(BarShown(playing, place)) << "the file's picture does not show";
+    ASSERT_TRUE(BarShown(FileOnceShown(journey, place), place)) << "the file's picture does not show";
     // Paused, the picture stands still under the drawing.
     ASSERT_TRUE(PauseTheFile(journey, play, place)) << "the file's picture does not settle";
-    RECT pane{};
-    GetClientRect(journey.Preview(), &pane);
-    const RECT whole{0, 0, pane.right, pane.bottom};
+    const RECT whole = WholeCanvas(journey);
 
     // An arrow over the upper part of the picture, its handles shown.
     journey.Click(L"Arrow");
@@ -292,69 +314,83 @@ std::vector<HWND> ShownControls(HWND bottomBar)
     return shown;
 }
 
+// The video (MovingBarClip) opened in playback mode and playing: its play and open-file buttons,
+// the bottom bar that shows them, and where its picture shows. What is wrong is empty once they
+// all show.
+struct PlayingClip {
+    HWND play = nullptr;
+    HWND openFile = nullptr;
+    HWND bottomBar = nullptr;
+    PicturePlace place{};
+    std::string wrong;
+};
+
+PlayingClip PlayTheClip(Journey& journey)
+{
+    PlayingClip clip;
+    clip.wrong = journey.OpenInPlayback(MovingBarClip());
+    if (!clip.wrong.empty()) {
+        return clip;
+    }
+    const bool shown = Journey::WaitUntil(
+        [&] {
+            const auto controls = journey.Controls({L"Play / Pause", L"Open file"});
+            clip.play = controls.at(L"Play / Pause");
+            clip.openFile = controls.at(L"Open file");
+            return clip.play != nullptr && clip.openFile != nullptr;
+        },
+        20000);
+    if (!shown) {
+        clip.wrong = "the bottom bar shows no play button";
+        return clip;
+    }
+    clip.bottomBar = GetParent(clip.openFile);
+    clip.place = FilePicture(journey);
+    if (!BarShown(FileOnceShown(journey, clip.place), clip.place)) {
+        clip.wrong = "the file's picture does not show";
+    }
+    return clip;
+}
+
 TEST(PlaybackJourney, AFileThatCannotBePlayedLeavesNothingOfTheFileBeforeAndSaysSo)
 {
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
-    const HWND title = TitleLabel(journey.Program());
-    ASSERT_NE(nullptr, title);
-    const std::vector<uint32_t> told = TipTextAsDrawn(L"File could not be opened\nclip.avi");
-    ASSERT_FALSE(told.empty());
-
     // The video plays and is paused: its picture, its times and its controls show.
-    ASSERT_EQ("", journey.OpenInPlayback(MovingBarClip()));
-    HWND play = nullptr;
-    HWND openFile = nullptr;
-    ASSERT_TRUE(Journey::WaitUntil(
-        [&] {
-            const auto controls = journey.Controls({L"Play / Pause", L"Open file"});
-            play = controls.at(L"Play / Pause");
-            openFile = controls.at(L"Open file");
-            return play != nullptr && openFile != nullptr;
-        },
-        20000))
-        << "the bottom bar shows no play button";
-    const HWND bottomBar = GetParent(play);
-    const PicturePlace place = FilePicture(journey);
-    const Screenshot playing = journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
-    ASSERT_TRUE(BarShown(playing, place)) << "the file's picture does not show";
-    ASSERT_TRUE(PauseTheFile(journey, play, place)) << "the file's picture does not settle";
-    journey.Keep(journey.ScreenOf(bottomBar), L"paused-bar");
-    EXPECT_GT(ShownControls(bottomBar).size(), 4u) << "the file's controls do not show";
+    const PlayingClip playing = PlayTheClip(journey);
+    ASSERT_EQ("", playing.wrong);
+    ASSERT_TRUE(PauseTheFile(journey, playing.play, playing.place)) << "the file's picture does not settle";
+    journey.Keep(journey.ScreenOf(playing.bottomBar), L"paused-bar");
+    EXPECT_GT(ShownControls(playing.bottomBar).size(), 4u) << "the file's controls do not show";
 
     // A motion-JPEG .avi, which Wine cannot play.
-    const std::filesystem::path clip =
-        std::filesystem::path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / L"clip.avi";
-    ASSERT_EQ("", journey.OpenInPlayback(clip));
-    const Screenshot tip =
-        ClientAreaOnceItShows(title, [&](const Screenshot& shot) { return TipTextMatch(shot, told) > 0.7; }, 30000);
+    const ExpectedTip told = TipExpected(journey.Program(), L"File could not be opened\nclip.avi");
+    ASSERT_EQ("", told.wrong);
+    ASSERT_EQ("", journey.OpenInPlayback(UnplayableClip()));
+    const Screenshot tip = TitleLabelOnceItShows(told);
     journey.Keep(tip, L"tip");
-    EXPECT_GT(TipTextMatch(tip, told), 0.7) << "the top bar does not say that the file could not be opened";
+    EXPECT_GT(TipTextMatch(tip, told.drawn), 0.7) << "the top bar does not say that the file could not be opened";
 
     // Nothing of the file before shows: neither its picture nor its times, nor a button to play.
-    RECT pane{};
-    GetClientRect(journey.Preview(), &pane);
-    const RECT whole{0, 0, pane.right, pane.bottom};
-    const auto ofTheClip = [](uint32_t rgb) { return ColorNear(rgb, kBlue, 60) || ColorNear(rgb, 0xFFFFFF, 60); };
+    const RECT whole = WholeCanvas(journey);
     const Screenshot cleared =
-        journey.CanvasOnceIt([&](const Screenshot& shot) { return CountPixels(shot, whole, ofTheClip) == 0; }, 10000);
+        journey.CanvasOnceIt([&](const Screenshot& shot) { return CountPixels(shot, whole, OfTheClip) == 0; }, 10000);
     journey.Keep(cleared, L"not-played");
-    EXPECT_EQ(0, CountPixels(cleared, whole, ofTheClip)) << "the picture of the file before stays";
-    EXPECT_TRUE(Journey::WaitUntil([&] { return ShownControls(bottomBar) == std::vector<HWND>{openFile}; }, 10000))
-        << "the bottom bar shows " << ShownControls(bottomBar).size() << " controls, not only the open-file button";
-    journey.Keep(journey.ScreenOf(bottomBar), L"not-played-bar");
+    EXPECT_EQ(0, CountPixels(cleared, whole, OfTheClip)) << "the picture of the file before stays";
+    EXPECT_TRUE(Journey::WaitUntil(
+        [&] { return ShownControls(playing.bottomBar) == std::vector<HWND>{playing.openFile}; }, 10000))
+        << "the bottom bar shows " << ShownControls(playing.bottomBar).size()
+        << " controls, not only the open-file button";
+    journey.Keep(journey.ScreenOf(playing.bottomBar), L"not-played-bar");
 
     // The video opens and plays again.
     ASSERT_EQ("", journey.OpenInPlayback(MovingBarClip()));
-    const Screenshot again = journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
-    const std::optional<float> from = BarShown(again, place);
+    const std::optional<float> from = BarShown(FileOnceShown(journey, playing.place), playing.place);
     ASSERT_TRUE(from) << "the file's picture does not show again";
     const Screenshot onward = journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return BarShown(shot, place).value_or(0.0f) > *from + 15.0f; }, 30000);
+        [&](const Screenshot& shot) { return BarShown(shot, playing.place).value_or(0.0f) > *from + 15.0f; }, 30000);
     journey.Keep(onward, L"played-again");
-    EXPECT_GT(BarShown(onward, place).value_or(0.0f), *from + 15.0f) << "the file does not play again";
+    EXPECT_GT(BarShown(onward, playing.place).value_or(0.0f), *from + 15.0f) << "the file does not play again";
     EXPECT_TRUE(Journey::WaitUntil([&] { return journey.Control(L"Play / Pause") != nullptr; }, 20000))
         << "the bottom bar shows no play button again";
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
@@ -386,37 +422,21 @@ TEST(PlaybackJourney, AFileThatCannotBePlayedTakesTheFileBeforeAwayBeforeItsOpen
 {
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
-    const HWND title = TitleLabel(journey.Program());
-    ASSERT_NE(nullptr, title);
-    const std::vector<uint32_t> told = TipTextAsDrawn(L"File could not be opened\nclip.avi");
-    ASSERT_FALSE(told.empty());
-
     // The video plays: its picture and its controls show.
-    ASSERT_EQ("", journey.OpenInPlayback(MovingBarClip()));
-    HWND openFile = nullptr;
-    ASSERT_TRUE(Journey::WaitUntil(
-        [&] { return journey.Control(L"Play / Pause") != nullptr && (openFile = journey.Control(L"Open file")); },
-        20000))
-        << "the bottom bar shows no play button";
-    const HWND bottomBar = GetParent(openFile);
-    const PicturePlace place = FilePicture(journey);
-    const Screenshot playing = journey.CanvasOnceIt(
-        [&](const Screenshot& shot) { return BarShown(shot, place).has_value(); }, 20000);
-    ASSERT_TRUE(BarShown(playing, place)) << "the file's picture does not show";
-    const Screenshot playingBar = Screenshot::OfClientArea(bottomBar);
+    const PlayingClip playing = PlayTheClip(journey);
+    ASSERT_EQ("", playing.wrong);
+    const Screenshot playingBar = Screenshot::OfClientArea(playing.bottomBar);
     journey.Keep(playingBar, L"playing-bar");
-    ASSERT_GT(FileControlsDrawn(playingBar, bottomBar, openFile), 200) << "the file's controls do not show";
+    ASSERT_GT(FileControlsDrawn(playingBar, playing.bottomBar, playing.openFile), 200)
+        << "the file's controls do not show";
 
     // A motion-JPEG .avi, which Wine cannot play. Until the top bar tells so, the canvas and the
     // bottom bar are looked at, each look followed by a message to the window's thread: a look
     // after which the thread does not answer was taken while the open was under way.
-    const std::filesystem::path clip =
-        std::filesystem::path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / L"clip.avi";
-    RECT pane{};
-    GetClientRect(journey.Preview(), &pane);
-    const RECT whole{0, 0, pane.right, pane.bottom};
-    const auto ofTheClip = [](uint32_t rgb) { return ColorNear(rgb, kBlue, 60) || ColorNear(rgb, 0xFFFFFF, 60); };
-    ASSERT_EQ("", journey.OpenInPlayback(clip));
+    const ExpectedTip told = TipExpected(journey.Program(), L"File could not be opened\nclip.avi");
+    ASSERT_EQ("", told.wrong);
+    const RECT whole = WholeCanvas(journey);
+    ASSERT_EQ("", journey.OpenInPlayback(UnplayableClip()));
     int looksDuringTheOpen = 0;
     int clearedDuringTheOpen = 0;
     Screenshot canvasDuringTheOpen;
@@ -424,15 +444,16 @@ TEST(PlaybackJourney, AFileThatCannotBePlayedTakesTheFileBeforeAwayBeforeItsOpen
     bool toldOfTheFailure = false;
     for (const DWORD start = GetTickCount(); !toldOfTheFailure && GetTickCount() - start < 30000;) {
         const Screenshot canvas = journey.Canvas();
-        const Screenshot bar = Screenshot::OfClientArea(bottomBar);
-        toldOfTheFailure = TipTextMatch(Screenshot::OfClientArea(title), told) > 0.7;
+        const Screenshot bar = Screenshot::OfClientArea(playing.bottomBar);
+        toldOfTheFailure = TipTextMatch(Screenshot::OfClientArea(told.title), told.drawn) > 0.7;
         if (toldOfTheFailure || WindowThreadAnswers(journey.Main(), 250)) {
             continue;
         }
         ++looksDuringTheOpen;
         canvasDuringTheOpen = canvas;
         barDuringTheOpen = bar;
-        if (CountPixels(canvas, whole, ofTheClip) == 0 && FileControlsDrawn(bar, bottomBar, openFile) < 10) {
+        if (CountPixels(canvas, whole, OfTheClip) == 0 &&
+            FileControlsDrawn(bar, playing.bottomBar, playing.openFile) < 10) {
             ++clearedDuringTheOpen;
         }
     }
@@ -442,9 +463,9 @@ TEST(PlaybackJourney, AFileThatCannotBePlayedTakesTheFileBeforeAwayBeforeItsOpen
     journey.Keep(barDuringTheOpen, L"bar-during-the-open");
     EXPECT_GT(clearedDuringTheOpen, 0) << "in all " << looksDuringTheOpen
                                        << " looks during the open the file before still showed: "
-                                       << CountPixels(canvasDuringTheOpen, whole, ofTheClip)
+                                       << CountPixels(canvasDuringTheOpen, whole, OfTheClip)
                                        << " pixels of its picture, "
-                                       << FileControlsDrawn(barDuringTheOpen, bottomBar, openFile)
+                                       << FileControlsDrawn(barDuringTheOpen, playing.bottomBar, playing.openFile)
                                        << " of its controls in the last";
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }

@@ -19,16 +19,13 @@ TEST(RecordingJourney, ARecordingThatCannotStartSaysSoAndTheSettingsStillOpen)
 {
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
-    const HWND title = TitleLabel(journey.Program());
-    ASSERT_NE(nullptr, title);
-    const std::vector<uint32_t> expected = TipTextAsDrawn(L"Recording could not start");
-    ASSERT_FALSE(expected.empty());
+    const ExpectedTip expected = TipExpected(journey.Program(), L"Recording could not start");
+    ASSERT_EQ("", expected.wrong);
 
     journey.Click(L"Record / Stop");
-    const Screenshot tip =
-        ClientAreaOnceItShows(title, [&](const Screenshot& shot) { return TipTextMatch(shot, expected) > 0.7; }, 30000);
+    const Screenshot tip = TitleLabelOnceItShows(expected);
     journey.Keep(tip, L"tip");
-    EXPECT_GT(TipTextMatch(tip, expected), 0.7) << "the top bar does not say that the recording did not start";
+    EXPECT_GT(TipTextMatch(tip, expected.drawn), 0.7) << "the top bar does not say that the recording did not start";
     EXPECT_TRUE(journey.SavedFiles(L".wmv").empty());
 
     // The settings button works again: it opens the settings dialog, which its Close button

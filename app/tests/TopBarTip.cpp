@@ -4,6 +4,7 @@
 #include <dwrite.h>
 #include <wincodec.h>
 
+#include "app/tests/StandInPicture.h"
 #include "framework/ComPtr.h"
 
 namespace QuillmarkTest {
@@ -121,6 +122,27 @@ double TipTextMatch(const Screenshot& label, const std::vector<uint32_t>& drawn)
         }
     }
     return either == 0 ? 0.0 : static_cast<double>(both) / either;
+}
+
+ExpectedTip TipExpected(const RunningProgram& program, const std::wstring& text)
+{
+    ExpectedTip tip;
+    tip.title = TitleLabel(program);
+    if (tip.title == nullptr) {
+        tip.wrong = "the top bar has no title label";
+        return tip;
+    }
+    tip.drawn = TipTextAsDrawn(text);
+    if (tip.drawn.empty()) {
+        tip.wrong = "the tip's text could not be drawn";
+    }
+    return tip;
+}
+
+Screenshot TitleLabelOnceItShows(const ExpectedTip& tip, DWORD timeoutMilliseconds)
+{
+    return ClientAreaOnceItShows(
+        tip.title, [&](const Screenshot& shot) { return TipTextMatch(shot, tip.drawn) > 0.7; }, timeoutMilliseconds);
 }
 
 } // namespace QuillmarkTest

@@ -28,4 +28,17 @@ std::vector<uint32_t> TipTextAsDrawn(const std::wstring& text);
 // that are inked in both.
 double TipTextMatch(const Quillmark::Testing::Screenshot& label, const std::vector<uint32_t>& drawn);
 
+// A tip a journey waits for: the title label where it is to show, and its text as the label
+// draws it. What is wrong is empty once both are there.
+struct ExpectedTip {
+    HWND title = nullptr;
+    std::vector<uint32_t> drawn;
+    std::string wrong;
+};
+ExpectedTip TipExpected(const RunningProgram& program, const std::wstring& text);
+
+// Screenshots of the title label until its text matches the tip's by more than 0.7, or the time
+// has passed; the last one.
+Quillmark::Testing::Screenshot TitleLabelOnceItShows(const ExpectedTip& tip, DWORD timeoutMilliseconds = 30000);
+
 } // namespace QuillmarkTest

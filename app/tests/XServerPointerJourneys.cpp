@@ -12,9 +12,7 @@ using Quillmark::Testing::Screenshot;
 // board: it shows selected, filled, from where the drag began to where it let go.
 TEST(XServerPointerJourney, ARectangleDraggedOnTheBoardShowsWhereItWasDragged)
 {
-    JourneySetup setup;
-    setup.pointer = PointerInput::XServer;
-    Journey journey(setup);
+    Journey journey(XServerPointerSetup());
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     const PicturePlace page = journey.ShowBoard();
     const POINT first{page.X(page.width * 0.3f), page.Y(page.height * 0.3f)};

@@ -184,6 +184,16 @@ protected:
         m_player->SetActive(true, &black, false);
     }
 
+    // A player on the test's graph functions, whose files open as 64 x 48 RGB frames.
+    void CreateOnRgbFrames()
+    {
+        g_fake = {};
+        g_fake.subtype = MEDIASUBTYPE_RGB32;
+        g_fake.width = 64;
+        g_fake.height = 48;
+        Create(&kFakeFunctions);
+    }
+
     void Close()
     {
         m_window->PaintThrough(nullptr);
@@ -660,11 +670,7 @@ TEST_F(FilePlayerTest, OpeningAnotherFileAndDestroyingThePlayerLeaveNoDecodeThre
 
 TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindOrShortIsNotDrawnAndTheNextIs)
 {
-    g_fake = {};
-    g_fake.subtype = MEDIASUBTYPE_RGB32;
-    g_fake.width = 64;
-    g_fake.height = 48;
-    Create(&kFakeFunctions);
+    CreateOnRgbFrames();
     ASSERT_EQ(S_OK, m_player->OpenMedia(L"paced.wmv"));
     const struct {
         uint32_t colour;
@@ -700,11 +706,7 @@ TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindOrShortIsNotDrawnAndTheNextIs
 // shows its page from the moment the open begins.
 TEST_F(FilePlayerTest, TheFileBeforeIsGoneFromTheScreenWhileTheNextOneOpens)
 {
-    g_fake = {};
-    g_fake.subtype = MEDIASUBTYPE_RGB32;
-    g_fake.width = 64;
-    g_fake.height = 48;
-    Create(&kFakeFunctions);
+    CreateOnRgbFrames();
     Canvas().SetVideoActive(TRUE);
     for (const bool opens : {true, false}) {
         SCOPED_TRACE(opens ? "an open that succeeds" : "an open that fails");

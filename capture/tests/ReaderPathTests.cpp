@@ -165,6 +165,30 @@ protected:
         return seen;
     }
 
+    // Opens clip.wmv, with its sound or without it: its sound then left unread. The open's result.
+    HRESULT OpenClip(bool sound)
+    {
+        const HRESULT opened = m_object->OpenMediaFile(Media(L"clip.wmv"));
+        if (opened == S_OK && !sound) {
+            CPreviewProbe::DetachSoundSink(*m_object.Get());
+        }
+        return opened;
+    }
+
+    // Opens clip.wmv without its sound and pauses it once its frames have stopped coming: nothing
+    // more is asked of the reader, and a frame shows without waiting. The open's result; nothing
+    // more is done when it is not S_OK.
+    HRESULT OpenClipPausedWithoutSound()
+    {
+        const HRESULT opened = OpenClip(false);
+        if (opened != S_OK) {
+            return opened;
+        }
+        EXPECT_EQ(S_OK, m_object->PauseReading());
+        PositionsUntilQuiet();
+        return opened;
+    }
+
     FakePlatform m_audioPlatform{{}};
     AudioEnumerator m_audio{m_audioPlatform};
     FakeMediaPlatform m_media{m_audio};
@@ -490,10 +514,7 @@ TEST_F(ReaderPathTest, SeeksInARowFailNothingAndTheClipPlaysFromTheLastOnesPlace
     PostedFailures failures(m_window->Handle());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
-        if (!c.sound) {
-            CPreviewProbe::DetachSoundSink(*m_object.Get());
-        }
+        ASSERT_EQ(S_OK, OpenClip(c.sound));
         for (int round = 0; round < 20; ++round) {
             SCOPED_TRACE(round);
             for (int seek = 0; seek < c.seeks; ++seek) {
@@ -604,10 +625,7 @@ TEST_F(ReaderPathTest, ASeekBackShowsTheNewPlaceFirstAndItsFramesInOrder)
     PostedFailures failures(m_window->Handle());
     for (const bool sound : {false, true}) {
         SCOPED_TRACE(sound ? "with sound" : "without sound");
-        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
-        if (!sound) {
-            CPreviewProbe::DetachSoundSink(*m_object.Get());
-        }
+        ASSERT_EQ(S_OK, OpenClip(sound));
         const auto fourShown = [&] { return PositionsAfterTheMark(*m_window).size() >= 4; };
         std::vector<std::string> failed;
         const int rounds = SeekRounds(10);
@@ -637,11 +655,7 @@ TEST_F(ReaderPathTest, ASeekBackShowsTheNewPlaceFirstAndItsFramesInOrder)
 // threads, is not shown after it.
 TEST_F(ReaderPathTest, AFrameEarlierThanOneShownIsNotShownAfterIt)
 {
-    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
-    CPreviewProbe::DetachSoundSink(*m_object.Get());
-    // Paused: nothing more is asked of the reader, and a frame shows without waiting.
-    EXPECT_EQ(S_OK, m_object->PauseReading());
-    PositionsUntilQuiet();
+    ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
     int context = 1;
     m_window->Forget();
     // A stream that is not the clip's sound, 2.5 s, 2.4 s and 2.6 s in.
@@ -669,10 +683,7 @@ TEST_F(ReaderPathTest, ASeekAsTheClipEndsIsNotUndoneByThatEnd)
     PostedFailures failures(m_window->Handle());
     for (const bool sound : {false, true}) {
         SCOPED_TRACE(sound ? "with sound" : "without sound");
-        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
-        if (!sound) {
-            CPreviewProbe::DetachSoundSink(*m_object.Get());
-        }
+        ASSERT_EQ(S_OK, OpenClip(sound));
         LONGLONG duration = 0;
         ASSERT_EQ(S_OK, m_object->GetDuration(&duration));
         std::vector<std::string> failed;
@@ -847,8 +858,7 @@ TEST_F(ReaderPathTest, AReaderRecordingWhoseFirstSoundReadIsRefusedDoesNotStart)
 // and a close ends that wait: the close returns at once, not when the frame would have been due.
 TEST_F(ReaderPathTest, AFrameWaitingForItsTimeHoldsNoCloseUp)
 {
-    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
-    CPreviewProbe::DetachSoundSink(*m_object.Get());
+    ASSERT_EQ(S_OK, OpenClip(false));
     ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
     // Nothing more is asked of the reader; the waiting frame comes as its next answer would.
     EXPECT_EQ(S_OK, m_object->PauseReading());
@@ -1096,8 +1106,7 @@ TEST_F(ReaderPathTest, TheClipPausesMovesAndResumesOnWinesReader)
     EXPECT_FALSE(m_object->CanSeek());
     EXPECT_EQ(MF_E_NOT_INITIALIZED, m_object->SetPosition(0));
     m_window->Forget();
-    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
-    CPreviewProbe::DetachSoundSink(*m_object.Get());
+    ASSERT_EQ(S_OK, OpenClip(false));
     EXPECT_TRUE(m_object->CanSeek());
     const auto highest = [](const std::vector<LPARAM>& positions) {
         return positions.empty() ? -1 : *std::max_element(positions.begin(), positions.end());
@@ -1153,10 +1162,7 @@ TEST_F(ReaderPathTest, TheClipPausesMovesAndResumesOnWinesReader)
 // clip's sound is left unread, as above, so nothing moves the clip while it is paused.
 TEST_F(ReaderPathTest, APlayedSampleOfAFileWithoutDurationIsAtTheStart)
 {
-    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
-    CPreviewProbe::DetachSoundSink(*m_object.Get());
-    EXPECT_EQ(S_OK, m_object->PauseReading());
-    PositionsUntilQuiet();
+    ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
     CPreviewProbe::SetDuration(*m_object.Get(), 0);
     const ComPtr<IMFSample> sample = ClipSizedFrame();
     ASSERT_TRUE(sample);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "StandInPointerHistory.h"
 #include "panes/PointerTrail.h"
 #include "testing/XServerPointer.h"
 
@@ -22,32 +23,8 @@ using Quillmark::PointerTrail;
 
 namespace {
 
-// The history the stand-in reader holds, newest first, and how often it was read. As the
-// system's does, it finds the asked position at the asked time (at any time when that is 0) and
-// answers with the entries from there back, padding the rest of the buffer with zeros, and says
-// how many it gave.
-std::vector<MOUSEMOVEPOINT> g_history;
-int g_reads = 0;
 // The tick count the stand-in clock tells.
 DWORD g_ticks = 0;
-
-int WINAPI ReadHistory(UINT, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT history, int capacity, DWORD)
-{
-    ++g_reads;
-    const auto found = std::find_if(g_history.begin(), g_history.end(), [&](const MOUSEMOVEPOINT& entry) {
-        return entry.x == point->x && entry.y == point->y && (point->time == 0 || entry.time == point->time);
-    });
-    if (found == g_history.end()) {
-        SetLastError(ERROR_POINT_NOT_FOUND);
-        return -1;
-    }
-    for (int entry = 0; entry < capacity; ++entry) {
-        const auto from = found + std::min<ptrdiff_t>(entry, g_history.end() - found);
-        history[entry] = from != g_history.end() ? *from : MOUSEMOVEPOINT{};
-    }
-    // Wine counts the padding too.
-    return capacity;
-}
 
 DWORD WINAPI Ticks()
 {
@@ -73,15 +50,6 @@ BOOL WINAPI CursorAtNewest(LPPOINT position)
     }
     *position = POINT{g_history.front().x, g_history.front().y};
     return TRUE;
-}
-
-MOUSEMOVEPOINT At(int x, int y, DWORD time)
-{
-    MOUSEMOVEPOINT point{};
-    point.x = x;
-    point.y = y;
-    point.time = time;
-    return point;
 }
 
 std::string Text(const POINT& point)

@@ -1,7 +1,6 @@
 // What pointer input reached the pane in each stroke, as the log writes it out for the tests that
 // ask for it: from a history of the tests' own, into a writer of the tests' own or the file the
 // switch names.
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "StandInPointerHistory.h"
 #include "panes/StrokeInputLog.h"
 #include "testing/ScopedEnvironmentVariable.h"
 #include "testing/TemporaryFolder.h"
@@ -24,35 +24,10 @@ using Quillmark::StrokeInputLog;
 
 namespace {
 
-// The history the stand-in reader holds, newest first. As the
-// system's does, it finds the asked position at the asked time (at any time when that is 0) and
-// answers with the entries from there back, padding the rest of the buffer with zeros.
-std::vector<MOUSEMOVEPOINT> g_history;
-
-int WINAPI ReadHistory(UINT, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT history, int capacity, DWORD)
-{
-    const auto found = std::find_if(g_history.begin(), g_history.end(), [&](const MOUSEMOVEPOINT& entry) {
-        return entry.x == point->x && entry.y == point->y && (point->time == 0 || entry.time == point->time);
-    });
-    if (found == g_history.end()) {
-        SetLastError(ERROR_POINT_NOT_FOUND);
-        return -1;
-    }
-    for (int entry = 0; entry < capacity; ++entry) {
-        const auto from = found + std::min<ptrdiff_t>(entry, g_history.end() - found);
-        history[entry] = from != g_history.end() ? *from : MOUSEMOVEPOINT{};
-    }
-    return capacity;
-}
-
 // An entry's arrival: the newest first, as the history keeps them.
 void Arrive(int x, int y, DWORD time)
 {
-    MOUSEMOVEPOINT point{};
-    point.x = x;
-    point.y = y;
-    point.time = time;
-    g_history.insert(g_history.begin(), point);
+    g_history.insert(g_history.begin(), At(x, y, time));
 }
 
 // The strokes written, and a writer that waits while the test holds it.
