@@ -659,8 +659,9 @@ std::vector<POINT> ZigZagBetween(const PicturePlace& place, double left, double 
     return corners;
 }
 
-// A steady hand: 300 pixels a second.
+// A steady hand: 300 pixels a second; and a brisk one, 800.
 constexpr PenPace kSteadyHand{6, 20};
+constexpr PenPace kBriskHand{16, 20};
 
 // How far beyond the pen's reach a saved picture's ink may show, in the picture's pixels: the
 // encoding blurs an edge over half a block of 8.
@@ -1021,9 +1022,11 @@ TEST(PenJourney, StrokesBegunRightAfterAReleaseOrAMaximiseWithAPersonsMouseKeepT
     JudgeStroke(journey, maximisedCanvas, stroke, reception, {}, L"after-maximise",
                 "the stroke begun right after the maximise", Kept::Received, &tally);
     ASSERT_EQ("", WrongInPicture(settled, Resize(journey, SC_RESTORE, live, &settled))) << "the restored canvas";
+
     // Four strokes side by side below the picture's middle, each begun the gap after the release
-    // of the one before, its first point a short glide from the last one's end; each judged
-    // against the canvas before the first, with the others' ink.
+    // of the one before, its first point a short glide from the last one's end, at a brisk hand's
+    // pace that turns at the first corner nine moves after the press; each judged against the
+    // canvas before the first, with the others' ink.
     const Screenshot before = journey.Canvas();
     const size_t first = journey.ReceivedStrokes().size();
     const DWORD gaps[] = {0, 100, 200, 300};
@@ -1039,7 +1042,7 @@ TEST(PenJourney, StrokesBegunRightAfterAReleaseOrAMaximiseWithAPersonsMouseKeepT
                 Sleep(gaps[k] - kGlide - since);
             }
         }
-        strokes.push_back(Draw(journey, path, kSteadyHand, first + k));
+        strokes.push_back(Draw(journey, path, kBriskHand, first + k));
     }
     std::vector<Reception> receptions(strokes.size());
     for (size_t k = 0; k < strokes.size(); ++k) {
