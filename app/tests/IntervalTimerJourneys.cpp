@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tests/IntervalTimerSeries.h"
 #include "app/tests/Journey.h"
 #include "resources/Resource.h"
 
@@ -19,42 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using Quillmark::Testing::Screenshot;
 
-std::wstring TextOf(HWND control)
-{
-    wchar_t text[64] = {};
-    GetWindowTextW(control, text, 64);
-    return text;
-}
-
 std::string Narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
-}
-
-// Sets the interval's seconds and the count, then looks at the dialog as a person does and sets
-// them again when it does not show the series asked for: on a busy machine a click or a key now
-// and then lands before the program is ready for it.
-bool SetSeries(Journey& journey, HWND dialog, const std::wstring& seconds, const std::wstring& count,
-               const std::wstring& required, const std::wstring& taken)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        journey.Retype(GetDlgItem(dialog, IDC_SECONDS), seconds);
-        journey.Retype(GetDlgItem(dialog, IDC_COUNT), count);
-        if (Journey::WaitUntil(
-                [&] {
-                    return TextOf(GetDlgItem(dialog, IDC_REQUIRED_TIME)) == required &&
-                           TextOf(GetDlgItem(dialog, IDC_SHOTS_TAKEN)) == taken;
-                },
-                5000)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool ClickUntilItReads(Journey& journey, HWND button, const std::wstring& text)
-{
-    return journey.ClickUntil(Journey::MiddleOf(button), [&] { return TextOf(button) == text; });
 }
 
 // Whether the file starts as every JPEG file does: the start-of-image marker and another marker.
@@ -103,15 +71,8 @@ TEST(IntervalTimerJourney, ASeriesOfSnapshotsEveryTwoSecondsEndsAfterItsCountOrW
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
 
-    const HWND timer = journey.Control(L"Interval Timer Shooting");
-    ASSERT_NE(nullptr, timer);
-    HWND dialog = nullptr;
-    const bool opened = journey.ClickUntil(
-        Journey::MiddleOf(timer), [&] { return (dialog = journey.DialogOnceItShows(L"Interval Timer", 0)) != nullptr; });
-    if (!opened) {
-        journey.Keep(journey.ScreenOf(journey.Main()), L"no-dialog");
-    }
-    ASSERT_TRUE(opened) << "no interval timer dialog";
+    const HWND dialog = OpenIntervalTimer(journey);
+    ASSERT_NE(nullptr, dialog) << "no interval timer dialog";
     const HWND run = GetDlgItem(dialog, IDC_RUN);
     const HWND taken = GetDlgItem(dialog, IDC_SHOTS_TAKEN);
     ASSERT_TRUE(run != nullptr && taken != nullptr);
@@ -168,12 +129,8 @@ TEST(IntervalTimerJourney, AShotHoldsTheRectangleStillSelected)
     ASSERT_EQ("", journey.DrawSelectedRectangle(corner0, corner1));
 
     // One shot two seconds on.
-    const HWND timer = journey.Control(L"Interval Timer Shooting");
-    ASSERT_NE(nullptr, timer);
-    HWND dialog = nullptr;
-    ASSERT_TRUE(journey.ClickUntil(Journey::MiddleOf(timer), [&] {
-        return (dialog = journey.DialogOnceItShows(L"Interval Timer", 0)) != nullptr;
-    })) << "no interval timer dialog";
+    const HWND dialog = OpenIntervalTimer(journey);
+    ASSERT_NE(nullptr, dialog) << "no interval timer dialog";
     const HWND run = GetDlgItem(dialog, IDC_RUN);
     ASSERT_TRUE(SetSeries(journey, dialog, L"2", L"1", L"0 hours 0 minutes 2 seconds", L"0/1"))
         << "the dialog shows " << Narrow(TextOf(GetDlgItem(dialog, IDC_SHOTS_TAKEN))) << " shots";

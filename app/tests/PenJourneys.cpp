@@ -2,12 +2,17 @@
 // on the board shows where the pointer went and nowhere else, every corner kept, and how soon
 // after the release it shows whole is measured; the eraser clears what it sweeps over. A stroke
 // drawn with a person's mouse, through the X server, is judged on the positions the program
-// received, since Wine merges some before the program can see them.
+// received, since Wine merges some before the program can see them: so are strokes drawn while
+// the interval timer takes snapshots, which hold them as far as they had come, and strokes begun
+// right after a release or a maximise, which keep their starts.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tests/IntervalTimerSeries.h"
 #include "app/tests/Journey.h"
+#include "resources/Resource.h"
 #include "testing/StrokeWay.h"
 
 namespace QuillmarkTest {
@@ -206,23 +213,36 @@ struct StrokeSeen {
 // position the program received.
 enum class Kept { Everything, Received };
 
+// What else the canvas may show since the screen a stroke is judged against.
+struct Besides {
+    // The ways of the other strokes drawn since, whose ink may show too.
+    std::vector<StrokeWay> strokes;
+    // A rectangle of the pane (left, top, right, bottom) that shows something else for a while:
+    // the copy of a snapshot, whose picture holds the live picture's blue bar.
+    RECT leftOut{};
+};
+
 // The new ink of the screen after against the screen before, judged against the way the stroke
-// was given (every position, in pane pixels); what it shows of the path it was sent along (its
-// corners, in pane pixels) and of the positions the program received (those of the way).
+// was given (every position, in pane pixels) and those of the other strokes drawn since; what it
+// shows of the path it was sent along (its corners, in pane pixels) and of the positions the
+// program received (those of the way).
 StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const StrokeWay& way,
-                     const std::vector<POINT>& path, Kept keep)
+                     const std::vector<POINT>& path, Kept keep, const Besides& besides = {})
 {
     StrokeSeen seen;
     for (int y = 0; y < after.Height(); ++y) {
         for (int x = 0; x < after.Width(); ++x) {
-            if (!IsInk(after.Pixel(x, y)) || IsInk(before.Pixel(x, y))) {
+            if (!IsInk(after.Pixel(x, y)) || IsInk(before.Pixel(x, y)) || PtInRect(&besides.leftOut, POINT{x, y})) {
                 continue;
             }
             ++seen.newInk;
             // The pen's circle, a pixel wide, follows the pointer over the canvas, and on a busy
             // machine shows for a moment where the pointer was before the press: the stroke's ink
             // is what lies inside ink.
-            const double beyond = way.Beyond(x, y);
+            double beyond = way.Beyond(x, y);
+            for (const StrokeWay& other : besides.strokes) {
+                beyond = std::min(beyond, other.Beyond(x, y));
+            }
             if (beyond > 0.0 && Covered(after, POINT{x, y}, 1, IsInk)) {
                 ++seen.stray;
                 seen.farthest = std::max(seen.farthest, beyond);
@@ -289,44 +309,73 @@ struct PenPace {
     int stepMilliseconds;
 };
 
-// Draws a stroke along the path of the pane at the pace and judges it: looks at the screen from
-// the release until the stroke shows whole, and a little after, against the screen before it;
-// fails on what it lost and on new ink beyond the reach of the pen's ink from the way the stroke
-// was given, anywhere on the canvas. With a person's mouse the way is that of the positions the
-// program received, and the positions Wine merged are counted into the tally: they fail the
-// stroke only where they cannot be Wine's doing, on an idle machine (and the journey beyond a
-// share of its strokes' positions, JudgeMerged).
-// The screenshots are kept under the name what; the figures and failures are told of the stroke
-// as named.
-void DrawAndJudge(Journey& journey, const std::vector<POINT>& path, const PenPace& pace, const std::wstring& what,
-                  const std::string& name, Kept keep, MergedTally* tally = nullptr)
+// A stroke drawn along a path of the pane.
+struct DrawnStroke {
+    // Its corners, in pane pixels; the positions the drag moved the pointer through, in screen
+    // pixels, the press's first; where the pane's origin was on the screen.
+    std::vector<POINT> path;
+    std::vector<POINT> sent;
+    POINT origin{};
+    // Which of the strokes the program writes out it is: how many it wrote before it.
+    size_t index = 0;
+    // The tick count when the drag let go, and how busy the machine was while it drew.
+    DWORD released = 0;
+    MachineLoad load;
+};
+
+// Draws a stroke along the path of the pane at the pace, the program's stroke of that index.
+DrawnStroke Draw(Journey& journey, const std::vector<POINT>& path, const PenPace& pace, size_t index)
 {
+    DrawnStroke stroke;
+    stroke.path = path;
     std::vector<POINT> screen;
     for (const POINT& point : path) {
         screen.push_back(journey.OnCanvas(point));
     }
-    const std::vector<POINT> sent = DragPositions(screen, pace.stepPixels);
-    const POINT origin = journey.OnCanvas(0, 0);
-    const size_t strokesBefore = journey.ReceivedStrokes().size();
-    const Screenshot before = journey.Canvas();
-    MachineLoad load;
-    const DWORD released = journey.Drag(screen, pace.stepMilliseconds, pace.stepPixels);
-    load.Measure();
+    stroke.sent = DragPositions(screen, pace.stepPixels);
+    stroke.origin = journey.OnCanvas(0, 0);
+    stroke.index = index;
+    stroke.load = MachineLoad();
+    stroke.released = journey.Drag(screen, pace.stepMilliseconds, pace.stepPixels);
+    stroke.load.Measure();
+    return stroke;
+}
 
-    std::vector<POINT> given;
-    Reception reception;
-    if (keep == Kept::Received) {
-        std::vector<ReceivedStroke> strokes;
-        const bool written = Journey::WaitUntil(
-            [&] { return (strokes = journey.ReceivedStrokes()).size() > strokesBefore; }, 20000);
-        ASSERT_TRUE(written) << name << ": the program wrote out nothing of the stroke";
-        reception = Received(strokes[strokesBefore], sent, origin);
-        given = reception.way;
-    } else {
-        for (const POINT& at : sent) {
-            given.push_back(POINT{at.x - origin.x, at.y - origin.y});
+// The way the stroke was given, in pane pixels: with a person's mouse the positions the program
+// received, once it has written the stroke out; otherwise those sent. Whether the program wrote
+// it out.
+bool Given(const Journey& journey, const DrawnStroke& stroke, Kept keep, Reception* reception)
+{
+    if (keep == Kept::Everything) {
+        for (const POINT& at : stroke.sent) {
+            reception->way.push_back(POINT{at.x - stroke.origin.x, at.y - stroke.origin.y});
         }
+        return true;
     }
+    std::vector<ReceivedStroke> strokes;
+    if (!Journey::WaitUntil([&] { return (strokes = journey.ReceivedStrokes()).size() > stroke.index; }, 20000)) {
+        return false;
+    }
+    *reception = Received(strokes[stroke.index], stroke.sent, stroke.origin);
+    return true;
+}
+
+// Judges a stroke drawn since the screen before: looks at the screen from the release until the
+// stroke shows whole, and a little after, against the screen before; fails on what it lost and on
+// new ink beyond the reach of the pen's ink from the way the stroke was given (and those of the
+// other strokes drawn since), anywhere on the canvas. With a person's mouse the way is that of
+// the positions the program received, which begins where the button went down, and the positions
+// Wine merged are counted into the tally: they fail the stroke only where they cannot be Wine's
+// doing, on an idle machine (and the journey beyond a share of its strokes' positions,
+// JudgeMerged).
+// The screenshots are kept under the name what; the figures and failures are told of the stroke
+// as named.
+void JudgeStroke(Journey& journey, const Screenshot& before, const DrawnStroke& stroke, const Reception& reception,
+                 const Besides& besides, const std::wstring& what, const std::string& name, Kept keep,
+                 MergedTally* tally)
+{
+    const std::vector<POINT>& path = stroke.path;
+    const std::vector<POINT>& given = reception.way;
     const StrokeWay way(given, kPenWidth);
 
     // Screenshots from the release until the whole stroke shows, generously long for a busy
@@ -339,19 +388,19 @@ void DrawAndJudge(Journey& journey, const std::vector<POINT>& path, const PenPac
     for (const DWORD start = GetTickCount(); !whole && GetTickCount() - start < 20000;) {
         shot = journey.Canvas();
         const DWORD taken = GetTickCount();
-        seen = SeeStroke(before, shot, way, path, keep);
+        seen = SeeStroke(before, shot, way, path, keep, besides);
         if (seen.stray > coming.stray) {
             coming = seen;
             journey.Keep(shot, what + L"-coming");
         }
         whole = Whole(seen, keep);
-        wholeAfter = taken - released;
+        wholeAfter = taken - stroke.released;
     }
     journey.Keep(shot, what + L"-whole");
     // And the stroke as it stays.
     Journey::Pause(500);
     const Screenshot after = journey.Canvas();
-    const StrokeSeen kept = SeeStroke(before, after, way, path, keep);
+    const StrokeSeen kept = SeeStroke(before, after, way, path, keep, besides);
     journey.Keep(after, what);
 
     std::ostringstream figures;
@@ -361,7 +410,7 @@ void DrawAndJudge(Journey& journey, const std::vector<POINT>& path, const PenPac
         figures << "of " << reception.sent << " moves sent, merged by Wine " << reception.merged << " ("
                 << std::lround(reception.MergedShare() * 100.0) << "%), at most " << reception.mergedInARow
                 << " in a row; received but not sent " << reception.unsent
-                << "; " << load.Text() << "; received positions without ink "
+                << "; " << stroke.load.Text() << "; received positions without ink "
                 << (kept.unreached.empty() ? std::string("none") : kept.unreached);
     } else {
         figures << "path inked " << kept.Coverage() * 100.0 << "%, corners missing "
@@ -377,10 +426,15 @@ void DrawAndJudge(Journey& journey, const std::vector<POINT>& path, const PenPac
     EXPECT_EQ(0, kept.stray) << name << ": new ink up to " << kept.farthest
                              << " px beyond the reach of the pen as the stroke stays";
     if (keep == Kept::Received) {
+        // The ink begins where the button went down: the press is no motion for Wine to merge.
+        const POINT pressed{stroke.sent.front().x - stroke.origin.x, stroke.sent.front().y - stroke.origin.y};
+        EXPECT_TRUE(Same(given.front(), pressed)) << name << ": the program received the press at "
+                                                  << PointText(given.front()) << ", not at " << PointText(pressed)
+                                                  << " where the button went down";
         EXPECT_TRUE(whole) << name << ": received positions never inked: " << seen.unreached;
         EXPECT_TRUE(kept.unreached.empty()) << name << ": received positions without ink: " << kept.unreached;
-        EXPECT_TRUE(!load.Idle() || reception.merged == 0)
-            << name << ": Wine merged " << reception.merged << " positions on an idle machine (" << load.Text()
+        EXPECT_TRUE(!stroke.load.Idle() || reception.merged == 0)
+            << name << ": Wine merged " << reception.merged << " positions on an idle machine (" << stroke.load.Text()
             << "): the window's thread did not read them";
         if (tally != nullptr) {
             tally->sent += reception.sent;
@@ -391,6 +445,23 @@ void DrawAndJudge(Journey& journey, const std::vector<POINT>& path, const PenPac
                            << seen.missing << " points of the path without ink";
         EXPECT_TRUE(Whole(kept, keep)) << name << ": the stroke lost corners " << kept.missingCorners << " and "
                                        << kept.missing << " points of the path";
+    }
+}
+
+// Draws a stroke along the path of the pane at the pace and judges it against the screen just
+// before it (JudgeStroke); the way it was given into received, when asked.
+void DrawAndJudge(Journey& journey, const std::vector<POINT>& path, const PenPace& pace, const std::wstring& what,
+                  const std::string& name, Kept keep, MergedTally* tally = nullptr, const Besides& besides = {},
+                  Reception* received = nullptr)
+{
+    const size_t index = journey.ReceivedStrokes().size();
+    const Screenshot before = journey.Canvas();
+    const DrawnStroke stroke = Draw(journey, path, pace, index);
+    Reception reception;
+    ASSERT_TRUE(Given(journey, stroke, keep, &reception)) << name << ": the program wrote out nothing of the stroke";
+    JudgeStroke(journey, before, stroke, reception, besides, what, name, keep, tally);
+    if (received != nullptr) {
+        *received = reception;
     }
 }
 
@@ -573,6 +644,194 @@ void DrawCornersAndAWord(Journey& journey, const PicturePlace& place, const std:
     draw(Hello(POINT{place.X(place.width * 0.6f), place.Y(place.height * 0.55f)}), paces[1], L"hello");
 }
 
+// A zig-zag over the part of the picture at the place between the shares of its width and of its
+// height: corners the step's share of its width apart, at the top and at the bottom in turn, from
+// the top left; in pane pixels.
+std::vector<POINT> ZigZagBetween(const PicturePlace& place, double left, double right, double top, double bottom,
+                                 double step)
+{
+    std::vector<POINT> corners;
+    const int legs = static_cast<int>(std::lround((right - left) / step));
+    for (int corner = 0; corner <= legs; ++corner) {
+        corners.push_back(POINT{place.X(static_cast<float>(place.width * (left + step * corner))),
+                                place.Y(static_cast<float>(place.height * (corner % 2 == 0 ? top : bottom)))});
+    }
+    return corners;
+}
+
+// A steady hand: 300 pixels a second; and a brisk one, 800.
+constexpr PenPace kSteadyHand{6, 20};
+constexpr PenPace kBriskHand{16, 20};
+
+// How far beyond the pen's reach a saved picture's ink may show, in the picture's pixels: the
+// encoding blurs an edge over half a block of 8.
+constexpr double kPictureBlur = 4.0;
+
+// Whether the pixels within the radius of the point are mostly ink: next to another colour the
+// encoding shifts the hue of a pixel here and there inside the ink.
+bool MostlyInk(const Screenshot& picture, POINT at, int radius)
+{
+    int ink = 0;
+    int all = 0;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (dx * dx + dy * dy <= radius * radius) {
+                ++all;
+                ink += IsInk(picture.Pixel(at.x + dx, at.y + dy)) ? 1 : 0;
+            }
+        }
+    }
+    return ink * 2 > all;
+}
+
+// What a picture of the canvas saved while strokes were drawn holds of them, against a picture
+// saved before the first.
+struct PictureSeen {
+    // Of its new ink, every second pixel each way, those inside ink beyond the reach of every
+    // stroke's ink from the way it was given, and how far.
+    int newInk = 0;
+    int stray = 0;
+    double farthest = 0.0;
+    // Of each stroke, the last position of the part it holds, every position up to it under ink;
+    // -1 where it holds nothing of the stroke.
+    std::vector<int> reached;
+    // What it lost of the strokes it reaches: ink of a stroke beyond the part it holds, and earlier
+    // strokes not held whole.
+    std::string lost;
+    // Whether it holds a stroke in part: its first positions under ink and a later one without.
+    bool midStroke = false;
+};
+
+// The picture, saved as the canvas showed with the picture at the place, against the bare one,
+// judged against the ways the strokes were given, in pane pixels, in the order they were drawn.
+PictureSeen SeePicture(const Screenshot& bare, const Screenshot& picture, const PicturePlace& place,
+                       const std::vector<std::vector<POINT>>& ways)
+{
+    std::vector<StrokeWay> strokes;
+    for (const std::vector<POINT>& way : ways) {
+        std::vector<POINT> inPicture;
+        for (const POINT& at : way) {
+            inPicture.push_back(POINT{std::lround((at.x - place.left) / place.scale),
+                                      std::lround((at.y - place.top) / place.scale)});
+        }
+        strokes.emplace_back(inPicture, kPenWidth / place.scale);
+    }
+    PictureSeen seen;
+    for (int y = 0; y < picture.Height(); y += 2) {
+        for (int x = 0; x < picture.Width(); x += 2) {
+            if (!IsInk(picture.Pixel(x, y)) || IsInk(bare.Pixel(x, y))) {
+                continue;
+            }
+            ++seen.newInk;
+            double beyond = std::numeric_limits<double>::max();
+            for (const StrokeWay& stroke : strokes) {
+                beyond = std::min(beyond, stroke.Beyond(x, y));
+            }
+            if (beyond > kPictureBlur && Covered(picture, POINT{x, y}, 1, IsInk)) {
+                ++seen.stray;
+                seen.farthest = std::max(seen.farthest, beyond);
+            }
+        }
+    }
+    // Every position of a stroke lies under a disc of the pen's ink; where the bare picture shows
+    // the ink's colour around one, it is not looked at. The picture holds a stroke up to the first
+    // position without ink over it; ink over a later position may still be that of the part
+    // before, where the stroke turns back along itself, but not beyond that part's reach.
+    std::vector<bool> whole;
+    for (size_t stroke = 0; stroke < strokes.size(); ++stroke) {
+        const std::vector<POINT>& positions = strokes[stroke].Positions();
+        std::optional<size_t> gap;
+        std::optional<StrokeWay> held;
+        for (size_t position = 0; position < positions.size(); ++position) {
+            if (!Covered(bare, positions[position], 4, [](uint32_t rgb) { return !IsInk(rgb); })) {
+                continue;
+            }
+            const bool inked = MostlyInk(picture, positions[position], 4);
+            if (!gap) {
+                if (!inked) {
+                    gap = position;
+                    held.emplace(std::vector<POINT>(positions.begin(), positions.begin() + static_cast<ptrdiff_t>(position)),
+                                 kPenWidth / place.scale);
+                }
+                continue;
+            }
+            const POINT at = positions[position];
+            if (inked && held->Beyond(at.x, at.y) > kPictureBlur) {
+                seen.lost += "stroke " + std::to_string(stroke + 1) + " without ink at " + PointText(positions[*gap]) +
+                             " but with ink at " + PointText(at) + " after it; ";
+                break;
+            }
+        }
+        const int reached = gap ? static_cast<int>(*gap) - 1 : static_cast<int>(positions.size()) - 1;
+        seen.midStroke = seen.midStroke || (gap && reached >= 0);
+        seen.reached.push_back(reached);
+        whole.push_back(!gap);
+    }
+    for (size_t stroke = 1; stroke < strokes.size(); ++stroke) {
+        for (size_t earlier = 0; earlier < stroke && seen.reached[stroke] >= 0; ++earlier) {
+            if (!whole[earlier]) {
+                seen.lost += "stroke " + std::to_string(earlier + 1) + " not whole under stroke " +
+                             std::to_string(stroke + 1) + "; ";
+            }
+        }
+    }
+    return seen;
+}
+
+// Sends the window's menu command to the main window, as its caption's buttons do, and waits
+// until the pane has another size and the canvas shows the live picture of that size fitted to
+// it; where it shows.
+PicturePlace Resize(Journey& journey, WPARAM command, SIZE livePicture, Screenshot* settled)
+{
+    RECT before{};
+    GetClientRect(journey.Preview(), &before);
+    PostMessageW(journey.Main(), WM_SYSCOMMAND, command, 0);
+    const bool maximised = command == SC_MAXIMIZE;
+    PicturePlace place{};
+    *settled = journey.CanvasOnceIt([&](const Screenshot& shot) {
+        RECT pane{};
+        GetClientRect(journey.Preview(), &pane);
+        place = FittedPicture(pane.right, pane.bottom, livePicture.cx, livePicture.cy);
+        return (IsZoomed(journey.Main()) != FALSE) == maximised && !EqualRect(&pane, &before) &&
+               shot.Width() == pane.right && shot.Height() == pane.bottom && WrongInPicture(shot, place).empty();
+    });
+    return place;
+}
+
+// Chooses the pen, and once more when its circle does not show around the point of the canvas
+// after the pointer went there: on a busy machine a click is now and then lost. Whether it shows.
+bool ChoosePen(Journey& journey, POINT over)
+{
+    const auto circle = [&](const Screenshot& shot) {
+        return CountPixels(shot, RECT{over.x - 10, over.y - 10, 21, 21}, IsInk) > 0;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        journey.Click(L"Freehand");
+        journey.MoveTo(journey.OnCanvas(over));
+        if (circle(journey.CanvasOnceIt(circle, 15000))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits, looking every 2 ms, until the condition holds or the time has passed; whether it held.
+bool WaitClosely(const std::function<bool()>& condition, DWORD timeoutMilliseconds)
+{
+    for (const DWORD start = GetTickCount(); !condition();) {
+        if (GetTickCount() - start >= timeoutMilliseconds) {
+            return false;
+        }
+        Sleep(2);
+    }
+    return true;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
 } // namespace
 
 // Through the X server, as a person's mouse reaches the program under Wine: at a slow, a writing
@@ -615,6 +874,198 @@ TEST(PenJourney, StrokesThatPassThePlacesOfEarlierOnesWithAPersonsMouseShowOnlyW
     JourneySetup setup;
     setup.pointer = PointerInput::XServer;
     PassPlacesAgainOnBothCanvases(PenPace{16, 20}, setup);
+}
+
+// Zig-zags drawn with a person's mouse on the 1080p live picture while the interval timer takes a
+// snapshot every 3 s: every corner the program received shows on the screen, and every picture of
+// the series holds the strokes as far as they had come, with the corners of that part, and no ink
+// beyond the pen's reach of the way through the positions received. The positions received up to
+// a picture's moment are not known: the picture holds each stroke up to the last position it
+// shows ink over, and every position before that one. Each stroke takes longer than the timer's
+// interval, so that a shot comes in each.
+TEST(PenJourney, ZigZagsDrawnWithAPersonsMouseWhileTheIntervalTimerTakesSnapshotsKeepTheirCornersOnScreenAndInThePictures)
+{
+    JourneySetup setup;
+    setup.pointer = PointerInput::XServer;
+    setup.capabilities = L"MJPG 1920x1080 VIH";
+    Journey journey(setup);
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const PicturePlace& place = journey.LivePicture();
+
+    // The picture without ink, against which the series' pictures are judged.
+    const Screenshot bare = journey.TakeSnapshot();
+    ASSERT_FALSE(bare.Empty()) << "the snapshot button saved no picture";
+    const std::vector<std::filesystem::path> beforeSeries = journey.SavedFiles(L".jpg");
+
+    // A shot every 3 s, for longer than the strokes take.
+    const HWND dialog = OpenIntervalTimer(journey);
+    ASSERT_NE(nullptr, dialog) << "no interval timer dialog";
+    ASSERT_TRUE(SetSeries(journey, dialog, L"3", L"30", L"0 hours 1 minutes 30 seconds", L"0/30"))
+        << "the dialog shows the required time " << Narrow(TextOf(GetDlgItem(dialog, IDC_REQUIRED_TIME)));
+    ASSERT_TRUE(ClickUntilItReads(journey, GetDlgItem(dialog, IDC_RUN), L"Pause")) << "the series did not start";
+
+    // A press on the canvas, no tool chosen, gives it the focus: under Wine without a window
+    // manager the main window then covers the dialog, and the series goes on (README).
+    journey.ClickAt(journey.OnCanvas(place.X(place.width * 0.9f), place.Y(place.height * 0.1f)));
+    ASSERT_TRUE(Journey::WaitUntil([&] { return !journey.ReceivedStrokes().empty(); }, 20000))
+        << "the program wrote out nothing of the press";
+    const bool covered = Journey::WaitUntil(
+        [&] { return GetAncestor(WindowFromPoint(Journey::MiddleOf(dialog)), GA_ROOT) != dialog; }, 10000);
+    ASSERT_TRUE(covered) << "the dialog stays over the canvas, where the strokes go";
+    // Over the white bar, where the pen's circle shows.
+    ASSERT_TRUE(ChoosePen(journey, POINT{place.X(place.width * 0.06f), place.Y(place.height * 0.04f)}))
+        << "the pen's circle does not show over the canvas";
+
+    // Four rows of zig-zags, each a stroke of about four seconds, away from the live picture's blue
+    // bar and from where the copy of a snapshot shows.
+    const Besides besides{{}, SnapshotCopyPlace(journey.Preview(), place)};
+    MergedTally tally;
+    std::vector<std::vector<POINT>> ways;
+    for (int row = 0; row < 4; ++row) {
+        const double top = 0.08 + 0.225 * row;
+        const std::wstring what = L"zig-zag-" + std::to_wstring(row + 1);
+        Reception received;
+        DrawAndJudge(journey, ZigZagBetween(place, 0.03, 0.73, top + 0.03, top + 0.195, 0.05), kSteadyHand, what,
+                     Narrow(what), Kept::Received, &tally, besides, &received);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ways.push_back(received.way);
+    }
+    JudgeMerged(tally);
+    std::cout << "[figures] the dialog shows " << Narrow(TextOf(GetDlgItem(dialog, IDC_SHOTS_TAKEN)))
+              << " shots taken" << std::endl;
+
+    // The series' pictures so far, each judged once written.
+    int midStroke = 0;
+    int pictures = 0;
+    for (const std::filesystem::path& file : journey.SavedFiles(L".jpg")) {
+        if (std::find(beforeSeries.begin(), beforeSeries.end(), file) != beforeSeries.end()) {
+            continue;
+        }
+        Screenshot picture;
+        Journey::WaitUntil([&] { return !(picture = PictureOfFile(file)).Empty(); }, 10000);
+        const std::string name = file.filename().string();
+        if (picture.Empty()) {
+            ADD_FAILURE() << name << " cannot be read";
+            continue;
+        }
+        RECT pane{};
+        GetClientRect(journey.Preview(), &pane);
+        const PictureSeen seen =
+            SeePicture(bare, picture, FittedPicture(pane.right, pane.bottom, picture.Width(), picture.Height()), ways);
+        ++pictures;
+        midStroke += seen.midStroke ? 1 : 0;
+        journey.Keep(picture, L"shot-" + std::to_wstring(pictures) + (seen.midStroke ? L"-mid-stroke" : L""));
+        std::ostringstream reached;
+        for (size_t stroke = 0; stroke < seen.reached.size(); ++stroke) {
+            reached << (stroke > 0 ? ", " : "") << seen.reached[stroke] + 1 << " of " << ways[stroke].size();
+        }
+        std::cout << "[figures] " << name << (seen.midStroke ? " (mid-stroke)" : "") << ": positions reached "
+                  << reached.str() << "; new ink " << seen.newInk << " pixels, beyond the pen's reach " << seen.stray
+                  << ", up to " << seen.farthest << " px" << std::endl;
+        EXPECT_EQ(0, seen.stray) << name << ": ink up to " << seen.farthest
+                                 << " px beyond the pen's reach of the strokes' ways";
+        EXPECT_EQ("", seen.lost) << name << ": the picture lost part of the strokes it reaches";
+    }
+    EXPECT_GE(midStroke, 3) << "of " << pictures << " pictures of the series, " << midStroke
+                            << " were taken while a stroke was drawn";
+}
+
+// A stroke begun right after the window is maximised with its caption's button, and strokes begun
+// 100, 200 and 300 ms after the release of the one before, with a person's mouse on the 1080p
+// live picture: each one's ink begins where the button went down and lies over every position
+// the program received.
+TEST(PenJourney, StrokesBegunRightAfterAReleaseOrAMaximiseWithAPersonsMouseKeepTheirStarts)
+{
+    JourneySetup setup;
+    setup.pointer = PointerInput::XServer;
+    setup.capabilities = L"MJPG 1920x1080 VIH";
+    Journey journey(setup);
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const SIZE live{1920, 1080};
+    const PicturePlace restored = journey.LivePicture();
+    ASSERT_TRUE(ChoosePen(journey, POINT{restored.X(restored.width * 0.06f), restored.Y(restored.height * 0.45f)}))
+        << "the pen's circle does not show over the canvas";
+    MergedTally tally;
+
+    // The canvas maximised once, as it stays: what the stroke begun right after the next maximise
+    // is judged against.
+    Screenshot maximisedCanvas;
+    const PicturePlace maximised = Resize(journey, SC_MAXIMIZE, live, &maximisedCanvas);
+    ASSERT_EQ("", WrongInPicture(maximisedCanvas, maximised)) << "the maximised canvas";
+    journey.Keep(maximisedCanvas, L"maximised");
+    const POINT maximisedOrigin = journey.OnCanvas(0, 0);
+    Screenshot settled;
+    ASSERT_EQ("", WrongInPicture(settled, Resize(journey, SC_RESTORE, live, &settled))) << "the restored canvas";
+
+    // The pointer waits where the stroke begins in the maximised window; the stroke begins as soon
+    // as the canvas has its maximised place.
+    const std::vector<POINT> afterMaximise = ZigZagBetween(maximised, 0.05, 0.45, 0.12, 0.40, 0.04);
+    journey.MoveTo(POINT{maximisedOrigin.x + afterMaximise.front().x, maximisedOrigin.y + afterMaximise.front().y});
+    const size_t index = journey.ReceivedStrokes().size();
+    const DWORD asked = GetTickCount();
+    PostMessageW(journey.Main(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    ASSERT_TRUE(WaitClosely(
+        [&] {
+            RECT pane{};
+            GetClientRect(journey.Preview(), &pane);
+            const POINT origin = journey.OnCanvas(0, 0);
+            return pane.right == maximisedCanvas.Width() && pane.bottom == maximisedCanvas.Height() &&
+                   Same(origin, maximisedOrigin);
+        },
+        30000))
+        << "the window was not maximised";
+    const DrawnStroke stroke = Draw(journey, afterMaximise, kSteadyHand, index);
+    Reception reception;
+    ASSERT_TRUE(Given(journey, stroke, Kept::Received, &reception)) << "the program wrote out nothing of the stroke";
+    std::cout << "[figures] the stroke after the maximise pressed "
+              << Since(journey.ReceivedStrokes()[index].press.time, asked) << " ms after it was asked for" << std::endl;
+    JudgeStroke(journey, maximisedCanvas, stroke, reception, {}, L"after-maximise",
+                "the stroke begun right after the maximise", Kept::Received, &tally);
+    ASSERT_EQ("", WrongInPicture(settled, Resize(journey, SC_RESTORE, live, &settled))) << "the restored canvas";
+
+    // Four strokes side by side below the picture's middle, each begun the gap after the release
+    // of the one before, its first point a short glide from the last one's end, at a brisk hand's
+    // pace that turns at the first corner nine moves after the press; each judged against the
+    // canvas before the first, with the others' ink.
+    const Screenshot before = journey.Canvas();
+    const size_t first = journey.ReceivedStrokes().size();
+    const DWORD gaps[] = {0, 100, 200, 300};
+    // The glide of three moves to the next stroke's first point, and the press.
+    constexpr DWORD kGlide = 60;
+    std::vector<DrawnStroke> strokes;
+    for (size_t k = 0; k < std::size(gaps); ++k) {
+        const double left = 0.05 + 0.17 * static_cast<double>(k);
+        const std::vector<POINT> path = ZigZagBetween(restored, left, left + 0.12, 0.58, 0.88, 0.03);
+        if (k > 0) {
+            const DWORD since = GetTickCount() - strokes.back().released;
+            if (since + kGlide < gaps[k]) {
+                Sleep(gaps[k] - kGlide - since);
+            }
+        }
+        strokes.push_back(Draw(journey, path, kBriskHand, first + k));
+    }
+    std::vector<Reception> receptions(strokes.size());
+    for (size_t k = 0; k < strokes.size(); ++k) {
+        ASSERT_TRUE(Given(journey, strokes[k], Kept::Received, &receptions[k]))
+            << "the program wrote out nothing of stroke " << k + 1;
+    }
+    const std::vector<ReceivedStroke> received = journey.ReceivedStrokes();
+    for (size_t k = 0; k < strokes.size(); ++k) {
+        Besides others;
+        for (size_t other = 0; other < strokes.size(); ++other) {
+            if (other != k) {
+                others.strokes.emplace_back(receptions[other].way, kPenWidth);
+            }
+        }
+        const std::string name =
+            k == 0 ? std::string("the first stroke")
+                   : "the stroke begun " + std::to_string(gaps[k]) + " ms after a release (" +
+                         std::to_string(Since(received[first + k].press.time, received[first + k - 1].release.time)) +
+                         " ms after it as received)";
+        JudgeStroke(journey, before, strokes[k], receptions[k], others, L"after-release-" + std::to_wstring(k + 1), name,
+                    Kept::Received, &tally);
+    }
+    JudgeMerged(tally);
 }
 
 // A person passes the same places again all the time, at a brisk pace.
