@@ -24,7 +24,7 @@ enum class SettingDefault {
     SystemLanguage,  // the system's default language (GetSystemDefaultLangID)
     DocumentsFolder, // Documents, a backslash and the localised title, created and written back
     None,            // no value: the reader falls back on what it has (the first camera, the
-                     // full-HD formats, the camera's own frame rate)
+                     // full-HD formats, the camera's own frame rate, the first audio device)
 };
 
 struct SettingDefinition {
@@ -55,6 +55,11 @@ inline constexpr SettingDefinition kPreviewResolution{L"PreviewResolution", Sett
 // camera's own rate.
 inline constexpr SettingDefinition kPreviewFrameRate{L"PreviewFrameRate", SettingType::Dword, SettingDefault::None, 0,
                                                      nullptr};
+// The audio device that recordings take, by its friendly name, and its format by the name the
+// settings dialog lists it under; without them the first device keeps its own format.
+inline constexpr SettingDefinition kAudioDeviceName{L"AudioDeviceName", SettingType::String, SettingDefault::None, 0,
+                                                    nullptr};
+inline constexpr SettingDefinition kAudioFormat{L"AudioFormat", SettingType::String, SettingDefault::None, 0, nullptr};
 inline constexpr SettingDefinition kTextFont{L"TextFont", SettingType::TextFont, SettingDefault::Fixed, 0,
                                              L"Microsoft YaHei,30"};
 inline constexpr SettingDefinition kStrokeWidth{L"StrokeWidth", SettingType::Dword, SettingDefault::Fixed, 15, nullptr};
@@ -76,7 +81,7 @@ inline constexpr SettingDefinition kPushInButtonColor{L"PushInButtonColor", Sett
 // Playback volume 0-100.
 inline constexpr SettingDefinition kVolumeValue{L"VolumeValue", SettingType::Dword, SettingDefault::Fixed, 50, nullptr};
 
-inline constexpr std::array<SettingDefinition, 16> kAll{
+inline constexpr std::array<SettingDefinition, 18> kAll{
     kLanguageId,
     kVideoQuality,
     kVideoFlicker,
@@ -85,6 +90,8 @@ inline constexpr std::array<SettingDefinition, 16> kAll{
     kPreviewDeviceName,
     kPreviewResolution,
     kPreviewFrameRate,
+    kAudioDeviceName,
+    kAudioFormat,
     kTextFont,
     kStrokeWidth,
     kFillColor,

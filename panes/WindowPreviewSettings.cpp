@@ -304,6 +304,14 @@ HRESULT WindowPreview::ApplySettings(HWND dialog, WPARAM)
     if (audioDevice != CB_ERR && audioFormat != CB_ERR) {
         ChooseAudioDevice(audioDevice);
         hr = m_capture.SetAudioFormatIndex(audioDevice, audioFormat);
+        // Kept by their names, as the next start lists the devices in the order they are found
+        // then. The list may have changed since the choice, from the audio thread.
+        AudioDeviceChoices chosen;
+        if (SUCCEEDED(hr) && SUCCEEDED(m_capture.GetAudioDevice(audioDevice, &chosen)) &&
+            audioFormat < static_cast<int>(chosen.formats.size())) {
+            WriteRegistryString(Settings::kAudioDeviceName.name, chosen.friendlyName);
+            WriteRegistryString(Settings::kAudioFormat.name, chosen.formats[static_cast<size_t>(audioFormat)]);
+        }
     }
     return hr;
 }

@@ -33,6 +33,8 @@ TEST(SettingsTableTest, HoldsEveryStoredValueWithItsTypeAndDefault)
         {L"PreviewDeviceName", SettingType::String, SettingDefault::None, 0, nullptr},
         {L"PreviewResolution", SettingType::String, SettingDefault::None, 0, nullptr},
         {L"PreviewFrameRate", SettingType::Dword, SettingDefault::None, 0, nullptr},
+        {L"AudioDeviceName", SettingType::String, SettingDefault::None, 0, nullptr},
+        {L"AudioFormat", SettingType::String, SettingDefault::None, 0, nullptr},
         {L"TextFont", SettingType::TextFont, SettingDefault::Fixed, 0, L"Microsoft YaHei,30"},
         {L"StrokeWidth", SettingType::Dword, SettingDefault::Fixed, 15, nullptr},
         {L"FillColor", SettingType::Color, SettingDefault::Fixed, Quillmark::EncodeColor({1.0f, 182 / 255.0f, 193 / 255.0f, 1.0f}), nullptr},
