@@ -1,5 +1,6 @@
 #include "panes/WindowPreview.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <dbt.h>
@@ -152,7 +153,7 @@ HRESULT WindowPreview::Initialize()
     }
     SelectPreviewDevice();
     m_audioListening = SUCCEEDED(m_capture.AddAudioChangeListener(this));
-    ChooseAudioDevice(m_audioDeviceIndex.load());
+    SelectAudioDevice();
 
     m_recordPath = ReadFolderSetting(Settings::kRecordPath.name);
     m_importExportPath = ReadFolderSetting(Settings::kImportAndExportPath.name);
@@ -232,6 +233,32 @@ HRESULT WindowPreview::SelectPreviewDevice()
     }
     m_videoDevicePath = DevicePathAt(m_videoDeviceIndex);
     return hr;
+}
+
+void WindowPreview::SelectAudioDevice()
+{
+    std::wstring name;
+    std::wstring format;
+    const bool byName = ReadRegistryString(Settings::kAudioDeviceName.name, name) == ERROR_SUCCESS;
+    const bool byFormat = byName && ReadRegistryString(Settings::kAudioFormat.name, format) == ERROR_SUCCESS;
+    // The audio list may change from its own thread meanwhile, moving the device found.
+    std::lock_guard<std::mutex> hold(m_audioChoiceLock);
+    int found = -1;
+    AudioDeviceChoices device;
+    const int count = m_capture.GetAudioDeviceCount();
+    for (int i = 0; byName && found < 0 && i < count; ++i) {
+        if (SUCCEEDED(m_capture.GetAudioDevice(i, &device)) && device.friendlyName == name) {
+            found = i;
+        }
+    }
+    // A format the device lists no more leaves it its own.
+    const auto listed = std::find(device.formats.begin(), device.formats.end(), format);
+    if (found >= 0 && byFormat && listed != device.formats.end()) {
+        m_capture.SetAudioFormatIndex(found, static_cast<int>(listed - device.formats.begin()));
+    }
+    const int index = found >= 0 ? found : 0;
+    m_audioDeviceIndex.store(index);
+    m_audioEndpointId = AudioEndpointAt(index);
 }
 
 void WindowPreview::SelectFrameRate(IFormatInfo* format, int framesPerSecond)

@@ -58,10 +58,11 @@ enum IntervalTimerState : int {
 // - OnAudioDeviceChange runs on the system's audio notification thread: it finds the chosen
 //   audio device again by its endpoint id, changes m_audioDeviceIndex (an atomic shared with
 //   every camera opening) and, when the chosen device has gone, tells the live camera the
-//   first one's endpoint once the objects are started, all under m_audioChoiceLock, which a
-//   choice in the settings dialog and the telling of the camera before each opening take too;
-//   then it sends DeviceListChanged to m_settingsDialog (an atomic) while holding no lock,
-//   since the dialog fills itself on the user-interface thread.
+//   first one's endpoint once the objects are started, all under m_audioChoiceLock, which the
+//   choice of the stored device at Initialize, a choice in the settings dialog and the telling
+//   of the camera before each opening take too; then it sends DeviceListChanged to
+//   m_settingsDialog (an atomic) while holding no lock, since the dialog fills itself on the
+//   user-interface thread.
 // - Everything else runs on the user-interface thread. The pane's one lock, m_deviceLock, is
 //   held while the settings dialog fills its lists, always on the user-interface thread (the
 //   audio thread's refills arrive as sent messages); inside it the camera list and the audio
@@ -81,8 +82,8 @@ public:
     HRESULT STDMETHODCALLTYPE Attach(void* host) override;
     HRESULT STDMETHODCALLTYPE Detach() override;
 
-    // Reads the settings, registers with the device lists and chooses the camera. The status
-    // of the last settings read, which is never a failure.
+    // Reads the settings, registers with the device lists and chooses the camera and the audio
+    // device. The status of the last settings read, which is never a failure.
     HRESULT STDMETHODCALLTYPE Initialize() override;
 
     HRESULT STDMETHODCALLTYPE ShowSettingsDialog() override;
@@ -184,6 +185,9 @@ private:
     void ApplyMode(UiMode mode);
     // The audio device at the index becomes the one recordings take, remembered by its endpoint.
     void ChooseAudioDevice(int index);
+    // Chooses the audio device by the stored name, and its format by the stored one; without
+    // them, or when the device is not connected, the first device with its own format.
+    void SelectAudioDevice();
     // The live camera is told the chosen audio device's endpoint.
     void TellAudioDevice(ILiveCameraObject* live);
     // The endpoint id of the audio device at the index; empty when there is none.

@@ -358,6 +358,83 @@ TEST_F(SettingsDialogTest, StartPreviewAppliesTheChoicesAndShowsTheReopenedCamer
     windows.Destroy();
 }
 
+// An audio device and format chosen with "Start Preview", then the program started again with
+// the audio devices connected as the case has them.
+struct AudioRestartCase {
+    const char* name;
+    int device;
+    int format;
+    std::wstring storedName;
+    std::wstring storedFormat;
+    std::vector<Quillmark::AudioDeviceChoices> connected;
+    // What the dialog shows after the restart, and the device recordings take.
+    ComboContents devices;
+    ComboContents formats;
+    int index;
+};
+
+TEST_F(SettingsDialogTest, TheChosenAudioDeviceAndFormatAreShownChosenAfterARestart)
+{
+    const Quillmark::AudioDeviceChoices lineIn{L"Line In", {L"PCM"}, 0, L"{line}"};
+    const Quillmark::AudioDeviceChoices headset{L"USB Headset", {L"AAC", L"PCM"}, 0, L"{headset}"};
+    const AudioRestartCase cases[] = {
+        {"connected again, listed elsewhere",
+         0,
+         0,
+         L"Microphone (DOCUMENT CAMERA)",
+         L"PCM",
+         {lineIn, headset, {L"Microphone (DOCUMENT CAMERA)", {L"Float", L"PCM"}, 0, L"{mic}"}},
+         {{L"Line In", L"USB Headset", L"Microphone (DOCUMENT CAMERA)"}, 2},
+         {{L"Float", L"PCM"}, 1},
+         2},
+        // The first device keeps its own format, though it lists the stored one.
+        {"not connected",
+         1,
+         0,
+         L"Line In",
+         L"PCM",
+         {{L"Microphone (DOCUMENT CAMERA)", kAudioFormats, 1, L"{mic}"}, headset},
+         {{L"Microphone (DOCUMENT CAMERA)", L"USB Headset"}, 0},
+         {kAudioFormats, 1},
+         0},
+        {"its format no longer listed",
+         0,
+         1,
+         L"Microphone (DOCUMENT CAMERA)",
+         L"Float",
+         {lineIn, {L"Microphone (DOCUMENT CAMERA)", {L"PCM", L"AAC"}, 1, L"{mic}"}},
+         {{L"Line In", L"Microphone (DOCUMENT CAMERA)"}, 1},
+         {{L"PCM", L"AAC"}, 1},
+         1},
+    };
+    for (const AudioRestartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(kEnglish);
+        {
+            PreviewWindows windows(capture);
+            windows.Create();
+            RunSettings(windows, L"Setting", [&](HWND dialog, DialogDriver&) {
+                SelectComboEntry(dialog, IDC_AUDIO_DEVICE, c.device);
+                SelectComboEntry(dialog, IDC_AUDIO_FORMAT, c.format);
+                ClickButton(dialog, IDOK);
+            });
+            EXPECT_EQ(c.storedName, StoredString(Settings::kAudioDeviceName.name));
+            EXPECT_EQ(c.storedFormat, StoredString(Settings::kAudioFormat.name));
+            windows.Destroy();
+        }
+        capture.SetAudioDevices(c.connected);
+        PreviewWindows restarted(capture);
+        restarted.Create();
+        RunSettings(restarted, L"Setting", [&](HWND dialog, DialogDriver&) {
+            EXPECT_EQ(c.devices, ReadCombo(dialog, IDC_AUDIO_DEVICE));
+            EXPECT_EQ(c.formats, ReadCombo(dialog, IDC_AUDIO_FORMAT));
+            ClickButton(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(c.index, Probe::AudioDeviceIndex(restarted.Pane()));
+        restarted.Destroy();
+    }
+}
+
 // A way of leaving the dialog without applying, or of applying what the camera refuses.
 struct UnappliedCase {
     const char* name;

@@ -238,6 +238,55 @@ TEST_F(WindowPreviewTest, TheCameraItsFormatAndItsRateComeFromTheStoredNameResol
     }
 }
 
+// The order of the audio list depends on what is connected, so the stored choice is found by its
+// names.
+TEST_F(WindowPreviewTest, TheAudioDeviceAndItsFormatComeFromTheStoredNameAndFormat)
+{
+    struct AudioSelectionCase {
+        const char* name;
+        // Nothing stored for null.
+        const wchar_t* storedName;
+        const wchar_t* storedFormat;
+        int index;
+        std::string endpoint;
+        Strings formatCalls;
+    };
+    const std::wstring unreadable(600, L'M');
+    const AudioSelectionCase cases[] = {
+        {"nothing stored: the first device with its own format", nullptr, nullptr, 0, "{a}", {}},
+        {"found with its format", L"Mic B", L"AAC", 1, "{b}", {"audio.SetCurrentFormatIndex 1 2"}},
+        {"found, its format no longer listed: its own", L"Mic B", L"MP3", 1, "{b}", {}},
+        {"found without a format: its own", L"Mic B", nullptr, 1, "{b}", {}},
+        {"not connected: the first with its own format, though it lists the stored one", L"Gone", L"Float", 0, "{a}",
+         {}},
+        {"a format without a name", nullptr, L"Float", 0, "{a}", {}},
+        // Too long to be read: it names no device, not even the one without a name.
+        {"a name that cannot be read", unreadable.c_str(), L"PCM", 0, "{a}", {}},
+    };
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    for (const AudioSelectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.SetAudioDevices({{L"Mic A", {L"PCM", L"Float"}, 0, L"{a}"},
+                                 {L"Mic B", {L"PCM", L"Float", L"AAC"}, 1, L"{b}"},
+                                 {L"", {L"PCM"}, 0, L"{nameless}"}});
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
+        if (c.storedName != nullptr) {
+            Quillmark::WriteRegistryString(Settings::kAudioDeviceName.name, c.storedName);
+        }
+        if (c.storedFormat != nullptr) {
+            Quillmark::WriteRegistryString(Settings::kAudioFormat.name, c.storedFormat);
+        }
+        capture.journal.Clear();
+        PreviewWindows windows(capture);
+        EXPECT_EQ(c.index, Probe::AudioDeviceIndex(windows.Pane()));
+        EXPECT_EQ(c.formatCalls, capture.journal.With("audio.SetCurrentFormatIndex"));
+        // The camera is told the device by its endpoint when it opens.
+        windows.Create();
+        EXPECT_EQ(Strings{"live.SetAudioDevice " + c.endpoint}, capture.journal.With("live.SetAudioDevice"));
+        windows.Destroy();
+    }
+}
+
 TEST_F(WindowPreviewTest, StartUpMakesTheObjectsAndOpensTheCameraOnItsOwnThread)
 {
     struct StartupCase {
