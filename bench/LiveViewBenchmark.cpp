@@ -521,6 +521,19 @@ RECT BoundsOf(const std::vector<POINT>& points, size_t from, size_t to)
     return bounds;
 }
 
+// Milliseconds from the giving of a position to its ink: negative where it never showed, NaN
+// where the screen shows there what it did before the stroke (ink of the picture's colour). The
+// screenshots begin at the origin.
+double InkDelay(const Testing::Screenshot& before, const Testing::Screenshot& after, POINT origin, POINT at,
+                Clock::time_point given, Clock::time_point inked)
+{
+    if (Testing::ColorNear(before.Pixel(at.x - origin.x, at.y - origin.y), after.Pixel(at.x - origin.x, at.y - origin.y),
+                           60)) {
+        return std::nan("");
+    }
+    return inked == Clock::time_point{} ? -1.0 : Milliseconds(inked - given);
+}
+
 // Watches the screen at the stroke's positions and notes when the ink of each first showed:
 // when its pixel differs from what the screen showed there before the stroke.
 class StrokeInk final : public Worker {
@@ -531,23 +544,15 @@ public:
     {
     }
 
-    // Milliseconds from each move to its ink, once the stroke is over; negative for a move whose
-    // ink never showed, NaN where the ink shows as the picture did (a bar of the ink's colour).
+    // Each move's InkDelay, once the stroke is over.
     std::vector<double> Delays() const
     {
         const Testing::Screenshot after = Testing::Screenshot::OfScreen(Bounds(0, StrokeMoves::kPositions));
         std::lock_guard<std::mutex> hold(m_mutex);
         std::vector<double> delays;
         for (size_t position = 0; position < m_inked.size(); ++position) {
-            const POINT at = m_moves.Positions()[position];
-            if (Testing::ColorNear(m_before.Pixel(at.x - m_origin.x, at.y - m_origin.y),
-                                   after.Pixel(at.x - m_origin.x, at.y - m_origin.y), 60)) {
-                delays.push_back(std::nan(""));
-            } else {
-                delays.push_back(m_inked[position] == Clock::time_point{}
-                                     ? -1.0
-                                     : Milliseconds(m_inked[position] - m_moves.SentAt(static_cast<int>(position))));
-            }
+            delays.push_back(InkDelay(m_before, after, m_origin, m_moves.Positions()[position],
+                                      m_moves.SentAt(static_cast<int>(position)), m_inked[position]));
         }
         return delays;
     }
@@ -1238,23 +1243,14 @@ public:
 
     Clock::time_point GivenAt(size_t position) const { return m_given[position]; }
 
-    // Milliseconds from the giving of each position to its ink, once stopped: negative where
-    // it never showed, NaN where the screen shows there what it did before (ink of the
-    // picture's colour).
+    // Each position's InkDelay, once stopped.
     std::vector<double> Delays() const
     {
         const Testing::Screenshot after = Testing::Screenshot::OfScreen(m_bounds);
         std::vector<double> delays;
         for (size_t position = 0; position < m_givenCount; ++position) {
-            const POINT at = m_watched[position];
-            if (Testing::ColorNear(m_before.Pixel(at.x - m_bounds.left, at.y - m_bounds.top),
-                                   after.Pixel(at.x - m_bounds.left, at.y - m_bounds.top), 60)) {
-                delays.push_back(std::nan(""));
-            } else {
-                delays.push_back(m_inked[position] == Clock::time_point{}
-                                     ? -1.0
-                                     : Milliseconds(m_inked[position] - m_given[position]));
-            }
+            delays.push_back(InkDelay(m_before, after, POINT{m_bounds.left, m_bounds.top}, m_watched[position],
+                                      m_given[position], m_inked[position]));
         }
         return delays;
     }
