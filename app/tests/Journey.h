@@ -98,6 +98,8 @@ public:
     const std::string& StartFailure() const { return m_startFailure; }
 
     RunningProgram& Program() { return *m_program; }
+    // How the journey's pointer reaches the program.
+    PointerInput Input() const { return m_xPointer ? PointerInput::XServer : PointerInput::Injected; }
     HWND Main() const { return m_main; }
     HWND Preview() const { return m_preview; }
     // Where the stand-in's picture shows in the preview pane, fitted and centred.

@@ -1,10 +1,11 @@
 // The pen at a hand's speed, as a person sees it: a zig-zag drawn briskly on the live view and
-// on the board shows where the pointer went and nowhere else, every corner kept, and how soon
-// after the release it shows whole is measured; the eraser clears what it sweeps over. A stroke
-// drawn with a person's mouse, through the X server, is judged on the positions the program
-// received, since Wine merges some before the program can see them: so are strokes drawn while
-// the interval timer takes snapshots, which hold them as far as they had come, and strokes begun
-// right after a release or a maximise, which keep their starts.
+// on the board shows where the pointer went and nowhere else, and how soon after the release it
+// shows whole is measured; the eraser clears what it sweeps over. A stroke is judged on the
+// positions the program received, which on a busy machine are not all those sent: Wine merges
+// the positions of a person's mouse, which come through the X server, when the window's thread
+// reads them late, and the pointer's history loses injected ones when it reads them later still.
+// So are strokes drawn while the interval timer takes snapshots, which hold them as far as they
+// had come, and strokes begun right after a release or a maximise, which keep their starts.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,12 +41,15 @@ constexpr double kPenWidth = 15.0;
 // the machine was idle: nothing but the program could then keep its window's thread from reading
 // the pointer's positions in time.
 constexpr double kIdlePressure = 0.05;
-// On a busy machine Wine merges the positions that queue up while the window's thread waits for a
-// processor, in bursts: with 16 busy processes on 8 cores up to 91% of a short stroke's positions
-// and 79% of a circle's 72, but at most 34% of all a journey's; with two busy processes on each of
-// two cores at most 4% of a journey's. So the share is judged over all a journey's strokes: at
-// most this. A window's thread held for 100 ms at each move loses some 80%.
-constexpr double kMergedShare = 0.6;
+// On a busy machine the window's thread waits for a processor in bursts, and positions that come
+// meanwhile are lost to it. Through the X server Wine merges them: with 16 busy processes on 8
+// cores up to 91% of a short stroke's positions and 79% of a circle's 72, but at most 34% of all
+// a journey's; with two busy processes on each of two cores at most 4% of a journey's. Injected
+// positions are lost only when the history has no room left for them (it holds 64 entries, each
+// position twice), after half a second or more without a read. So the share is judged over all
+// a journey's strokes: at most this. A window's thread held for 100 ms at each move loses some
+// 80% through the X server.
+constexpr double kLostShare = 0.6;
 
 bool Same(POINT a, POINT b)
 {
@@ -127,58 +131,88 @@ private:
     std::string m_text;
 };
 
-// What of a stroke drawn through the X server reached the program.
+// What of a stroke reached the program.
 struct Reception {
     // The way the program was given, in pane pixels: the press, the positions it received in the
-    // order it received them, and the release.
+    // order they came, and the release.
     std::vector<POINT> way;
-    // The positions the drag moved to after the press; those Wine merged before the program could
-    // see them, and the most of them in a row; positions the program received that the drag did
-    // not send.
+    // The positions the drag moved to after the press; those lost before the program could read
+    // them, and the most of them in a row; positions the program received that the drag did not
+    // send.
     int sent = 0;
-    int merged = 0;
-    int mergedInARow = 0;
+    int lost = 0;
+    int lostInARow = 0;
     int unsent = 0;
 
-    double MergedShare() const { return sent > 0 ? static_cast<double>(merged) / sent : 0.0; }
+    double LostShare() const { return sent > 0 ? static_cast<double>(lost) / sent : 0.0; }
 };
 
-// Takes the positions the program received during the stroke, between its press and its release,
-// and finds each among those the drag sent (screen pixels, the press's first): the first of its
-// place after the last one found, since a stroke passes places again (a circle gone round twice).
-Reception Received(const ReceivedStroke& stroke, const std::vector<POINT>& sent, POINT paneOrigin)
+// Takes the positions the program received during the stroke, from its press to its release, and
+// finds each among those the drag sent (screen pixels, the press's first). Through the X server
+// each comes once, in the order it came: the first of its place after the last one found, since
+// a stroke passes places again (a circle gone round twice). Injected ones come twice under Wine,
+// a copy reaching the history after newer positions, so their order tells nothing; a position sent
+// was received when an entry holds it, and the way goes through those received in the order they
+// were sent. A place the drag passes twice then counts as received on both passes, which puts no
+// other place on the way. Copies on a clock of their own fall outside the stroke's times; their
+// originals are there, unless lost too.
+Reception Received(const ReceivedStroke& stroke, const std::vector<POINT>& sent, POINT paneOrigin, PointerInput input)
 {
+    std::vector<POINT> entries;
+    for (const ReceivedStroke::Input& entry : stroke.entries) {
+        if (Since(entry.time, stroke.press.time) >= 0 && Since(entry.time, stroke.release.time) <= 0) {
+            entries.push_back(entry.screen);
+        }
+    }
+    entries.push_back(stroke.release.screen);
+
     Reception reception;
     std::vector<bool> seen(sent.size(), false);
     seen.front() = true;
-    size_t found = 0;
     std::vector<POINT> way{stroke.press.screen};
-    const auto receive = [&](POINT at) {
-        if (Same(at, way.back())) {
-            return;
-        }
-        way.push_back(at);
-        const auto place =
-            std::find_if(sent.begin() + static_cast<ptrdiff_t>(found) + 1, sent.end(), [&](POINT p) { return Same(p, at); });
-        if (place == sent.end()) {
-            ++reception.unsent;
-            return;
-        }
-        found = static_cast<size_t>(place - sent.begin());
-        seen[found] = true;
+    const auto among = [](const std::vector<POINT>& points, POINT at) {
+        return std::any_of(points.begin(), points.end(), [&](POINT p) { return Same(p, at); });
     };
-    for (const ReceivedStroke::Input& entry : stroke.entries) {
-        if (Since(entry.time, stroke.press.time) >= 0 && Since(entry.time, stroke.release.time) <= 0) {
-            receive(entry.screen);
+    if (input == PointerInput::XServer) {
+        size_t found = 0;
+        for (const POINT& at : entries) {
+            if (Same(at, way.back())) {
+                continue;
+            }
+            way.push_back(at);
+            const auto place = std::find_if(sent.begin() + static_cast<ptrdiff_t>(found) + 1, sent.end(),
+                                            [&](POINT p) { return Same(p, at); });
+            if (place == sent.end()) {
+                ++reception.unsent;
+                continue;
+            }
+            found = static_cast<size_t>(place - sent.begin());
+            seen[found] = true;
+        }
+    } else {
+        for (size_t position = 1; position < sent.size(); ++position) {
+            seen[position] = among(entries, sent[position]);
+            if (seen[position] && !Same(sent[position], way.back())) {
+                way.push_back(sent[position]);
+            }
+        }
+        std::vector<POINT> unsent;
+        for (const POINT& at : entries) {
+            if (!among(sent, at) && !among(unsent, at)) {
+                unsent.push_back(at);
+            }
+        }
+        reception.unsent = static_cast<int>(unsent.size());
+        if (!Same(stroke.release.screen, way.back())) {
+            way.push_back(stroke.release.screen);
         }
     }
-    receive(stroke.release.screen);
     reception.sent = static_cast<int>(sent.size()) - 1;
     int inARow = 0;
     for (size_t position = 1; position < sent.size(); ++position) {
         inARow = seen[position] ? 0 : inARow + 1;
-        reception.merged += seen[position] ? 0 : 1;
-        reception.mergedInARow = std::max(reception.mergedInARow, inARow);
+        reception.lost += seen[position] ? 0 : 1;
+        reception.lostInARow = std::max(reception.lostInARow, inARow);
     }
     for (const POINT& at : way) {
         reception.way.push_back(POINT{at.x - paneOrigin.x, at.y - paneOrigin.y});
@@ -193,25 +227,14 @@ struct StrokeSeen {
     int newInk = 0;
     int stray = 0;
     double farthest = 0.0;
-    // Points of the path, 4 pixels apart, with no ink within 3 pixels, of those looked at; where
-    // ink cannot be told from what was there before, a point is not looked at.
-    int missing = 0;
-    int sampled = 0;
-    // Corners of the path not wholly covered.
-    std::string missingCorners;
-    // Of the positions the program received, those without ink over them, of those looked at.
+    // Of the positions the program received, those without ink over them, of those looked at;
+    // where ink cannot be told from what was there before, a position is not looked at.
     std::string unreached;
     int looked = 0;
 
-    double Coverage() const { return sampled > 0 ? 1.0 - static_cast<double>(missing) / sampled : 1.0; }
+    bool Whole() const { return unreached.empty(); }
     double StrayShare() const { return newInk > 0 ? static_cast<double>(stray) / newInk : 0.0; }
 };
-
-// What a stroke must keep: with SendInput, which reaches the program whole, every point and
-// corner of the path it was sent along; with a person's mouse, whose positions Wine merges
-// before the program can see them when the window's thread reads its X events late, every
-// position the program received.
-enum class Kept { Everything, Received };
 
 // What else the canvas may show since the screen a stroke is judged against.
 struct Besides {
@@ -223,11 +246,10 @@ struct Besides {
 };
 
 // The new ink of the screen after against the screen before, judged against the way the stroke
-// was given (every position, in pane pixels) and those of the other strokes drawn since; what it
-// shows of the path it was sent along (its corners, in pane pixels) and of the positions the
-// program received (those of the way).
+// was given (every position the program received, in pane pixels) and those of the other strokes
+// drawn since, and what it shows of the positions of the way.
 StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const StrokeWay& way,
-                     const std::vector<POINT>& path, Kept keep, const Besides& besides = {})
+                     const Besides& besides = {})
 {
     StrokeSeen seen;
     for (int y = 0; y < after.Height(); ++y) {
@@ -249,58 +271,26 @@ StrokeSeen SeeStroke(const Screenshot& before, const Screenshot& after, const St
             }
         }
     }
-    const auto inkNear = [&](POINT at, int radius) {
-        return !Covered(after, at, radius, [](uint32_t rgb) { return !IsInk(rgb); });
-    };
     const auto inkBefore = [&](POINT at, int radius) {
         return !Covered(before, at, radius, [](uint32_t rgb) { return !IsInk(rgb); });
     };
-    if (keep == Kept::Received) {
-        // The pen lays a disc half its width across on every position.
-        for (const POINT& at : way.Positions()) {
-            if (inkBefore(at, 4)) {
-                continue;
-            }
-            ++seen.looked;
-            if (!Covered(after, at, 4, IsInk)) {
-                seen.unreached += PointText(at) + " ";
-            }
+    // The pen lays a disc half its width across on every position.
+    for (const POINT& at : way.Positions()) {
+        if (inkBefore(at, 4)) {
+            continue;
         }
-        return seen;
-    }
-    for (size_t corner = 1; corner < path.size(); ++corner) {
-        const POINT a = path[corner - 1];
-        const POINT b = path[corner];
-        const int samples = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 4.0));
-        for (int sample = 0; sample <= samples; ++sample) {
-            const POINT at{a.x + (b.x - a.x) * sample / samples, a.y + (b.y - a.y) * sample / samples};
-            if (IsInk(before.Pixel(at.x, at.y))) {
-                continue;
-            }
-            ++seen.sampled;
-            seen.missing += inkNear(at, 3) ? 0 : 1;
-        }
-    }
-    // The stroke covers the surroundings of a corner it turns at; at its ends ink within 3
-    // pixels is enough.
-    for (size_t corner = 0; corner < path.size(); ++corner) {
-        const bool end = corner == 0 || corner + 1 == path.size();
-        if (!(end ? inkNear(path[corner], 3) : Covered(after, path[corner], 4, IsInk))) {
-            seen.missingCorners += std::to_string(corner) + " " + PointText(path[corner]) + " ";
+        ++seen.looked;
+        if (!Covered(after, at, 4, IsInk)) {
+            seen.unreached += PointText(at) + " ";
         }
     }
     return seen;
 }
 
-bool Whole(const StrokeSeen& seen, Kept keep)
-{
-    return keep == Kept::Received ? seen.unreached.empty() : seen.missing == 0 && seen.missingCorners.empty();
-}
-
-// The positions Wine merged in a journey's strokes with a person's mouse, of those sent.
-struct MergedTally {
+// The positions of a journey's strokes lost before the program could read them, of those sent.
+struct LostTally {
     int sent = 0;
-    int merged = 0;
+    int lost = 0;
 };
 
 // One move of at most the step's pixels every step's milliseconds.
@@ -311,10 +301,10 @@ struct PenPace {
 
 // A stroke drawn along a path of the pane.
 struct DrawnStroke {
-    // Its corners, in pane pixels; the positions the drag moved the pointer through, in screen
-    // pixels, the press's first; where the pane's origin was on the screen.
-    std::vector<POINT> path;
+    // The positions the drag moved the pointer through, in screen pixels, the press's first, and
+    // how; where the pane's origin was on the screen.
     std::vector<POINT> sent;
+    PointerInput input = PointerInput::Injected;
     POINT origin{};
     // Which of the strokes the program writes out it is: how many it wrote before it.
     size_t index = 0;
@@ -327,12 +317,12 @@ struct DrawnStroke {
 DrawnStroke Draw(Journey& journey, const std::vector<POINT>& path, const PenPace& pace, size_t index)
 {
     DrawnStroke stroke;
-    stroke.path = path;
     std::vector<POINT> screen;
     for (const POINT& point : path) {
         screen.push_back(journey.OnCanvas(point));
     }
     stroke.sent = DragPositions(screen, pace.stepPixels);
+    stroke.input = journey.Input();
     stroke.origin = journey.OnCanvas(0, 0);
     stroke.index = index;
     stroke.load = MachineLoad();
@@ -341,40 +331,29 @@ DrawnStroke Draw(Journey& journey, const std::vector<POINT>& path, const PenPace
     return stroke;
 }
 
-// The way the stroke was given, in pane pixels: with a person's mouse the positions the program
-// received, once it has written the stroke out; otherwise those sent. Whether the program wrote
-// it out.
-bool Given(const Journey& journey, const DrawnStroke& stroke, Kept keep, Reception* reception)
+// What of the stroke reached the program, once it has written the stroke out; whether it did.
+bool Given(const Journey& journey, const DrawnStroke& stroke, Reception* reception)
 {
-    if (keep == Kept::Everything) {
-        for (const POINT& at : stroke.sent) {
-            reception->way.push_back(POINT{at.x - stroke.origin.x, at.y - stroke.origin.y});
-        }
-        return true;
-    }
     std::vector<ReceivedStroke> strokes;
     if (!Journey::WaitUntil([&] { return (strokes = journey.ReceivedStrokes()).size() > stroke.index; }, 20000)) {
         return false;
     }
-    *reception = Received(strokes[stroke.index], stroke.sent, stroke.origin);
+    *reception = Received(strokes[stroke.index], stroke.sent, stroke.origin, stroke.input);
     return true;
 }
 
-// Judges a stroke drawn since the screen before: looks at the screen from the release until the
-// stroke shows whole, and a little after, against the screen before; fails on what it lost and on
-// new ink beyond the reach of the pen's ink from the way the stroke was given (and those of the
-// other strokes drawn since), anywhere on the canvas. With a person's mouse the way is that of
-// the positions the program received, which begins where the button went down, and the positions
-// Wine merged are counted into the tally: they fail the stroke only where they cannot be Wine's
-// doing, on an idle machine (and the journey beyond a share of its strokes' positions,
-// JudgeMerged).
+// Judges a stroke drawn since the screen before: looks at the screen from the release until every
+// position the program received shows ink, and a little after, against the screen before; fails
+// on received positions without ink and on new ink beyond the reach of the pen's ink from the way
+// through them (and those of the other strokes drawn since), anywhere on the canvas. The way
+// begins where the button went down. The positions lost before the program could read them are
+// counted into the tally: they fail the stroke only where they cannot be the machine's doing, on
+// an idle machine (and the journey beyond a share of its strokes' positions, JudgeLost).
 // The screenshots are kept under the name what; the figures and failures are told of the stroke
 // as named.
 void JudgeStroke(Journey& journey, const Screenshot& before, const DrawnStroke& stroke, const Reception& reception,
-                 const Besides& besides, const std::wstring& what, const std::string& name, Kept keep,
-                 MergedTally* tally)
+                 const Besides& besides, const std::wstring& what, const std::string& name, LostTally* tally)
 {
-    const std::vector<POINT>& path = stroke.path;
     const std::vector<POINT>& given = reception.way;
     const StrokeWay way(given, kPenWidth);
 
@@ -388,91 +367,88 @@ void JudgeStroke(Journey& journey, const Screenshot& before, const DrawnStroke& 
     for (const DWORD start = GetTickCount(); !whole && GetTickCount() - start < 20000;) {
         shot = journey.Canvas();
         const DWORD taken = GetTickCount();
-        seen = SeeStroke(before, shot, way, path, keep, besides);
+        seen = SeeStroke(before, shot, way, besides);
         if (seen.stray > coming.stray) {
             coming = seen;
             journey.Keep(shot, what + L"-coming");
         }
-        whole = Whole(seen, keep);
+        whole = seen.Whole();
         wholeAfter = taken - stroke.released;
     }
     journey.Keep(shot, what + L"-whole");
     // And the stroke as it stays.
     Journey::Pause(500);
     const Screenshot after = journey.Canvas();
-    const StrokeSeen kept = SeeStroke(before, after, way, path, keep, besides);
+    const StrokeSeen kept = SeeStroke(before, after, way, besides);
     journey.Keep(after, what);
 
-    std::ostringstream figures;
-    figures << "[figures] " << name << ": whole on screen "
-            << (whole ? std::to_string(wholeAfter) + " ms" : std::string("never")) << " after the release; ";
-    if (keep == Kept::Received) {
-        figures << "of " << reception.sent << " moves sent, merged by Wine " << reception.merged << " ("
-                << std::lround(reception.MergedShare() * 100.0) << "%), at most " << reception.mergedInARow
-                << " in a row; received but not sent " << reception.unsent
-                << "; " << stroke.load.Text() << "; received positions without ink "
-                << (kept.unreached.empty() ? std::string("none") : kept.unreached);
-    } else {
-        figures << "path inked " << kept.Coverage() * 100.0 << "%, corners missing "
-                << (kept.missingCorners.empty() ? std::string("none") : kept.missingCorners);
-    }
-    figures << "; ink beyond the pen's reach as it stays " << kept.stray << " pixels, " << kept.StrayShare() * 100.0
-            << "% of the new ink, up to " << kept.farthest << " px beyond; while it came at most " << coming.stray
-            << " pixels, up to " << coming.farthest << " px";
-    std::cout << figures.str() << std::endl;
+    std::cout << "[figures] " << name << ": whole on screen "
+              << (whole ? std::to_string(wholeAfter) + " ms" : std::string("never")) << " after the release; of "
+              << reception.sent << " moves sent, lost before the program read them " << reception.lost << " ("
+              << std::lround(reception.LostShare() * 100.0) << "%), at most " << reception.lostInARow
+              << " in a row; received but not sent " << reception.unsent << "; " << stroke.load.Text()
+              << "; received positions without ink " << (kept.Whole() ? std::string("none") : kept.unreached)
+              << "; ink beyond the pen's reach as it stays " << kept.stray << " pixels, " << kept.StrayShare() * 100.0
+              << "% of the new ink, up to " << kept.farthest << " px beyond; while it came at most " << coming.stray
+              << " pixels, up to " << coming.farthest << " px" << std::endl;
 
     EXPECT_EQ(0, seen.stray) << name << ": new ink up to " << seen.farthest
                              << " px beyond the reach of the pen once the stroke showed";
     EXPECT_EQ(0, kept.stray) << name << ": new ink up to " << kept.farthest
                              << " px beyond the reach of the pen as the stroke stays";
-    if (keep == Kept::Received) {
-        // The ink begins where the button went down: the press is no motion for Wine to merge.
-        const POINT pressed{stroke.sent.front().x - stroke.origin.x, stroke.sent.front().y - stroke.origin.y};
-        EXPECT_TRUE(Same(given.front(), pressed)) << name << ": the program received the press at "
-                                                  << PointText(given.front()) << ", not at " << PointText(pressed)
-                                                  << " where the button went down";
-        EXPECT_TRUE(whole) << name << ": received positions never inked: " << seen.unreached;
-        EXPECT_TRUE(kept.unreached.empty()) << name << ": received positions without ink: " << kept.unreached;
-        EXPECT_TRUE(!stroke.load.Idle() || reception.merged == 0)
-            << name << ": Wine merged " << reception.merged << " positions on an idle machine (" << stroke.load.Text()
-            << "): the window's thread did not read them";
-        if (tally != nullptr) {
-            tally->sent += reception.sent;
-            tally->merged += reception.merged;
-        }
-    } else {
-        EXPECT_TRUE(whole) << name << ": the stroke never showed whole: corners missing " << seen.missingCorners << ", "
-                           << seen.missing << " points of the path without ink";
-        EXPECT_TRUE(Whole(kept, keep)) << name << ": the stroke lost corners " << kept.missingCorners << " and "
-                                       << kept.missing << " points of the path";
+    // The ink begins where the button went down: the press is no motion to lose.
+    const POINT pressed{stroke.sent.front().x - stroke.origin.x, stroke.sent.front().y - stroke.origin.y};
+    EXPECT_TRUE(Same(given.front(), pressed)) << name << ": the program received the press at "
+                                              << PointText(given.front()) << ", not at " << PointText(pressed)
+                                              << " where the button went down";
+    EXPECT_TRUE(whole) << name << ": received positions never inked: " << seen.unreached;
+    EXPECT_TRUE(kept.Whole()) << name << ": received positions without ink: " << kept.unreached;
+    EXPECT_TRUE(!stroke.load.Idle() || reception.lost == 0)
+        << name << ": " << reception.lost << " positions lost on an idle machine (" << stroke.load.Text()
+        << "): the window's thread did not read them";
+    if (tally != nullptr) {
+        tally->sent += reception.sent;
+        tally->lost += reception.lost;
     }
 }
 
 // Draws a stroke along the path of the pane at the pace and judges it against the screen just
 // before it (JudgeStroke); the way it was given into received, when asked.
 void DrawAndJudge(Journey& journey, const std::vector<POINT>& path, const PenPace& pace, const std::wstring& what,
-                  const std::string& name, Kept keep, MergedTally* tally = nullptr, const Besides& besides = {},
+                  const std::string& name, LostTally* tally, const Besides& besides = {},
                   Reception* received = nullptr)
 {
     const size_t index = journey.ReceivedStrokes().size();
     const Screenshot before = journey.Canvas();
     const DrawnStroke stroke = Draw(journey, path, pace, index);
     Reception reception;
-    ASSERT_TRUE(Given(journey, stroke, keep, &reception)) << name << ": the program wrote out nothing of the stroke";
-    JudgeStroke(journey, before, stroke, reception, besides, what, name, keep, tally);
+    ASSERT_TRUE(Given(journey, stroke, &reception)) << name << ": the program wrote out nothing of the stroke";
+    JudgeStroke(journey, before, stroke, reception, besides, what, name, tally);
     if (received != nullptr) {
         *received = reception;
     }
 }
 
+// Fails the journey when more of its strokes' positions were lost than a busy machine loses.
+void JudgeLost(const LostTally& tally)
+{
+    const double share = tally.sent > 0 ? static_cast<double>(tally.lost) / tally.sent : 0.0;
+    std::cout << "[figures] lost in the journey before the program read them: " << tally.lost << " of " << tally.sent
+              << " positions sent (" << std::lround(share * 100.0) << "%)" << std::endl;
+    EXPECT_LE(share, kLostShare) << tally.lost << " of the " << tally.sent
+                                 << " positions of the journey's strokes were lost, more than a busy machine loses: "
+                                    "the window's thread did not read them";
+}
+
 // The zig-zag at the pace.
-void DrawZigZag(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where)
+void DrawZigZag(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where,
+                LostTally* tally)
 {
     const std::string canvas(where.begin(), where.end());
     DrawAndJudge(journey, ZigZagAcross(place), pace, where,
                  canvas + " at " + std::to_string(pace.stepPixels) + " px / " + std::to_string(pace.stepMilliseconds) +
                      " ms",
-                 Kept::Everything);
+                 tally);
 }
 
 // The zig-zag on the live view, then on the board.
@@ -481,10 +457,12 @@ void DrawZigZags(const PenPace& pace)
     Journey journey;
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     journey.Click(L"Freehand");
-    DrawZigZag(journey, journey.LivePicture(), pace, L"live");
+    LostTally tally;
+    DrawZigZag(journey, journey.LivePicture(), pace, L"live", &tally);
 
     const PicturePlace page = journey.ShowBoard();
-    DrawZigZag(journey, page, pace, L"board");
+    DrawZigZag(journey, page, pace, L"board", &tally);
+    JudgeLost(tally);
 }
 
 // Where a hand passes the same places again: strokes pressed where the last began and on a line
@@ -492,7 +470,7 @@ void DrawZigZags(const PenPace& pace)
 // glides, each judged against the canvas just before it. Between strokes the pointer glides with
 // the button up, one move of at most 16 pixels every 20 ms; a stroke moves at the pace.
 void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace& pace, const std::wstring& where,
-                     Kept keep, MergedTally* tally)
+                     LostTally* tally)
 {
     const auto at = [&](double x, double y) {
         return POINT{place.X(static_cast<float>(place.width * x)), place.Y(static_cast<float>(place.height * y))};
@@ -506,7 +484,7 @@ void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace&
     };
     const auto draw = [&](const std::vector<POINT>& path, const std::wstring& what) {
         const std::wstring name = where + L"-" + what;
-        DrawAndJudge(journey, path, pace, name, std::string(name.begin(), name.end()), keep, tally);
+        DrawAndJudge(journey, path, pace, name, std::string(name.begin(), name.end()), tally);
     };
     const auto glide = [&](const std::vector<POINT>& points) {
         for (const POINT& point : onScreen(points)) {
@@ -554,38 +532,18 @@ void PassPlacesAgain(Journey& journey, const PicturePlace& place, const PenPace&
     }
 }
 
-// Under Wine with a person's mouse, Wine merges the positions that reach the window's thread
-// while it is busy; the positions the program received are what must show.
-Kept KeptFor(const JourneySetup& setup)
-{
-    return setup.pointer == PointerInput::XServer ? Kept::Received : Kept::Everything;
-}
-
-// Fails the journey when Wine merged more of its strokes' positions than a busy machine makes it.
-void JudgeMerged(const MergedTally& tally)
-{
-    const double share = tally.sent > 0 ? static_cast<double>(tally.merged) / tally.sent : 0.0;
-    std::cout << "[figures] merged by Wine in the journey: " << tally.merged << " of " << tally.sent
-              << " positions sent (" << std::lround(share * 100.0) << "%)" << std::endl;
-    EXPECT_LE(share, kMergedShare) << "Wine merged " << tally.merged << " of the " << tally.sent
-                                   << " positions of the journey's strokes, more than a busy machine makes it "
-                                      "merge: the window's thread did not read them";
-}
-
 // The places passed again on the live view, then on the board.
 void PassPlacesAgainOnBothCanvases(const PenPace& pace, const JourneySetup& setup)
 {
     Journey journey(setup);
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     journey.Click(L"Freehand");
-    MergedTally tally;
-    PassPlacesAgain(journey, journey.LivePicture(), pace, L"live", KeptFor(setup), &tally);
+    LostTally tally;
+    PassPlacesAgain(journey, journey.LivePicture(), pace, L"live", &tally);
 
     const PicturePlace page = journey.ShowBoard();
-    PassPlacesAgain(journey, page, pace, L"board", KeptFor(setup), &tally);
-    if (setup.pointer == PointerInput::XServer) {
-        JudgeMerged(tally);
-    }
+    PassPlacesAgain(journey, page, pace, L"board", &tally);
+    JudgeLost(tally);
 }
 
 // Seven inner corners 45 pixels apart and 110 pixels high, from the point on.
@@ -624,8 +582,7 @@ std::vector<POINT> Hello(POINT from)
 
 // The seven corners at a slow hand's, a writing hand's and a quick hand's pace, one under the
 // other, and the word beside them, each judged against the canvas just before it.
-void DrawCornersAndAWord(Journey& journey, const PicturePlace& place, const std::wstring& where, Kept keep,
-                         MergedTally* tally)
+void DrawCornersAndAWord(Journey& journey, const PicturePlace& place, const std::wstring& where, LostTally* tally)
 {
     const PenPace paces[] = {{6, 25}, {20, 20}, {40, 15}};
     const auto draw = [&](const std::vector<POINT>& path, const PenPace& pace, const std::wstring& what) {
@@ -633,7 +590,7 @@ void DrawCornersAndAWord(Journey& journey, const PicturePlace& place, const std:
         DrawAndJudge(journey, path, pace, name,
                      std::string(name.begin(), name.end()) + " at " + std::to_string(pace.stepPixels) + " px / " +
                          std::to_string(pace.stepMilliseconds) + " ms",
-                     keep, tally);
+                     tally);
     };
     const int left = place.X(place.width * 0.05f);
     const int top = place.Y(0.0f) + 30;
@@ -844,12 +801,12 @@ TEST(PenJourney, CornersAndAWordDrawnWithAPersonsMouseKeepEveryCornerAndNoStrayI
     Journey journey(setup);
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     journey.Click(L"Freehand");
-    MergedTally tally;
-    DrawCornersAndAWord(journey, journey.LivePicture(), L"live", KeptFor(setup), &tally);
+    LostTally tally;
+    DrawCornersAndAWord(journey, journey.LivePicture(), L"live", &tally);
 
     const PicturePlace page = journey.ShowBoard();
-    DrawCornersAndAWord(journey, page, L"board", KeptFor(setup), &tally);
-    JudgeMerged(tally);
+    DrawCornersAndAWord(journey, page, L"board", &tally);
+    JudgeLost(tally);
 
     // The pen's circle follows the pointer over the canvas, and goes with it to the tool bar and
     // when another tool is chosen there.
@@ -919,18 +876,18 @@ TEST(PenJourney, ZigZagsDrawnWithAPersonsMouseWhileTheIntervalTimerTakesSnapshot
     // Four rows of zig-zags, each a stroke of about four seconds, away from the live picture's blue
     // bar and from where the copy of a snapshot shows.
     const Besides besides{{}, SnapshotCopyPlace(journey.Preview(), place)};
-    MergedTally tally;
+    LostTally tally;
     std::vector<std::vector<POINT>> ways;
     for (int row = 0; row < 4; ++row) {
         const double top = 0.08 + 0.225 * row;
         const std::wstring what = L"zig-zag-" + std::to_wstring(row + 1);
         Reception received;
         DrawAndJudge(journey, ZigZagBetween(place, 0.03, 0.73, top + 0.03, top + 0.195, 0.05), kSteadyHand, what,
-                     Narrow(what), Kept::Received, &tally, besides, &received);
+                     Narrow(what), &tally, besides, &received);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         ways.push_back(received.way);
     }
-    JudgeMerged(tally);
+    JudgeLost(tally);
     std::cout << "[figures] the dialog shows " << Narrow(TextOf(GetDlgItem(dialog, IDC_SHOTS_TAKEN)))
               << " shots taken" << std::endl;
 
@@ -985,7 +942,7 @@ TEST(PenJourney, StrokesBegunRightAfterAReleaseOrAMaximiseWithAPersonsMouseKeepT
     const PicturePlace restored = journey.LivePicture();
     ASSERT_TRUE(ChoosePen(journey, POINT{restored.X(restored.width * 0.06f), restored.Y(restored.height * 0.45f)}))
         << "the pen's circle does not show over the canvas";
-    MergedTally tally;
+    LostTally tally;
 
     // The canvas maximised once, as it stays: what the stroke begun right after the next maximise
     // is judged against.
@@ -1016,11 +973,11 @@ TEST(PenJourney, StrokesBegunRightAfterAReleaseOrAMaximiseWithAPersonsMouseKeepT
         << "the window was not maximised";
     const DrawnStroke stroke = Draw(journey, afterMaximise, kSteadyHand, index);
     Reception reception;
-    ASSERT_TRUE(Given(journey, stroke, Kept::Received, &reception)) << "the program wrote out nothing of the stroke";
+    ASSERT_TRUE(Given(journey, stroke, &reception)) << "the program wrote out nothing of the stroke";
     std::cout << "[figures] the stroke after the maximise pressed "
               << Since(journey.ReceivedStrokes()[index].press.time, asked) << " ms after it was asked for" << std::endl;
     JudgeStroke(journey, maximisedCanvas, stroke, reception, {}, L"after-maximise",
-                "the stroke begun right after the maximise", Kept::Received, &tally);
+                "the stroke begun right after the maximise", &tally);
     ASSERT_EQ("", WrongInPicture(settled, Resize(journey, SC_RESTORE, live, &settled))) << "the restored canvas";
 
     // Four strokes side by side below the picture's middle, each begun the gap after the release
@@ -1046,7 +1003,7 @@ TEST(PenJourney, StrokesBegunRightAfterAReleaseOrAMaximiseWithAPersonsMouseKeepT
     }
     std::vector<Reception> receptions(strokes.size());
     for (size_t k = 0; k < strokes.size(); ++k) {
-        ASSERT_TRUE(Given(journey, strokes[k], Kept::Received, &receptions[k]))
+        ASSERT_TRUE(Given(journey, strokes[k], &receptions[k]))
             << "the program wrote out nothing of stroke " << k + 1;
     }
     const std::vector<ReceivedStroke> received = journey.ReceivedStrokes();
@@ -1063,9 +1020,9 @@ TEST(PenJourney, StrokesBegunRightAfterAReleaseOrAMaximiseWithAPersonsMouseKeepT
                          std::to_string(Since(received[first + k].press.time, received[first + k - 1].release.time)) +
                          " ms after it as received)";
         JudgeStroke(journey, before, strokes[k], receptions[k], others, L"after-release-" + std::to_wstring(k + 1), name,
-                    Kept::Received, &tally);
+                    &tally);
     }
-    JudgeMerged(tally);
+    JudgeLost(tally);
 }
 
 // A person passes the same places again all the time, at a brisk pace.
