@@ -115,7 +115,9 @@ DWORD PointerTrail::Now() const
 
 bool PointerTrail::Follows(DWORD time, DWORD now) const
 {
-    return Since(time, m_taken.time) >= 0 && Since(time, now) <= kClockTolerance;
+    // Without copies every entry is on the press's clock, however late the thread took the press:
+    // a thread starved for seconds takes the press together with the moves after it.
+    return Since(time, m_taken.time) >= 0 && (!m_heldTwice || Since(time, now) <= kClockTolerance);
 }
 
 void PointerTrail::Start(POINT screen, DWORD time)

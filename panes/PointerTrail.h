@@ -40,7 +40,7 @@ namespace Quillmark {
 // tick of the clock, so copies are told only where there are any: under Wine, in a stroke whose
 // press was injected. A person's mouse gives each position once, on Windows and through the X
 // server under Wine (which tells its input as the hardware's), on one clock: every entry is
-// taken, revisits included.
+// taken, revisits included, however late the thread takes the press.
 //
 // When the history no longer holds the entry read from last (more entries came meanwhile than it
 // holds), the stroke goes straight from the last position taken to the oldest one passed after
@@ -94,8 +94,9 @@ public:
 
 private:
     static constexpr int kHistorySize = 64;
-    // How far the press's clock may run behind the pointer's latest positions: as late as a
-    // starved window's thread takes the press from its queue. The copies' clock lies further off.
+    // How far the press's clock may run behind the pointer's latest positions, where they are
+    // held twice: as late as a starved window's thread takes the press from its queue. The
+    // copies' clock lies further off.
     static constexpr long long kClockTolerance = 5000;
     // Copies are told by several positions held twice, each copy as far from its original as the
     // others, within a few milliseconds.

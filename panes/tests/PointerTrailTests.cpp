@@ -1075,6 +1075,19 @@ TEST(PointerTrailTest, DrawsEveryPositionOfAMouseThatKeepsNoCopies)
             release(mouse);
         }
     };
+    // A zig-zag of about 6.5 s at 150 pixels a second, its press taken by a thread that stalls
+    // for 6 s from it: the thread takes the press with the positions after it, seconds later
+    // on the clock than the press's time.
+    const auto pressTakenLate = [&](Mouse& mouse) {
+        std::vector<Spot> corners;
+        for (int corner = 0; corner < 9; ++corner) {
+            corners.push_back(Spot{100.0 + 45.0 * corner, corner % 2 == 0 ? 600.0 : 710.0});
+        }
+        pressAt(mouse, corners.front());
+        mouse.Stall(6000.0);
+        mouse.Move(mouse.Walk(corners, 150.0));
+        release(mouse);
+    };
     // A circle of radius 30 gone round twice at 600 pixels a second.
     const auto circleTwice = [&](Mouse& mouse) {
         pressAt(mouse, Spot{530, 300});
@@ -1102,9 +1115,11 @@ TEST(PointerTrailTest, DrawsEveryPositionOfAMouseThatKeepsNoCopies)
         {"zig-zags at 1,000 Hz with a stall of 600 ms", windows, 1000.0, painting, stalledZigZags},
         {"zig-zags at 1,000 Hz with a stall of 600 ms", windowsFine, 1000.0, painting, stalledZigZags},
         {"zig-zags at 125 Hz with a stall of 600 ms", windows, 125.0, painting, stalledZigZags},
+        {"a zig-zag at 125 Hz whose press is taken 6 s late", windows, 125.0, painting, pressTakenLate},
         {"a circle twice round at 1,000 Hz", xServer, 1000.0, keepingUp, circleTwice},
         {"a stop with a tremor at 1,000 Hz", xServer, 1000.0, keepingUp, stopWithATremor},
         {"zig-zags at 1,000 Hz with a stall of 600 ms", xServer, 1000.0, keepingUp, stalledZigZags},
+        {"a zig-zag at 1,000 Hz whose press is taken 6 s late", xServer, 1000.0, keepingUp, pressTakenLate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.history.name) + ": " + c.name);
