@@ -1,5 +1,7 @@
 #include "BarTestSupport.h"
 
+#include <climits>
+
 #include <commctrl.h>
 
 #include "common/AppDirectory.h"
@@ -60,6 +62,11 @@ int DispatchCounting(const std::function<bool(const MSG&)>& counted, int wanted,
         DispatchMessageW(&message);
     }
     return seen;
+}
+
+bool IsThreadTick(const MSG& message)
+{
+    return message.message == WM_TIMER && message.hwnd == nullptr;
 }
 
 } // namespace
@@ -234,10 +241,21 @@ void BarTest::Settle()
 
 void PumpTicks(int ticks)
 {
-    const int seen = DispatchCounting(
-        [](const MSG& message) { return message.message == WM_TIMER && message.hwnd == nullptr; }, ticks, 20000);
+    const int seen = DispatchCounting(IsThreadTick, ticks, 20000);
     ASSERT_EQ(ticks, seen);
     Quillmark::Testing::PumpMessagesFor(100);
+}
+
+bool PumpCountingTicksUntil(const std::function<bool()>& condition, int* ticks)
+{
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start >= 60000) {
+            return false;
+        }
+        *ticks += DispatchCounting(IsThreadTick, INT_MAX, 50);
+    }
+    return true;
 }
 
 std::vector<std::string> Describe(const std::vector<Command>& commands)

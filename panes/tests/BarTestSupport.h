@@ -128,6 +128,11 @@ private:
 // of times.
 void PumpTicks(int ticks);
 
+// Dispatches messages until the condition holds (false after 60 s); adds to *ticks the ticks of
+// the thread's timers without a window dispatched meanwhile, which a test counting ticks must
+// not miss however long the condition takes on a busy machine.
+bool PumpCountingTicksUntil(const std::function<bool()>& condition, int* ticks);
+
 // "id/argument" of each command, for comparing sequences.
 std::vector<std::string> Describe(const std::vector<Command>& commands);
 

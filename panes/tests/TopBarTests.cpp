@@ -112,7 +112,11 @@ TEST_F(TopBarTest, TipShowsImageAndTwoLinesUntilTheThirdTick)
                      reinterpret_cast<LPARAM>(&tip));
     };
     sendTip(L"Rotate\n90");
-    ASSERT_TRUE(Quillmark::Testing::PumpMessagesUntil([&] { return InkOf(title).image > 20; }));
+    // The tip's ticks count from the send: on a busy machine one can pass before its image is
+    // on the screen.
+    int ticks = 0;
+    ASSERT_TRUE(PumpCountingTicksUntil([&] { return InkOf(title).image > 20; }, &ticks));
+    ASSERT_LT(ticks, 3) << "the tip showed only after its third tick";
     Quillmark::Testing::Screenshot::OfClientArea(m_bar).SavePng(L"top_bar_tip.png");
     const TitleInk shown = InkOf(title);
     EXPECT_GT(shown.text, 40) << "no text beside the image";
@@ -120,7 +124,7 @@ TEST_F(TopBarTest, TipShowsImageAndTwoLinesUntilTheThirdTick)
     EXPECT_GT(shown.textBelowMiddle, 15);
     EXPECT_GT(shown.text - shown.textBelowMiddle, 15);
 
-    PumpTicks(2);
+    PumpTicks(2 - ticks);
     EXPECT_GT(InkOf(title).image, 20) << "gone before the third tick";
     // A new tip replaces it and starts the count again.
     sendTip(L"Freeze\nOn");
