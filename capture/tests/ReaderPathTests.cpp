@@ -596,6 +596,21 @@ std::vector<LPARAM> PositionsAfterTheMark(CanvasWindow& window)
     return positions;
 }
 
+// Whether the window was told of the clip's end after the mark.
+bool EndedAfterTheMark(CanvasWindow& window)
+{
+    window.TakePosted();
+    bool ended = false;
+    for (const Notification& notification : window.Notifications()) {
+        if (notification.code == NotifyUndoAvailable) {
+            ended = false;
+        } else if (notification.code == NotifyEndOfStream) {
+            ended = true;
+        }
+    }
+    return ended;
+}
+
 // The mark: a notification the reader paths never post.
 void Mark(CanvasWindow& window)
 {
@@ -616,28 +631,55 @@ std::string Listed(const std::vector<LPARAM>& positions)
 // asked before the seek from the old place after the seek, and that frame, paced 2 s ahead,
 // held up the new place's, which then came in a rush), and the frames show in the order of
 // their times (frames waiting for their time on several of the reader's threads raced).
+// A clip that reached its end before a press is paused at its start, and the seek shows the
+// place's frame only; the clip then plays on from there. One round lets the clip play to its
+// end first; a test thread seconds late on a busy machine does the same to any round.
 TEST_F(ReaderPathTest, ASeekBackShowsTheNewPlaceFirstAndItsFramesInOrder)
 {
     constexpr LPARAM kFrom = 800;
     constexpr LPARAM kPlace = 250;
     // Four frames past the place, however many the window reads at once.
     constexpr LPARAM kNear = 300;
+    constexpr int kEndedRound = 1;
     PostedFailures failures(m_window->Handle());
     for (const bool sound : {false, true}) {
         SCOPED_TRACE(sound ? "with sound" : "without sound");
         ASSERT_EQ(S_OK, OpenClip(sound));
-        const auto fourShown = [&] { return PositionsAfterTheMark(*m_window).size() >= 4; };
+        // Four frames from the place, or the place's frame of a clip its end paused.
+        const auto settled = [&] {
+            const size_t shown = PositionsAfterTheMark(*m_window).size();
+            return shown >= 4 || (shown >= 1 && !CPreviewProbe::ReadingEnabled(*m_object.Get()) &&
+                                  !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting);
+        };
+        // Plays on from the place when the seek left the clip paused; an end told after the
+        // press came from before it.
+        const auto playOn = [&] {
+            if (PositionsAfterTheMark(*m_window).size() >= 4) {
+                return;
+            }
+            EXPECT_FALSE(EndedAfterTheMark(*m_window));
+            EXPECT_EQ(S_OK, m_object->ResumeReading());
+        };
         std::vector<std::string> failed;
         const int rounds = SeekRounds(10);
         for (int round = 0; round < rounds; ++round) {
+            if (round == kEndedRound) {
+                ASSERT_TRUE(Testing::PumpMessagesUntil(
+                    [&] { return !m_window->Received(NotifyEndOfStream).empty(); }, 60000));
+            }
             ASSERT_EQ(S_OK, m_object->Seek(0, kFrom));
             Mark(*m_window);
             ASSERT_EQ(S_OK, m_object->Seek(1, kFrom));
-            ASSERT_TRUE(Testing::PumpMessagesUntil(fourShown, 30000));
+            ASSERT_TRUE(Testing::PumpMessagesUntil(settled, 30000));
+            if (round == kEndedRound) {
+                EXPECT_EQ(1u, PositionsAfterTheMark(*m_window).size());
+            }
+            playOn();
             ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
             Mark(*m_window);
             ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
-            ASSERT_TRUE(Testing::PumpMessagesUntil(fourShown, 30000));
+            ASSERT_TRUE(Testing::PumpMessagesUntil(settled, 30000));
+            playOn();
             const std::vector<LPARAM> positions = PositionsAfterTheMark(*m_window);
             if (positions.front() < kPlace || positions.front() > kNear ||
                 !std::is_sorted(positions.begin(), positions.end())) {
