@@ -155,13 +155,26 @@ struct Reception {
 // was received when an entry holds it, and the way goes through those received in the order they
 // were sent. A place the drag passes twice then counts as received on both passes, which puts no
 // other place on the way. Copies on a clock of their own fall outside the stroke's times; their
-// originals are there, unless lost too.
+// originals are there, unless lost too. Through the X server the history also holds, before the
+// press's own entry, the way the pointer came; as the program's trail does, the stroke starts at
+// that entry, since those positions can carry times after the press's (the glide to a stroke
+// begun while the window was being maximised came timed 4 s after it).
 Reception Received(const ReceivedStroke& stroke, const std::vector<POINT>& sent, POINT paneOrigin, PointerInput input)
 {
+    auto first = stroke.entries.begin();
+    if (input == PointerInput::XServer) {
+        const auto press =
+            std::find_if(stroke.entries.begin(), stroke.entries.end(), [&](const ReceivedStroke::Input& entry) {
+                return Same(entry.screen, stroke.press.screen) && entry.time == stroke.press.time;
+            });
+        if (press != stroke.entries.end()) {
+            first = press + 1;
+        }
+    }
     std::vector<POINT> entries;
-    for (const ReceivedStroke::Input& entry : stroke.entries) {
-        if (Since(entry.time, stroke.press.time) >= 0 && Since(entry.time, stroke.release.time) <= 0) {
-            entries.push_back(entry.screen);
+    for (auto entry = first; entry != stroke.entries.end(); ++entry) {
+        if (Since(entry->time, stroke.press.time) >= 0 && Since(entry->time, stroke.release.time) <= 0) {
+            entries.push_back(entry->screen);
         }
     }
     entries.push_back(stroke.release.screen);
