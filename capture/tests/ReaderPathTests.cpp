@@ -579,36 +579,26 @@ int SeekRounds(int rounds)
     return std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr ? 100 : rounds;
 }
 
-// The positions the window was told of after the mark, which a test posts to it once a seek's
-// press has returned: every position posted before its move was made is queued before the mark,
-// and reading waits for the release.
-std::vector<LPARAM> PositionsAfterTheMark(CanvasWindow& window)
+// The values of the notifications of one code the window was told of after the mark, which a
+// test posts to it once a seek's press has returned: every notification posted before its move
+// was made is queued before the mark, and reading waits for the release.
+std::vector<LPARAM> AfterTheMark(CanvasWindow& window, NotifyCode code)
 {
     window.TakePosted();
-    std::vector<LPARAM> positions;
+    std::vector<LPARAM> values;
     for (const Notification& notification : window.Notifications()) {
         if (notification.code == NotifyUndoAvailable) {
-            positions.clear();
-        } else if (notification.code == NotifyPlaybackPosition) {
-            positions.push_back(notification.value);
+            values.clear();
+        } else if (notification.code == code) {
+            values.push_back(notification.value);
         }
     }
-    return positions;
+    return values;
 }
 
-// Whether the window was told of the clip's end after the mark.
-bool EndedAfterTheMark(CanvasWindow& window)
+std::vector<LPARAM> PositionsAfterTheMark(CanvasWindow& window)
 {
-    window.TakePosted();
-    bool ended = false;
-    for (const Notification& notification : window.Notifications()) {
-        if (notification.code == NotifyUndoAvailable) {
-            ended = false;
-        } else if (notification.code == NotifyEndOfStream) {
-            ended = true;
-        }
-    }
-    return ended;
+    return AfterTheMark(window, NotifyPlaybackPosition);
 }
 
 // The mark: a notification the reader paths never post.
@@ -657,7 +647,7 @@ TEST_F(ReaderPathTest, ASeekBackShowsTheNewPlaceFirstAndItsFramesInOrder)
             if (PositionsAfterTheMark(*m_window).size() >= 4) {
                 return;
             }
-            EXPECT_FALSE(EndedAfterTheMark(*m_window));
+            EXPECT_EQ(std::vector<LPARAM>{}, AfterTheMark(*m_window, NotifyEndOfStream));
             EXPECT_EQ(S_OK, m_object->ResumeReading());
         };
         std::vector<std::string> failed;
