@@ -601,9 +601,27 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Mov
     // Under the object lock: a close may be releasing the reader on another thread.
     CriticalSectionLock hold(m_objectLock);
     // A move asked or made since the end was handed out leaves the end behind, as it leaves a
-    // frame. The rewind is not waited for: its flush's answer takes the object lock held here.
+    // frame.
     const ReaderRequests::Moves now = m_readerReads.LastMoves();
-    if (now.waiting || now.made != taken.made || !m_readerReads.MoveUnlessMoving(0)) {
+    if (now.waiting || now.made != taken.made) {
+        return S_OK;
+    }
+    // An end whose read a move left unanswered when it flushed (quiet a while on a busy machine)
+    // may come only now, and would rewind the clip from the place the user chose. The reader
+    // tells: a read of the stream answers the end again at the clip's end, and a frame of the
+    // place otherwise. A paused clip is asked on its next play.
+    if (m_readerReads.TakeLateAnswer(taken)) {
+        if (m_readingEnabled == 0) {
+            return S_OK;
+        }
+        const HRESULT hr = m_readerReads.Read(streamIndex);
+        if (FAILED(hr)) {
+            PostError(hr);
+        }
+        return hr;
+    }
+    // The rewind is not waited for: its flush's answer takes the object lock held here.
+    if (!m_readerReads.MoveUnlessMoving(0)) {
         return S_OK;
     }
     m_soundEnded = false;

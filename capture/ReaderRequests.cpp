@@ -74,6 +74,7 @@ void ReaderRequests::Begin(IMFSourceReader* reader)
     m_readsInside = 0;
     m_readTaken = false;
     m_flushes = 0;
+    m_lateAnswers = 0;
     m_held.clear();
     UpdateEvents();
 }
@@ -248,6 +249,7 @@ HRESULT ReaderRequests::StartMove(LONGLONG position, bool unlessMoving, unsigned
         if (!m_moveWaiting) {
             m_moveWaiting = true;
             m_moveFlushAsked = false;
+            m_moveUnanswered = 0;
             m_moveReadsEnd = GetTickCount64() + (unlessMoving ? 0 : m_readsWait.most);
         }
         m_moveFlushes = 0;
@@ -290,6 +292,9 @@ void ReaderRequests::AdvanceMove()
         }
         m_moveFlushAsked = true;
         ++m_moveFlushes;
+        // Reads the reader has taken and not answered: the flush drops them, or their answers,
+        // handed out before it, come later.
+        m_moveUnanswered += std::max(m_reads - m_readsInside, 0);
         reader = m_reader;
         generation = Count(Answer::Flush);
     }
@@ -358,6 +363,8 @@ void ReaderRequests::Flushed()
             if (SUCCEEDED(hr)) {
                 ++m_movesMade;
                 m_madePosition = position;
+                // A later move leaves the late answers of an earlier one as they were.
+                m_lateAnswers += std::exchange(m_moveUnanswered, 0);
             }
             held = EndMove(hr);
         }
@@ -389,6 +396,16 @@ ReaderRequests::Moves ReaderRequests::LastMoves()
 {
     CriticalSectionLock hold(m_lock);
     return Moves{m_moveWaiting, m_movesMade, m_madePosition};
+}
+
+bool ReaderRequests::TakeLateAnswer(const Moves& taken)
+{
+    CriticalSectionLock hold(m_lock);
+    if (taken.made != m_movesMade || m_lateAnswers == 0) {
+        return false;
+    }
+    --m_lateAnswers;
+    return true;
 }
 
 void ReaderRequests::Hold(DWORD stream)

@@ -54,6 +54,11 @@ namespace Quillmark {
 // likewise waits for the reads asked to be answered before it flushes, flushes even when it
 // counts none, and flushes again while reads are answered after its flush's answer.
 //
+// The answer to a read such a move left unanswered may still come after the move: Wine may have
+// handed it out before the flush and run its callback only later, on a busy machine long after.
+// Nothing tells it from the new place's: where acting on a stale answer would undo the move, the
+// owner doubts as many answers as the moves left such reads (TakeLateAnswer).
+//
 // The reader is asked outside the lock, through a reference of the request's own: a request
 // that Wine's reader keeps holds up neither the callbacks nor the owner's close, and the reader
 // lasts until the request returns. A request the reader refuses is taken back, as if it had
@@ -132,6 +137,10 @@ public:
     // from its callback.
     bool MoveUnlessMoving(LONGLONG position);
     Moves LastMoves();
+    // Whether an answer whose callback began under the moves taken may be one of the reads the
+    // moves made so far left unanswered when they flushed; each time it says so it counts one of
+    // them off. False once none is left, and for an answer begun under an earlier move.
+    bool TakeLateAnswer(const Moves& taken);
     // Asks nothing more of the reader: reads, flushes and moves after it do nothing, held reads
     // are dropped and a waiting move is given up (MF_E_SHUTDOWN).
     void Stop();
@@ -220,6 +229,10 @@ private:
     HRESULT m_moveResult = S_OK;
     unsigned m_movesMade = 0;
     LONGLONG m_madePosition = 0;
+    // Reads asked before the waiting move that were unanswered when its flushes were asked; of
+    // those the moves made left, the ones not yet counted off (TakeLateAnswer).
+    int m_moveUnanswered = 0;
+    int m_lateAnswers = 0;
     // When the last callback ended, and when a read was last asked, refused or answered (tick
     // counts).
     ULONGLONG m_lastAnswer = 0;

@@ -1,8 +1,8 @@
 // The canvas object's Media Foundation reader paths on a real canvas under Wine: the frame queue
 // of a reader recording, device-change codes, the reader's end of stream, cameras Wine does
 // not list and a camera of the test's own read through Wine's source reader, the generated
-// clips through Wine's source reader with seeking and pausing, the handles and threads opens
-// leave, the MP4 recording through a fake sink writer, and the failures the owner is told of.
+// clips through Wine's source reader with seeking and pausing, an end from before a seek that
+// comes after it, the handles and threads opens leave, the MP4 recording through a fake sink writer, and the failures the owner is told of.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,6 +35,7 @@
 #include "capture/tests/FakeAudioEndpoints.h"
 #include "capture/tests/FakeCameraSource.h"
 #include "capture/tests/FakeSinkWriter.h"
+#include "capture/tests/FakeSourceReader.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "testing/TemporaryFolder.h"
 
@@ -50,6 +52,7 @@ using Quillmark::CaptureTests::FakeCameraStream;
 using Quillmark::CaptureTests::FakeMediaPlatform;
 using Quillmark::CaptureTests::FakePlatform;
 using Quillmark::CaptureTests::FakeSinkWriter;
+using Quillmark::CaptureTests::FakeSourceReader;
 using Quillmark::CaptureTests::Guid;
 using Quillmark::CaptureTests::Number;
 using Quillmark::CaptureTests::Pair;
@@ -755,6 +758,59 @@ TEST_F(ReaderPathTest, ASeekAsTheClipEndsIsNotUndoneByThatEnd)
         EXPECT_EQ(std::vector<std::string>{}, failed) << failed.size() << " of " << rounds << " rounds";
         EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
         EXPECT_EQ(S_OK, m_object->CloseCamera());
+    }
+}
+
+// An end of the clip whose read a seek's flush left unanswered (it was quiet a while, as a read
+// is on a busy machine) and whose callback comes only after the seek's move, as Wine's may: the
+// clip stays at the seek's place and plays on, and the reader is asked the stream again. The end
+// it answers then, at the clip's end, ends the clip as any end does.
+TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
+{
+    constexpr LONGLONG kDuration = 30000000;
+    constexpr int kPlace = 500;
+    int context = 1;
+    std::atomic<int> reads{0};
+    std::atomic<bool> gone{false};
+    std::mutex lock;
+    std::vector<std::thread> flushAnswers;
+    ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+        [&]() -> HRESULT {
+            ++reads;
+            return S_OK;
+        },
+        [&]() -> HRESULT {
+            // Answered on a thread of its own, as Wine answers on one of its queue's.
+            std::lock_guard<std::mutex> hold(lock);
+            flushAnswers.emplace_back([this, &context] { m_object->OnFlush(0, &context); });
+            return S_OK;
+        },
+        gone, [] { return S_OK; }));
+    CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), kDuration);
+    // The read whose answer is that end.
+    ASSERT_EQ(S_OK, m_object->ResumeReading());
+    ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
+    ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
+    m_window->Forget();
+    const int asked = reads;
+    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0, MF_SOURCE_READERF_ENDOFSTREAM, 0, nullptr, &context));
+    EXPECT_TRUE(m_window->Received(NotifyEndOfStream).empty());
+    ReaderRequests::Moves moves = CPreviewProbe::ReaderMoves(*m_object.Get());
+    EXPECT_FALSE(moves.waiting);
+    EXPECT_EQ(kPlace * kDuration / 1000, moves.position);
+    EXPECT_TRUE(CPreviewProbe::ReadingEnabled(*m_object.Get()));
+    EXPECT_EQ(asked + 1, reads);
+    // The reader's answer to that read.
+    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0, MF_SOURCE_READERF_ENDOFSTREAM, 0, nullptr, &context));
+    EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
+    EXPECT_FALSE(CPreviewProbe::ReadingEnabled(*m_object.Get()));
+    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting; }, 20000));
+    moves = CPreviewProbe::ReaderMoves(*m_object.Get());
+    EXPECT_EQ(0, moves.position);
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+    std::lock_guard<std::mutex> hold(lock);
+    for (std::thread& answer : flushAnswers) {
+        answer.join();
     }
 }
 

@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "capture/ReaderRequests.h"
+#include "capture/tests/FakeSourceReader.h"
 #include "common/UniqueHandle.h"
-#include "framework/ComBase.h"
 #include "framework/ComPtr.h"
 
 namespace Quillmark::CaptureTests {
@@ -28,38 +28,6 @@ namespace {
 
 // Far beyond anything the release waits for: only a hang runs into it.
 constexpr DWORD kHangGuard = 20000;
-
-// A source reader whose reads, flushes and positions answer what the test gives them; it says
-// when it goes.
-class FakeReader final : public ComBase<QiList<IMFSourceReader, QiListNil>> {
-public:
-    FakeReader(std::function<HRESULT()> read, std::function<HRESULT()> flush, std::atomic<bool>& gone,
-               std::function<HRESULT()> position = [] { return E_NOTIMPL; })
-        : m_read(std::move(read)), m_flush(std::move(flush)), m_position(std::move(position)), m_gone(gone)
-    {
-    }
-    ~FakeReader() override { m_gone = true; }
-
-    HRESULT STDMETHODCALLTYPE ReadSample(DWORD, DWORD, DWORD*, DWORD*, LONGLONG*, IMFSample**) override
-    {
-        return m_read();
-    }
-    HRESULT STDMETHODCALLTYPE Flush(DWORD) override { return m_flush(); }
-    HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD, BOOL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetStreamSelection(DWORD, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD, DWORD, IMFMediaType**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD, IMFMediaType**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD, DWORD*, IMFMediaType*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID, REFPROPVARIANT) override { return m_position(); }
-    HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD, REFGUID, REFIID, void**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD, REFGUID, PROPVARIANT*) override { return E_NOTIMPL; }
-
-private:
-    std::function<HRESULT()> m_read;
-    std::function<HRESULT()> m_flush;
-    std::function<HRESULT()> m_position;
-    std::atomic<bool>& m_gone;
-};
 
 KernelHandle NewEvent()
 {
@@ -95,7 +63,7 @@ TEST(ReaderRequestsTest, RefusedRequestsLeaveTheCountAndTheQuietAsTheyWere)
         std::atomic<bool> refuse{false};
         std::vector<std::thread> answers;
         std::atomic<bool> gone{false};
-        ComPtr<IMFSourceReader> reader(new FakeReader(
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
             [&] { return refuse ? MF_E_NOTACCEPTING : S_OK; },
             [&]() -> HRESULT {
                 if (refuse) {
@@ -144,7 +112,7 @@ TEST(ReaderRequestsTest, AReadThatNeverReturnsHoldsUpNeitherTheCallbacksNorTheRe
         const KernelHandle leave = NewEvent();
         std::vector<std::thread> answers;
         std::atomic<bool> gone{false};
-        ComPtr<IMFSourceReader> reader(new FakeReader(
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
             [&]() -> HRESULT {
                 SetEvent(inside.Get());
                 WaitForSingleObject(leave.Get(), INFINITE);
@@ -221,7 +189,7 @@ TEST(ReaderRequestsTest, MovesAndReadsReachTheReaderInTheOrderAsked)
         std::vector<std::thread> answers;
         const KernelHandle flushed = NewEvent();
         std::atomic<bool> gone{false};
-        ComPtr<IMFSourceReader> reader(new FakeReader(
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
             [&]() -> HRESULT {
                 call(flushPending ? "refused read" : "read");
                 return flushPending ? MF_E_NOTACCEPTING : S_OK;
@@ -301,7 +269,7 @@ TEST(ReaderRequestsTest, AFlushAnsweredWhileAReadIsInsideTheReaderLeavesTheReadC
         std::atomic<int> flushesWhileInside{0};
         std::vector<std::thread> answers;
         std::atomic<bool> gone{false};
-        ComPtr<IMFSourceReader> reader(new FakeReader(
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
             [&]() -> HRESULT {
                 readInside = true;
                 SetEvent(inside.Get());
@@ -367,6 +335,7 @@ TEST(ReaderRequestsTest, AFlushAnsweredWhileAReadIsInsideTheReaderLeavesTheReadC
 // from the place the reader left. A move therefore flushes only once the reads asked before it
 // are answered (their answers tell they came while it waited), or, for a read the reader never
 // answers, once they have been quiet a while; then it sets the position at the flush's answer.
+// The answer to a read it left so may still come after the move, and is doubted once.
 TEST(ReaderRequestsTest, AMoveFlushesOnlyOnceTheReadsAskedBeforeItAreAnswered)
 {
     struct Case {
@@ -395,7 +364,7 @@ TEST(ReaderRequestsTest, AMoveFlushesOnlyOnceTheReadsAskedBeforeItAreAnswered)
         std::vector<std::thread> answers;
         const KernelHandle flushed = NewEvent();
         std::atomic<bool> gone{false};
-        ComPtr<IMFSourceReader> reader(new FakeReader(
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
             [&]() -> HRESULT {
                 call("read");
                 return S_OK;
@@ -437,6 +406,11 @@ TEST(ReaderRequestsTest, AMoveFlushesOnlyOnceTheReadsAskedBeforeItAreAnswered)
         EXPECT_FALSE(moves.waiting);
         EXPECT_EQ(1u, moves.made);
         EXPECT_EQ(10000000, moves.position);
+        // The answer of a read the flush left unanswered may still come, from before the move,
+        // once; an answer begun before the move is told by its moves.
+        EXPECT_FALSE(requests.TakeLateAnswer(ReaderRequests::Moves{}));
+        EXPECT_EQ(!c.answered, requests.TakeLateAnswer(moves));
+        EXPECT_FALSE(requests.TakeLateAnswer(moves));
         EXPECT_EQ(S_OK, requests.Release(reader));
         for (std::thread& answer : answers) {
             answer.join();
@@ -475,7 +449,7 @@ TEST(ReaderRequestsTest, AReleaseLeavesNoReadTakenAfterAFlushsAnswer)
         int flushes = 0;
         std::vector<std::thread> answers;
         std::atomic<bool> gone{false};
-        ComPtr<IMFSourceReader> reader(new FakeReader(
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
             [&]() -> HRESULT {
                 std::lock_guard<std::mutex> hold(lock);
                 ++asked;
