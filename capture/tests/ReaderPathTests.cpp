@@ -2,7 +2,8 @@
 // of a reader recording, device-change codes, the reader's end of stream, cameras Wine does
 // not list and a camera of the test's own read through Wine's source reader, the generated
 // clips through Wine's source reader with seeking and pausing, an end from before a seek that
-// comes after it, the handles and threads opens leave, the MP4 recording through a fake sink writer, and the failures the owner is told of.
+// comes after it, the handles and threads opens leave, the MP4 recording through a fake sink
+// writer, and the failures the owner is told of.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
