@@ -176,7 +176,30 @@ void LiveShapeLayer::Release()
     m_based = false;
 }
 
+bool LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer)
+{
+    if (!MakeSurfaces(layer, true, false)) {
+        return false;
+    }
+    if (Empty(m_inkDrawn)) {
+        return true;
+    }
+    // Cleared now rather than at the first stroke's press.
+    m_ink->BeginDraw();
+    m_ink->Clear(kTransparent);
+    if (FAILED(m_ink->EndDraw())) {
+        return false;
+    }
+    m_inkDrawn = D2D1_RECT_F{};
+    return true;
+}
+
 bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
+{
+    return MakeSurfaces(layer, m_kind == ShapeKindFreehand, m_pen.color.a < 1.0f);
+}
+
+bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand, bool translucent)
 {
     if (m_layer.Get() != layer) {
         Release();
@@ -205,11 +228,11 @@ bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
         }
         m_finishedShapes.clear();
     }
-    if (m_kind != ShapeKindFreehand) {
+    if (!freehand) {
         return true;
     }
     // An opaque ink needs no surface to gather it with its last segment: it is laid on as it is.
-    if (!make(m_ink, &madeInk) || (m_pen.color.a < 1.0f && !make(m_pendingInk, &madePending))) {
+    if (!make(m_ink, &madeInk) || (translucent && !make(m_pendingInk, &madePending))) {
         return false;
     }
     if (madeInk) {
