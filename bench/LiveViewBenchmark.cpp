@@ -70,6 +70,8 @@ int main(int argc, char** argv)
             pen.strokesBetween = std::atoi(option.c_str() + strokes.size());
         } else if (mode == "pen" && option == "--window-thread") {
             pen.windowThread = true;
+        } else if (mode == "pen" && option == "--edits") {
+            pen.edits = true;
         } else if (mode != "pen" && std::atoi(option.c_str()) > 0) {
             seconds = std::atoi(option.c_str());
         } else {
@@ -89,7 +91,8 @@ int main(int argc, char** argv)
     } else {
         std::fprintf(stderr, "usage: live_view_benchmark.exe canvas|program [seconds a phase] [--pointer=sendinput|x]\n"
                              "       live_view_benchmark.exe pen [board|live] [--strokes=200] [--window-thread] "
-                             "[--pointer=sendinput|x]\n");
+                             "[--pointer=sendinput|x]\n"
+                             "       live_view_benchmark.exe pen [board|live] --edits [--pointer=sendinput|x]\n");
     }
     CoUninitialize();
     return result;

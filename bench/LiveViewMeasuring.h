@@ -190,6 +190,8 @@ struct PenOptions {
     bool xServer = false;
     int strokesBetween = 200;
     bool windowThread = false;
+    // Instead of the ink: undo, redo, snapshots and Erase All on a full page.
+    bool edits = false;
 };
 int RunPen(const std::string& canvases, const PenOptions& options);
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -337,9 +338,28 @@ private:
     std::vector<double> m_answers;
 };
 
-// The short and the long strokes measured on the page, from the screen point on.
+// The figures of the strokes after the first ones: all but those the first figures hold.
+PenFigures Without(const PenFigures& all, const PenFigures& first)
+{
+    const auto after = [](const std::vector<double>& values, const std::vector<double>& firstValues) {
+        return std::vector<double>(values.begin() + static_cast<ptrdiff_t>(firstValues.size()), values.end());
+    };
+    PenFigures rest;
+    rest.strokes = all.strokes - first.strokes;
+    rest.presses = after(all.presses, first.presses);
+    rest.early = after(all.early, first.early);
+    rest.later = after(all.later, first.later);
+    rest.lateness = after(all.lateness, first.lateness);
+    rest.missing = all.missing - first.missing;
+    rest.unseen = all.unseen - first.unseen;
+    rest.readIntervals = after(all.readIntervals, first.readIntervals);
+    return rest;
+}
+
+// The short and the long strokes measured on the page, from the screen point on; the session's
+// first stroke apart when it is among them.
 void MeasurePenStrokes(const char* state, POINT topLeft, PointerSender& pointer, int pid, HWND main,
-                       const PenOptions& options)
+                       const PenOptions& options, bool sessionsFirst)
 {
     std::printf("%s (machine load %s)\n", state, MachineLoad().c_str());
     WindowThreadAnswers answers(main);
@@ -349,12 +369,24 @@ void MeasurePenStrokes(const char* state, POINT topLeft, PointerSender& pointer,
     std::printf("  short strokes: a press, %d moves of %d px every %d ms, the release\n", kShortStrokeMoves,
                 kPenStepPixels, kPenStepMilliseconds);
     PenFigures shortStrokes;
+    PenFigures firstStroke;
     for (int stroke = 0; stroke < kShortStrokesMeasured; ++stroke) {
         const POINT start{topLeft.x + (stroke % kStrokeColumns) * (kShortStrokeWidth + kColumnGap),
                           topLeft.y + (stroke / kStrokeColumns) * kShortRowGap};
         MeasurePenStroke(RowsOfMoves(start, kShortStrokeMoves, kShortStrokeWidth), pointer, shortStrokes);
+        if (stroke == 0) {
+            firstStroke = shortStrokes;
+        }
     }
     PrintPenFigures(shortStrokes);
+    if (sessionsFirst) {
+        // What a stroke is drawn on may be made at the session's first press, so that stroke is
+        // told apart from the others.
+        std::printf("  the session's first stroke apart:\n");
+        PrintPenFigures(firstStroke);
+        std::printf("  the other short strokes:\n");
+        PrintPenFigures(Without(shortStrokes, firstStroke));
+    }
     std::printf("  long strokes: a press, %d moves of %d px every %d ms in rows, the release\n", kLongStrokeMoves,
                 kPenStepPixels, kPenStepMilliseconds);
     PenFigures longStrokes;
@@ -374,6 +406,18 @@ void MeasurePenStrokes(const char* state, POINT topLeft, PointerSender& pointer,
                 Megabytes(SampleProcess(pid)));
 }
 
+// Chooses Freehand in the started program and shows the board or the live picture; where the
+// canvas shows it. The program's process; 0 when it did not start.
+int StartWithThePen(QuillmarkTest::Journey& journey, bool board, QuillmarkTest::PicturePlace* place)
+{
+    const int pid = ProgramProcess(journey);
+    if (pid != 0) {
+        journey.Click(L"Freehand");
+        *place = board ? journey.ShowBoard() : journey.LivePicture();
+    }
+    return pid;
+}
+
 // One canvas of a freshly started program: strokes measured on its fresh page, then the page
 // filled with as many strokes more, each like a short one, and strokes measured again.
 int RunPenOn(bool board, const PenOptions& options)
@@ -384,12 +428,11 @@ int RunPenOn(bool board, const PenOptions& options)
         return 1;
     }
     QuillmarkTest::Journey journey(ProgramSetup(options.xServer));
-    const int pid = ProgramProcess(journey);
+    QuillmarkTest::PicturePlace place{};
+    const int pid = StartWithThePen(journey, board, &place);
     if (pid == 0) {
         return 1;
     }
-    journey.Click(L"Freehand");
-    const QuillmarkTest::PicturePlace place = board ? journey.ShowBoard() : journey.LivePicture();
     // On the live picture the strokes end left of the blue bar, the seventh of eight.
     const float right = board ? static_cast<float>(place.width) : place.width * 6.0f / 8.0f;
     if (place.height * place.scale < kPenMargin + 2 * kSetHeight - kLongRowGap + kInkReach ||
@@ -406,7 +449,7 @@ int RunPenOn(bool board, const PenOptions& options)
     const POINT filled{fresh.x, fresh.y + kSetHeight};
     const ProcessSample started = SampleProcess(pid);
     const std::wstring canvas = board ? L"board" : L"live";
-    MeasurePenStrokes("fresh page", fresh, pointer, pid, journey.Main(), options);
+    MeasurePenStrokes("fresh page", fresh, pointer, pid, journey.Main(), options, true);
     journey.Canvas().SavePng(L"live_view_benchmark-pen-" + canvas + L"-fresh.png");
 
     // The strokes that fill the page go over those measured on it, three side by side and row
@@ -427,7 +470,7 @@ int RunPenOn(bool board, const PenOptions& options)
     const ProcessSample afterFilling = SampleProcess(pid);
     char state[80];
     std::snprintf(state, sizeof(state), "after %d strokes more", options.strokesBetween);
-    MeasurePenStrokes(state, filled, pointer, pid, journey.Main(), options);
+    MeasurePenStrokes(state, filled, pointer, pid, journey.Main(), options, false);
     journey.Canvas().SavePng(L"live_view_benchmark-pen-" + canvas + L"-filled.png");
     const ProcessSample last = SampleProcess(pid);
 
@@ -445,16 +488,188 @@ int RunPenOn(bool board, const PenOptions& options)
     return 0;
 }
 
+// The page's edits (mode pen with --edits): on a page of 600 strokes, how soon an undo of the
+// last stroke and its redo show, and the window's thread's longest wait meanwhile; how soon a
+// snapshot's file is written, and the window's thread's longest wait meanwhile; the resident
+// memory over 1,000 strokes with an undo and a redo every 20 and Erase All every 200, and over 20
+// snapshots. Each time runs from the moment the click's button went up.
+constexpr int kEditedPageStrokes = 600;
+constexpr int kEditRounds = 5;
+constexpr int kSnapshotsTimed = 3;
+constexpr int kSoakStrokes = 1000;
+constexpr int kSoakUndoEvery = 20;
+constexpr int kSoakEraseEvery = 200;
+constexpr int kSoakSnapshots = 20;
+constexpr int kDashColumns = 20;
+// How long an edit's result is waited for before it counts as never shown.
+constexpr auto kEditWaited = std::chrono::seconds(60);
+
+// A short stroke dashed off: a press, moves of 16 px every 10 ms, the release; the n-th of that
+// many, row after row over the page's upper part.
+void Dash(QuillmarkTest::Journey& journey, const QuillmarkTest::PicturePlace& place, int stroke, int strokes)
+{
+    const int rows = (strokes + kDashColumns - 1) / kDashColumns;
+    const POINT at = journey.OnCanvas(
+        place.X(static_cast<float>(place.width * (0.04 + 0.9 * (stroke % kDashColumns) / kDashColumns))),
+        place.Y(static_cast<float>(place.height * (0.05 + 0.6 * (stroke / kDashColumns) / rows))));
+    journey.Drag({at, POINT{at.x + 40, at.y + 10}}, 10, 16);
+}
+
+uint32_t ScreenPixel(POINT at)
+{
+    return Quillmark::Testing::Screenshot::OfScreen(RECT{at.x, at.y, at.x + 1, at.y + 1}).Pixel(0, 0);
+}
+
+// Milliseconds from the moment until the screen's pixel shows ink (inked) or shows what it did
+// before the ink (bare); -1 when it does not within kEditWaited.
+double UntilShown(POINT at, uint32_t bare, bool inked, Clock::time_point from)
+{
+    while (Clock::now() - from < kEditWaited) {
+        if (Quillmark::Testing::ColorNear(bare, ScreenPixel(at), 60) != inked) {
+            return Milliseconds(Clock::now() - from);
+        }
+        Sleep(2);
+    }
+    return -1.0;
+}
+
+// Clicks the control with the tooltip; the moment its button went up (the click waits 60 ms
+// after it).
+Clock::time_point ClickAt(QuillmarkTest::Journey& journey, const wchar_t* toolTip)
+{
+    journey.Click(toolTip);
+    return Clock::now() - std::chrono::milliseconds(60);
+}
+
+// Clicks the snapshot button and waits for the picture of a new file in the save folder;
+// milliseconds from the click to when it could be read, -1 when it could not within kEditWaited.
+double TimeSnapshot(QuillmarkTest::Journey& journey)
+{
+    const std::vector<std::filesystem::path> before = journey.SavedFiles(L".jpg");
+    const Clock::time_point clicked = ClickAt(journey, L"Snapshot with your drawing");
+    while (Clock::now() - clicked < kEditWaited) {
+        for (const std::filesystem::path& file : journey.SavedFiles(L".jpg")) {
+            if (std::find(before.begin(), before.end(), file) == before.end() &&
+                !QuillmarkTest::PictureOfFile(file).Empty()) {
+                return Milliseconds(Clock::now() - clicked);
+            }
+        }
+        Sleep(10);
+    }
+    return -1.0;
+}
+
+double Longest(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+int RunEditsOn(bool board, const PenOptions& options)
+{
+    QuillmarkTest::Journey journey(ProgramSetup(options.xServer));
+    QuillmarkTest::PicturePlace place{};
+    const int pid = StartWithThePen(journey, board, &place);
+    if (pid == 0) {
+        return 1;
+    }
+    journey.Pause(2000);
+    std::printf("edits on the %s of a fresh Quillmark.exe, the pointer %s, %d processors (machine load %s)\n",
+                board ? "board" : "1080p live picture",
+                options.xServer ? "through the X server" : "through SendInput",
+                static_cast<int>(std::thread::hardware_concurrency()), MachineLoad().c_str());
+    const ProcessSample started = SampleProcess(pid);
+    for (int stroke = 0; stroke < kEditedPageStrokes; ++stroke) {
+        Dash(journey, place, stroke, kEditedPageStrokes);
+    }
+    journey.Pause(3000);
+    std::printf("  a page of %d strokes: resident memory %.1f MB before them, %.1f MB after\n", kEditedPageStrokes,
+                Megabytes(started), Megabytes(SampleProcess(pid)));
+
+    // A line across the band below the strokes, the page's last stroke, whose middle shows its
+    // ink alone: undone it goes, redone it comes back; undone once more before the next round,
+    // so that the page keeps its strokes.
+    const POINT from = journey.OnCanvas(place.X(place.width * 0.1f), place.Y(place.height * 0.85f));
+    const POINT to = journey.OnCanvas(place.X(place.width * 0.6f), place.Y(place.height * 0.85f));
+    const POINT middle{(from.x + to.x) / 2, from.y};
+    const uint32_t bare = ScreenPixel(middle);
+    std::vector<double> undos;
+    std::vector<double> redos;
+    std::vector<double> undoWaits;
+    std::vector<double> redoWaits;
+    for (int round = 0; round < kEditRounds; ++round) {
+        journey.Drag({from, to}, 16, 20);
+        if (UntilShown(middle, bare, true, Clock::now()) < 0.0) {
+            std::fprintf(stderr, "the line's ink did not show\n");
+            return 1;
+        }
+        for (const bool undo : {true, false}) {
+            WindowThreadAnswers answers(journey.Main());
+            answers.Start();
+            const Clock::time_point clicked = ClickAt(journey, undo ? L"Undo" : L"Redo");
+            (undo ? undos : redos).push_back(UntilShown(middle, bare, !undo, clicked));
+            answers.Stop();
+            (undo ? undoWaits : redoWaits).push_back(Longest(answers.Answers()));
+        }
+        UntilShown(middle, bare, false, ClickAt(journey, L"Undo"));
+    }
+    std::printf("  an undo of the last stroke, gone from the screen  %s; the window's thread's longest wait %s\n",
+                Spread(undos).c_str(), Spread(undoWaits).c_str());
+    std::printf("  its redo, back on the screen                      %s; the window's thread's longest wait %s\n",
+                Spread(redos).c_str(), Spread(redoWaits).c_str());
+    for (int snapshot = 0; snapshot < kSnapshotsTimed; ++snapshot) {
+        WindowThreadAnswers answers(journey.Main());
+        answers.Start();
+        const double written = TimeSnapshot(journey);
+        answers.Stop();
+        std::printf("  snapshot %d: its picture written %6.0f ms after the click; the window's thread's longest wait "
+                    "%6.0f ms\n",
+                    snapshot + 1, written, Longest(answers.Answers()));
+        journey.Pause(1000);
+    }
+
+    std::printf("  resident memory over %d strokes, an undo and a redo every %d, Erase All every %d (machine load "
+                "%s):\n    %.1f MB at the start",
+                kSoakStrokes, kSoakUndoEvery, kSoakEraseEvery, MachineLoad().c_str(), Megabytes(SampleProcess(pid)));
+    for (int stroke = 0; stroke < kSoakStrokes; ++stroke) {
+        Dash(journey, place, stroke % kSoakEraseEvery, kSoakEraseEvery);
+        if ((stroke + 1) % kSoakUndoEvery == 0) {
+            journey.Click(L"Undo");
+            journey.Click(L"Redo");
+        }
+        if ((stroke + 1) % kSoakEraseEvery == 0) {
+            journey.Click(L"Erase all/selection");
+        }
+        if ((stroke + 1) % 100 == 0) {
+            std::printf(", %.1f MB after %d", Megabytes(SampleProcess(pid)), stroke + 1);
+        }
+    }
+    journey.Pause(3000);
+    std::printf(", %.1f MB once settled\n", Megabytes(SampleProcess(pid)));
+
+    std::printf("  resident memory over %d snapshots:\n    %.1f MB at the start", kSoakSnapshots,
+                Megabytes(SampleProcess(pid)));
+    for (int snapshot = 0; snapshot < kSoakSnapshots; ++snapshot) {
+        TimeSnapshot(journey);
+        if ((snapshot + 1) % 5 == 0) {
+            std::printf(", %.1f MB after %d", Megabytes(SampleProcess(pid)), snapshot + 1);
+        }
+    }
+    journey.Pause(3000);
+    std::printf(", %.1f MB once settled\n", Megabytes(SampleProcess(pid)));
+    return 0;
+}
+
 } // namespace
 
 int RunPen(const std::string& canvases, const PenOptions& options)
 {
+    const auto run = options.edits ? RunEditsOn : RunPenOn;
     int result = 0;
     if (canvases != "live") {
-        result = RunPenOn(true, options);
+        result = run(true, options);
     }
     if (result == 0 && canvases != "board") {
-        result = RunPenOn(false, options);
+        result = run(false, options);
     }
     return result;
 }
