@@ -417,11 +417,11 @@ void Journey::SendMove(POINT screen)
     m_pointer = screen;
 }
 
-void Journey::MoveTo(POINT screen)
+void Journey::MoveTo(POINT screen, int stepPixels)
 {
     const POINT from = Pointer();
     const double distance = std::hypot(screen.x - from.x, screen.y - from.y);
-    const int steps = std::max(1, static_cast<int>(std::ceil(distance / 16.0)));
+    const int steps = std::max(1, static_cast<int>(std::ceil(distance / stepPixels)));
     for (int step = 1; step <= steps; ++step) {
         SendMove(POINT{from.x + (screen.x - from.x) * step / steps, from.y + (screen.y - from.y) * step / steps});
         Sleep(20);

@@ -136,8 +136,9 @@ public:
     POINT OnCanvas(POINT point) const { return OnCanvas(point.x, point.y); }
 
     // What a person does. Every pointer move is one input, 20 ms apart unless said otherwise.
-    // Glides the pointer to the point in steps of at most 16 pixels.
-    void MoveTo(POINT screen);
+    // Glides the pointer to the point in steps of at most stepPixels; a flick of the hand takes
+    // larger ones.
+    void MoveTo(POINT screen, int stepPixels = 16);
     // Clicks the middle of the control with that tooltip (fails the test when there is none).
     void Click(const std::wstring& toolTip);
     void ClickAt(POINT screen);

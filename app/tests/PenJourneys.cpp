@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -25,6 +24,7 @@
 
 #include "app/tests/IntervalTimerSeries.h"
 #include "app/tests/Journey.h"
+#include "app/tests/MachineLoad.h"
 #include "resources/Resource.h"
 #include "testing/StrokeWay.h"
 
@@ -39,10 +39,6 @@ using Quillmark::Testing::StrokeWay;
 // The program's pen at its default width, in window pixels.
 constexpr double kPenWidth = 15.0;
 
-// When no task waited for a processor for more than this share of the time a stroke was drawn,
-// the machine was idle: nothing but the program could then keep its window's thread from reading
-// the pointer's positions in time.
-constexpr double kIdlePressure = 0.05;
 // On a busy machine the window's thread waits for a processor in bursts, and positions that come
 // meanwhile are lost to it. Through the X server Wine merges them: with 16 busy processes on 8
 // cores up to 91% of a short stroke's positions and 79% of a circle's 72, but at most 34% of all
@@ -75,63 +71,6 @@ std::vector<POINT> ZigZagAcross(const PicturePlace& place)
     }
     return corners;
 }
-
-// How long, in all, some task has waited for a processor, in microseconds: the total of the line
-// "some avg10=... avg60=... avg300=... total=..." of the kernel's processor pressure
-// (/proc/pressure/cpu), which Wine shows on drive Z:. Nothing where the kernel keeps no such
-// figures.
-std::optional<long long> ProcessorWaits()
-{
-    std::ifstream pressure("Z:\\proc\\pressure\\cpu");
-    std::string line;
-    while (std::getline(pressure, line)) {
-        const size_t total = line.find("total=");
-        if (line.rfind("some", 0) == 0 && total != std::string::npos) {
-            return std::stoll(line.substr(total + 6));
-        }
-    }
-    return std::nullopt;
-}
-
-// How busy the machine was from the object's making to Measure(): the share of that time in
-// which some task waited for a processor. Without the kernel's pressure figures, the load
-// average of the last minute against the number of processors tells it more roughly.
-class MachineLoad {
-public:
-    MachineLoad() : m_waits(ProcessorWaits()), m_start(GetTickCount()) {}
-
-    void Measure()
-    {
-        const std::optional<long long> waits = ProcessorWaits();
-        const DWORD elapsed = std::max<DWORD>(1, GetTickCount() - m_start);
-        if (m_waits && waits) {
-            const double share = static_cast<double>(*waits - *m_waits) / (elapsed * 1000.0);
-            m_idle = share <= kIdlePressure;
-            m_text = "some task waited for a processor " + std::to_string(std::lround(share * 100.0)) + "% of the time";
-            return;
-        }
-        SYSTEM_INFO system{};
-        GetSystemInfo(&system);
-        double average = 0.0;
-        if (std::ifstream("Z:\\proc\\loadavg") >> average) {
-            m_idle = average < system.dwNumberOfProcessors / 2.0;
-            m_text = "load average " + std::to_string(average) + " on " + std::to_string(system.dwNumberOfProcessors) +
-                     " processors";
-            return;
-        }
-        m_idle = false;
-        m_text = "the machine's load is not known";
-    }
-
-    bool Idle() const { return m_idle; }
-    const std::string& Text() const { return m_text; }
-
-private:
-    std::optional<long long> m_waits;
-    DWORD m_start;
-    bool m_idle = false;
-    std::string m_text;
-};
 
 // What of a stroke reached the program.
 struct Reception {
