@@ -1,6 +1,7 @@
 #include "canvas/AnnotationDocument.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "canvas/CanvasSurfaces.h"
@@ -179,7 +180,10 @@ HRESULT AnnotationDocument::RenderDoneShapes(ID2D1BitmapRenderTarget* target, ID
 HRESULT AnnotationDocument::RenderShownShapes(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale,
                                               const std::optional<std::wstring>& typedText)
 {
-    m_renderList = m_doneOperations;
+    // A current shape that is on the done list too is drawn once, as the current one.
+    m_renderList.clear();
+    std::copy_if(m_doneOperations.begin(), m_doneOperations.end(), std::back_inserter(m_renderList),
+                 [&](const ComPtr<IImageOperation>& done) { return done.Get() != Current(); });
     return RenderScaled(target, layer, scale, [&] {
         DrawRenderList(target);
         if (const ComPtr<IDrawGeometryOperation> shape = CurrentShape()) {
@@ -217,7 +221,13 @@ void AnnotationDocument::DrawDone(ID2D1RenderTarget* target, size_t first, size_
 
 void AnnotationDocument::DrawLayerShapes(ID2D1RenderTarget* target, size_t first, TextEditor* textBox) const
 {
-    DrawDone(target, first, m_doneOperations.size());
+    // A current shape that is on the done list too is drawn once, as the current one: drawn twice,
+    // a translucent shape would show darker.
+    for (size_t index = first; index < m_doneOperations.size(); ++index) {
+        if (m_doneOperations[index].Get() != Current()) {
+            DrawShape(m_doneOperations[index].Get(), target);
+        }
+    }
     DrawShape(m_currentOperation.Get(), target);
     if (textBox != nullptr) {
         textBox->Draw();

@@ -85,7 +85,8 @@ public:
     size_t SettledCount() const;
     // Draw over what the target holds, between the caller's BeginDraw and EndDraw: the done shapes
     // from first up to last; and the done shapes from first on, the current shape and, when one is
-    // given, the text box, as the annotation layer shows them.
+    // given, the text box, as the annotation layer shows them. Each shape is drawn once, the current
+    // one last, whatever lists it is on.
     void DrawDone(ID2D1RenderTarget* target, size_t first, size_t last) const;
     void DrawLayerShapes(ID2D1RenderTarget* target, size_t first, TextEditor* textBox) const;
 

@@ -312,7 +312,7 @@ private:
     D2D1_POINT_2F PixelToWindowUnits(POINT pixel) const;
     // What the tools work on, from the layout.
     ToolSurface Surface() const;
-    // An undo or a redo, shown when it moved a shape.
+    // An undo or a redo, shown at the presenter's next paint when it moved a shape.
     HRESULT StepHistory(HRESULT (ToolController::*step)());
     CanvasLayout::ViewState CurrentView() const;
     // Begins a paint of the window with its background, and the page where the shown frame does

@@ -228,7 +228,8 @@ HRESULT DrawDevice::StepHistory(HRESULT (ToolController::*step)())
     CanvasLock lock(*this);
     const HRESULT hr = (m_tools.*step)();
     if (SUCCEEDED(hr)) {
-        Redraw();
+        // Drawn by the presenter, as a stroke is: the window's thread stays free for the pointer.
+        RequestRedraw(LayerChange::ShapesChanged);
     }
     return hr;
 }

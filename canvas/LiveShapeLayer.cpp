@@ -15,6 +15,11 @@ using namespace CanvasSurfaces;
 
 namespace {
 
+// The finished shapes that the base leaves out, and how many more it may leave out before it is
+// brought forward: an undo of the last shapes draws at most their sum, and the base is drawn on a
+// few shapes at a time, not at every release.
+constexpr size_t kUndoReach = 16;
+constexpr size_t kBaseSlack = 8;
 // Drawing pixels beyond an edge that its antialiasing may touch.
 constexpr float kAntialiasMargin = 2.0f;
 // How far a shape's handle squares reach beyond its corners, in window units, and an arrow's head
@@ -57,6 +62,27 @@ ComPtr<ID2D1Bitmap> BitmapOf(ID2D1BitmapRenderTarget* target)
     ComPtr<ID2D1Bitmap> bitmap;
     target->GetBitmap(&bitmap);
     return bitmap;
+}
+
+// A surface of the layer's size and pixels, drawn on as the layer is; its pixels are undefined
+// until cleared or drawn over whole.
+bool MakeLayerSurface(ID2D1BitmapRenderTarget* layer, ComPtr<ID2D1BitmapRenderTarget>& surface)
+{
+    if (FAILED(layer->CreateCompatibleRenderTarget(layer->GetSize(), layer->GetPixelSize(), &surface))) {
+        return false;
+    }
+    surface->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    return true;
+}
+
+// Draws the whole picture of one surface of the layer's size on another, between the caller's
+// BeginDraw and EndDraw: what the target showed is replaced.
+void DrawPicture(ID2D1BitmapRenderTarget* target, ID2D1BitmapRenderTarget* from)
+{
+    const ComPtr<ID2D1Bitmap> picture = BitmapOf(from);
+    const D2D1_RECT_F whole = WholePixels(target, WholeTarget(target));
+    target->Clear(kTransparent);
+    target->DrawBitmap(picture.Get(), whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, whole);
 }
 
 } // namespace
@@ -170,6 +196,8 @@ void LiveShapeLayer::Release()
     m_layerShape = nullptr;
     m_finished = nullptr;
     m_finishedShapes.clear();
+    m_base = nullptr;
+    m_baseCount = 0;
     m_ink = nullptr;
     m_pendingInk = nullptr;
     m_inkBrush = nullptr;
@@ -227,6 +255,8 @@ bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand,
             return false;
         }
         m_finishedShapes.clear();
+        m_base = nullptr;
+        m_baseCount = 0;
     }
     if (!freehand) {
         return true;
@@ -245,25 +275,98 @@ bool LiveShapeLayer::BringFinishedUpToDate(AnnotationDocument& document, Finishe
 {
     const AnnotationDocument::Shapes& done = document.Done();
     const size_t settled = document.SettledCount();
-    const bool stillShown = m_finishedShapes.size() <= settled &&
-                            std::equal(m_finishedShapes.begin(), m_finishedShapes.end(), done.begin());
-    if (stillShown && m_finishedShapes.size() == settled) {
+    const auto settledEnd = done.begin() + static_cast<std::ptrdiff_t>(settled);
+    const size_t shared = static_cast<size_t>(
+        std::mismatch(m_finishedShapes.begin(), m_finishedShapes.end(), done.begin(), settledEnd,
+                      [](const ComPtr<IImageOperation>& shown, const ComPtr<IImageOperation>& listed) {
+                          return shown.Get() == listed.Get();
+                      })
+            .first -
+        m_finishedShapes.begin());
+    const bool stillShown = shared == m_finishedShapes.size();
+    if (stillShown && shared == settled) {
         *change = FinishedChange::None;
         return true;
     }
     *change = stillShown ? FinishedChange::Added : FinishedChange::Drawn;
-    m_finished->BeginDraw();
-    if (!stillShown) {
-        m_finished->Clear(kTransparent);
-        m_finishedShapes.clear();
+    bool drawn = false;
+    if (stillShown) {
+        m_finished->BeginDraw();
+        document.DrawDone(m_finished.Get(), shared, settled);
+        drawn = SUCCEEDED(m_finished->EndDraw());
+    } else {
+        drawn = DrawFinishedAnew(document, shared, settled);
     }
-    document.DrawDone(m_finished.Get(), m_finishedShapes.size(), settled);
-    if (FAILED(m_finished->EndDraw())) {
+    if (!drawn) {
         // What the picture shows is not known: it is made anew.
         Release();
         return false;
     }
-    m_finishedShapes.assign(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(settled));
+    m_finishedShapes.assign(done.begin(), settledEnd);
+    if (!BringBaseForward(document, settled)) {
+        // The finished picture is right without it; the base is made again as shapes come.
+        m_base = nullptr;
+        m_baseCount = 0;
+    }
+    return true;
+}
+
+bool LiveShapeLayer::DrawFinishedAnew(const AnnotationDocument& document, size_t shared, size_t settled)
+{
+    size_t from = 0;
+    m_finished->BeginDraw();
+    if (m_base && m_baseCount <= shared) {
+        DrawPicture(m_finished.Get(), m_base.Get());
+        from = m_baseCount;
+    } else {
+        m_finished->Clear(kTransparent);
+        m_baseCount = 0;
+        if (settled <= kUndoReach) {
+            m_base = nullptr;
+        } else {
+            // The base is set from the picture on its way, for the next undo. Its surface is kept:
+            // the shapes keep what they made for a target, and with it the target.
+            const size_t baseCount = settled - kUndoReach;
+            document.DrawDone(m_finished.Get(), 0, baseCount);
+            if (FAILED(m_finished->EndDraw())) {
+                return false;
+            }
+            from = baseCount;
+            if (m_base || MakeLayerSurface(m_layer.Get(), m_base)) {
+                m_base->BeginDraw();
+                DrawPicture(m_base.Get(), m_finished.Get());
+                if (SUCCEEDED(m_base->EndDraw())) {
+                    m_baseCount = baseCount;
+                } else {
+                    m_base = nullptr;
+                }
+            }
+            m_finished->BeginDraw();
+        }
+    }
+    document.DrawDone(m_finished.Get(), from, settled);
+    return SUCCEEDED(m_finished->EndDraw());
+}
+
+bool LiveShapeLayer::BringBaseForward(const AnnotationDocument& document, size_t settled)
+{
+    if (settled < m_baseCount + kUndoReach + kBaseSlack) {
+        return true;
+    }
+    const bool made = !m_base;
+    if (made && !MakeLayerSurface(m_layer.Get(), m_base)) {
+        return false;
+    }
+    m_base->BeginDraw();
+    if (made) {
+        m_base->Clear(kTransparent);
+        m_baseCount = 0;
+    }
+    document.DrawDone(m_base.Get(), m_baseCount, settled - kUndoReach);
+    if (FAILED(m_base->EndDraw())) {
+        return false;
+    }
+    m_baseCount = settled - kUndoReach;
     return true;
 }
 

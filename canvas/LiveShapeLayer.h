@@ -18,7 +18,12 @@ namespace Quillmark {
 // The finished shapes are kept drawn on a surface of their own, the finished picture, which
 // lives as long as the layer: a shape finished since the picture was last brought up to date is
 // drawn onto it once, and only a change that takes shapes away (an undo) or edits them (a new
-// layout) draws it anew. The layer rendered whole is a copy of that picture with the current shape
+// layout) draws it anew. So that an undo on a full page does not draw every shape again, a
+// second picture, the base, keeps the finished shapes but the last few (some kUndoReach to twice
+// as many): a change that keeps the shapes the base shows starts from a copy of it and draws
+// only the shapes after them. A change that takes away more draws the page once, and the base is
+// set again from the picture drawn then. The base is made once the page holds more shapes than
+// it leaves out, and brought forward a few shapes at a time as shapes are finished. The layer rendered whole is a copy of that picture with the current shape
 // and the text box over it; where the layer shows the picture alone already (at a stroke's press)
 // or the picture and the shape just finished on it (at a stroke's release), only the new current
 // shape is drawn over it.
@@ -77,6 +82,12 @@ private:
     // anew when the picture shows one that is no longer among them (drawn).
     enum class FinishedChange { None, Added, Drawn };
     bool BringFinishedUpToDate(AnnotationDocument& document, FinishedChange* change);
+    // The finished picture drawn anew for the settled shapes, from the base when it shows some of
+    // them (the first shared of the shapes the picture showed are still settled), with the base
+    // set again on the way when it showed more.
+    bool DrawFinishedAnew(const AnnotationDocument& document, size_t shared, size_t settled);
+    // The base brought forward to all settled shapes but the last kUndoReach, once it lags more.
+    bool BringBaseForward(const AnnotationDocument& document, size_t settled);
     // Whether the layer shows the freehand stroke it follows as it is: each of its points drawn.
     bool StrokeShownWhole() const;
     // The stroke's fixed ink drawn anew, for the shape the layer was rendered with.
@@ -108,6 +119,9 @@ private:
     ComPtr<ID2D1BitmapRenderTarget> m_finished;
     // The shapes the finished picture shows, in the order they were drawn on it.
     AnnotationDocument::Shapes m_finishedShapes;
+    // The finished shapes that the base shows: the first m_baseCount of m_finishedShapes.
+    ComPtr<ID2D1BitmapRenderTarget> m_base;
+    size_t m_baseCount = 0;
     ComPtr<ID2D1BitmapRenderTarget> m_ink;
     // Where ink was drawn on m_ink since it was last cleared, in its pixels.
     D2D1_RECT_F m_inkDrawn{};

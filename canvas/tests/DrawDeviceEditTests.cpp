@@ -363,6 +363,106 @@ const HistoryCase kHistoryCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DrawDeviceHistoryTest, testing::ValuesIn(kHistoryCases),
                          [](const testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
 
+// A page of translucent strokes of several colours, each crossing many of the others, so that a
+// shape drawn twice, left out or drawn out of order shows.
+class DrawDeviceFullPageTest : public DrawDeviceEditTest {
+protected:
+    static constexpr int kStrokes = 40;
+
+    void DrawPage()
+    {
+        m_canvas->SetTool(ShapeKindFreehand);
+        constexpr uint32_t kColors[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF};
+        for (int stroke = 0; stroke < kStrokes; ++stroke) {
+            Probe::SetPen(*m_canvas, 6.0f, D2D1::ColorF(kColors[stroke % 5], 0.5f));
+            const float y = 80.0f + static_cast<float>((stroke * 37) % 320);
+            Press(40.0f + static_cast<float>(stroke % 7) * 10.0f, y);
+            for (int corner = 1; corner <= 5; ++corner) {
+                Move(40.0f + static_cast<float>(corner) * 110.0f, corner % 2 == 1 ? 400.0f - y * 0.5f : y);
+            }
+            Release(600.0f, y);
+        }
+        ASSERT_EQ(static_cast<size_t>(kStrokes), Probe::DoneCount(*m_canvas));
+    }
+
+    // The window as it shows now, and as it shows once its layer is drawn anew from the shapes.
+    void ExpectShownAsDrawnAnew(const char* after)
+    {
+        const Testing::Screenshot shown = Shot();
+        Probe::DrawLayerAnew(*m_canvas);
+        const Testing::Screenshot anew = Shot();
+        ASSERT_EQ(anew.Width(), shown.Width());
+        int differing = 0;
+        std::string first;
+        for (int y = 0; y < shown.Height(); ++y) {
+            for (int x = 0; x < shown.Width(); ++x) {
+                if (shown.Pixel(x, y) != anew.Pixel(x, y) && ++differing == 1) {
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                            Testing::ColorText(shown.Pixel(x, y)) + " for " + Testing::ColorText(anew.Pixel(x, y));
+                }
+            }
+        }
+        EXPECT_EQ(0, differing) << "after " << after << ", the first at " << first;
+    }
+};
+
+TEST_F(DrawDeviceFullPageTest, UndoRedoAndEraseAllShowThePageAsDrawnAnew)
+{
+    DrawPage();
+    // Each act of a step is shown before the next, or all of them at once.
+    const struct {
+        const char* name;
+        HRESULT (DrawDevice::*act)();
+        int times;
+        bool shownEach;
+    } steps[] = {
+        {"an undo", &DrawDevice::Undo, 1, true},
+        {"a redo", &DrawDevice::Redo, 1, true},
+        {"five undos at once", &DrawDevice::Undo, 5, false},
+        {"Erase All", &DrawDevice::EraseAll, 1, true},
+        {"the undo of Erase All", &DrawDevice::Undo, 1, true},
+        {"twenty undos one by one", &DrawDevice::Undo, 20, true},
+        {"twenty redos at once", &DrawDevice::Redo, 20, false},
+        {"fifteen undos at once", &DrawDevice::Undo, 15, false},
+    };
+    for (const auto& step : steps) {
+        for (int time = 0; time < step.times; ++time) {
+            ASSERT_EQ(S_OK, (m_canvas.get()->*step.act)()) << step.name;
+            if (step.shownEach) {
+                Testing::PumpMessagesUntil([&] { return !Probe::RedrawPending(*m_canvas); }, 30000);
+            }
+        }
+        ExpectShownAsDrawnAnew(step.name);
+    }
+}
+
+TEST_F(DrawDeviceFullPageTest, AnUndoOnAFullPageIsDrawnByThePresenterWithoutDrawingThePageAgain)
+{
+    DrawPage();
+    // The first stroke's colour changed behind the canvas's back shows only where the page is
+    // drawn again.
+    Probe::DrawLayerAnew(*m_canvas);
+    const Testing::Screenshot before = Shot();
+    ShapeOf(Probe::Done(*m_canvas, 0))->SetLineColor(D2D1::ColorF(0xFFFFFF, 1.0f));
+    {
+        // Held, the canvas cannot be drawn by the presenter meanwhile.
+        CriticalSectionLock held(Probe::CanvasLock(*m_canvas));
+        ASSERT_EQ(S_OK, m_canvas->Undo());
+        EXPECT_TRUE(Probe::RedrawPending(*m_canvas)) << "the window's thread drew the undo";
+    }
+    const Testing::Screenshot undone = Shot();
+    int whitened = 0;
+    int changed = 0;
+    for (int y = 0; y < undone.Height(); ++y) {
+        for (int x = 0; x < undone.Width(); ++x) {
+            whitened += undone.Pixel(x, y) != before.Pixel(x, y) && Testing::ColorNear(0xFFFFFF, undone.Pixel(x, y), 60);
+            changed += undone.Pixel(x, y) != before.Pixel(x, y);
+        }
+    }
+    EXPECT_GT(changed, 0) << "the undone stroke still shows";
+    EXPECT_EQ(0, whitened) << "the undo drew the first stroke again";
+}
+
 class DrawDeviceEraseTest : public DrawDeviceEditTest {
 protected:
     void SetUp() override
@@ -415,6 +515,24 @@ TEST_F(DrawDeviceEraseTest, EraseAllWithASelectionShownClearsOnlyTheRegion)
     EXPECT_EQ(selection, Probe::Current(*m_canvas));
     ExpectNear(0x808080, Recorded(150, 150), 4, "inside the selection");
     ExpectNear(kRed, Recorded(250, 150), 4, "outside it");
+}
+
+TEST_F(DrawDeviceEraseTest, ALineBothDoneAndCurrentIsDrawnOnceInEveryPicture)
+{
+    // Half-opaque blue over the grey frame; drawn twice it would show 0x2020DF.
+    constexpr uint32_t kOnce = 0x4040C0;
+    Probe::SetPen(*m_canvas, 10.0f, D2D1::ColorF(kBlue, 0.5f));
+    m_canvas->SetTool(ShapeKindLine);
+    Drag({300, 150}, {400, 150});
+    // A line is no frame to duplicate: the tool's switch puts it on the done list, and it stays
+    // current.
+    m_canvas->SetTool(ShapeKindDuplicateImage);
+    m_canvas->DuplicateSelection();
+    ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
+    ASSERT_EQ(Probe::Done(*m_canvas, 0), Probe::Current(*m_canvas));
+
+    ExpectColor(Shot(), 350, 150, kOnce);
+    ExpectNear(kOnce, Recorded(350, 150), 4, "the recording frame");
 }
 
 TEST_F(DrawDeviceEditTest, EraseAllWithoutALayerDoesNothing)

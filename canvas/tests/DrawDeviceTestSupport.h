@@ -138,6 +138,14 @@ public:
     {
         canvas.m_document.m_renderList = shapes;
     }
+    // The window drawn with the annotation layer made anew from the shapes, as nothing drawn before
+    // left it.
+    static void DrawLayerAnew(DrawDevice& canvas)
+    {
+        const DrawDevice::CanvasLock lock(canvas);
+        canvas.m_liveLayer.Release();
+        canvas.Redraw();
+    }
     // What a failed EndDraw does after its log line.
     static void RecoverFromLostTarget(DrawDevice& canvas)
     {
