@@ -78,10 +78,13 @@ std::vector<PointerTrail::Entry> PointerTrail::Read(POINT screen, DWORD time) co
 std::vector<PointerTrail::Entry>::const_iterator PointerTrail::Anchor(const std::vector<Entry>& entries) const
 {
     // The history keeps its entries in the order they came, so the entries before the one read
-    // from last are those the last read held before it. Windows times entries by a tick of
-    // 15.6 ms, in which a hand trembling on a place comes to it again: of the entries of its
-    // position and time, it is the one whose forerunners agree longest with those, the newest
-    // of equals.
+    // from last are those the last read held before it, as far back as both reach. Windows times
+    // entries by a tick of 15.6 ms, in which a hand trembling on a place, rubbing or turning
+    // comes to it again: of the entries of its position and time, it is one whose forerunners
+    // agree with those all the way back, the one that agrees longest, the newest of equals. One
+    // whose forerunners part from those came after it: taken for it, it would leave out what
+    // came between. When the thread took so long that the history no longer holds the entry, a
+    // later one of its place in the same tick is all that is left of it, and that one parts.
     auto anchor = entries.end();
     if (!m_anchorHeld || m_anchorRun.empty()) {
         return anchor;
@@ -100,7 +103,7 @@ std::vector<PointerTrail::Entry>::const_iterator PointerTrail::Anchor(const std:
                same(*(entry - static_cast<ptrdiff_t>(agree)), m_anchorRun[m_anchorRun.size() - 1 - agree])) {
             ++agree;
         }
-        if (agree >= agreeing) {
+        if (agree == reach && agree >= agreeing) {
             anchor = entry;
             agreeing = agree;
         }

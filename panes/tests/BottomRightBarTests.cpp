@@ -369,6 +369,80 @@ TEST_F(BottomRightBarTest, TheChooserFollowsTheNumbersTypedIntoIt)
     ExpectColor({1.0f, 0.0f, 0.0f, 1.0f}, sent.back().color);
 }
 
+// Keys typed into a field of the chooser, in place of all it held, as the field takes them.
+void TypeInto(HWND chooser, int field, const wchar_t* keys)
+{
+    const HWND edit = GetDlgItem(chooser, field);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    for (const wchar_t* key = keys; *key != L'\0'; ++key) {
+        SendMessageW(edit, WM_CHAR, *key, 1);
+    }
+}
+
+// Every number field takes the whole of its range typed, three digits included, and what is
+// typed makes the colour OK gives: 0 to 255 for red, green, blue and the opacity, 0 to 239 for
+// the hue and 0 to 240 for the saturation and the luminance. So it does in the dialog's font and
+// in one half as large again, as a larger screen font or scale gives the field.
+TEST_F(BottomRightBarTest, EachFieldOfTheChooserTakesTheWholeOfItsRangeTyped)
+{
+    MakeTheBar();
+    struct Case {
+        const char* name;
+        int field;
+        // Red, green and blue set before the typing, and the opacity.
+        const wchar_t* from[4];
+        const wchar_t* typed;
+        D2D1_COLOR_F chosen;
+    };
+    const Case cases[] = {
+        {"red", COLOR_RED, {L"0", L"0", L"0", L"255"}, L"255", {1.0f, 0.0f, 0.0f, 1.0f}},
+        {"green", COLOR_GREEN, {L"0", L"0", L"0", L"255"}, L"255", {0.0f, 1.0f, 0.0f, 1.0f}},
+        {"blue", COLOR_BLUE, {L"0", L"0", L"0", L"255"}, L"255", {0.0f, 0.0f, 1.0f, 1.0f}},
+        {"hue", COLOR_HUE, {L"255", L"0", L"0", L"255"}, L"160", {0.0f, 0.0f, 1.0f, 1.0f}},
+        {"saturation", COLOR_SAT, {L"192", L"64", L"64", L"255"}, L"240", {1.0f, 0.0f, 0.0f, 1.0f}},
+        {"luminance", COLOR_LUM, {L"255", L"0", L"0", L"255"}, L"240", {1.0f, 1.0f, 1.0f, 1.0f}},
+        {"opacity", IDC_OPACITY, {L"0", L"0", L"255", L"0"}, L"255", {0.0f, 0.0f, 1.0f, 1.0f}},
+    };
+    for (const bool larger : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (larger ? " in a larger font" : ""));
+            std::wstring shown;
+            HFONT font = nullptr;
+            Choose(m_line, [&](HWND chooser) {
+                SetControlText(chooser, COLOR_RED, c.from[0]);
+                SetControlText(chooser, COLOR_GREEN, c.from[1]);
+                SetControlText(chooser, COLOR_BLUE, c.from[2]);
+                SetControlText(chooser, IDC_OPACITY, c.from[3]);
+                if (larger) {
+                    LOGFONTW face{};
+                    const auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(chooser, WM_GETFONT, 0, 0));
+                    GetObjectW(dialogFont, sizeof(face), &face);
+                    face.lfHeight = face.lfHeight * 3 / 2;
+                    face.lfWidth = 0;
+                    font = CreateFontIndirectW(&face);
+                    SendDlgItemMessageW(chooser, c.field, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+                }
+                TypeInto(chooser, c.field, c.typed);
+                shown = ControlText(chooser, c.field);
+                ClickButton(chooser, IDOK);
+            });
+            if (font != nullptr) {
+                DeleteObject(font);
+            }
+            EXPECT_EQ(std::wstring(c.typed), shown);
+            const std::vector<Command> sent = TakeCommands();
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(Quillmark::CmdLineColor, sent.back().id);
+            const D2D1_COLOR_F& color = sent.back().color;
+            // The chooser's own conversion from hue, saturation and luminance rounds a little.
+            EXPECT_NEAR(c.chosen.r, color.r, 3.0f / 255.0f);
+            EXPECT_NEAR(c.chosen.g, color.g, 3.0f / 255.0f);
+            EXPECT_NEAR(c.chosen.b, color.b, 3.0f / 255.0f);
+            EXPECT_NEAR(c.chosen.a, color.a, 0.5f / 255.0f);
+        }
+    }
+}
+
 // The main window passes the colours on to a canvas, which keeps them and stores them, as the
 // preview pane does.
 TEST_F(BottomRightBarTest, CancelPutsTheKeptColourBackOnTheCanvasTheSwatchAndTheSettings)

@@ -696,11 +696,13 @@ public:
         bool xServer;
     };
     // How often the window's thread takes its queue, and a busy spell of the given length at the
-    // start of every period of the given length (none when 0).
+    // start of every period of the given length (none when 0); or, where the spells vary, of a
+    // whole number of milliseconds up to that length, spread over the range from period to period.
     struct Thread {
         double takeEvery;
         double busyEvery;
         double busyFor;
+        bool spellsVary = false;
     };
     struct Spot {
         double x;
@@ -884,9 +886,22 @@ private:
         Queue(message);
     }
 
+    // The length of the busy spell of the period the moment falls in.
+    double Spell(double moment) const
+    {
+        if (!m_thread.spellsVary) {
+            return m_thread.busyFor;
+        }
+        const long long period = static_cast<long long>(moment / m_thread.busyEvery);
+        // A step that shares no factor with the number of lengths (91 for 90 ms) goes through
+        // them all.
+        const long long lengths = static_cast<long long>(m_thread.busyFor) + 1;
+        return static_cast<double>(period * 37 % lengths);
+    }
+
     bool Busy(double moment) const
     {
-        if (m_thread.busyEvery > 0.0 && std::fmod(moment, m_thread.busyEvery) < m_thread.busyFor) {
+        if (m_thread.busyEvery > 0.0 && std::fmod(moment, m_thread.busyEvery) < Spell(moment)) {
             return true;
         }
         return std::any_of(m_stalls.begin(), m_stalls.end(), [&](const std::pair<double, double>& stall) {
@@ -1026,6 +1041,9 @@ TEST(PointerTrailTest, DrawsEveryPositionOfAMouseThatKeepsNoCopies)
     // and then, in which the X server's reports queue and Wine merges them.
     const Mouse::Thread painting{16.0, 0.0, 0.0};
     const Mouse::Thread keepingUp{1.0, 40.0, 6.0};
+    // A thread that keeps up but for a busy spell of 0 to 90 ms every 200 ms: after some spells
+    // about as many entries came since the last read as the history holds.
+    const Mouse::Thread spells{1.0, 200.0, 90.0, true};
     using Spot = Mouse::Spot;
     // The hand comes to the stroke's start, rests, presses.
     const auto pressAt = [](Mouse& mouse, Spot start) {
@@ -1099,6 +1117,52 @@ TEST(PointerTrailTest, DrawsEveryPositionOfAMouseThatKeepsNoCopies)
         mouse.Move(mouse.Walk(way, 600.0));
         release(mouse);
     };
+    // Rubbing to and fro along a slanted line, 90 pixels end to end, 7 times a second in strokes
+    // of 1.5 s: the hand slows to each turn and comes back over the pixels before it within a
+    // tick of the clock.
+    const auto rubbing = [&](Mouse& mouse) {
+        for (int stroke = 0; stroke < 32; ++stroke) {
+            const Spot middle{140.0 + 10.0 * (stroke % 8), 820.0};
+            const Spot start{middle.x + 40.0, middle.y + 23.0};
+            pressAt(mouse, start);
+            std::vector<POINT> samples;
+            for (double t = 1.0; t <= 1500.0; t += 1.0) {
+                const double along = std::cos(2.0 * 3.14159265358979 * t / 137.3);
+                samples.push_back(POINT{static_cast<LONG>(std::lround(middle.x + 40.0 * along)),
+                                        static_cast<LONG>(std::lround(middle.y + 23.0 * along))});
+            }
+            mouse.Move(samples);
+            release(mouse);
+        }
+    };
+    // Shading: strokes to and fro between two slanted lines 40 pixels apart, each 3 pixels on
+    // from the one before, at 700 pixels a second.
+    const auto shading = [&](Mouse& mouse) {
+        for (int stroke = 0; stroke < 16; ++stroke) {
+            const Spot from{600.0, 100.0 + 60.0 * (stroke % 4)};
+            pressAt(mouse, from);
+            std::vector<Spot> way{from};
+            for (int pass = 1; pass <= 25; ++pass) {
+                const bool outward = pass % 2 == 1;
+                way.push_back(Spot{from.x + 3.0 * pass + (outward ? 25.0 : 0.0), from.y + (outward ? 40.0 : 0.0)});
+            }
+            mouse.Move(mouse.Walk(way, 700.0));
+            release(mouse);
+        }
+    };
+    // Sharp zig-zags of corners 4 pixels apart and 110 high at 1,300 pixels a second: each turn
+    // comes back over the pixels by its tip within a tick of the clock.
+    const auto zigZags = [&](Mouse& mouse) {
+        for (int stroke = 0; stroke < 64; ++stroke) {
+            std::vector<Spot> corners;
+            for (int corner = 0; corner < 11; ++corner) {
+                corners.push_back(Spot{100.0 + 4.0 * corner, corner % 2 == 0 ? 400.0 : 510.0});
+            }
+            pressAt(mouse, corners.front());
+            mouse.Move(mouse.Walk(corners, 1300.0));
+            release(mouse);
+        }
+    };
     struct Case {
         const char* name;
         Mouse::History history;
@@ -1116,6 +1180,9 @@ TEST(PointerTrailTest, DrawsEveryPositionOfAMouseThatKeepsNoCopies)
         {"zig-zags at 1,000 Hz with a stall of 600 ms", windowsFine, 1000.0, painting, stalledZigZags},
         {"zig-zags at 125 Hz with a stall of 600 ms", windows, 125.0, painting, stalledZigZags},
         {"a zig-zag at 125 Hz whose press is taken 6 s late", windows, 125.0, painting, pressTakenLate},
+        {"rubbing along a line at 1,000 Hz", windows, 1000.0, spells, rubbing},
+        {"shading at 1,000 Hz", windows, 1000.0, spells, shading},
+        {"sharp zig-zags at 1,000 Hz", windows, 1000.0, spells, zigZags},
         {"a circle twice round at 1,000 Hz", xServer, 1000.0, keepingUp, circleTwice},
         {"a stop with a tremor at 1,000 Hz", xServer, 1000.0, keepingUp, stopWithATremor},
         {"zig-zags at 1,000 Hz with a stall of 600 ms", xServer, 1000.0, keepingUp, stalledZigZags},
