@@ -61,6 +61,9 @@ constexpr int kCorners = 8;
 // The pointer goes from the control it clicked to where the zig-zag begins as a hand flicks it,
 // so that it is there before the press is due.
 constexpr int kFlickPixels = 80;
+// A drag's own move to its start, where the pointer already is, takes a step of 20 ms before its
+// press.
+constexpr DWORD kDragsOwnMove = 20;
 // How often the probe asks the window's thread.
 constexpr DWORD kProbeMilliseconds = 4;
 
@@ -133,17 +136,20 @@ std::vector<POINT> ZigZag(const PicturePlace& place, double left, double top, do
 }
 
 // Short strokes over the picture at the place, row after row, as many as asked: each a press, a
-// move 30 px on and the release, on the program's own time.
-void FillPage(Journey& journey, const PicturePlace& place, int strokes)
+// move 30 px on and the release, on the program's own time. Where the last one ends, in pane
+// pixels.
+POINT FillPage(Journey& journey, const PicturePlace& place, int strokes)
 {
     constexpr int kColumns = 25;
     const int rows = (strokes + kColumns - 1) / kColumns;
+    POINT end{};
     for (int stroke = 0; stroke < strokes; ++stroke) {
-        const POINT at = journey.OnCanvas(
-            place.X(static_cast<float>(place.width * (0.04 + 0.9 * (stroke % kColumns) / kColumns))),
-            place.Y(static_cast<float>(place.height * (0.05 + 0.9 * (stroke / kColumns) / rows))));
-        journey.Drag({at, POINT{at.x + 30, at.y + 8}}, 10, 16);
+        const POINT at{place.X(static_cast<float>(place.width * (0.04 + 0.9 * (stroke % kColumns) / kColumns))),
+                       place.Y(static_cast<float>(place.height * (0.05 + 0.9 * (stroke / kColumns) / rows)))};
+        end = POINT{at.x + 30, at.y + 8};
+        journey.Drag({journey.OnCanvas(at), journey.OnCanvas(end)}, 10, 16);
     }
+    return end;
 }
 
 // What the program received of a zig-zag drawn through the X server, against what was sent: the
@@ -239,11 +245,18 @@ void ZigZagsAfterEachAction(Journey& journey, bool board)
     ResizeTo(journey, SC_RESTORE, restored);
     ASSERT_FALSE(::testing::Test::HasFailure());
 
-    FillPage(journey, restoredPlace, kPageStrokes);
+    const POINT lastEnd = FillPage(journey, restoredPlace, kPageStrokes);
     ASSERT_TRUE(Journey::WaitUntil([&] { return journey.ReceivedStrokes().size() >= kPageStrokes; }, 60000))
         << "the program wrote out " << journey.ReceivedStrokes().size() << " of the " << kPageStrokes
         << " strokes that fill the page";
-    journey.Keep(journey.Canvas(), canvas + L"-full");
+    // The steps begin once the page shows whole, or a minute on: a busy machine leaves the
+    // program far behind the strokes that filled it, most of all on the live picture.
+    const Screenshot full =
+        journey.CanvasOnceIt([&](const Screenshot& shot) { return Covered(shot, lastEnd, 2, IsInk); }, 60000);
+    std::cout << "[figures] the page's last stroke " << (Covered(full, lastEnd, 2, IsInk) ? "showed" : "did not show")
+              << " before the steps" << std::endl;
+    Journey::Pause(1000);
+    journey.Keep(full, canvas + L"-full");
 
     WindowThreadProbe probe(journey.Main());
     PaneAt pane = restored;
@@ -298,11 +311,11 @@ void ZigZagsAfterEachAction(Journey& journey, bool board)
             corners.push_back(POINT{pane.origin.x + at.x, pane.origin.y + at.y});
         }
         journey.MoveTo(corners.front(), kFlickPixels);
-        // The drag's own move to its start takes a step of 20 ms before its press.
-        const DWORD due = acted + kAfterAction - 20;
+        const DWORD due = acted + kAfterAction - kDragsOwnMove;
         if (Since(due, GetTickCount()) > 0) {
             Sleep(static_cast<DWORD>(Since(due, GetTickCount())));
         }
+        const DWORD begun = GetTickCount();
         journey.Drag(corners, kStepMilliseconds, kStepPixels);
         load.Measure();
 
@@ -314,8 +327,8 @@ void ZigZagsAfterEachAction(Journey& journey, bool board)
         const Kept kept = WhatWasKept(stroke, DragPositions(corners, kStepPixels), corners);
         journey.Keep(journey.Canvas(), canvas + L"-after-" + std::to_wstring(row));
         std::cout << "[figures] window's thread, " << name << ": longest wait " << longest << " ms of "
-                  << probe.Asked() << " messages; the zig-zag pressed " << Since(stroke.press.time, acted)
-                  << " ms after the action as received; of " << kept.sent << " moves sent, lost " << kept.lost
+                  << probe.Asked() << " messages; the zig-zag pressed " << Since(begun, acted) + kDragsOwnMove
+                  << " ms after the action; of " << kept.sent << " moves sent, lost " << kept.lost
                   << "; corners lost " << (kept.cornersLost.empty() ? std::string("none") : kept.cornersLost) << "; "
                   << load.Text() << std::endl;
 
