@@ -88,9 +88,14 @@ HRESULT STDMETHODCALLTYPE CPreview::OnFlush(DWORD, void* context)
         const ReaderRequests::Callback answer(m_soundReads, ReaderRequests::Answer::Flush);
         return S_OK;
     }
-    // The move this answer may make waits for a frame being shown on another of the reader's
-    // threads, so that no frame handed out before the move is shown after it.
-    CriticalSectionLock hold(m_objectLock);
+    // The move this answer may make waits until a frame being shown on another of the reader's
+    // threads has been shown, so that no frame handed out before the move is shown after it: a
+    // frame is checked against the moves and shown under the object lock, and one checked since
+    // the move was asked is not shown. The lock is not held over the move: the reader's calls
+    // there may wait for its other threads, whose callbacks take the lock.
+    {
+        CriticalSectionLock shown(m_objectLock);
+    }
     const ReaderRequests::Callback answer(m_readerReads, ReaderRequests::Answer::Flush);
     return S_OK;
 }
@@ -179,7 +184,7 @@ bool CPreview::SourceInterface(REFIID iid, void** object) const
 
 HRESULT CPreview::CloseCamera()
 {
-    EndReaderRecording();
+    const HRESULT recording = EndReaderRecording();
     ComPtr<IMFSourceReader> reader;
     {
         CriticalSectionLock hold(m_objectLock);
@@ -207,9 +212,9 @@ HRESULT CPreview::CloseCamera()
         m_pMediaSource = nullptr;
         m_hardwareZoom = 0;
     }
-    m_readerReads.Release(reader);
+    const HRESULT released = m_readerReads.Release(reader);
     Notify(NotifyRecordingStopped, 1);
-    return S_OK;
+    return FAILED(recording) ? recording : released;
 }
 
 HRESULT CPreview::SetMediaSource(IMFMediaSource* source)

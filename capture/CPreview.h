@@ -43,9 +43,10 @@ namespace Quillmark {
 // thread, it only posts; synchronous tips are sent from the user-interface thread only. Frames
 // reach the DrawDevice on streaming threads under the canvas lock. Wine's source reader runs the
 // callbacks of a file or a camera on several threads at once. A seek moves the reader through
-// its ReaderRequests, which makes the move at its flush's answer, on that answer's thread under
-// the object lock; the seek waits for the move outside the object lock, then asks its read on
-// its own thread. The reads the audio renderer's requests ask of a file's reader are asked from
+// its ReaderRequests, which makes the move at its flush's answer, on that answer's thread once a
+// frame being shown under the object lock has been shown; the seek waits for the move outside
+// the object lock, then asks its read on its own thread. No lock of the object is held over a
+// flush, a move or the read of a doubted end. The reads the audio renderer's requests ask of a file's reader are asked from
 // Media Foundation's multithreaded work queue, where they may wait for a seek to end. The object
 // lock guards the Media Foundation members; lock order: the object lock, then the recording
 // lock, then a reader's request count (ReaderRequests), then the canvas lock. Every source
@@ -75,7 +76,9 @@ public:
 
     // Ends what a recording or a reader path left open (a running reader recording as its stop
     // ends it, the readers once nothing asked of them is unanswered), clears the hardware-zoom
-    // flag and posts NotifyRecordingStopped (1); S_OK. Not from a reader's callback.
+    // flag and posts NotifyRecordingStopped (1). S_OK, or HRESULT_FROM_WIN32(ERROR_TIMEOUT) when
+    // a reader was let go of before it was quiet (ReaderRequests::Release). Not from a reader's
+    // callback.
     virtual HRESULT CloseCamera();
     // The camera of the reader path; with none open they do nothing and answer S_OK.
     virtual HRESULT SetBrightness(int percent);
@@ -252,11 +255,11 @@ protected:
     void AnnounceRecording(const std::wstring& name);
     // The writer and the sound reader taken out under the recording lock, so no callback uses
     // them after; the writer finalised (when it began) and both released outside the lock, as
-    // a reader's release waits for its callbacks.
-    void ReleaseRecordingObjects(bool finalize);
+    // a reader's release waits for its callbacks. The sound reader's release's result.
+    HRESULT ReleaseRecordingObjects(bool finalize);
     // The reader recording's end without its tip and notification: flag cleared, worker joined,
-    // file finalised, sound reader let go of. Outside the object lock.
-    void EndReaderRecording();
+    // file finalised, sound reader let go of (its release's result). Outside the object lock.
+    HRESULT EndReaderRecording();
     HRESULT BeginReaderRecording(IMFMediaSource* audioSource, const std::wstring& path, int quality);
     // A sample of the file's or the camera's reader, and the end of one of its streams.
     // taken: the reader's moves when the callback began.
@@ -272,8 +275,9 @@ protected:
     HRESULT ReaderVideoFrame(LONGLONG time, IMFSample* sample);
     void WaitUntilDue(LONGLONG due);
     HRESULT ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample);
-    // The end of a file's sound stream; under the object lock.
-    HRESULT EndFileSound();
+    // The end of a file's sound stream, taken being the reader's moves when its callback began;
+    // under the object lock. Whether reading goes on.
+    bool EndFileSound(const ReaderRequests::Moves& taken);
     HRESULT PlayFileSound(IMFSample* sample);
     HRESULT ConvertFrame(IMFSample* input, IMFSample** output);
     // The reader camera's open, closing first; with checkSupported the device's link is first
@@ -285,6 +289,10 @@ protected:
     HRESULT OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyType);
     HRESULT OpenFileSound(IMFMediaType* nativeType);
     HRESULT ReadNextSample();
+    // The stream the reader path reads on after a sample (ReaderRequests::kNoStream for none),
+    // under the object lock; and its read, asked outside it, a failure posted to the owner.
+    DWORD NextReadStream() const;
+    HRESULT ReadStream(DWORD stream);
     // The next sample of the stream, asked from a work queue's thread.
     HRESULT ReadOnWorkQueue(DWORD stream);
     // Requests go to the reader just opened; its frames follow none of an earlier one's moves.

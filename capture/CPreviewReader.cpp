@@ -44,6 +44,11 @@ constexpr DWORD kCanSeek = 2;
 constexpr DWORD kAnyStream = static_cast<DWORD>(MF_SOURCE_READER_ANY_STREAM);
 constexpr DWORD kFirstVideo = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
 constexpr DWORD kFirstAudio = static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM);
+// No stream to read on.
+constexpr DWORD kNoRead = ReaderRequests::kNoStream;
+// How far apart in time (100-ns units) frames racing for the object lock can be: as many as the
+// reader has threads, a few frames' time at any usual rate.
+constexpr LONGLONG kRacingFramesReach = 10000000;
 
 LONGLONG Counter()
 {
@@ -373,6 +378,9 @@ HRESULT CPreview::OpenFileReader(const std::wstring& path)
 // renderer takes another type; the renderer's clock runs on the system's time from 0.
 HRESULT CPreview::OpenFileSound(IMFMediaType* nativeType)
 {
+    // The renderer asks for the sound while the picture is paused, and those reads may never be
+    // answered: they are not doubted when a move leaves them.
+    m_readerReads.SetApart(m_fileAudioStream);
     const UINT32 channels = MFGetAttributeUINT32(nativeType, MF_MT_AUDIO_NUM_CHANNELS, 2);
     const UINT32 rate = MFGetAttributeUINT32(nativeType, MF_MT_AUDIO_SAMPLES_PER_SECOND, 48000);
     ComPtr<IMFMediaType> floatType;
@@ -560,7 +568,7 @@ HRESULT CPreview::ReadOnWorkQueue(DWORD stream)
 HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamIndex, DWORD streamFlags,
                                                  LONGLONG timestamp, IMFSample* sample, void* context)
 {
-    const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Read);
+    const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Read, streamIndex);
     if ((streamFlags & MF_SOURCE_READERF_ENDOFSTREAM) != 0 && context != nullptr) {
         return ReaderEndOfStream(streamIndex, answer.MovesAtStart());
     }
@@ -581,11 +589,17 @@ HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamInd
 
 HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Moves& taken)
 {
+    bool sound = false;
+    DWORD readOn = kNoRead;
     {
         CriticalSectionLock hold(m_objectLock);
-        if (m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream) {
-            return EndFileSound();
+        sound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
+        if (sound && EndFileSound(taken)) {
+            readOn = NextReadStream();
         }
+    }
+    if (sound) {
+        return ReadStream(readOn);
     }
     // An end handed out while a move waited is from before that move.
     if (taken.waiting) {
@@ -598,8 +612,6 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Mov
             break;
         }
     }
-    // Under the object lock: a close may be releasing the reader on another thread.
-    CriticalSectionLock hold(m_objectLock);
     // A move asked or made since the end was handed out leaves the end behind, as it leaves a
     // frame.
     const ReaderRequests::Moves now = m_readerReads.LastMoves();
@@ -608,22 +620,19 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Mov
     }
     // An end whose read a move left unanswered when it flushed (quiet a while on a busy machine)
     // may come only now, and would rewind the clip from the place the user chose. The reader
-    // tells: a read of the stream answers the end again at the clip's end, and a frame of the
-    // place otherwise. A paused clip is asked on its next play.
+    // tells: a read of the picture's stream answers the end again at the clip's end, and a frame
+    // of the place otherwise, which a paused clip shows as the seek's. The read is asked outside
+    // the object lock: Wine's may wait for its other threads, whose callbacks take that lock.
     if (m_readerReads.TakeLateAnswer(taken)) {
-        if (m_readingEnabled == 0) {
-            return S_OK;
-        }
-        const HRESULT hr = m_readerReads.Read(streamIndex);
-        if (FAILED(hr)) {
-            PostError(hr);
-        }
-        return hr;
+        return ReadStream(streamIndex);
     }
-    // The rewind is not waited for: its flush's answer takes the object lock held here.
-    if (!m_readerReads.MoveUnlessMoving(0)) {
+    // The rewind is not waited for: its flush's answer runs on another of the reader's threads.
+    // It is asked only while no move was asked or made since the end was handed out.
+    if (!m_readerReads.MoveUnlessMoving(0, taken)) {
         return S_OK;
     }
+    // Under the object lock: a close may be letting go of the clock on another thread.
+    CriticalSectionLock hold(m_objectLock);
     m_soundEnded = false;
     PauseReading();
     if (m_pClock) {
@@ -665,13 +674,15 @@ HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample*
 // before the frames: its end ends only the sound, and the clip ends with its frames. The
 // renderer's requests read no more of it until the reader moves, and the first end goes on
 // reading as a frame would (it may have come in a frame's place); the others answer reads the
-// renderer asked.
-HRESULT CPreview::EndFileSound()
+// renderer asked. An end whose callback began before a move, or while one waited, is from before
+// it, however late it comes: the move's reads go on after it.
+bool CPreview::EndFileSound(const ReaderRequests::Moves& taken)
 {
-    if (m_readerReads.LastMoves().waiting || m_soundEnded.exchange(true)) {
-        return S_OK;
+    const ReaderRequests::Moves now = m_readerReads.LastMoves();
+    if (taken.waiting || now.waiting || now.made != taken.made) {
+        return false;
     }
-    return ReadNextSample();
+    return !m_soundEnded.exchange(true);
 }
 
 void CPreview::PostPlaybackTime(LONGLONG time)
@@ -750,8 +761,10 @@ void CPreview::WaitUntilDue(LONGLONG due)
 HRESULT CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
 {
     // Frames waiting for their time on several of the reader's threads race for the object
-    // lock: one whose later neighbour has shown already is not shown after it.
-    if (m_frameShown && timestamp < m_lastShownTime) {
+    // lock: one whose later neighbour has shown already is not shown after it. A frame further
+    // back than such a neighbour can be starts a new run of times (a camera's, or a clip's, whose
+    // times start again), which is shown.
+    if (m_frameShown && timestamp < m_lastShownTime && m_lastShownTime - timestamp <= kRacingFramesReach) {
         return ReadNextSample();
     }
     m_frameShown = true;
@@ -807,17 +820,26 @@ HRESULT CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
 
 HRESULT CPreview::ReadNextSample()
 {
+    return ReadStream(NextReadStream());
+}
+
+DWORD CPreview::NextReadStream() const
+{
     if (!m_pReader) {
+        return kNoRead;
+    }
+    if (m_fileSource != 0) {
+        return m_readingEnabled != 0 ? kAnyStream : kNoRead;
+    }
+    return kFirstVideo;
+}
+
+HRESULT CPreview::ReadStream(DWORD stream)
+{
+    if (stream == kNoRead) {
         return S_OK;
     }
-    HRESULT hr = S_OK;
-    if (m_fileSource != 0) {
-        if (m_readingEnabled != 0) {
-            hr = m_readerReads.Read(kAnyStream);
-        }
-    } else {
-        hr = m_readerReads.Read(kFirstVideo);
-    }
+    const HRESULT hr = m_readerReads.Read(stream);
     if (FAILED(hr)) {
         PostError(hr);
     }
@@ -1076,7 +1098,7 @@ HRESULT CPreview::BeginReaderRecording(IMFMediaSource* audioSource, const std::w
 
 HRESULT CPreview::StopReaderRecording()
 {
-    EndReaderRecording();
+    const HRESULT ended = EndReaderRecording();
     if (!m_recordingTip.empty()) {
         m_tip.m_text = Localize(L"Stop Recording") + m_recordingTip.substr(m_recordingTip.rfind(L'\n'));
         m_tip.m_imagePath = GetAppDirectory() + L"Resources\\button_recordstart.png";
@@ -1084,10 +1106,10 @@ HRESULT CPreview::StopReaderRecording()
         SendTip();
     }
     Notify(NotifyRecordingStopped, 1);
-    return S_OK;
+    return ended;
 }
 
-void CPreview::EndReaderRecording()
+HRESULT CPreview::EndReaderRecording()
 {
     KernelHandle worker;
     {
@@ -1100,8 +1122,9 @@ void CPreview::EndReaderRecording()
         SetEvent(m_sampleQueueEvent.Get());
         WaitForSingleObject(worker.Get(), INFINITE);
     }
-    ReleaseRecordingObjects(true);
+    const HRESULT released = ReleaseRecordingObjects(true);
     m_drawDevice.ClearRecordingFlag();
+    return released;
 }
 
 DWORD WINAPI CPreview::ReaderRecordingThread(void* parameter)

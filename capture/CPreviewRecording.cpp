@@ -172,7 +172,7 @@ void CPreview::AnnounceRecording(const std::wstring& name)
     Notify(NotifyRecordingStarted, 1);
 }
 
-void CPreview::ReleaseRecordingObjects(bool finalize)
+HRESULT CPreview::ReleaseRecordingObjects(bool finalize)
 {
     ComPtr<IMFSinkWriter> writer;
     ComPtr<IMFSourceReader> soundReader;
@@ -185,7 +185,7 @@ void CPreview::ReleaseRecordingObjects(bool finalize)
     if (writer && finalize) {
         writer->Finalize();
     }
-    m_soundReads.Release(soundReader);
+    return m_soundReads.Release(soundReader);
 }
 
 } // namespace Quillmark

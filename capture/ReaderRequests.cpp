@@ -36,8 +36,8 @@ void SetOrReset(const KernelHandle& event, bool set)
 
 } // namespace
 
-ReaderRequests::Callback::Callback(ReaderRequests& requests, Answer answer)
-    : m_requests(requests), m_moves(requests.Started(answer))
+ReaderRequests::Callback::Callback(ReaderRequests& requests, Answer answer, DWORD stream)
+    : m_requests(requests), m_moves(requests.Started(answer, stream))
 {
     if (answer == Answer::Flush) {
         m_requests.Flushed();
@@ -72,11 +72,19 @@ void ReaderRequests::Begin(IMFSourceReader* reader)
     ++m_generation;
     m_reads = 0;
     m_readsInside = 0;
+    m_apartStream = kNoStream;
+    m_apartReads = 0;
     m_readTaken = false;
     m_flushes = 0;
     m_lateAnswers = 0;
     m_held.clear();
     UpdateEvents();
+}
+
+void ReaderRequests::SetApart(DWORD stream)
+{
+    CriticalSectionLock hold(m_lock);
+    m_apartStream = stream;
 }
 
 HRESULT ReaderRequests::Read(DWORD stream)
@@ -113,7 +121,7 @@ ReaderRequests::Asked ReaderRequests::AskRead(DWORD stream, int asked, HRESULT* 
         }
         // The owner lets go of its reference only after Stop, under this lock.
         reader = m_reader;
-        generation = Count(Answer::Read);
+        generation = Count(Answer::Read, stream);
     }
     const HRESULT hr = reader->ReadSample(stream, 0, nullptr, nullptr, nullptr, nullptr);
     *result = hr;
@@ -126,12 +134,18 @@ ReaderRequests::Asked ReaderRequests::AskRead(DWORD stream, int asked, HRESULT* 
     if (SUCCEEDED(hr)) {
         m_readTaken = true;
         UpdateEvents();
-        return Asked::Done;
+        // Its answer may have been counted while the call was still inside: the reads a waiting
+        // move waits for may have settled only now.
+        return m_moveWaiting ? Asked::MoveMayAdvance : Asked::Done;
     }
     // Refused: nothing will answer it.
     if (m_reads > 0) {
         --m_reads;
     }
+    if (stream == m_apartStream && m_apartReads > 0) {
+        --m_apartReads;
+    }
+    m_apartReads = std::min(m_apartReads, m_reads);
     m_lastReadActivity = GetTickCount64();
     UpdateEvents();
     if (hr == MF_E_NOTACCEPTING && m_reader != nullptr) {
@@ -157,18 +171,21 @@ HRESULT ReaderRequests::Flush()
             return S_FALSE;
         }
         reader = m_reader;
-        generation = Count(Answer::Flush);
+        generation = Count(Answer::Flush, kNoStream);
     }
     return AskFlush(reader.Get(), generation);
 }
 
-unsigned ReaderRequests::Count(Answer answer)
+unsigned ReaderRequests::Count(Answer answer, DWORD stream)
 {
     if (answer == Answer::Flush) {
         ++m_flushes;
     } else {
         ++m_reads;
         ++m_readsInside;
+        if (stream == m_apartStream) {
+            ++m_apartReads;
+        }
         m_lastReadActivity = GetTickCount64();
     }
     UpdateEvents();
@@ -192,7 +209,7 @@ HRESULT ReaderRequests::AskFlush(IMFSourceReader* reader, unsigned generation)
 HRESULT ReaderRequests::Move(LONGLONG position)
 {
     unsigned ticket = 0;
-    const HRESULT started = StartMove(position, false, &ticket);
+    const HRESULT started = StartMove(position, nullptr, &ticket);
     if (started != S_OK) {
         return started;
     }
@@ -227,17 +244,17 @@ HRESULT ReaderRequests::Move(LONGLONG position)
     return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 }
 
-bool ReaderRequests::MoveUnlessMoving(LONGLONG position)
+bool ReaderRequests::MoveUnlessMoving(LONGLONG position, const Moves& taken)
 {
     unsigned ticket = 0;
-    return StartMove(position, true, &ticket) != kAnotherMoveWaits;
+    return StartMove(position, &taken, &ticket) != kAnotherMoveWaits;
 }
 
-HRESULT ReaderRequests::StartMove(LONGLONG position, bool unlessMoving, unsigned* ticket)
+HRESULT ReaderRequests::StartMove(LONGLONG position, const Moves* since, unsigned* ticket)
 {
     {
         CriticalSectionLock hold(m_lock);
-        if (unlessMoving && m_moveWaiting) {
+        if (since != nullptr && (m_moveWaiting || m_movesMade != since->made)) {
             return kAnotherMoveWaits;
         }
         if (m_reader == nullptr) {
@@ -250,7 +267,7 @@ HRESULT ReaderRequests::StartMove(LONGLONG position, bool unlessMoving, unsigned
             m_moveWaiting = true;
             m_moveFlushAsked = false;
             m_moveUnanswered = 0;
-            m_moveReadsEnd = GetTickCount64() + (unlessMoving ? 0 : m_readsWait.most);
+            m_moveReadsEnd = GetTickCount64() + (since != nullptr ? 0 : m_readsWait.most);
         }
         m_moveFlushes = 0;
         m_movePosition = position;
@@ -292,11 +309,8 @@ void ReaderRequests::AdvanceMove()
         }
         m_moveFlushAsked = true;
         ++m_moveFlushes;
-        // Reads the reader has taken and not answered: the flush drops them, or their answers,
-        // handed out before it, come later.
-        m_moveUnanswered += std::max(m_reads - m_readsInside, 0);
         reader = m_reader;
-        generation = Count(Answer::Flush);
+        generation = Count(Answer::Flush, kNoStream);
     }
     const HRESULT hr = AskFlush(reader.Get(), generation);
     if (SUCCEEDED(hr)) {
@@ -363,7 +377,8 @@ void ReaderRequests::Flushed()
             if (SUCCEEDED(hr)) {
                 ++m_movesMade;
                 m_madePosition = position;
-                // A later move leaves the late answers of an earlier one as they were.
+                // A later move leaves the late answers of an earlier one as they were: a seek's
+                // press and release move twice, well within one late answer's delay.
                 m_lateAnswers += std::exchange(m_moveUnanswered, 0);
             }
             held = EndMove(hr);
@@ -458,7 +473,7 @@ HRESULT ReaderRequests::Release(ComPtr<IMFSourceReader>& reader)
         unsigned generation = 0;
         {
             CriticalSectionLock hold(m_lock);
-            generation = Count(Answer::Flush);
+            generation = Count(Answer::Flush, kNoStream);
         }
         if (FAILED(AskFlush(reader.Get(), generation)) || !WaitUntil(m_noFlushPending.Get(), deadline)) {
             break;
@@ -505,7 +520,7 @@ int ReaderRequests::Outstanding()
     return std::max(m_reads, m_readsInside) + static_cast<int>(m_held.size()) + m_flushes + m_callbacks;
 }
 
-ReaderRequests::Moves ReaderRequests::Started(Answer answer)
+ReaderRequests::Moves ReaderRequests::Started(Answer answer, DWORD stream)
 {
     CriticalSectionLock hold(m_lock);
     const Moves before{m_moveWaiting, m_movesMade, m_madePosition};
@@ -514,12 +529,24 @@ ReaderRequests::Moves ReaderRequests::Started(Answer answer)
         if (m_reads > 0) {
             --m_reads;
         }
+        // Reads of any stream may be answered from the apart one too: then fewer of its reads
+        // are counted than remain, and more of the others, which are only doubted.
+        if (stream == m_apartStream && m_apartReads > 0) {
+            --m_apartReads;
+        }
+        m_apartReads = std::min(m_apartReads, m_reads);
         m_readTaken = true;
         m_lastReadActivity = GetTickCount64();
     } else if (answer == Answer::Flush) {
+        // The waiting move's flush: the reads taken and unanswered now were handed out before
+        // it, their callbacks still to come, or are dropped by it.
+        if (m_moveWaiting && m_moveFlushAsked) {
+            m_moveUnanswered += UnansweredOutsideApart();
+        }
         // Only reads whose call has not returned can still be taken: every other one the reader
         // has dropped or answered.
         m_reads = std::min(m_reads, m_readsInside);
+        m_apartReads = std::min(m_apartReads, m_reads);
         m_readTaken = false;
         if (m_flushes > 0) {
             --m_flushes;
@@ -527,6 +554,14 @@ ReaderRequests::Moves ReaderRequests::Started(Answer answer)
     }
     UpdateEvents();
     return before;
+}
+
+int ReaderRequests::UnansweredOutsideApart() const
+{
+    const int taken = std::max(m_reads - m_readsInside, 0);
+    // Each call still inside may be one of the apart stream's.
+    const int apartTaken = std::max(m_apartReads - m_readsInside, 0);
+    return std::max(taken - apartTaken, 0);
 }
 
 void ReaderRequests::Ended()

@@ -57,7 +57,12 @@ namespace Quillmark {
 // The answer to a read such a move left unanswered may still come after the move: Wine may have
 // handed it out before the flush and run its callback only later, on a busy machine long after.
 // Nothing tells it from the new place's: where acting on a stale answer would undo the move, the
-// owner doubts as many answers as the moves left such reads (TakeLateAnswer).
+// owner doubts as many answers as the moves left such reads (TakeLateAnswer). Only reads the
+// reader may still answer count: those taken and unanswered when a move's flush was answered
+// (one answered meanwhile is not), and not those of a stream the owner sets apart. Wine's file
+// source answers no read of a stream while the samples of another pile up unread (the file's
+// sound, which the audio renderer asks for while the picture is paused), and its flush drops
+// them; an answer of that stream counts off one of its reads.
 //
 // The reader is asked outside the lock, through a reference of the request's own: a request
 // that Wine's reader keeps holds up neither the callbacks nor the owner's close, and the reader
@@ -68,12 +73,14 @@ namespace Quillmark {
 // held only to count and to take the reader's reference, never across a call out. A move made
 // at a flush's answer, and the reads held for it, are asked on the thread of that answer,
 // inside its callback; a move's flush is asked on the thread of the read's answer (or of the
-// read asked) after which it is due, inside that callback (or call). Lock order: the owner's
-// locks, then this one.
+// read whose call returned) after which it is due, inside that callback (or call). Lock order:
+// the owner's locks, then this one.
 class ReaderRequests {
 public:
     // What a callback of the reader answers.
     enum class Answer { Read, Flush, Event };
+    // No stream: nothing set apart, an answer of no stream.
+    static constexpr DWORD kNoStream = 0xFFFFFFFF;
 
     // The reader's moves: whether one waits to be made (what the reader hands out meanwhile is
     // from before it), how many were made, and the position of the last one made.
@@ -88,7 +95,8 @@ public:
     // ask its flush.
     class Callback {
     public:
-        Callback(ReaderRequests& requests, Answer answer);
+        // stream: the stream a read's answer is of (kNoStream when it tells none).
+        Callback(ReaderRequests& requests, Answer answer, DWORD stream = kNoStream);
         ~Callback();
         Callback(const Callback&) = delete;
         Callback& operator=(const Callback&) = delete;
@@ -118,8 +126,11 @@ public:
     ReaderRequests& operator=(const ReaderRequests&) = delete;
 
     // Requests go to the reader from now on; its owner holds it until it lets go through
-    // Release. What was counted or held for an earlier reader is forgotten.
+    // Release. What was counted or held for an earlier reader is forgotten, and no stream is
+    // set apart.
     void Begin(IMFSourceReader* reader);
+    // Reads of the stream are never doubted (TakeLateAnswer). Before the first read is asked.
+    void SetApart(DWORD stream);
     // The next sample of the stream; S_FALSE, asking nothing, when no reader takes requests.
     // Held while a move waits or a flush is pending (S_OK): asked once the reader has moved or
     // the flush is answered.
@@ -132,14 +143,16 @@ public:
     // then given up and the held reads asked). S_FALSE, moving nothing, when no reader takes
     // requests. Never from one of the reader's callbacks, on whose threads the answers come.
     HRESULT Move(LONGLONG position);
-    // As Move, but it returns at once, asks nothing while another move waits (false then), and
-    // flushes without waiting for the reads asked before it. For the end of the reader's stream,
-    // from its callback.
-    bool MoveUnlessMoving(LONGLONG position);
+    // As Move, but it returns at once and flushes without waiting for the reads asked before it;
+    // it asks nothing, and answers false, while another move waits and when one was made since
+    // the moves taken. For the end of the reader's stream, from its callback, taken being the
+    // moves when that callback began.
+    bool MoveUnlessMoving(LONGLONG position, const Moves& taken);
     Moves LastMoves();
     // Whether an answer whose callback began under the moves taken may be one of the reads the
-    // moves made so far left unanswered when they flushed; each time it says so it counts one of
-    // them off. False once none is left, and for an answer begun under an earlier move.
+    // moves made so far left unanswered when their flushes were answered; each time it says so it
+    // counts one of them off. False once none is left, and for an answer begun under an earlier
+    // move.
     bool TakeLateAnswer(const Moves& taken);
     // Asks nothing more of the reader: reads, flushes and moves after it do nothing, held reads
     // are dropped and a waiting move is given up (MF_E_SHUTDOWN).
@@ -163,13 +176,15 @@ private:
     enum class Asked { Done, MoveMayAdvance, Again };
     // Asks the reader for one read, or holds it; the read's result into result.
     Asked AskRead(DWORD stream, int asked, HRESULT* result);
-    // Counts a request about to be asked; under m_lock. The reader's generation it belongs to.
-    unsigned Count(Answer answer);
+    // Counts a request about to be asked (a read of the stream); under m_lock. The reader's
+    // generation it belongs to.
+    unsigned Count(Answer answer, DWORD stream);
     // Asks the reader the flush that was counted, outside m_lock; a refusal takes the count back.
     HRESULT AskFlush(IMFSourceReader* reader, unsigned generation);
     // Asks for a move, and its flush when it is due. Asking nothing: S_FALSE without a reader,
-    // and with unlessMoving while a move waits, the error kAnotherMoveWaits.
-    HRESULT StartMove(LONGLONG position, bool unlessMoving, unsigned* ticket);
+    // and with since while a move waits or one was made after those moves, the error
+    // kAnotherMoveWaits.
+    HRESULT StartMove(LONGLONG position, const Moves* since, unsigned* ticket);
     // Asks the waiting move's flush when it is due: no flush is pending, and the reads asked
     // before the move have settled (ReadsSettle). A refused flush ends the move.
     void AdvanceMove();
@@ -190,7 +205,9 @@ private:
     // Holds a read back until a move or a flush is done; under m_lock.
     void Hold(DWORD stream);
     // Counts the callback's start; the moves as they were before.
-    Moves Started(Answer answer);
+    Moves Started(Answer answer, DWORD stream);
+    // Reads taken and unanswered that the apart stream's do not account for; under m_lock.
+    int UnansweredOutsideApart() const;
     void Ended();
     // Sets or resets the events by what is counted; under m_lock.
     void UpdateEvents();
@@ -209,6 +226,9 @@ private:
     int m_reads = 0;
     // Reads whose ReadSample has not returned yet.
     int m_readsInside = 0;
+    // The stream set apart, and of the reads counted those asked of it (at most m_reads).
+    DWORD m_apartStream = kNoStream;
+    int m_apartReads = 0;
     // A read was taken, or answered, since the last flush's answer.
     bool m_readTaken = false;
     int m_flushes = 0;
@@ -229,8 +249,8 @@ private:
     HRESULT m_moveResult = S_OK;
     unsigned m_movesMade = 0;
     LONGLONG m_madePosition = 0;
-    // Reads asked before the waiting move that were unanswered when its flushes were asked; of
-    // those the moves made left, the ones not yet counted off (TakeLateAnswer).
+    // Reads asked before the waiting move that were unanswered when its flushes were answered;
+    // of those the moves made left, the ones not yet counted off (TakeLateAnswer).
     int m_moveUnanswered = 0;
     int m_lateAnswers = 0;
     // When the last callback ended, and when a read was last asked, refused or answered (tick

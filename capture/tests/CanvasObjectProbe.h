@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <thread>
 
 #include "capture/CPreview.h"
 #include "capture/DShowPreview.h"
@@ -11,8 +12,8 @@ namespace Quillmark {
 
 // The canvas object's insides as the tests read them: its canvas, its reference count, its tip,
 // its hardware-zoom flag, the reader recording's waiting frames and worker, the reader camera's
-// link, the reader with its colour converter and its moves, and the played file's duration and
-// reading.
+// link, the reader with its colour converter and its moves, the object lock, and the played
+// file's duration and reading.
 class CPreviewProbe {
 public:
     static DrawDevice& Canvas(CPreview& object) { return object.m_drawDevice; }
@@ -46,6 +47,18 @@ public:
         object.m_readerReads.Begin(reader);
         object.m_fileSource = 1;
         object.m_duration = duration;
+    }
+    // Whether another thread could take the object lock now.
+    static bool ObjectLockFree(CPreview& object)
+    {
+        bool free = false;
+        std::thread([&] {
+            free = object.m_objectLock.TryEnter();
+            if (free) {
+                object.m_objectLock.Leave();
+            }
+        }).join();
+        return free;
     }
     static void SetDuration(CPreview& object, LONGLONG duration)
     {

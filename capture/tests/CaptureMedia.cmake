@@ -2,7 +2,8 @@
 # committed): 3 s clips of 320x240 at 25 frames a second - motion JPEG with PCM sound in .avi
 # (the typical Huffman tables, so frames still decode with their tables taken out), WMV 8 with
 # WMA 2 in .wmv (and without sound in clip-silent.wmv), MPEG-1 with MPEG audio layer 2 in .mpg
-# - a 60 s two-channel 48 kHz 16-bit tone in .wav, and the .avi's frames as JPEG files with
+# - .wmv clips whose sound lasts 4 s and 1.5 s of the 3 s picture, a .wmv of one frame, a 60 s
+# two-channel 48 kHz 16-bit tone in .wav, and the .avi's frames as JPEG files with
 # ffmpeg's decodes of them as BMP pictures.
 # ffmpeg widens the half-size chroma of its decodes by repeating samples, where JPEG decoders
 # interpolate between the sample centres; the reference pictures are therefore widened to full
@@ -26,6 +27,7 @@ set(sound -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3)
 
 add_custom_command(
   OUTPUT "${media}/clip.avi" "${media}/clip.wmv" "${media}/clip-silent.wmv" "${media}/clip.mpg"
+         "${media}/clip-long-sound.wmv" "${media}/clip-short-sound.wmv" "${media}/clip-one-frame.wmv"
          "${media}/tone.wav" "${media}/clip.wmv.probe" "${media}/clip.mpg.probe"
          "${media}/frames/frames.stamp"
   COMMAND "${CMAKE_COMMAND}" -E rm -rf "${media}"
@@ -34,6 +36,11 @@ add_custom_command(
           -c:a pcm_s16le -ac 2 "${media}/clip.avi"
   COMMAND ${ffmpeg} ${picture} ${sound} -c:v wmv2 -b:v 800k -c:a wmav2 -b:a 128k -ac 2 "${media}/clip.wmv"
   COMMAND ${ffmpeg} ${picture} -c:v wmv2 -b:v 800k "${media}/clip-silent.wmv"
+  COMMAND ${ffmpeg} ${picture} -f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 -c:v wmv2 -b:v 800k
+          -c:a wmav2 -b:a 128k -ac 2 "${media}/clip-long-sound.wmv"
+  COMMAND ${ffmpeg} ${picture} -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1.5 -c:v wmv2 -b:v 800k
+          -c:a wmav2 -b:a 128k -ac 2 "${media}/clip-short-sound.wmv"
+  COMMAND ${ffmpeg} ${picture} -frames:v 1 -c:v wmv2 -b:v 800k "${media}/clip-one-frame.wmv"
   COMMAND ${ffmpeg} ${picture} ${sound} -c:v mpeg1video -b:v 800k -r 25 -c:a mp2 -b:a 192k -ac 2
           -f mpeg -muxdelay 0 "${media}/clip.mpg"
   COMMAND ${probe} -o "${media}/clip.wmv.probe" "${media}/clip.wmv"
@@ -50,5 +57,6 @@ add_custom_command(
   VERBATIM)
 add_custom_target(capture_test_media
   DEPENDS "${media}/clip.avi" "${media}/clip.wmv" "${media}/clip-silent.wmv" "${media}/clip.mpg"
+          "${media}/clip-long-sound.wmv" "${media}/clip-short-sound.wmv" "${media}/clip-one-frame.wmv"
           "${media}/tone.wav" "${media}/clip.wmv.probe" "${media}/clip.mpg.probe"
           "${media}/frames/frames.stamp")

@@ -6,6 +6,7 @@
 // writer, and the failures the owner is told of.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -707,6 +708,32 @@ TEST_F(ReaderPathTest, AFrameEarlierThanOneShownIsNotShownAfterIt)
     EXPECT_EQ(S_OK, m_object->CloseCamera());
 }
 
+// Frames whose times start again, as a camera's may: ten frames from 2 s on, then ten from 0 on,
+// are all shown, each run in its order.
+TEST_F(ReaderPathTest, FramesWhoseTimesStartAgainAreAllShown)
+{
+    ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
+    int context = 1;
+    m_window->Forget();
+    for (const LONGLONG start : {20000000LL, 0LL}) {
+        for (int frame = 0; frame < 10; ++frame) {
+            const ComPtr<IMFSample> sample = ClipSizedFrame();
+            ASSERT_TRUE(sample);
+            // A stream that is not the clip's sound, 40 ms apart.
+            EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, start + frame * 400000LL, sample.Get(), &context));
+        }
+    }
+    std::vector<LPARAM> positions;
+    for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
+        positions.push_back(position.value);
+    }
+    ASSERT_EQ(20u, positions.size()) << Listed(positions);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.begin() + 10)) << Listed(positions);
+    EXPECT_TRUE(std::is_sorted(positions.begin() + 10, positions.end())) << Listed(positions);
+    EXPECT_GT(positions[9], positions[10]);
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+}
+
 // A seek made as the clip ends, 0 to 63 ms after a seek to its last frames, with its sound and
 // without: the reader stays at the seek's place, never rewound by the end that came from before
 // the seek (that end waited for the frames being shown and for the object's lock, and rewound
@@ -764,54 +791,218 @@ TEST_F(ReaderPathTest, ASeekAsTheClipEndsIsNotUndoneByThatEnd)
 
 // An end of the clip whose read a seek's flush left unanswered (it was quiet a while, as a read
 // is on a busy machine) and whose callback comes only after the seek's move, as Wine's may: the
-// clip stays at the seek's place and plays on, and the reader is asked the stream again. The end
-// it answers then, at the clip's end, ends the clip as any end does.
+// clip stays at the seek's place, and the reader is asked the picture's stream again, also when
+// the clip was paused before the seek (the answer is then the seek's frame, or the end). The end
+// it answers then, at the clip's end, ends the clip as any end does. The object lock is free
+// whenever the reader is called (the move at the flush's answer, the doubt's read, the rewind's
+// flush): the reader's calls may wait for its other threads, whose callbacks take that lock.
 TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
 {
     constexpr LONGLONG kDuration = 30000000;
     constexpr int kPlace = 500;
-    int context = 1;
-    std::atomic<int> reads{0};
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        int context = 1;
+        std::atomic<int> reads{0};
+        std::atomic<bool> gone{false};
+        std::mutex lock;
+        std::vector<std::thread> flushAnswers;
+        // The reader's calls that found the object lock held by another thread.
+        std::vector<std::string> locked;
+        const auto call = [&](const char* name) {
+            if (!CPreviewProbe::ObjectLockFree(*m_object.Get())) {
+                std::lock_guard<std::mutex> hold(lock);
+                locked.emplace_back(name);
+            }
+        };
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+            [&]() -> HRESULT {
+                call("read");
+                ++reads;
+                return S_OK;
+            },
+            [&]() -> HRESULT {
+                call("flush");
+                // Answered on a thread of its own, as Wine answers on one of its queue's.
+                std::lock_guard<std::mutex> hold(lock);
+                flushAnswers.emplace_back([this, &context] { m_object->OnFlush(0, &context); });
+                return S_OK;
+            },
+            gone,
+            [&]() -> HRESULT {
+                call("position");
+                return S_OK;
+            }));
+        CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), kDuration);
+        // The read whose answer is that end.
+        ASSERT_EQ(S_OK, m_object->ResumeReading());
+        if (paused) {
+            ASSERT_EQ(S_OK, m_object->PauseReading());
+        }
+        ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
+        ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
+        m_window->Forget();
+        const int asked = reads;
+        EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0, MF_SOURCE_READERF_ENDOFSTREAM, 0, nullptr, &context));
+        EXPECT_TRUE(m_window->Received(NotifyEndOfStream).empty());
+        ReaderRequests::Moves moves = CPreviewProbe::ReaderMoves(*m_object.Get());
+        EXPECT_FALSE(moves.waiting);
+        EXPECT_EQ(kPlace * kDuration / 1000, moves.position);
+        EXPECT_EQ(!paused, CPreviewProbe::ReadingEnabled(*m_object.Get()));
+        EXPECT_EQ(asked + 1, reads);
+        // The reader's answer to that read.
+        EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0, MF_SOURCE_READERF_ENDOFSTREAM, 0, nullptr, &context));
+        EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
+        EXPECT_FALSE(CPreviewProbe::ReadingEnabled(*m_object.Get()));
+        EXPECT_TRUE(
+            Testing::PumpMessagesUntil([&] { return !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting; }, 20000));
+        moves = CPreviewProbe::ReaderMoves(*m_object.Get());
+        EXPECT_EQ(0, moves.position);
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+        std::lock_guard<std::mutex> hold(lock);
+        for (std::thread& answer : flushAnswers) {
+            answer.join();
+        }
+        EXPECT_EQ(std::vector<std::string>{}, locked);
+    }
+}
+
+// A close whose reader is let go of before it was quiet (its flush never answered) says so; the
+// reader goes all the same, and a close after it has nothing left to wait for.
+TEST_F(ReaderPathTest, ACloseWhoseReleaseRunsOutOfTimeSaysSo)
+{
     std::atomic<bool> gone{false};
-    std::mutex lock;
-    std::vector<std::thread> flushAnswers;
-    ComPtr<IMFSourceReader> reader(new FakeSourceReader(
-        [&]() -> HRESULT {
-            ++reads;
-            return S_OK;
-        },
-        [&]() -> HRESULT {
-            // Answered on a thread of its own, as Wine answers on one of its queue's.
-            std::lock_guard<std::mutex> hold(lock);
-            flushAnswers.emplace_back([this, &context] { m_object->OnFlush(0, &context); });
-            return S_OK;
-        },
-        gone, [] { return S_OK; }));
-    CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), kDuration);
-    // The read whose answer is that end.
+    ComPtr<IMFSourceReader> reader(new FakeSourceReader([] { return S_OK; }, [] { return S_OK; }, gone));
+    CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), 30000000);
+    reader = nullptr;
     ASSERT_EQ(S_OK, m_object->ResumeReading());
-    ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
-    ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
-    m_window->Forget();
-    const int asked = reads;
-    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0, MF_SOURCE_READERF_ENDOFSTREAM, 0, nullptr, &context));
-    EXPECT_TRUE(m_window->Received(NotifyEndOfStream).empty());
-    ReaderRequests::Moves moves = CPreviewProbe::ReaderMoves(*m_object.Get());
-    EXPECT_FALSE(moves.waiting);
-    EXPECT_EQ(kPlace * kDuration / 1000, moves.position);
-    EXPECT_TRUE(CPreviewProbe::ReadingEnabled(*m_object.Get()));
-    EXPECT_EQ(asked + 1, reads);
-    // The reader's answer to that read.
-    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0, MF_SOURCE_READERF_ENDOFSTREAM, 0, nullptr, &context));
-    EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
-    EXPECT_FALSE(CPreviewProbe::ReadingEnabled(*m_object.Get()));
-    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting; }, 20000));
-    moves = CPreviewProbe::ReaderMoves(*m_object.Get());
-    EXPECT_EQ(0, moves.position);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_TIMEOUT), m_object->CloseCamera());
+    EXPECT_TRUE(gone);
     EXPECT_EQ(S_OK, m_object->CloseCamera());
-    std::lock_guard<std::mutex> hold(lock);
-    for (std::thread& answer : flushAnswers) {
-        answer.join();
+}
+
+// Paused, a press and a release of the slider at the clip's end (or just before it), then play:
+// the end is told at the seek, before the play, with the clip's sound and without it, with sound
+// longer and shorter than the picture, and for a clip of one frame; the play then plays the
+// clip from its start (or shows its one frame and ends again). The bounds only tell a lost end,
+// or a play that shows nothing, from a slow machine.
+TEST_F(ReaderPathTest, APausedSeekToTheEndTellsTheEndAtTheSeek)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* clip;
+        bool soundUnread;
+    };
+    const Case cases[] = {
+        {"with its sound", L"clip.wmv", false},
+        {"its sound unread", L"clip.wmv", true},
+        {"a clip without sound", L"clip-silent.wmv", false},
+        {"sound longer than the picture", L"clip-long-sound.wmv", false},
+        {"sound shorter than the picture", L"clip-short-sound.wmv", false},
+        {"one frame", L"clip-one-frame.wmv", false},
+    };
+    constexpr unsigned kBound = 15000;
+    PostedFailures failures(m_window->Handle());
+    const auto shownOrEnded = [&] {
+        return !PositionsAfterTheMark(*m_window).empty() || !AfterTheMark(*m_window, NotifyEndOfStream).empty();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->Forget();
+        Mark(*m_window);
+        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(c.clip)));
+        if (c.soundUnread) {
+            CPreviewProbe::DetachSoundSink(*m_object.Get());
+        }
+        ASSERT_TRUE(Testing::PumpMessagesUntil(shownOrEnded, 30000));
+        std::vector<std::string> failed;
+        const int rounds = SeekRounds(3);
+        for (int round = 0; round < rounds; ++round) {
+            const int place = round % 2 == 0 ? 1000 : 995;
+            ASSERT_EQ(S_OK, m_object->PauseReading());
+            Testing::PumpMessagesFor(round * 37 % 100);
+            m_window->Forget();
+            Mark(*m_window);
+            ASSERT_EQ(S_OK, m_object->Seek(0, place));
+            ASSERT_EQ(S_OK, m_object->Seek(1, place));
+            const bool told = Testing::PumpMessagesUntil(
+                [&] { return !AfterTheMark(*m_window, NotifyEndOfStream).empty(); }, kBound);
+            m_window->Forget();
+            Mark(*m_window);
+            ASSERT_EQ(S_OK, m_object->ResumeReading());
+            const bool played = Testing::PumpMessagesUntil(shownOrEnded, kBound);
+            if (!told || !played) {
+                failed.push_back("round " + std::to_string(round) + " at " + std::to_string(place) +
+                                 (told ? "" : ": no end at the seek") + (played ? "" : ": nothing at the play"));
+            }
+        }
+        EXPECT_EQ(std::vector<std::string>{}, failed) << failed.size() << " of " << rounds << " rounds";
+        EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+    }
+}
+
+double Milliseconds(LONGLONG counterTicks)
+{
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counterTicks) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+LONGLONG CounterNow()
+{
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// A measurement, not a check (opt-in with QUILLMARK_LONG_SWEEPS): the longest call of a seek's
+// press and of its release over 500 seeks while the clip plays with its sound, with the machine
+// as it is and with a thread spinning on every core. A seek holds the window's thread while the
+// reads asked before it settle.
+TEST_F(ReaderPathTest, TheLongestSeekCallIsMeasured)
+{
+    if (std::getenv("QUILLMARK_LONG_SWEEPS") == nullptr) {
+        GTEST_SKIP() << "a measurement: set QUILLMARK_LONG_SWEEPS";
+    }
+    constexpr int kSeeks = 500;
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "cores busy" : "as it is");
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> spinners;
+        for (unsigned core = 0; busy && core < std::thread::hardware_concurrency(); ++core) {
+            spinners.emplace_back([&] {
+                while (!stop) {
+                }
+            });
+        }
+        m_window->Forget();
+        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+        ASSERT_TRUE(
+            Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
+        LONGLONG longest = 0;
+        int long100 = 0;
+        for (int seek = 0; seek < kSeeks; ++seek) {
+            const int place = seek * 373 % 1000;
+            for (const int phase : {0, 1}) {
+                const LONGLONG start = CounterNow();
+                m_object->Seek(phase, place);
+                const LONGLONG took = CounterNow() - start;
+                longest = std::max(longest, took);
+                long100 += Milliseconds(took) >= 100.0 ? 1 : 0;
+            }
+            Testing::PumpMessagesFor(seek % 4 * 10);
+            if (!CPreviewProbe::ReadingEnabled(*m_object.Get())) {
+                m_object->ResumeReading();
+            }
+        }
+        stop = true;
+        for (std::thread& spinner : spinners) {
+            spinner.join();
+        }
+        std::printf("[ measured ] %s: longest seek call %.1f ms over %d seeks; %d of %d calls took 100 ms or more\n",
+                    busy ? "cores busy" : "as it is", Milliseconds(longest), kSeeks, long100, 2 * kSeeks);
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
     }
 }
 
@@ -884,6 +1075,50 @@ TEST_F(ReaderPathTest, OpensAndSeeksLeaveTheHandleAndThreadCountsWhereTheyWere)
         20000);
     EXPECT_LE(after.handles, before.handles + kPoolWorker);
     EXPECT_LE(after.threads, before.threads + kPoolWorker);
+}
+
+// A measurement (opt-in with QUILLMARK_LONG_SWEEPS): the handles and threads that 40 opens and
+// closes of a clip with sound leave, and those that 200 seeks of it leave over one open and
+// close, each counted once idle workers of Wine's thread pool have had time to end.
+TEST_F(ReaderPathTest, TheHandlesAndThreadsAClipWithSoundLeavesAreMeasured)
+{
+    if (std::getenv("QUILLMARK_LONG_SWEEPS") == nullptr) {
+        GTEST_SKIP() << "a measurement: set QUILLMARK_LONG_SWEEPS";
+    }
+    constexpr int kOpens = 40;
+    constexpr int kSeeks = 200;
+    const auto openPlaySeekAndClose = [&](int seeks) {
+        m_window->Forget();
+        ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+        ASSERT_TRUE(
+            Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
+        for (int seek = 0; seek < seeks; ++seek) {
+            const int place = 100 + seek * 173 % 800;
+            m_object->Seek(0, place);
+            m_object->Seek(1, place);
+            Testing::PumpMessagesFor(seek % 3 * 10);
+            if (!CPreviewProbe::ReadingEnabled(*m_object.Get())) {
+                m_object->ResumeReading();
+            }
+        }
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+    };
+    const auto settled = [] {
+        Testing::PumpMessagesFor(8000);
+        return CountsNow();
+    };
+    openPlaySeekAndClose(5);
+    const ProcessCounts first = settled();
+    for (int open = 0; open < kOpens; ++open) {
+        openPlaySeekAndClose(0);
+    }
+    const ProcessCounts opened = settled();
+    openPlaySeekAndClose(kSeeks);
+    const ProcessCounts sought = settled();
+    std::printf("[ measured ] %d opens of a clip with sound: %+d handles, %+d threads; one open with %d seeks: "
+                "%+d handles, %+d threads\n",
+                kOpens, opened.handles - first.handles, opened.threads - first.threads, kSeeks,
+                sought.handles - opened.handles, sought.threads - opened.threads);
 }
 
 // The reader recording runs once at a time and ends as its stop ends it, also when the object is

@@ -419,6 +419,131 @@ TEST(ReaderRequestsTest, AMoveFlushesOnlyOnceTheReadsAskedBeforeItAreAnswered)
     }
 }
 
+// A read answered on another of the reader's threads while its call is still inside the reader:
+// the move waiting for it asks its flush as soon as the call returns, not at the end of the
+// reads' wait (longer here than the move's own bound, which the move would run out).
+TEST(ReaderRequestsTest, AReadWhoseCallReturnsAfterItsAnswerLetsTheWaitingMoveFlush)
+{
+    ReaderRequests requests(ReaderRequests::ReadsWait{60000, 60000});
+    const KernelHandle inside = NewEvent();
+    const KernelHandle leave = NewEvent();
+    std::vector<std::thread> answers;
+    std::atomic<int> flushes{0};
+    std::atomic<bool> gone{false};
+    ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+        [&]() -> HRESULT {
+            SetEvent(inside.Get());
+            WaitForSingleObject(leave.Get(), kHangGuard);
+            return S_OK;
+        },
+        [&]() -> HRESULT {
+            ++flushes;
+            AnswerFlush(requests, answers);
+            return S_OK;
+        },
+        gone, [] { return S_OK; }));
+    requests.Begin(reader.Get());
+    HRESULT read = E_PENDING;
+    std::thread reading([&] { read = requests.Read(0); });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside.Get(), kHangGuard));
+    HRESULT moved = E_PENDING;
+    std::thread move([&] { moved = requests.Move(10000000); });
+    while (!requests.LastMoves().waiting) {
+        Sleep(1);
+    }
+    {
+        ReaderRequests::Callback answer(requests, ReaderRequests::Answer::Read);
+    }
+    EXPECT_EQ(0, flushes.load());
+    SetEvent(leave.Get());
+    reading.join();
+    move.join();
+    EXPECT_EQ(S_OK, read);
+    EXPECT_EQ(S_OK, moved);
+    EXPECT_EQ(1, flushes.load());
+    EXPECT_EQ(1u, requests.LastMoves().made);
+    for (std::thread& answer : answers) {
+        answer.join();
+    }
+    answers.clear();
+    EXPECT_EQ(S_OK, requests.Release(reader));
+    for (std::thread& answer : answers) {
+        answer.join();
+    }
+    EXPECT_TRUE(gone);
+}
+
+// The answers a move doubts are only those of reads the reader may still answer: taken and
+// unanswered when a flush of a move is answered, and not of the stream set apart (the file's
+// sound, which the reader does not answer while the picture is not read). They stay doubted
+// through a later move: a seek's press and release move twice.
+TEST(ReaderRequestsTest, AMoveDoubtsOnlyAnswersTheReaderMayStillGive)
+{
+    enum Step { ReadPicture, ReadApart, MoveAnsweringTheReadsBeforeTheFlushsAnswer, Move };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int doubted;
+    };
+    constexpr DWORD kPicture = 0;
+    constexpr DWORD kSound = 1;
+    const Case cases[] = {
+        {"a picture read left", {ReadPicture, Move}, 1},
+        {"a read of the apart stream left", {ReadApart, ReadApart, Move}, 0},
+        {"both left", {ReadApart, ReadPicture, ReadApart, Move}, 1},
+        {"a read answered between the flush and its answer", {ReadPicture, MoveAnsweringTheReadsBeforeTheFlushsAnswer}, 0},
+        {"a read left by the move before", {ReadPicture, Move, Move}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Reads quiet a tenth of a second are old: the move flushes without their answers.
+        ReaderRequests requests(ReaderRequests::ReadsWait{60000, 100});
+        std::mutex lock;
+        std::vector<std::thread> answers;
+        int unanswered = 0;
+        std::atomic<bool> answerReadsFirst{false};
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+            [] { return S_OK; },
+            [&]() -> HRESULT {
+                std::lock_guard<std::mutex> hold(lock);
+                const int reads = answerReadsFirst ? std::exchange(unanswered, 0) : 0;
+                answers.emplace_back([&requests, reads] {
+                    for (int i = 0; i < reads; ++i) {
+                        ReaderRequests::Callback read(requests, ReaderRequests::Answer::Read, kPicture);
+                    }
+                    ReaderRequests::Callback flush(requests, ReaderRequests::Answer::Flush);
+                });
+                return S_OK;
+            },
+            gone, [] { return S_OK; }));
+        requests.Begin(reader.Get());
+        requests.SetApart(kSound);
+        for (const Step step : c.steps) {
+            if (step == ReadPicture || step == ReadApart) {
+                EXPECT_EQ(S_OK, requests.Read(step == ReadPicture ? kPicture : kSound));
+                std::lock_guard<std::mutex> hold(lock);
+                unanswered += step == ReadPicture ? 1 : 0;
+                continue;
+            }
+            answerReadsFirst = step == MoveAnsweringTheReadsBeforeTheFlushsAnswer;
+            EXPECT_EQ(S_OK, requests.Move(10000000));
+        }
+        const ReaderRequests::Moves moves = requests.LastMoves();
+        int doubted = 0;
+        while (requests.TakeLateAnswer(moves)) {
+            ++doubted;
+        }
+        EXPECT_EQ(c.doubted, doubted);
+        EXPECT_EQ(S_OK, requests.Release(reader));
+        std::lock_guard<std::mutex> hold(lock);
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        EXPECT_TRUE(gone);
+    }
+}
+
 // A read whose call returned before a flush may be taken by the reader only after the flush's
 // answer (the reader runs its commands on several threads), which no count tells; and reads
 // may be answered after a flush's answer, taken after it. The release flushes however little it
