@@ -216,19 +216,26 @@ HRESULT ReaderRequests::Move(LONGLONG position)
     const ULONGLONG deadline = GetTickCount64() + kAnswerWait;
     for (;;) {
         ULONGLONG wake = deadline;
+        bool inside = false;
         {
             CriticalSectionLock hold(m_lock);
             if (m_movesEnded >= ticket) {
                 return m_moveResult;
             }
-            // Woken when the reads before the move may have settled, to ask its flush then.
+            // Woken when the reads before the move may have settled, to ask its flush then, and
+            // when the last read's call returns: the reads' quiet counts from then.
             const ULONGLONG settle = m_moveFlushAsked ? 0 : ReadsSettle(m_moveReadsEnd);
             if (settle != 0) {
                 wake = std::min(deadline, settle);
+                inside = m_readsInside > 0;
             }
         }
         AdvanceMove();
-        if (!WaitUntil(m_moveEnded.Get(), wake) && GetTickCount64() >= deadline) {
+        const HANDLE events[] = {m_moveEnded.Get(), m_noneInside.Get()};
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now < wake ? static_cast<DWORD>(wake - now) : 0;
+        const DWORD woken = WaitForMultipleObjects(inside ? 2 : 1, events, FALSE, left);
+        if (woken != WAIT_OBJECT_0 && woken != WAIT_OBJECT_0 + 1 && GetTickCount64() >= deadline) {
             break;
         }
     }

@@ -419,58 +419,62 @@ TEST(ReaderRequestsTest, AMoveFlushesOnlyOnceTheReadsAskedBeforeItAreAnswered)
     }
 }
 
-// A read answered on another of the reader's threads while its call is still inside the reader:
-// the move waiting for it asks its flush as soon as the call returns, not at the end of the
-// reads' wait (longer here than the move's own bound, which the move would run out).
+// A read whose call is still inside the reader when a move is asked, answered on another of the
+// reader's threads before the call returns, or never: the move asks its flush as soon as the call
+// returns (or the reads' quiet after it has passed), not at the end of the reads' wait (longer
+// here than the move's own bound, which the move would run out).
 TEST(ReaderRequestsTest, AReadWhoseCallReturnsAfterItsAnswerLetsTheWaitingMoveFlush)
 {
-    ReaderRequests requests(ReaderRequests::ReadsWait{60000, 60000});
-    const KernelHandle inside = NewEvent();
-    const KernelHandle leave = NewEvent();
-    std::vector<std::thread> answers;
-    std::atomic<int> flushes{0};
-    std::atomic<bool> gone{false};
-    ComPtr<IMFSourceReader> reader(new FakeSourceReader(
-        [&]() -> HRESULT {
-            SetEvent(inside.Get());
-            WaitForSingleObject(leave.Get(), kHangGuard);
-            return S_OK;
-        },
-        [&]() -> HRESULT {
-            ++flushes;
-            AnswerFlush(requests, answers);
-            return S_OK;
-        },
-        gone, [] { return S_OK; }));
-    requests.Begin(reader.Get());
-    HRESULT read = E_PENDING;
-    std::thread reading([&] { read = requests.Read(0); });
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside.Get(), kHangGuard));
-    HRESULT moved = E_PENDING;
-    std::thread move([&] { moved = requests.Move(10000000); });
-    while (!requests.LastMoves().waiting) {
-        Sleep(1);
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered while inside" : "never answered");
+        ReaderRequests requests(ReaderRequests::ReadsWait{60000, answered ? 60000u : 100u});
+        const KernelHandle inside = NewEvent();
+        const KernelHandle leave = NewEvent();
+        std::vector<std::thread> answers;
+        std::atomic<int> flushes{0};
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+            [&]() -> HRESULT {
+                SetEvent(inside.Get());
+                WaitForSingleObject(leave.Get(), kHangGuard);
+                return S_OK;
+            },
+            [&]() -> HRESULT {
+                ++flushes;
+                AnswerFlush(requests, answers);
+                return S_OK;
+            },
+            gone, [] { return S_OK; }));
+        requests.Begin(reader.Get());
+        HRESULT read = E_PENDING;
+        std::thread reading([&] { read = requests.Read(0); });
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside.Get(), kHangGuard));
+        HRESULT moved = E_PENDING;
+        std::thread move([&] { moved = requests.Move(10000000); });
+        while (!requests.LastMoves().waiting) {
+            Sleep(1);
+        }
+        if (answered) {
+            ReaderRequests::Callback answer(requests, ReaderRequests::Answer::Read);
+        }
+        EXPECT_EQ(0, flushes.load());
+        SetEvent(leave.Get());
+        reading.join();
+        move.join();
+        EXPECT_EQ(S_OK, read);
+        EXPECT_EQ(S_OK, moved);
+        EXPECT_EQ(1, flushes.load());
+        EXPECT_EQ(1u, requests.LastMoves().made);
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        answers.clear();
+        EXPECT_EQ(S_OK, requests.Release(reader));
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        EXPECT_TRUE(gone);
     }
-    {
-        ReaderRequests::Callback answer(requests, ReaderRequests::Answer::Read);
-    }
-    EXPECT_EQ(0, flushes.load());
-    SetEvent(leave.Get());
-    reading.join();
-    move.join();
-    EXPECT_EQ(S_OK, read);
-    EXPECT_EQ(S_OK, moved);
-    EXPECT_EQ(1, flushes.load());
-    EXPECT_EQ(1u, requests.LastMoves().made);
-    for (std::thread& answer : answers) {
-        answer.join();
-    }
-    answers.clear();
-    EXPECT_EQ(S_OK, requests.Release(reader));
-    for (std::thread& answer : answers) {
-        answer.join();
-    }
-    EXPECT_TRUE(gone);
 }
 
 // The answers a move doubts are only those of reads the reader may still answer: taken and
