@@ -629,13 +629,7 @@ HRESULT DrawDevice::Repaint(LayerChange change)
         m_pRenderTarget->DrawBitmap(m_pPictureBitmap.Get(), videoRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
     DrawOverlays(videoRect);
-    const HRESULT drawn = EndWindowDraw(__LINE__);
-    // What a stroke is drawn on is made once for each layer, after the picture shows, rather than
-    // at the session's first press, whose ink would wait for it.
-    if (m_pHwndCRT) {
-        m_liveLayer.MakeReady(m_pHwndCRT.Get());
-    }
-    return drawn;
+    return EndWindowDraw(__LINE__);
 }
 
 LiveShapeLayer::Pen DrawDevice::LivePen() const

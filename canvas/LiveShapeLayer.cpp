@@ -224,7 +224,9 @@ bool LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer)
 
 bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
 {
-    return MakeSurfaces(layer, m_kind == ShapeKindFreehand, m_pen.color.a < 1.0f);
+    const bool freehand = m_kind == ShapeKindFreehand;
+    return MakeSurfaces(layer, freehand, m_pen.color.a < 1.0f) &&
+           (!freehand || m_inkBrush || SUCCEEDED(m_ink->CreateSolidColorBrush(m_pen.color, &m_inkBrush)));
 }
 
 bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand, bool translucent)
@@ -268,7 +270,7 @@ bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand,
     if (madeInk) {
         m_inkDrawn = WholeTarget(m_ink.Get());
     }
-    return m_inkBrush || SUCCEEDED(m_ink->CreateSolidColorBrush(m_pen.color, &m_inkBrush));
+    return true;
 }
 
 bool LiveShapeLayer::BringFinishedUpToDate(AnnotationDocument& document, FinishedChange* change)

@@ -1082,9 +1082,7 @@ TEST(PenJourney, ZigZagsBegunAQuarterSecondAfterAReleaseAModeSwitchOrAResizeKeep
         Reception reception;
         ASSERT_TRUE(Given(journey, *drawn, &reception)) << name << ": the program wrote out nothing of the stroke";
         const DWORD longest = probe.TakeLongest();
-        std::cout << "[figures] " << name << ": pressed "
-                  << Since(journey.ReceivedStrokes()[index].press.time, moment)
-                  << " ms after it; the window's thread answered within " << longest
+        std::cout << "[figures] " << name << ": the window's thread answered within " << longest
                   << " ms at longest from it to the stroke's end" << std::endl;
         JudgeStroke(journey, before, *drawn, reception, besides, what, name, &tally);
         const std::string lost = LostCorners(reception, path);

@@ -337,6 +337,7 @@ TEST_F(WindowPreviewTest, AnObjectThatCannotBeMadeIsLeftOutAndTheOthersWork)
     windows.Create();
     StartJournal();
     EXPECT_EQ(S_OK, windows.Preview()->SetMode(Quillmark::UiModeDrawing));
+    Probe::SettleCamera(windows.Pane());
     windows.Send(WM_KEYDOWN, 'B');
     EXPECT_EQ(S_OK, windows.Preview()->SetLineColor(nullptr));
     windows.Send(WM_COMMAND, Quillmark::CmdUndo);

@@ -297,7 +297,7 @@ TEST_F(ButtonTest, IconIdSetBeforeTheResourceThreadShowsOnceItIsDone)
     EXPECT_EQ(S_OK, button.As<IButton>()->SetIconId(IDR_YELLOW_PNG));
     PumpMessagesFor(200);
     EXPECT_TRUE(ColorNear(kGreen, ClientPixel(button.handle, kIconX, kIconY), 3));
-    button.As<IButton>()->SetState(ButtonState::Normal);
+    InvalidateRect(button.handle, nullptr, FALSE);
     EXPECT_TRUE(PumpUntilPixel(button.handle, kIconX, kIconY, kYellow)) << PixelText(button.handle, kIconX, kIconY);
 }
 
