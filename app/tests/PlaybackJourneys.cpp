@@ -227,9 +227,10 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
     // The frame's stroke, on the left side a quarter of the way down, away from the selection's
     // handles.
     const POINT edge{corner0.x, (3 * corner0.y + corner1.y) / 4};
-    // Left of it the file's blue, where the bar, played on past a fifth of its way, is not.
-    const POINT beside{place.X(15), inside.y};
-    const auto blue = [](uint32_t rgb) { return ColorNear(rgb, kBlue, 60); };
+    // Left of it the file's picture: its blue, or its bar once the file has played to its end
+    // and gone back to its start.
+    const POINT beside{place.X(28), inside.y};
+    const auto blue = [](uint32_t rgb) { return OfTheClip(rgb); };
     journey.Drag({journey.OnCanvas(corner0), journey.OnCanvas(corner1)});
     const Screenshot drawn = journey.CanvasOnceIt(
         [&](const Screenshot& shot) {
