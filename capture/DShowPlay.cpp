@@ -90,28 +90,36 @@ HRESULT DShowPlay::OpenMedia(std::wstring path)
     Pause();
     // Closes the old file's state; the pause has cleared the playing flag, so nothing is posted.
     OnEndOfStream();
+    // The old file's graph stops before its pictures go: no frame of it comes any more, so the
+    // next file's frames are taken from the start of its open on.
+    Stop();
     // Nothing of the old file shows while the next one opens, which can take seconds, nor after
-    // an open that fails. No frame of it comes any more.
+    // an open that fails.
     m_drawDevice.ClearSource();
     // Under Wine what the window's thread drew reaches the screen once a thread of the process
     // waits for messages, and this thread takes none until the open is over.
     MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
 
-    CriticalSectionLock decode(m_decodeLock);
     HRESULT hr = S_OK;
-    if (m_graph.setPlayCallback(this) != 0) {
-        hr = E_FAIL;
+    {
+        CriticalSectionLock decode(m_decodeLock);
+        if (m_graph.setPlayCallback(this) != 0) {
+            hr = E_FAIL;
+        }
+        // The graph opens paused, and its first frame comes through while it pauses.
+        m_stopDecoding = false;
+        m_resync = 1;
+        m_accepting = 1;
+        if (m_graph.openPlaybackFile(m_path.c_str()) != 0) {
+            m_accepting = 0;
+            return E_FAIL;
+        }
     }
-    if (m_graph.openPlaybackFile(m_path.c_str()) != 0) {
-        return E_FAIL;
-    }
-    m_stopDecoding = false;
-    m_accepting = 1;
     if (m_graph.setPlaybackVolume(m_volume) != 0) {
         hr = E_FAIL;
     }
+    Run();
     m_playing = 1;
-    m_resync = 1;
     LONGLONG duration = 0;
     m_graph.getPlaybackDuration(&duration);
     m_duration = duration;
@@ -127,13 +135,24 @@ HRESULT DShowPlay::OpenMedia(std::wstring path)
 HRESULT DShowPlay::Play()
 {
     if (m_ended != 0) {
+        // Moved while paused, the graph brings the place's frame before it runs.
+        m_graph.pausePlayback();
+        m_resync = 1;
         m_graph.seekPlayback(m_resumePosition);
         m_ended = 0;
         m_accepting = 1;
     }
-    m_graph.runPlayback();
+    Run();
     m_playing = 1;
     return S_OK;
+}
+
+void DShowPlay::Run()
+{
+    // The graph runs once the place's frame has come through, however long that took: the
+    // pacing counts from the first frame after the run.
+    m_graph.runPlayback();
+    m_resync = 1;
 }
 
 HRESULT DShowPlay::Pause()
@@ -153,6 +172,10 @@ HRESULT DShowPlay::Seek(int phase, int permille)
 {
     const LONGLONG position = PlaybackSeekPosition(permille, m_duration);
     m_resumePosition = position;
+    // Every move is made paused: the graph brings the place's frame, and a release that plays on
+    // runs it once that frame has come. That frame is not paced against the frames before.
+    m_graph.pausePlayback();
+    m_resync = 1;
     m_graph.seekPlayback(position);
     PostTime(position / kPlaybackUnitsPerSecond);
     if (phase == kSliderPressed) {
@@ -160,19 +183,12 @@ HRESULT DShowPlay::Seek(int phase, int permille)
     } else if (phase == kSliderReleased) {
         m_sliderHeld = 0;
     }
-    m_resync = 1;
-    if (m_ended != 0) {
-        m_graph.pausePlayback();
-        m_ended = 0;
-    }
+    m_ended = 0;
     if (phase == kSliderPressed && m_playing != 0) {
-        m_graph.pausePlayback();
         m_wasPlaying = true;
     } else if (phase == kSliderReleased && m_wasPlaying) {
-        m_graph.runPlayback();
+        Run();
         m_wasPlaying = false;
-    } else {
-        m_graph.pausePlayback();
     }
     return S_OK;
 }
@@ -282,7 +298,8 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
     if (m_accepting == 0) {
         return S_OK;
     }
-    return m_drawDevice.DrawFrame(buffer, static_cast<size_t>(length), static_cast<UINT32>(width) * 4);
+    const HRESULT drawn = m_drawDevice.DrawFrame(buffer, static_cast<size_t>(length), static_cast<UINT32>(width) * 4);
+    return drawn;
 }
 
 void DShowPlay::EndDecodeThread()

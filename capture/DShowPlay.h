@@ -75,6 +75,8 @@ private:
     static DWORD WINAPI DecodeThread(void* self);
     void DecodeFrames();
     void PostTime(std::int64_t seconds);
+    // Runs the graph, the pacing counted from its first frame after the run.
+    void Run();
 
     const PlaybackFunctions& m_graph;
     wchar_t m_timeText[256] = {};

@@ -16,10 +16,11 @@ namespace Quillmark {
 
 // Starts COM on the calling thread and holds the callback (null lets the held one go); 0.
 int SetPlayCallback(IVantrixPlayCallback* callback);
-// Builds and runs the graph for the file; 0, or -1 when it cannot play.
+// Builds the graph for the file and pauses it on its first frame; 0, or -1 when it cannot play.
 int OpenPlaybackFile(const wchar_t* path);
 // The duration in 100-ns units, left untouched without a graph; 0.
 int GetPlaybackDuration(LONGLONG* duration);
+// Runs once the graph's first frame (or the place's, after a seek) has come through.
 int RunPlayback();
 int PausePlayback();
 // Stops and rewinds; the graph cannot run again until the next open.

@@ -22,6 +22,9 @@ constexpr CLSID kOutsideSourceFilter = {0xB98D13E7, 0x55DB, 0x4385, {0xA3, 0x3D,
 // How long one wait of the event thread lasts: a pause or a teardown ends it within one.
 constexpr long kEventWaitMilliseconds = 1000;
 
+// How long a run waits for the graph's pause to complete before it runs all the same.
+constexpr long kPauseWaitMilliseconds = 10000;
+
 template <class Interface>
 HRESULT CreateFilterObject(const CLSID& classId, DWORD context, Interface** object)
 {
@@ -100,7 +103,7 @@ HRESULT PlaybackGraph::Open(const wchar_t* path)
     }
     // The video chain decides whether the file plays; the sound is connected when it can be.
     if (SUCCEEDED(hr)) {
-        hr = ConnectFilters(m_source.Get(), m_grabberFilter.Get());
+        hr = avi && m_aviSplitter ? ConnectAviVideo() : ConnectFilters(m_source.Get(), m_grabberFilter.Get());
     }
     if (SUCCEEDED(hr)) {
         hr = ConnectFilters(m_grabberFilter.Get(), m_nullRenderer.Get());
@@ -113,8 +116,10 @@ HRESULT PlaybackGraph::Open(const wchar_t* path)
         m_graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_basicAudio));
         hr = m_graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_seeking));
     }
+    // Paused: the player runs the graph once the first frame has come through, so that the
+    // clock starts with it.
     if (SUCCEEDED(hr) && m_control) {
-        hr = m_control->Run();
+        hr = m_control->Pause();
         m_stop = 0;
     }
     if (SUCCEEDED(hr)) {
@@ -213,6 +218,35 @@ HRESULT PlaybackGraph::ConnectFilters(IBaseFilter* from, IBaseFilter* to)
     return m_graph->Connect(output.Get(), input.Get());
 }
 
+HRESULT PlaybackGraph::ConnectAviVideo()
+{
+    // The grabber takes the splitter's motion-JPEG frames as they are: no filter can stand
+    // between them, so the graph is not left to search for one. Its search tries every decoder
+    // of the system first, which takes Wine (whose splitter offers no motion-JPEG type) tens of
+    // seconds on a busy machine before the open fails.
+    HRESULT hr = ConnectFilters(m_source.Get(), m_aviSplitter.Get());
+    const ComPtr<IPin> input = FirstFreePin(m_grabberFilter.Get(), PINDIR_INPUT);
+    ComPtr<IEnumPins> pins;
+    if (SUCCEEDED(hr) && (!input || FAILED(m_aviSplitter->EnumPins(&pins)))) {
+        hr = E_FAIL;
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = VFW_E_CANNOT_CONNECT;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION direction = PINDIR_INPUT;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT) {
+            hr = m_graph->ConnectDirect(pin.Get(), input.Get(), nullptr);
+            if (SUCCEEDED(hr)) {
+                break;
+            }
+        }
+    }
+    return hr;
+}
+
 HRESULT PlaybackGraph::ConnectFreeSoundPin()
 {
     const ComPtr<IPin> input = FirstFreePin(m_audioRenderer.Get(), PINDIR_INPUT);
@@ -244,6 +278,7 @@ int PlaybackGraph::Run()
     if (!m_control) {
         return 0;
     }
+    WaitUntilPaused();
     if (SUCCEEDED(m_control->Run())) {
         m_stop = 0;
         StartEventThreadIfNone();
@@ -320,11 +355,23 @@ int PlaybackGraph::Seek(LONGLONG position)
         m_segmentStart = position;
     }
     if (state == State_Running) {
+        m_control->Pause();
+        WaitUntilPaused();
         m_control->Run();
     } else if (state == State_Paused) {
         m_control->Pause();
     }
     return 1;
+}
+
+void PlaybackGraph::WaitUntilPaused()
+{
+    // A graph run while it still pauses starts its clock before its first frame has come: on a
+    // busy machine Wine's decoders take seconds to start, and the frames of those seconds come
+    // late and are passed over. The pause is complete once the first frame has reached the
+    // renderers, through the grabber.
+    OAFilterState state = State_Stopped;
+    m_control->GetState(kPauseWaitMilliseconds, &state);
 }
 
 LONGLONG PlaybackGraph::GetPosition()

@@ -35,11 +35,12 @@ public:
     PlaybackGraph(const PlaybackGraph&) = delete;
     PlaybackGraph& operator=(const PlaybackGraph&) = delete;
 
-    // Builds the graph for the file and runs it; the failure of the video chain (the graph, the
-    // source, the grabber, the null renderer) or of the run. The player hears the connected
-    // type before it returns.
+    // Builds the graph for the file and pauses it, so that its first frame comes through; the
+    // failure of the video chain (the graph, the source, the grabber, the null renderer) or of
+    // the pause. The player hears the connected type before it returns.
     HRESULT Open(const wchar_t* path);
-    // 1 when a graph can run or pause, else 0 (nothing done).
+    // 1 when a graph can run or pause, else 0 (nothing done). A run waits, bounded, until the
+    // graph's pause is complete: its clock starts with the first frame shown.
     int Run();
     int Pause();
     // Stops, rewinds to 0 and lets the control go: until the next Open, Run and Pause do
@@ -70,11 +71,16 @@ private:
     void AddFilters(bool avi);
     HRESULT AddSource(const wchar_t* path, bool avi);
     HRESULT ConnectFilters(IBaseFilter* from, IBaseFilter* to);
+    // The source to the AVI splitter, and the first of the splitter's output pins that connects
+    // directly to the grabber.
+    HRESULT ConnectAviVideo();
     // Connects the first unconnected output pin offering sound, of any filter in the graph, to
     // the audio renderer: the graph's own source hands its single pin to the splitter it
     // inserts, whose sound pin stays free.
     HRESULT ConnectFreeSoundPin();
     void RemoveDownstream(IBaseFilter* filter);
+    // Waits, at most kPauseWaitMilliseconds, until every filter has completed its pause.
+    void WaitUntilPaused();
     void StartEventThreadIfNone();
     void EndEventThread();
     static DWORD WINAPI EventThread(void* self);

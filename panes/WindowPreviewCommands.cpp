@@ -16,6 +16,7 @@
 #include "common/SettingsTable.h"
 #include "panes/IntervalTimerDialog.h"
 #include "panes/WindowPreview.h"
+#include "widgets/ISlider.h"
 
 namespace Quillmark {
 
@@ -245,6 +246,11 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
             m_recording = false;
         }
         SendMessageW(parent, WM_COMMAND, wParam, lParam);
+        // The bottom bar puts the time and the slider back to the start at the end of the file:
+        // the file goes back there too, paused, and shows its first frame beside them.
+        if (argument == NotifyEndOfStream && player != nullptr) {
+            player->Seek(static_cast<int>(SliderPhase::Release), 0);
+        }
         break;
     case CmdMenuCopy:
     case CmdMenuPaste:

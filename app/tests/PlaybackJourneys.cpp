@@ -4,7 +4,9 @@
 // plays no motion-JPEG .avi) leaves nothing of the file before, from the moment it is chosen, and
 // says so.
 #include <algorithm>
+#include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -225,9 +227,10 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
     // The frame's stroke, on the left side a quarter of the way down, away from the selection's
     // handles.
     const POINT edge{corner0.x, (3 * corner0.y + corner1.y) / 4};
-    // Left of it the file's blue, where the bar, played on past a fifth of its way, is not.
-    const POINT beside{place.X(15), inside.y};
-    const auto blue = [](uint32_t rgb) { return ColorNear(rgb, kBlue, 60); };
+    // Left of it the file's picture: its blue, or its bar once the file has played to its end
+    // and gone back to its start.
+    const POINT beside{place.X(28), inside.y};
+    const auto blue = [](uint32_t rgb) { return OfTheClip(rgb); };
     journey.Drag({journey.OnCanvas(corner0), journey.OnCanvas(corner1)});
     const Screenshot drawn = journey.CanvasOnceIt(
         [&](const Screenshot& shot) {
@@ -469,6 +472,244 @@ TEST(PlaybackJourney, AFileThatCannotBePlayedTakesTheFileBeforeAwayBeforeItsOpen
                                        << " of its controls in the last";
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }
+
+
+// A motion-JPEG .avi, which Wine cannot play, opened while a video plays: the top bar says so as
+// soon as the open has failed, and keeps saying it for the three ticks of its other tips. How
+// soon is judged against the same machine's open of the playable video just before: the failure
+// shows within twice the time the video took from the dialog's OK to its first picture (Wine's
+// search for a chain of filters that ends at motion JPEG used to take it four times as long and
+// more, tens of seconds on a busy machine).
+TEST(PlaybackJourney, AFileThatCannotBeOpenedIsToldAsSoonAsItsOpenFailsAndForThreeTicks)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    ASSERT_EQ("", journey.OpenInPlayback(MovingBarClip()));
+    const DWORD videoChosen = GetTickCount();
+    const PicturePlace place = FilePicture(journey);
+    ASSERT_TRUE(BarShown(FileOnceShown(journey, place), place)) << "the video's picture does not show";
+    const DWORD videoOpening = GetTickCount() - videoChosen;
+
+    const ExpectedTip told = TipExpected(journey.Program(), L"File could not be opened\nclip.avi");
+    ASSERT_EQ("", told.wrong);
+    ASSERT_EQ("", journey.OpenInPlayback(UnplayableClip()));
+    const DWORD aviChosen = GetTickCount();
+    const Screenshot tip = TitleLabelOnceItShows(told, std::max<DWORD>(4 * videoOpening, 60000));
+    const DWORD failureTold = GetTickCount() - aviChosen;
+    journey.Keep(tip, L"tip");
+    std::cout << "the video showed " << videoOpening << " ms after the dialog's OK; the failure was told "
+              << failureTold << " ms after it\n";
+    ASSERT_GT(TipTextMatch(tip, told.drawn), 0.7) << "the top bar does not say that the file could not be opened";
+    EXPECT_LE(failureTold, std::max<DWORD>(2 * videoOpening, 2000))
+        << "the failure was told " << failureTold << " ms after the dialog's OK, the video showed after "
+        << videoOpening << " ms";
+
+    // It stays for the three ticks of the label's one-second timer: two seconds after it was
+    // seen it is still there.
+    Journey::Pause(2000);
+    const Screenshot still = Screenshot::OfClientArea(told.title);
+    journey.Keep(still, L"tip-two-seconds-on");
+    EXPECT_GT(TipTextMatch(still, told.drawn), 0.7) << "the failure is no longer told two seconds after it showed";
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
+}
+
+// The numbered clips (app/tests/CMakeLists.txt): 6 s at 25 frames a second, each frame's number
+// in ten stripes of 32 pixels, bit 0 at the left, white over black for a 1, black over white for
+// a 0.
+constexpr int kFramesASecond = 25;
+constexpr int kNumberedSeconds = 6;
+constexpr int kNumberBits = 10;
+
+struct NumberedClip {
+    const wchar_t* file;
+    const char* name;
+};
+
+std::filesystem::path NumberedClipPath(const NumberedClip& clip)
+{
+    return MovingBarClip().parent_path() / clip.file;
+}
+
+// The frame number the pane shows; nothing when it shows no frame of a numbered clip: every
+// stripe must be clearly light in one half and dark in the other, which neither the black page
+// nor a picture of another clip is.
+std::optional<int> NumberShown(const Screenshot& shot, const PicturePlace& place)
+{
+    const auto light = [](uint32_t rgb) { return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) / 3; };
+    int number = 0;
+    for (int bit = 0; bit < kNumberBits; ++bit) {
+        const float x = bit * 32.0f + 16.0f;
+        int upperLight = 0;
+        int lowerLight = 0;
+        for (const float y : {30.0f, 60.0f, 90.0f}) {
+            const int upper = static_cast<int>(light(shot.Pixel(place.X(x), place.Y(y))));
+            const int lower = static_cast<int>(light(shot.Pixel(place.X(x), place.Y(y + 120.0f))));
+            if ((upper > 85 && upper < 170) || (lower > 85 && lower < 170)) {
+                return std::nullopt;
+            }
+            upperLight += upper >= 170 ? 1 : 0;
+            lowerLight += lower >= 170 ? 1 : 0;
+        }
+        if (upperLight == 3 && lowerLight == 0) {
+            number |= 1 << bit;
+        } else if (upperLight != 0 || lowerLight != 3) {
+            return std::nullopt;
+        }
+    }
+    return number;
+}
+
+// What looks at the pane saw of a clip playing: the frame number of each look, -1 where none
+// showed.
+struct Watched {
+    std::vector<int> numbers;
+    DWORD firstShownAfter = 0;
+    Screenshot first;
+    Screenshot last;
+
+    std::optional<int> FirstNumber() const
+    {
+        for (const int number : numbers) {
+            if (number >= 0) {
+                return number;
+            }
+        }
+        return std::nullopt;
+    }
+    std::set<int> SecondsShown() const
+    {
+        std::set<int> seconds;
+        for (const int number : numbers) {
+            if (number >= 0) {
+                seconds.insert(number / kFramesASecond);
+            }
+        }
+        return seconds;
+    }
+    std::string Described() const
+    {
+        std::string text;
+        for (const int number : numbers) {
+            text += std::to_string(number) + " ";
+        }
+        return text;
+    }
+};
+
+// Looks at the pane as fast as the machine lets the test, from now until a frame of the clip's
+// last second has shown and two more seconds have passed, or the bound has. Looks showing a
+// frame of `skipAtOrAbove` or later before any earlier one are left out: the picture before a
+// seek.
+Watched WatchItPlay(const Journey& journey, const PicturePlace& place, int skipAtOrAbove = -1, DWORD bound = 60000)
+{
+    Watched watched;
+    const DWORD start = GetTickCount();
+    std::optional<DWORD> lastSecondAt;
+    bool skipping = skipAtOrAbove >= 0;
+    while (GetTickCount() - start < bound && (!lastSecondAt || GetTickCount() - *lastSecondAt < 2000)) {
+        const Screenshot shot = journey.Canvas();
+        const std::optional<int> number = NumberShown(shot, place);
+        if (skipping && number && *number < skipAtOrAbove) {
+            skipping = false;
+        }
+        if (skipping) {
+            continue;
+        }
+        watched.numbers.push_back(number.value_or(-1));
+        if (!number) {
+            continue;
+        }
+        if (watched.first.Width() == 0) {
+            watched.first = shot;
+            watched.firstShownAfter = GetTickCount() - start;
+        }
+        watched.last = shot;
+        if (*number / kFramesASecond == kNumberedSeconds - 1 && !lastSecondAt) {
+            lastSecondAt = GetTickCount();
+        }
+    }
+    return watched;
+}
+
+// The first frame shown comes from the clip's first second, and every second of the clip shows.
+void ExpectPlayedFromTheStart(const Watched& watched, const std::string& what)
+{
+    std::cout << what << ": first frame " << watched.FirstNumber().value_or(-1) << " shown "
+              << watched.firstShownAfter << " ms after the start; looks: " << watched.Described() << "\n";
+    ASSERT_TRUE(watched.FirstNumber()) << what << ": no frame of the clip showed";
+    EXPECT_LT(*watched.FirstNumber(), kFramesASecond) << what << ": the first frame shown is not of the first second";
+    const std::set<int> seconds = watched.SecondsShown();
+    for (int second = 0; second < kNumberedSeconds; ++second) {
+        EXPECT_EQ(1u, seconds.count(second)) << what << ": no frame of second " << second << " showed; looks "
+                                             << watched.Described();
+    }
+}
+
+// The clip opened with the player's own open button and dialog, on a machine however busy.
+class PlaybackFromTheStart : public testing::TestWithParam<NumberedClip> {};
+
+TEST_P(PlaybackFromTheStart, AClipOpenedPlayedAgainOrSoughtToItsStartShowsItsFirstFrameAndEverySecond)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const NumberedClip clip = GetParam();
+    ASSERT_EQ("", journey.OpenInPlayback(NumberedClipPath(clip)));
+    const PicturePlace place = FilePicture(journey);
+    // The slider and the time beside it show with the file's controls as it opens; they are
+    // found (which takes a while under Wine) once the clip has played.
+    const Watched opened = WatchItPlay(journey, place);
+    journey.Keep(opened.first, L"first-after-open");
+    ExpectPlayedFromTheStart(opened, "opened");
+
+    // After the end the bottom bar shows the time 00:00:00 and its slider at the start: the
+    // picture is the clip's start too.
+    Journey::Pause(3000);
+    const Screenshot ended = journey.Canvas();
+    journey.Keep(ended, L"ended");
+    const std::optional<int> endedNumber = NumberShown(ended, place);
+    ASSERT_TRUE(endedNumber) << "no frame of the clip shows after its end";
+    EXPECT_LT(*endedNumber, kFramesASecond) << "after the end frame " << *endedNumber
+                                            << " shows, where the bottom bar tells the start";
+
+    HWND play = nullptr;
+    HWND volume = nullptr;
+    ASSERT_TRUE(Journey::WaitUntil(
+        [&] { return (play = journey.Control(L"Play / Pause")) != nullptr && (volume = journey.Control(L"Volume")); },
+        20000));
+    const HWND slider = PositionSlider(GetParent(volume));
+    ASSERT_TRUE(slider != nullptr);
+    journey.Keep(journey.ScreenOf(GetParent(slider)), L"ended-bar");
+
+    // Played again from the end: from the first frame, every second.
+    journey.ClickAt(Journey::MiddleOf(play));
+    const Watched again = WatchItPlay(journey, place);
+    journey.Keep(again.first, L"first-played-again");
+    ExpectPlayedFromTheStart(again, "played again");
+
+    // Sought back near the start while it plays: from there, every second.
+    Journey::Pause(3000);
+    journey.ClickAt(Journey::MiddleOf(play));
+    const auto onInItsFourthSecond = [&](const Screenshot& shot) {
+        return NumberShown(shot, place).value_or(0) >= 3 * kFramesASecond;
+    };
+    ASSERT_TRUE(onInItsFourthSecond(journey.CanvasOnceIt(onInItsFourthSecond)))
+        << "the clip did not play on to its fourth second";
+    RECT track{};
+    GetWindowRect(slider, &track);
+    // Right of the slider's icon, a square as high as the slider, where its travel starts.
+    journey.ClickAt(POINT{track.left + (track.bottom - track.top) + 1, (track.top + track.bottom) / 2});
+    const Watched sought = WatchItPlay(journey, place, 3 * kFramesASecond);
+    journey.Keep(sought.first, L"first-after-seek");
+    ExpectPlayedFromTheStart(sought, "sought to the start");
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(NumberedClips, PlaybackFromTheStart,
+                         testing::Values(NumberedClip{L"numbered-sound.wmv", "WmvWithSound"},
+                                         NumberedClip{L"numbered-silent.wmv", "WmvSilent"},
+                                         NumberedClip{L"numbered-sound.mpg", "MpgWithSound"},
+                                         NumberedClip{L"numbered-silent.mpg", "MpgSilent"}),
+                         [](const testing::TestParamInfo<NumberedClip>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace QuillmarkTest

@@ -94,6 +94,7 @@ TEST_F(PlaybackGraphTest, ClipsPlayEveryFrameWithTheirSoundToOneEnd)
         m_player.Forget();
 
         ASSERT_EQ(0, OpenPlaybackFile(Clip(name).wstring().c_str()));
+        ASSERT_EQ(0, RunPlayback());
         PlaybackGraph& graph = ProcessPlaybackGraph();
         EXPECT_TRUE(PlaybackGraphProbe::SoundConnected(graph)) << "the audio renderer's input is not connected";
         for (const int level : {66, 0, 7, 100}) {
@@ -194,6 +195,7 @@ TEST_F(PlaybackGraphTest, WithoutItsSoundAClipPlaysSilentAndWithoutItsVideoChain
             continue;
         }
         ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.wmv").wstring().c_str()));
+        ASSERT_EQ(0, RunPlayback());
         EXPECT_EQ(missing.sound, PlaybackGraphProbe::SoundConnected(graph));
         ExpectEveryFrameToOneEnd(m_player, probed);
     }
@@ -224,6 +226,7 @@ TEST_F(PlaybackGraphTest, FilesThatCannotPlayAreToldNoTypeAndDoNotRun)
 TEST_F(PlaybackGraphTest, AStoppedGraphNeitherRunsNorPausesUntilTheNextOpen)
 {
     ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.wmv").wstring().c_str()));
+    ASSERT_EQ(0, RunPlayback());
     PlaybackGraph& graph = ProcessPlaybackGraph();
     EXPECT_EQ(1, graph.Pause());
     ASSERT_EQ(0, StopPlayback());
@@ -237,6 +240,7 @@ TEST_F(PlaybackGraphTest, AStoppedGraphNeitherRunsNorPausesUntilTheNextOpen)
     EXPECT_EQ(0, GetPlaybackPosition());
 
     ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.wmv").wstring().c_str()));
+    ASSERT_EQ(0, RunPlayback());
     EXPECT_EQ(1, graph.Pause());
     EXPECT_EQ(1, graph.Run());
 }
@@ -245,6 +249,7 @@ TEST_F(PlaybackGraphTest, AShortPauseKeepsTheEventThreadAndALongerOneEndsIt)
 {
     PlaybackGraph& graph = ProcessPlaybackGraph();
     ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.mpg").wstring().c_str()));
+    ASSERT_EQ(0, RunPlayback());
     const LONG started = PlaybackGraphProbe::EventThreadsStarted(graph);
     const LONG ended = PlaybackGraphProbe::EventThreadsEnded(graph);
     ASSERT_TRUE(PlaybackGraphProbe::EventThreadRunning(graph));
@@ -314,6 +319,7 @@ void PutGraphIn(GraphState state, const fs::path& textFile)
         return;
     }
     ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.wmv").wstring().c_str()));
+    ASSERT_EQ(0, RunPlayback());
     if (state == GraphState::PausedAt1200Milliseconds) {
         ASSERT_EQ(0, PausePlayback());
         ASSERT_EQ(0, SeekPlayback(12'000'000));
@@ -404,7 +410,9 @@ TEST_F(PlaybackGraphTest, EveryOpenedFileAddsARunningObjectTableEntry)
     const int before = GraphsInRunningObjectTable();
     ASSERT_GE(before, 0);
     ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.mpg").wstring().c_str()));
+    ASSERT_EQ(0, RunPlayback());
     ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.mpg").wstring().c_str()));
+    ASSERT_EQ(0, RunPlayback());
     EXPECT_EQ(before + 2, GraphsInRunningObjectTable());
 }
 
