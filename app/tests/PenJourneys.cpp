@@ -8,6 +8,7 @@
 // had come, and strokes begun right after a release or a maximise, which keep their starts.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -1274,6 +1275,154 @@ TEST(EraserJourney, ASweepAcrossAFilledRectangleLeavesNoStripeOfIt)
     const RECT whole{0, belowStrip, pane.right, pane.bottom - belowStrip};
     const RECT drawn{shape.left - 10, shape.top - 10, shape.right - shape.left + 20, shape.bottom - shape.top + 20};
     EXPECT_EQ(CountPixels(shot, whole, IsFill), CountPixels(shot, drawn, IsFill)) << "fill outside the rectangle";
+}
+
+namespace {
+
+// How long the program's window's thread keeps a message waiting: a message sent to the main
+// window every 2 ms from the journey's own thread, the longest wait since the last reading.
+class WindowThreadProbe {
+public:
+    explicit WindowThreadProbe(HWND window) : m_thread([this, window] { Run(window); }) {}
+    ~WindowThreadProbe()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    WindowThreadProbe(const WindowThreadProbe&) = delete;
+    WindowThreadProbe& operator=(const WindowThreadProbe&) = delete;
+
+    long long LongestSinceLastAsked() { return m_longest.exchange(0); }
+
+private:
+    void Run(HWND window)
+    {
+        while (!m_stop) {
+            const auto sent = std::chrono::steady_clock::now();
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
+            const long long waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+            for (long long longest = m_longest; waited > longest && !m_longest.compare_exchange_weak(longest, waited);) {
+            }
+            Sleep(2);
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_longest{0};
+    std::thread m_thread;
+};
+
+// Whether no pixel within the radius of any of the points shows ink.
+bool NoInkAlong(const Screenshot& shot, const std::vector<POINT>& points, int radius)
+{
+    return std::all_of(points.begin(), points.end(), [&](POINT at) {
+        return Covered(shot, at, radius, [](uint32_t rgb) { return !IsInk(rgb); });
+    });
+}
+
+} // namespace
+
+// A zig-zag begun 250 ms after a click on the undo button, on the redo button and on "Erase
+// all/selection", on a board that holds a page of 250 strokes, with a person's mouse: the page's
+// strokes are drawn again or put away while the window's thread goes on reading the pointer, so
+// each zig-zag's ink begins where the button went down and lies over every position the program
+// received; and the stroke undone leaves the screen.
+TEST(PenJourney, ZigZagsBegunRightAfterAnUndoARedoAndEraseAllOnAFullPageWithAPersonsMouseKeepTheirStarts)
+{
+    Journey journey(XServerPointerSetup());
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const PicturePlace page = journey.ShowBoard();
+    const auto at = [&](double x, double y) {
+        return POINT{page.X(static_cast<float>(page.width * x)), page.Y(static_cast<float>(page.height * y))};
+    };
+    ASSERT_TRUE(ChoosePen(journey, at(0.5, 0.5))) << "the pen's circle does not show over the canvas";
+
+    // The page: 250 short strokes over the top of the board, left of the place of the last one,
+    // which has its own place so that the screen shows whether it went.
+    constexpr int kColumns = 25;
+    constexpr int kRows = 10;
+    for (int stroke = 0; stroke < kColumns * kRows; ++stroke) {
+        const double x = 0.04 + 0.028 * (stroke % kColumns);
+        const double y = 0.05 + 0.04 * (stroke / kColumns);
+        journey.Drag({journey.OnCanvas(at(x, y)), journey.OnCanvas(at(x + 0.02, y + 0.025)),
+                      journey.OnCanvas(at(x + 0.035, y))},
+                     10, 16);
+    }
+    const std::vector<POINT> last = ZigZagBetween(page, 0.82, 0.94, 0.08, 0.40, 0.04);
+    std::vector<POINT> lastOnScreen;
+    for (const POINT& point : last) {
+        lastOnScreen.push_back(journey.OnCanvas(point));
+    }
+    journey.Drag(lastOnScreen, 16, 16);
+    const size_t pageStrokes = kColumns * kRows + 1;
+    ASSERT_TRUE(Journey::WaitUntil([&] { return journey.ReceivedStrokes().size() == pageStrokes; }, 60000))
+        << "the program wrote out " << journey.ReceivedStrokes().size() << " of the page's " << pageStrokes
+        << " strokes";
+    const std::vector<POINT> lastWay = DragPositions(last, 16);
+    const Screenshot full =
+        journey.CanvasOnceIt([&](const Screenshot& shot) { return !NoInkAlong(shot, {lastWay.back()}, 2); }, 60000);
+    journey.Keep(full, L"full-page");
+
+    WindowThreadProbe probe(journey.Main());
+    LostTally tally;
+    enum class Act { Undo, Redo, EraseAll };
+    const struct {
+        Act act;
+        const wchar_t* button;
+        const wchar_t* what;
+        const char* name;
+        double left;
+    } steps[] = {
+        {Act::Undo, L"Undo", L"after-undo", "an undo", 0.04},
+        {Act::Redo, L"Redo", L"after-redo", "a redo", 0.36},
+        {Act::EraseAll, L"Erase all/selection", L"after-erase-all", "Erase All", 0.68},
+    };
+    // What the screen may show besides the stroke judged: the zig-zag that the redo brings back.
+    Besides besides;
+    for (const auto& step : steps) {
+        if (step.act == Act::Redo) {
+            // The zig-zag drawn after the undo is taken back, so that the redo brings it again.
+            const std::vector<POINT> undone = besides.strokes.back().Positions();
+            journey.Click(L"Undo");
+            const Screenshot shot =
+                journey.CanvasOnceIt([&](const Screenshot& seen) { return NoInkAlong(seen, undone, 3); }, 60000);
+            ASSERT_TRUE(NoInkAlong(shot, undone, 3)) << "the undo did not take back the zig-zag drawn after the undo";
+        }
+        const std::vector<POINT> path = ZigZagBetween(page, step.left, step.left + 0.28, 0.55, 0.92, 0.04);
+        const Screenshot before = journey.Canvas();
+        const POINT button = Journey::MiddleOf(journey.Control(step.button));
+        journey.MoveTo(button);
+        probe.LongestSinceLastAsked();
+        journey.ClickAt(button);
+        const DWORD clicked = GetTickCount();
+        // The glide to the zig-zag's first point, 16 pixels every 20 ms, ends 250 ms after the
+        // click where it can.
+        const POINT start = journey.OnCanvas(path.front());
+        const double glide = std::hypot(static_cast<double>(start.x - button.x), static_cast<double>(start.y - button.y));
+        const auto glideMilliseconds = static_cast<DWORD>(std::ceil(glide / 16.0) * 20.0);
+        if (glideMilliseconds < 250) {
+            Sleep(250 - glideMilliseconds);
+        }
+        const size_t index = journey.ReceivedStrokes().size();
+        const DWORD pressed = GetTickCount() + glideMilliseconds;
+        const DrawnStroke stroke = Draw(journey, path, PenPace{20, 16}, index);
+        Reception reception;
+        ASSERT_TRUE(Given(journey, stroke, &reception)) << step.name << ": the program wrote out nothing of the zig-zag";
+        const std::string name = std::string("the zig-zag begun after ") + step.name + " (pressed about " +
+                                 std::to_string(Since(pressed, clicked)) + " ms after the click)";
+        JudgeStroke(journey, before, stroke, reception, besides, step.what, name, &tally);
+        std::cout << "[figures] " << step.name << ": the window's thread kept a message waiting at most "
+                  << probe.LongestSinceLastAsked() << " ms from the click to the zig-zag's whole ink" << std::endl;
+        if (step.act == Act::Undo) {
+            const Screenshot shot = journey.Canvas();
+            journey.Keep(shot, L"undone");
+            EXPECT_TRUE(NoInkAlong(shot, lastWay, 3)) << "the stroke undone still shows";
+            besides.strokes.emplace_back(reception.way, kPenWidth);
+        }
+    }
+    JudgeLost(tally);
 }
 
 } // namespace QuillmarkTest
