@@ -176,6 +176,18 @@ void LiveShapeLayer::Release()
     m_based = false;
 }
 
+ComPtr<ID2D1Bitmap> LiveShapeLayer::FinishedPicture(const AnnotationDocument& document, size_t* shown) const
+{
+    const AnnotationDocument::Shapes& done = document.Done();
+    *shown = 0;
+    if (!m_finished || m_finishedShapes.empty() || m_finishedShapes.size() > done.size() ||
+        !std::equal(m_finishedShapes.begin(), m_finishedShapes.end(), done.begin())) {
+        return nullptr;
+    }
+    *shown = m_finishedShapes.size();
+    return BitmapOf(m_finished.Get());
+}
+
 bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
 {
     if (m_layer.Get() != layer) {
