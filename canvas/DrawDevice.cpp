@@ -36,6 +36,8 @@ constexpr float kSelectionFrameWidth = 2.0f;
 constexpr float kHandleSquareHalfSize = 5.0f;
 constexpr UINT32 kHandleSquareColor = 0x8B0000;
 constexpr wchar_t kSnapshotExtension[] = L".jpg";
+// What the top bar tells of a snapshot that could not be saved.
+constexpr wchar_t kSnapshotFailedText[] = L"Image could not be saved";
 constexpr D2D1_COLOR_F kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 // The picture beside the snapshot's tip, a file of the program folder and the same image as a
@@ -802,29 +804,33 @@ HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
 void DrawDevice::TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time)
 {
     ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICBitmap> picture;
+    ComPtr<ID2D1Bitmap1> readable;
     D2D1_SIZE_U size{};
     HRESULT hr = S_OK;
     {
         // Taken as the window shows it when the canvas is next free: input that comes meanwhile
-        // waits for it, and the window's thread does not.
+        // waits for it, and the window's thread does not. Under the lock the page is only
+        // copied, from the picture of the finished shapes that the window's layer keeps: drawn
+        // anew, the shapes of a full page would hold the canvas for a second.
         CanvasLock lock(*this);
-        hr = m_compositor.RenderSnapshot(OffscreenScene(), m_drawingSize);
-        if (SUCCEEDED(hr)) {
-            factory = m_compositor.WicFactory();
-            picture = m_compositor.Snapshot();
-            size = m_drawingSize;
-            m_pSnapshotThumbnail = nullptr;
-            if (m_pRenderTarget) {
-                const D2D1_BITMAP_PROPERTIES properties = PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi);
-                m_pRenderTarget->CreateBitmapFromWicBitmap(picture.Get(), &properties, &m_pSnapshotThumbnail);
-            }
-        }
-        // Timed from here, as the user sees the thumbnail no sooner: rendering takes long on a slow
-        // machine.
+        size_t shown = 0;
+        const ComPtr<ID2D1Bitmap> finished = m_liveLayer.FinishedPicture(m_document, &shown);
+        ComPtr<ID2D1Bitmap> composed;
+        hr = m_compositor.ComposeSnapshot(m_pHwndCRT.Get(), OffscreenScene(), m_drawingSize, m_pPictureBitmap.Get(),
+                                          finished.Get(), shown, &composed, &readable);
+        factory = m_compositor.WicFactory();
+        size = m_drawingSize;
+        // The composed picture stays on the window's device as it is until the next snapshot: it
+        // is the thumbnail.
+        m_pSnapshotThumbnail = SUCCEEDED(hr) ? composed : nullptr;
+        // Timed from here, as the user sees the thumbnail no sooner.
         ShowFlash(SUCCEEDED(hr));
     }
-    // Only this thread renders snapshots, so the picture stays as it is while it is written.
+    ComPtr<IWICBitmap> picture;
+    if (SUCCEEDED(hr)) {
+        hr = m_compositor.ReadSnapshot(readable.Get(), &picture);
+    }
+    readable = nullptr;
     std::wstring fileName;
     if (SUCCEEDED(hr)) {
         hr = ImageFiles::WriteTimeStampedImageFile(factory.Get(), picture.Get(), folder, time, kSnapshotExtension,
@@ -834,6 +840,7 @@ void DrawDevice::TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time
         PostTip(L"Save Image", fileName, kSnapshotTipImage, kSnapshotTipImageId);
     } else {
         WriteLog("%s:%d:SaveSnapshot Result = %x", kSourceName, __LINE__, static_cast<unsigned>(hr));
+        PostTip(kSnapshotFailedText, std::wstring(), kSnapshotTipImage, kSnapshotTipImageId);
     }
 }
 
@@ -884,10 +891,9 @@ HRESULT DrawDevice::ShowPicture(const std::wstring& path)
     m_pPictureBitmap = shown;
     m_sourceSize = shown->GetPixelSize();
     UpdateLayout(false);
-    hr = m_compositor.SetStillPicture(picture.Get());
     // Snapshots now show the still picture.
     m_intake.Forget();
-    return hr;
+    return S_OK;
 }
 
 HRESULT DrawDevice::ClearSource()
@@ -900,7 +906,6 @@ HRESULT DrawDevice::ClearSource()
     m_intake.Forget();
     m_stillPicture = nullptr;
     m_pPictureBitmap = nullptr;
-    m_compositor.SetStillPicture(nullptr);
     return Redraw();
 }
 

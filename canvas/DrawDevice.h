@@ -110,7 +110,9 @@ namespace Quillmark {
 // canvases' timers, then the presenter's wake state, then the flash's lock, then the last tip's
 // lock. The snapshot worker's queue is taken alone. A delivering thread takes none of them but
 // the kept frame's, the prepared frame's, the geometry's and the presenter's wake state, one at a
-// time. Nothing of the canvas takes a caller's lock.
+// time. The snapshot worker holds m_lock only while it composes the snapshot on the window's
+// device, as long as a paint; it reads the pixels back under the drawing lock alone, and encodes
+// and writes them with no lock. Nothing of the canvas takes a caller's lock.
 class DrawDevice {
 public:
     DrawDevice();
@@ -153,8 +155,8 @@ public:
     // Snapshots, exports and pictures. A snapshot holds the shapes the window shows as the
     // recording frame does (see ComposeRecordingFrame); an export, those shapes alone, or the
     // region of a pending selection. A snapshot is taken and written on a thread of the canvas,
-    // the next time the canvas is free: S_OK once asked for; it posts its tip once written and
-    // logs a failure.
+    // the next time the canvas is free: S_OK once asked for; it posts its tip once written, and
+    // on a failure logs it and posts the tip that the image could not be saved.
     HRESULT SaveSnapshot(const std::wstring& folder);
     HRESULT ExportPicture(const std::wstring& path);
     HRESULT ShowPicture(const std::wstring& path);
@@ -337,7 +339,7 @@ private:
     // the snapshot taken (under the canvas lock), which starts the flash, or failed.
     void AwaitFlash();
     void ShowFlash(bool taken);
-    // Renders the snapshot as the window shows it, and writes it into the folder under the time.
+    // Composes the snapshot as the window shows it, and writes it into the folder under the time.
     // On the snapshot worker's thread.
     void TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time);
     // Ticks of the timer's period since the flash began, by the clock, counted up to the tick
@@ -345,6 +347,7 @@ private:
     int FlashClockTicks() const;
     // The snapshot thumbnail's opacity now: 0 once the flash is over.
     float ThumbnailOpacity() const;
+    // A tip of the title, a newline and the value; the title alone without a value.
     void PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId);
     void PostOnOffTip(const wchar_t* title, BOOL on, const wchar_t* image, int imageId);
     HRESULT HoldZoomTimer(UINT_PTR* timer, TIMERPROC procedure, bool pressed);

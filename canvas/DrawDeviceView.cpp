@@ -310,7 +310,7 @@ void CALLBACK DrawDevice::SnapshotFlashTimerProc(HWND, UINT, UINT_PTR timer, DWO
 void DrawDevice::PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, int imageId)
 {
     const std::lock_guard<std::mutex> tip(m_tipLock);
-    m_tip.m_text = Localize(title) + L"\n" + value;
+    m_tip.m_text = value.empty() ? Localize(title) : Localize(title) + L"\n" + value;
     m_tip.m_imagePath = GetAppDirectory() + image;
     m_tip.m_imageId = imageId;
     // A copy travels: the next tip overwrites the record before this one arrives.

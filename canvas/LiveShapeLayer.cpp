@@ -222,6 +222,18 @@ bool LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer)
     return true;
 }
 
+ComPtr<ID2D1Bitmap> LiveShapeLayer::FinishedPicture(const AnnotationDocument& document, size_t* shown) const
+{
+    const AnnotationDocument::Shapes& done = document.Done();
+    *shown = 0;
+    if (!m_finished || m_finishedShapes.empty() || m_finishedShapes.size() > done.size() ||
+        !std::equal(m_finishedShapes.begin(), m_finishedShapes.end(), done.begin())) {
+        return nullptr;
+    }
+    *shown = m_finishedShapes.size();
+    return BitmapOf(m_finished.Get());
+}
+
 bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
 {
     const bool freehand = m_kind == ShapeKindFreehand;

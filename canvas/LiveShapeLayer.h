@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
     // Lets go of the surfaces and the finished picture: the layer they were made for is gone, or
     // the shapes were drawn anew for another one.
     void Release();
+    // The finished picture as it stands, for a copy of the page that need not draw its shapes
+    // again; shown gets how many of the document's first done shapes it shows. Null, with 0, when
+    // it shows none, or shapes that are no longer the first of the done list.
+    ComPtr<ID2D1Bitmap> FinishedPicture(const AnnotationDocument& document, size_t* shown) const;
 
 private:
     // The tests read back whether the layer follows the moves through it.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 
 #include <d2derr.h>
 
 #include "canvas/CanvasSurfaces.h"
+#include "canvas/IDrawGeometryOperation.h"
 #include "canvas/ImageFiles.h"
+#include "framework/DrawingTurn.h"
 #include "framework/GraphicsApiHelpers.h"
 
 namespace Quillmark {
@@ -16,6 +19,11 @@ using namespace CanvasSurfaces;
 namespace {
 
 constexpr size_t kBytesPerPixel = 4;
+
+bool SameSize(D2D1_SIZE_U a, D2D1_SIZE_U b)
+{
+    return a.width == b.width && a.height == b.height;
+}
 
 uint8_t ColorByte(float component)
 {
@@ -43,7 +51,6 @@ HRESULT OffscreenCompositor::MakeDrawingSurfaces(D2D1_SIZE_U drawing)
     m_pWicBitmap = nullptr;
     m_pWicDRT = nullptr;
     m_pWicCRT = nullptr;
-    m_pPictureWicBitmap = nullptr;
     const HRESULT hr = CreateSurface(m_pWicFactory.Get(), m_pD2DFactory.Get(), drawing.width, drawing.height,
                                      &m_pWicBitmap, &m_pWicDRT);
     if (FAILED(hr)) {
@@ -51,20 +58,7 @@ HRESULT OffscreenCompositor::MakeDrawingSurfaces(D2D1_SIZE_U drawing)
     }
     m_pWicDRT->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     m_pWicDRT->CreateCompatibleRenderTarget(&m_pWicCRT);
-    if (m_stillPicture) {
-        m_pWicDRT->CreateBitmapFromWicBitmap(m_stillPicture.Get(), &m_pPictureWicBitmap);
-    }
     return hr;
-}
-
-HRESULT OffscreenCompositor::SetStillPicture(IWICBitmapSource* picture)
-{
-    m_stillPicture = picture;
-    m_pPictureWicBitmap = nullptr;
-    if (picture == nullptr) {
-        return S_OK;
-    }
-    return m_pWicDRT ? m_pWicDRT->CreateBitmapFromWicBitmap(picture, &m_pPictureWicBitmap) : D2DERR_NOT_INITIALIZED;
 }
 
 HRESULT OffscreenCompositor::MakeRecordingSurfaces(D2D1_SIZE_U size)
@@ -97,24 +91,124 @@ bool OffscreenCompositor::HasRecordingSurfaces() const
     return m_pRecordingWicBitmap && m_pRecordDRT && m_pRecordCRT;
 }
 
-HRESULT OffscreenCompositor::RenderSnapshot(const Scene& scene, D2D1_SIZE_U drawing)
+HRESULT OffscreenCompositor::ComposeSnapshot(ID2D1BitmapRenderTarget* layer, const Scene& scene, D2D1_SIZE_U drawing,
+                                             ID2D1Bitmap* stillPicture, ID2D1Bitmap* finished, size_t finishedShown,
+                                             ID2D1Bitmap** composed, ID2D1Bitmap1** readable)
 {
-    if (!m_pWicDRT) {
+    if (layer == nullptr || drawing.width == 0 || drawing.height == 0) {
         return D2DERR_NOT_INITIALIZED;
     }
-    ComPtr<ID2D1Bitmap> picture;
-    HRESULT hr = m_intake.KeptFrameBitmap(m_pWicDRT.Get(), &picture);
-    if (SUCCEEDED(hr) && !picture) {
-        picture = m_pPictureWicBitmap;
+    HRESULT hr = S_OK;
+    if (m_snapshotLayer.Get() != layer || !m_snapshotTarget || !SameSize(m_snapshotTarget->GetPixelSize(), drawing)) {
+        m_snapshotLayer = nullptr;
+        m_snapshotTarget = nullptr;
+        // One unit to a pixel, as on the layer.
+        hr = layer->CreateCompatibleRenderTarget(
+            D2D1::SizeF(static_cast<float>(drawing.width), static_cast<float>(drawing.height)), drawing,
+            &m_snapshotTarget);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        m_snapshotTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+        m_snapshotLayer = layer;
     }
-    ComPtr<ID2D1Bitmap> annotations;
-    if (SUCCEEDED(hr) && m_pWicCRT) {
-        hr = m_document.RenderShownShapes(m_pWicCRT.Get(), &annotations, 1.0f, scene.typedText);
+    ComPtr<ID2D1Bitmap> frame;
+    hr = m_intake.KeptFrameBitmap(m_snapshotTarget.Get(), &frame);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    ID2D1RenderTarget* target = m_snapshotTarget.Get();
+    hr = DrawView(target, scene, drawing, frame ? frame.Get() : stillPicture, [&](const D2D1_RECT_F& whole) {
+        if (finished != nullptr) {
+            target->DrawBitmap(finished, whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+        }
+        // A shape both finished and still current is drawn once, as it will show once finished.
+        IImageOperation* current = m_document.Current();
+        for (size_t index = finishedShown; index < m_document.Done().size(); ++index) {
+            if (m_document.Done()[index].Get() != current) {
+                m_document.DrawDone(target, index, index + 1);
+            }
+        }
+        if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
+            shape->DrawFinished(target, scene.typedText ? &*scene.typedText : nullptr);
+        }
+    });
+    ComPtr<ID2D1Bitmap> picture;
+    if (SUCCEEDED(hr)) {
+        hr = m_snapshotTarget->GetBitmap(&picture);
+    }
+    // Read back through a copy the processor can map: the picture itself lives where only the
+    // device reads it.
+    ComPtr<ID2D1DeviceContext> context;
+    if (SUCCEEDED(hr)) {
+        hr = m_snapshotTarget->QueryInterface(IID_PPV_ARGS(&context));
+    }
+    ComPtr<ID2D1Bitmap1> copy;
+    if (SUCCEEDED(hr)) {
+        const D2D1_BITMAP_PROPERTIES1 properties =
+            D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
+                                    picture->GetPixelFormat(), kSurfaceDpi, kSurfaceDpi);
+        hr = context->CreateBitmap(drawing, nullptr, 0, &properties, &copy);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = copy->CopyFromBitmap(nullptr, picture.Get(), nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        *composed = picture.Detach();
+        *readable = copy.Detach();
+    }
+    return hr;
+}
+
+HRESULT OffscreenCompositor::ReadSnapshot(ID2D1Bitmap1* readable, IWICBitmap** picture) const
+{
+    const D2D1_SIZE_U size = readable->GetPixelSize();
+    ComPtr<IWICBitmap> bitmap;
+    HRESULT hr = m_pWicFactory ? m_pWicFactory->CreateBitmap(size.width, size.height, GUID_WICPixelFormat32bppPBGRA,
+                                                             WICBitmapCacheOnLoad, &bitmap)
+                               : D2DERR_NOT_INITIALIZED;
+    const WICRect rect{0, 0, static_cast<INT>(size.width), static_cast<INT>(size.height)};
+    ComPtr<IWICBitmapLock> lock;
+    if (SUCCEEDED(hr)) {
+        hr = bitmap->Lock(&rect, WICBitmapLockWrite, &lock);
+    }
+    UINT stride = 0;
+    UINT length = 0;
+    BYTE* pixels = nullptr;
+    if (SUCCEEDED(hr)) {
+        hr = lock->GetStride(&stride);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = lock->GetDataPointer(&length, &pixels);
     }
     if (FAILED(hr)) {
         return hr;
     }
-    return DrawView(m_pWicDRT.Get(), scene, drawing, picture.Get(), annotations.Get());
+    {
+        // Mapping waits for the device to finish the composition, which it shares with every
+        // target of the factory.
+        GraphicsApiHelpers::DrawingTurn turn;
+        std::unique_lock<std::recursive_mutex> drawing(GraphicsApiHelpers::DrawingLock(), std::defer_lock);
+        if (!drawing.try_lock()) {
+            turn.Ask();
+            drawing.lock();
+        }
+        D2D1_MAPPED_RECT mapped{};
+        hr = readable->Map(D2D1_MAP_OPTIONS_READ, &mapped);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        const size_t row = std::min<size_t>(std::min(stride, mapped.pitch), size_t{size.width} * kBytesPerPixel);
+        for (UINT y = 0; y < size.height && size_t{y} * stride + row <= length; ++y) {
+            std::copy_n(mapped.bits + size_t{y} * mapped.pitch, row, pixels + size_t{y} * stride);
+        }
+        hr = readable->Unmap();
+    }
+    lock = nullptr;
+    if (SUCCEEDED(hr)) {
+        *picture = bitmap.Detach();
+    }
+    return hr;
 }
 
 HRESULT OffscreenCompositor::RenderAnnotations(const Scene& scene, D2D1_SIZE_U drawing, IWICBitmap** picture,
@@ -185,8 +279,13 @@ BYTE* OffscreenCompositor::ComposeRecordingFrame(const Scene& scene, float recor
         hr = m_document.RenderShownShapes(m_pRecordCRT.Get(), &annotations, recordingScale, scene.typedText);
     }
     // A frozen window does not freeze the recording: the kept frame is the latest one.
-    if (SUCCEEDED(hr) && m_pRecordDRT &&
-        SUCCEEDED(DrawView(m_pRecordDRT.Get(), scene, size, frame.Get(), annotations.Get()))) {
+    ID2D1RenderTarget* target = m_pRecordDRT.Get();
+    const auto drawAnnotations = [&](const D2D1_RECT_F& whole) {
+        if (annotations) {
+            target->DrawBitmap(annotations.Get(), whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        }
+    };
+    if (SUCCEEDED(hr) && target != nullptr && SUCCEEDED(DrawView(target, scene, size, frame.Get(), drawAnnotations))) {
         const WICRect rect{0, 0, static_cast<INT>(size.width), static_cast<INT>(size.height)};
         m_pRecordingWicBitmap->CopyPixels(&rect, size.width * static_cast<UINT>(kBytesPerPixel),
                                           static_cast<UINT>(bytes), m_recordingBuffer.Data());
@@ -195,7 +294,7 @@ BYTE* OffscreenCompositor::ComposeRecordingFrame(const Scene& scene, float recor
 }
 
 HRESULT OffscreenCompositor::DrawView(ID2D1RenderTarget* target, const Scene& scene, D2D1_SIZE_U size,
-                                      ID2D1Bitmap* picture, ID2D1Bitmap* annotations)
+                                      ID2D1Bitmap* picture, const std::function<void(const D2D1_RECT_F& whole)>& over)
 {
     const D2D1_RECT_F whole = D2D1::RectF(0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height));
     target->BeginDraw();
@@ -209,9 +308,7 @@ HRESULT OffscreenCompositor::DrawView(ID2D1RenderTarget* target, const Scene& sc
         target->DrawBitmap(picture, whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
     target->SetTransform(previous);
-    if (annotations != nullptr) {
-        target->DrawBitmap(annotations, whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-    }
+    over(whole);
     return target->EndDraw();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <windows.h>
 
 #include <d2d1.h>
+#include <d2d1_1.h>
 #include <wincodec.h>
 
 #include "canvas/AnnotationDocument.h"
@@ -25,9 +28,17 @@ namespace Quillmark {
 // handles, a text box's frame or the caret. An export holds those shapes alone, without the
 // frame; a selection's pictures hold the finished shapes alone.
 //
-// Threads: snapshots, exports and selection pictures on the user-interface thread, recording
-// frames on the recorder's writer thread, the surfaces made by layouts on whichever thread
-// lays the canvas out. The canvas calls every operation under its lock.
+// A snapshot is composed on the device of the window's annotation layer rather than in memory:
+// there the layer keeps the picture of the finished shapes, which a copy takes in one draw, so
+// a snapshot of a full page costs what one of an empty page does. Only a readable copy of it is
+// made under the canvas lock; the pixels are read out of it afterwards, under the drawing lock
+// alone, and encoded outside every lock.
+//
+// Threads: snapshots' compositions, exports and selection pictures on the user-interface thread
+// or the snapshot worker's, recording frames on the recorder's writer thread, the surfaces made
+// by layouts on whichever thread lays the canvas out. The canvas calls every operation under its
+// lock but ReadSnapshot, which the snapshot worker calls with no lock held: it uses only the WIC
+// factory, made once before any snapshot, and the readable copy it is given.
 class OffscreenCompositor {
 public:
     // What an off-screen picture shows besides the frame and the shapes on the lists.
@@ -45,13 +56,11 @@ public:
     HRESULT CreateFactories();
     IWICImagingFactory* WicFactory() const { return m_pWicFactory.Get(); }
 
-    // The snapshot surface of the drawing size, with a target for the shapes over it.
+    // The surface of the drawing size, with a target for the shapes over it.
     HRESULT MakeDrawingSurfaces(D2D1_SIZE_U drawing);
     bool HasDrawingSurfaces() const { return static_cast<bool>(m_pWicDRT); }
     // The target of the shapes at the drawing size, where selection copies are rendered.
     ID2D1BitmapRenderTarget* OffscreenLayer() const { return m_pWicCRT.Get(); }
-    // The still picture, shown by snapshots while no frame is kept; null for none.
-    HRESULT SetStillPicture(IWICBitmapSource* picture);
 
     // The recording surfaces of the size; they keep it until the next call.
     HRESULT MakeRecordingSurfaces(D2D1_SIZE_U size);
@@ -59,9 +68,18 @@ public:
     D2D1_SIZE_U RecordingSurfaceSize(D2D1_SIZE_U fallback) const;
     bool HasRecordingSurfaces() const;
 
-    // The snapshot at the drawing size, left on the snapshot surface.
-    HRESULT RenderSnapshot(const Scene& scene, D2D1_SIZE_U drawing);
-    IWICBitmap* Snapshot() const { return m_pWicBitmap.Get(); }
+    // The snapshot at the drawing size, composed on a surface compatible with the window's
+    // annotation layer: the kept frame, or else the still picture (a bitmap of the window's
+    // device; null for none), with the view as set; the picture of the first finished shapes
+    // (null when it shows none), and the other shapes the window shows, as they will show once
+    // finished. composed is the picture on that surface, which the next composition draws over;
+    // readable, a copy of it that ReadSnapshot reads.
+    HRESULT ComposeSnapshot(ID2D1BitmapRenderTarget* layer, const Scene& scene, D2D1_SIZE_U drawing,
+                            ID2D1Bitmap* stillPicture, ID2D1Bitmap* finished, size_t finishedShown,
+                            ID2D1Bitmap** composed, ID2D1Bitmap1** readable);
+    // The pixels of a composed snapshot's readable copy in a new bitmap in memory. Reading them
+    // takes the drawing lock, for no longer than the copy of the pixels.
+    HRESULT ReadSnapshot(ID2D1Bitmap1* readable, IWICBitmap** picture) const;
     // The shapes a snapshot shows of the scene, alone at the reference width, transparent
     // elsewhere.
     HRESULT RenderAnnotations(const Scene& scene, D2D1_SIZE_U drawing, IWICBitmap** picture, UINT* width,
@@ -82,8 +100,9 @@ private:
     // The tests read the surfaces through it.
     friend class DrawDeviceProbe;
 
+    // The page and the picture with the view, and what over draws on them, in one draw.
     HRESULT DrawView(ID2D1RenderTarget* target, const Scene& scene, D2D1_SIZE_U size, ID2D1Bitmap* picture,
-                     ID2D1Bitmap* annotations);
+                     const std::function<void(const D2D1_RECT_F& whole)>& over);
 
     AnnotationDocument& m_document;
     const FrameIntake& m_intake;
@@ -92,8 +111,10 @@ private:
     ComPtr<IWICBitmap> m_pWicBitmap;
     ComPtr<ID2D1RenderTarget> m_pWicDRT;
     ComPtr<ID2D1BitmapRenderTarget> m_pWicCRT;
-    ComPtr<IWICBitmapSource> m_stillPicture;
-    ComPtr<ID2D1Bitmap> m_pPictureWicBitmap;
+    // The surface snapshots are composed on, and the window's layer it was made for: the shapes
+    // keep what they made for it from one snapshot to the next.
+    ComPtr<ID2D1BitmapRenderTarget> m_snapshotLayer;
+    ComPtr<ID2D1BitmapRenderTarget> m_snapshotTarget;
     ComPtr<IWICBitmap> m_pRecordingWicBitmap;
     ComPtr<ID2D1RenderTarget> m_pRecordDRT;
     ComPtr<ID2D1BitmapRenderTarget> m_pRecordCRT;

@@ -36,6 +36,7 @@ constexpr LocalizedText kLocalizableTexts[] = {
     {L"Off", L"Off"},
     {L"Recording could not start", L"Recording could not start"},
     {L"File could not be opened", L"File could not be opened"},
+    {L"Image could not be saved", L"Image could not be saved"},
 };
 
 constexpr LocalizedText kColorPickTexts[] = {

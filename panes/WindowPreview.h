@@ -133,7 +133,8 @@ public:
     // Chooses the camera and its format from the stored name and resolution, and the format's
     // frame rate from the stored one.
     HRESULT SelectPreviewDevice();
-    // One snapshot of the active canvas into the record folder; S_OK.
+    // One snapshot of the active canvas into the record folder, which is made again when it is
+    // missing; when it cannot be made, the top bar tells that the image could not be saved. S_OK.
     HRESULT TakeSnapshot();
     HRESULT ChooseTextFont();
     HRESULT CreateFontFromLogFont(const LOGFONTW& logFont, IDWriteFont** font);
@@ -301,6 +302,7 @@ private:
     TipInfo m_openFileTip;
     TipInfo m_importFailedTip;
     TipInfo m_recordingFailedTip;
+    TipInfo m_snapshotFailedTip;
     ComPtr<IDeviceEnumerator> m_deviceEnumerator;
     bool m_audioListening = false;
 

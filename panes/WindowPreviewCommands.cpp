@@ -49,6 +49,7 @@ constexpr unsigned short kZoomReleased = 2;
 
 constexpr int kImportTipImageId = 200;
 constexpr int kOpenFileTipImageId = 203;
+constexpr int kSnapshotTipImageId = 217;
 
 // One of the file dialogs: the name the user confirmed, or false when cancelled. The name
 // starts as given; the buffer holds MAX_PATH characters.
@@ -268,9 +269,19 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
 HRESULT WindowPreview::TakeSnapshot()
 {
     ICanvasObject* canvas = ActiveCanvas();
-    if (EnsureDirectory(m_recordPath) && canvas != nullptr) {
-        canvas->SaveSnapshot(m_recordPath);
+    const bool folder = EnsureDirectory(m_recordPath);
+    if (canvas == nullptr) {
+        return S_OK;
     }
+    if (folder) {
+        canvas->SaveSnapshot(m_recordPath);
+        return S_OK;
+    }
+    // As the canvas tells a snapshot it could not write.
+    m_snapshotFailedTip.m_text = Localize(L"Image could not be saved");
+    m_snapshotFailedTip.m_imagePath = GetAppDirectory() + L"Resources\\button_snapshoot.png";
+    m_snapshotFailedTip.m_imageId = kSnapshotTipImageId;
+    canvas->Notify(NotifyTip, reinterpret_cast<LPARAM>(&m_snapshotFailedTip));
     return S_OK;
 }
 

@@ -5,7 +5,8 @@
 // the positions of a person's mouse, which come through the X server, when the window's thread
 // reads them late, and the pointer's history loses injected ones when it reads them later still.
 // So are strokes drawn while the interval timer takes snapshots, which hold them as far as they
-// had come, and strokes begun right after a release or a maximise, which keep their starts.
+// had come, and strokes begun right after a release, a maximise or a snapshot of a full page,
+// which keep their starts.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <windows.h>
+
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -1178,6 +1183,170 @@ TEST(PenJourney, ZigZagsBegunAQuarterSecondAfterAReleaseAModeSwitchOrAResizeKeep
     resizeAndDraw(SC_RESTORE, restoredOrigin, restoredCanvas, afterRestore, onRestored, L"after-restore",
                   "the stroke begun 250 ms after a restore", &restoreStroke);
     JudgeLost(tally);
+}
+
+namespace {
+
+// How long the program's window's thread keeps a message waiting: a message sent to its main
+// window from a thread of the test every 2 ms, the longest wait since the last Take.
+class WindowThreadProbe {
+public:
+    explicit WindowThreadProbe(HWND window) : m_window(window), m_thread([this] { Run(); }) {}
+    ~WindowThreadProbe()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    WindowThreadProbe(const WindowThreadProbe&) = delete;
+    WindowThreadProbe& operator=(const WindowThreadProbe&) = delete;
+
+    DWORD Take() { return m_longest.exchange(0); }
+
+private:
+    void Run()
+    {
+        while (!m_stop) {
+            const DWORD sent = GetTickCount();
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(m_window, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result);
+            const DWORD waited = GetTickCount() - sent;
+            DWORD longest = m_longest;
+            while (waited > longest && !m_longest.compare_exchange_weak(longest, waited)) {
+            }
+            Sleep(2);
+        }
+    }
+
+    HWND m_window;
+    std::atomic<bool> m_stop{false};
+    std::atomic<DWORD> m_longest{0};
+    std::thread m_thread;
+};
+
+// The program's memory, in MB: what the system commits for it.
+double CommittedMegabytes(const Journey& journey)
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    if (!K32GetProcessMemoryInfo(const_cast<Journey&>(journey).Program().Process(), &counters, sizeof(counters))) {
+        return -1.0;
+    }
+    return static_cast<double>(counters.PagefileUsage) / (1024.0 * 1024.0);
+}
+
+} // namespace
+
+// A snapshot of a page of 250 strokes on the board, with a person's mouse: a zig-zag begun 250 ms
+// after the click on the snapshot button, from beside the button, keeps its start and every
+// corner, and the saved picture shows the page as it was at the click, without the zig-zag. How
+// long the window's thread kept a message waiting meanwhile, and the program's memory over 20
+// snapshots more, are told.
+TEST(PenJourney, AZigZagBegunRightAfterASnapshotOfAFullPageWithAPersonsMouseKeepsItsStartAndEveryCorner)
+{
+    JourneySetup setup;
+    setup.pointer = PointerInput::XServer;
+    Journey journey(setup);
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const PicturePlace page = journey.ShowBoard();
+    ASSERT_TRUE(ChoosePen(journey, POINT{page.X(page.width * 0.5f), page.Y(page.height * 0.5f)}))
+        << "the pen's circle does not show over the canvas";
+
+    // 250 short strokes over the right half of the page, 25 across and 10 down.
+    const size_t filled = 250;
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 25; ++column) {
+            const POINT from{page.X(page.width * (0.52f + 0.018f * static_cast<float>(column))),
+                             page.Y(page.height * (0.06f + 0.09f * static_cast<float>(row)))};
+            journey.Drag({journey.OnCanvas(from), journey.OnCanvas(POINT{from.x + 10, from.y + 14})});
+        }
+    }
+    ASSERT_TRUE(Journey::WaitUntil([&] { return journey.ReceivedStrokes().size() >= filled; }, 60000))
+        << "the program wrote out " << journey.ReceivedStrokes().size() << " of the " << filled << " strokes";
+
+    // The zig-zag starts at the button's height, left on the page.
+    const HWND button = journey.Control(L"Snapshot with your drawing");
+    ASSERT_NE(nullptr, button) << "no snapshot button";
+    const POINT clickAt = Journey::MiddleOf(button);
+    POINT inPane = clickAt;
+    ScreenToClient(journey.Preview(), &inPane);
+    const int top = std::clamp(static_cast<int>(inPane.y), page.Y(page.height * 0.05f), page.Y(page.height * 0.8f) - 110);
+    const std::vector<POINT> corners = SevenCorners(POINT{page.X(page.width * 0.03f), top});
+    journey.MoveTo(clickAt);
+    Journey::Pause(1000);
+    const Screenshot asked = journey.Canvas();
+    journey.Keep(asked, L"page");
+    const std::vector<std::filesystem::path> saved = journey.SavedFiles(L".jpg");
+
+    WindowThreadProbe probe(journey.Main());
+    journey.ClickAt(clickAt);
+    const DWORD clicked = GetTickCount();
+    // The glide from the button to the zig-zag's first point, a move of 16 pixels every 20 ms.
+    const POINT start = journey.OnCanvas(corners.front());
+    const DWORD glide = static_cast<DWORD>(std::max(std::abs(start.x - clickAt.x), std::abs(start.y - clickAt.y)) / 16 * 20);
+    const DWORD since = GetTickCount() - clicked;
+    if (since + glide < 250) {
+        Sleep(250 - glide - since);
+    }
+    const size_t index = journey.ReceivedStrokes().size();
+    const DrawnStroke stroke = Draw(journey, corners, PenPace{20, 16}, index);
+    Reception reception;
+    ASSERT_TRUE(Given(journey, stroke, &reception)) << "the program wrote out nothing of the zig-zag";
+    const ReceivedStroke received = journey.ReceivedStrokes()[index];
+    std::cout << "[figures] the zig-zag pressed " << Since(received.press.time, clicked)
+              << " ms after the snapshot's click; the window's thread kept a message waiting at most "
+              << probe.Take() << " ms from the click to the release" << std::endl;
+    const RECT copy = SnapshotCopyPlace(journey.Preview(), page);
+    JudgeStroke(journey, asked, stroke, reception, Besides{{}, copy}, L"after-snapshot",
+                "the zig-zag begun 250 ms after the snapshot", nullptr);
+    // Every corner is a position the program received: one left out is a corner cut straight. As
+    // every lost position, it fails the stroke where it cannot be the machine's doing.
+    std::string cut;
+    for (size_t corner = 1; corner < corners.size(); ++corner) {
+        const POINT at = journey.OnCanvas(corners[corner]);
+        const bool got = Same(received.release.screen, at) ||
+                         std::any_of(received.entries.begin(), received.entries.end(), [&](const ReceivedStroke::Input& entry) {
+                             return Same(entry.screen, at) && Since(entry.time, received.press.time) >= 0 &&
+                                    Since(entry.time, received.release.time) <= 0;
+                         });
+        cut += got ? "" : PointText(corners[corner]) + " ";
+    }
+    std::cout << "[figures] corners of the zig-zag the program never received: " << (cut.empty() ? "none" : cut)
+              << std::endl;
+    EXPECT_TRUE(!stroke.load.Idle() || cut.empty())
+        << "corners of the zig-zag the program never received on an idle machine (" << stroke.load.Text() << "): " << cut;
+
+    // The picture saved is the page at the click: the strokes, and nothing of the zig-zag.
+    std::filesystem::path file;
+    ASSERT_TRUE(Journey::WaitUntil(
+        [&] {
+            for (const std::filesystem::path& each : journey.SavedFiles(L".jpg")) {
+                if (std::find(saved.begin(), saved.end(), each) == saved.end()) {
+                    file = each;
+                    return !PictureOfFile(file).Empty();
+                }
+            }
+            return false;
+        },
+        30000))
+        << "no snapshot saved";
+    const Screenshot picture = PictureOfFile(file);
+    journey.Keep(picture, L"snapshot");
+    const ScreenComparison comparison = CompareWithScreen(picture, asked, page, 0, copy);
+    EXPECT_GT(comparison.compared, 1000);
+    EXPECT_EQ("", comparison.differing) << "the snapshot is not the page as it was at the click";
+
+    // Memory over 20 snapshots more, each saved before the next click, and the window's thread
+    // meanwhile.
+    probe.Take();
+    const double before = CommittedMegabytes(journey);
+    DWORD longest = 0;
+    for (int more = 0; more < 20; ++more) {
+        EXPECT_FALSE(journey.TakeSnapshot().Empty()) << "snapshot " << more + 1 << " saved nothing";
+        longest = std::max(longest, probe.Take());
+    }
+    std::cout << "[figures] 20 snapshots of the page of " << filled << " strokes: committed memory "
+              << std::lround(before) << " MB before, " << std::lround(CommittedMegabytes(journey))
+              << " MB after; the window's thread kept a message waiting at most " << longest << " ms" << std::endl;
 }
 
 // A person passes the same places again all the time, at a brisk pace.

@@ -1,9 +1,17 @@
-// The copy of a snapshot that shows in the corner of the live picture for a moment.
+// Snapshots as a person sees them: the copy that shows in the corner of the live picture for a
+// moment, and what the top bar tells when the save folder cannot be written.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "app/tests/IntervalTimerSeries.h"
 #include "app/tests/Journey.h"
+#include "app/tests/TopBarTip.h"
+#include "common/SettingsStore.h"
+#include "common/SettingsTable.h"
+#include "resources/Resource.h"
 
 namespace QuillmarkTest {
 
@@ -24,6 +32,13 @@ RECT StripBesideThePicture(const Journey& journey, const RECT& copy)
 int ColouredIn(const Screenshot& shot, const RECT& strip)
 {
     return CountPixels(shot, strip, [](uint32_t rgb) { return !Quillmark::Testing::ColorNear(rgb, 0x000000, 40); });
+}
+
+// The top bar's title label once it no longer shows the tip: a tip shows for a few seconds.
+bool TipGone(const ExpectedTip& tip)
+{
+    return Journey::WaitUntil(
+        [&] { return TipTextMatch(Quillmark::Testing::Screenshot::OfClientArea(tip.title), tip.drawn) < 0.3; }, 30000);
 }
 
 } // namespace
@@ -65,6 +80,53 @@ TEST(SnapshotThumbnailJourney, TheSnapshotsCopyShowsInTheCornerAndFadesAway)
     EXPECT_EQ(0, ColouredIn(gone, strip)) << "the copy still showed " << lasted << " ms after the click";
     EXPECT_TRUE(pinkUnder(gone)) << "the rectangle does not show again where the copy was";
     EXPECT_GE(lasted, 2250u) << "the copy went before its time";
+}
+
+// The save folder set under a file, where no folder can be made: a click on the snapshot button,
+// and then a shot of the interval timer, each tell on the top bar that the image could not be
+// saved, and no picture is saved. A save folder deleted meanwhile is made again at the next
+// snapshot, which is saved there.
+TEST(SnapshotThumbnailJourney, ASnapshotIntoAFolderThatCannotBeMadeSaysSoForTheButtonAndTheTimer)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const std::filesystem::path file = journey.SaveFolder().parent_path() / L"a-file";
+    std::ofstream(file) << "not a folder";
+    const std::filesystem::path unwritable = file / L"saved";
+    Quillmark::WriteRegistryString(Quillmark::Settings::kRecordPath.name, unwritable.wstring());
+    ASSERT_TRUE(journey.Restart(SIZE{640, 480})) << journey.StartFailure();
+    const ExpectedTip expected = TipExpected(journey.Program(), L"Image could not be saved");
+    ASSERT_EQ("", expected.wrong);
+
+    journey.Click(L"Snapshot with your drawing");
+    const Screenshot clicked = TitleLabelOnceItShows(expected);
+    journey.Keep(clicked, L"button-tip");
+    EXPECT_GT(TipTextMatch(clicked, expected.drawn), 0.7)
+        << "the top bar does not say that the snapshot of the button could not be saved";
+    ASSERT_TRUE(TipGone(expected)) << "the tip stays on the top bar";
+
+    const HWND dialog = OpenIntervalTimer(journey);
+    ASSERT_NE(nullptr, dialog) << "no interval timer dialog";
+    ASSERT_TRUE(SetSeries(journey, dialog, L"2", L"1", L"0 hours 0 minutes 2 seconds", L"0/1"));
+    ASSERT_TRUE(ClickUntilItReads(journey, GetDlgItem(dialog, IDC_RUN), L"Pause")) << "the series did not start";
+    const Screenshot shot = TitleLabelOnceItShows(expected);
+    journey.Keep(shot, L"timer-tip");
+    EXPECT_GT(TipTextMatch(shot, expected.drawn), 0.7)
+        << "the top bar does not say that the timer's shot could not be saved";
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+TEST(SnapshotThumbnailJourney, ADeletedSaveFolderIsMadeAgainAndTheSnapshotSavedThere)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    std::error_code error;
+    std::filesystem::remove_all(journey.SaveFolder(), error);
+    ASSERT_FALSE(std::filesystem::exists(journey.SaveFolder()));
+    const Screenshot picture = journey.TakeSnapshot();
+    EXPECT_FALSE(picture.Empty()) << "no snapshot in the save folder made again";
+    EXPECT_EQ(1u, journey.SavedFiles(L".jpg").size());
 }
 
 } // namespace QuillmarkTest

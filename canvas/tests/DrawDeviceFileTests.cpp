@@ -256,15 +256,16 @@ TEST_F(DrawDeviceFileTest, ThumbnailFadesAndGoesByTheClockWhileItsTicksAreHeldBa
     EXPECT_FALSE(Probe::FlashVisible(*m_canvas));
 }
 
-TEST_F(DrawDeviceFileTest, SnapshotIntoAMissingFolderWritesNothingAndStillFlashes)
+TEST_F(DrawDeviceFileTest, SnapshotIntoAMissingFolderWritesNothingStillFlashesAndTellsItWasNotSaved)
 {
     ShowGridWithRectangle();
     const std::wstring missing = m_folder.Path() + L"\\missing";
-    // Nothing tells the caller, which asked for the snapshot and went on: the failure is logged.
+    // The caller asked for the snapshot and went on: the tip tells the user.
     EXPECT_EQ(S_OK, SnapshotInto(missing));
     EXPECT_FALSE(Exists(missing));
     EXPECT_TRUE(Probe::FlashVisible(*m_canvas));
-    EXPECT_TRUE(m_window->Received(NotifyTip).empty());
+    EXPECT_EQ(1u, m_window->Received(NotifyTip).size());
+    EXPECT_EQ(L"Image could not be saved", Probe::LastTip(*m_canvas).m_text);
     ASSERT_EQ(S_OK, m_canvas->Redraw());
     ExpectColor(Shot(), 160, 200, kShapeFill);
 }

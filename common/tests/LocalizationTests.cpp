@@ -60,11 +60,11 @@ std::vector<LocalizedText> AllTexts()
     return texts;
 }
 
-TEST(LocalizationTest, BuiltInTablesHold148DistinctKeys)
+TEST(LocalizationTest, BuiltInTablesHold149DistinctKeys)
 {
     const std::vector<std::wstring> names = {L"Localizable", L"ColorPick", L"MainMenu", L"QLMDeviceSettings",
                                              L"QLMIntervalTimer"};
-    const std::vector<size_t> sizes = {27, 17, 67, 27, 10};
+    const std::vector<size_t> sizes = {28, 17, 67, 27, 10};
     ASSERT_EQ(names.size(), BuiltInStringTables().size());
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(names[i], BuiltInStringTables()[i].name);
@@ -76,7 +76,7 @@ TEST(LocalizationTest, BuiltInTablesHold148DistinctKeys)
     }
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys.end(), std::adjacent_find(keys.begin(), keys.end()));
-    EXPECT_EQ(148u, keys.size());
+    EXPECT_EQ(149u, keys.size());
 }
 
 TEST(LocalizationTest, LanguageFolderFollowsTheLanguageId)
@@ -261,6 +261,13 @@ TEST(LocalizationTest, ShippedTranslations)
         {0x0411, L"File could not be opened", L"\x30D5\x30A1\x30A4\x30EB\x3092\x958B\x3051\x307E\x305B\x3093"},
         {0x0804, L"File could not be opened", L"\x65E0\x6CD5\x6253\x5F00\x6587\x4EF6"},
         {0x0404, L"File could not be opened", L"\x7121\x6CD5\x958B\x555F\x6A94\x6848"},
+        {0x0409, L"Image could not be saved", L"Image could not be saved"},
+        {0x0407, L"Image could not be saved", L"Speichern nicht m\x00F6glich"},
+        {0x0c0a, L"Image could not be saved", L"No se pudo guardar"},
+        {0x040c, L"Image could not be saved", L"Impossible d'enregistrer l'image"},
+        {0x0411, L"Image could not be saved", L"\x753B\x50CF\x3092\x4FDD\x5B58\x3067\x304D\x307E\x305B\x3093"},
+        {0x0804, L"Image could not be saved", L"\x65E0\x6CD5\x4FDD\x5B58\x56FE\x50CF"},
+        {0x0404, L"Image could not be saved", L"\x7121\x6CD5\x5132\x5B58\x5F71\x50CF"},
     };
     CurrentDirectory directory(fs::current_path());
     for (const auto& c : cases) {
