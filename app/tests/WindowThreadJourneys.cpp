@@ -22,6 +22,7 @@
 
 #include "app/tests/Journey.h"
 #include "app/tests/MachineLoad.h"
+#include "app/tests/WindowThreadProbe.h"
 
 namespace QuillmarkTest {
 
@@ -67,51 +68,6 @@ constexpr DWORD kDragsOwnMove = 20;
 // How often the probe asks the window's thread.
 constexpr DWORD kProbeMilliseconds = 4;
 
-// Sends the main window WM_NULL every few milliseconds from a thread of its own and keeps the
-// longest wait for an answer since the last Restart. SendMessageTimeout waits until the window's
-// thread takes the message, which it does only between the things it handles.
-// Threads: its own thread asks; the journey's restarts and reads it.
-class WindowThreadProbe {
-public:
-    explicit WindowThreadProbe(HWND window) : m_thread([this, window] { Run(window); }) {}
-    ~WindowThreadProbe()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    WindowThreadProbe(const WindowThreadProbe&) = delete;
-    WindowThreadProbe& operator=(const WindowThreadProbe&) = delete;
-
-    void Restart()
-    {
-        m_longest = 0;
-        m_asked = 0;
-    }
-    long long Longest() const { return m_longest; }
-    int Asked() const { return m_asked; }
-
-private:
-    void Run(HWND window)
-    {
-        while (!m_stop) {
-            const auto asked = std::chrono::steady_clock::now();
-            DWORD_PTR result = 0;
-            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
-            const long long waited =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
-            long long longest = m_longest;
-            while (waited > longest && !m_longest.compare_exchange_weak(longest, waited)) {
-            }
-            ++m_asked;
-            Sleep(kProbeMilliseconds);
-        }
-    }
-
-    std::atomic<bool> m_stop{false};
-    std::atomic<long long> m_longest{0};
-    std::atomic<int> m_asked{0};
-    std::thread m_thread;
-};
 
 bool Same(POINT a, POINT b)
 {
@@ -264,7 +220,7 @@ void ZigZagsAfterEachAction(Journey& journey, bool board)
     for (const Step& step : kSteps) {
         const std::string name = std::string(board ? "board" : "live picture") + ", after " + step.name;
         const PicturePlace place = FittedPicture(pane.client.right, pane.client.bottom, picture.cx, picture.cy);
-        probe.Restart();
+        probe.TakeLongest();
         MachineLoad load;
         size_t index = journey.ReceivedStrokes().size();
         DWORD acted = 0;
@@ -322,12 +278,13 @@ void ZigZagsAfterEachAction(Journey& journey, bool board)
         std::vector<ReceivedStroke> strokes;
         ASSERT_TRUE(Journey::WaitUntil([&] { return (strokes = journey.ReceivedStrokes()).size() > index; }, 20000))
             << name << ": the program wrote out nothing of the zig-zag";
-        const long long longest = probe.Longest();
+        const int asked = probe.Asked();
+        const long long longest = probe.TakeLongest();
         const ReceivedStroke& stroke = strokes[index];
         const Kept kept = WhatWasKept(stroke, DragPositions(corners, kStepPixels), corners);
         journey.Keep(journey.Canvas(), canvas + L"-after-" + std::to_wstring(row));
         std::cout << "[figures] window's thread, " << name << ": longest wait " << longest << " ms of "
-                  << probe.Asked() << " messages; the zig-zag pressed " << Since(begun, acted) + kDragsOwnMove
+                  << asked << " messages; the zig-zag pressed " << Since(begun, acted) + kDragsOwnMove
                   << " ms after the action; of " << kept.sent << " moves sent, lost " << kept.lost
                   << "; corners lost " << (kept.cornersLost.empty() ? std::string("none") : kept.cornersLost) << "; "
                   << load.Text() << std::endl;
