@@ -1272,7 +1272,7 @@ TEST(PenJourney, AZigZagBegunRightAfterASnapshotOfAFullPageWithAPersonsMouseKeep
     // meanwhile.
     probe.TakeLongest();
     const double before = CommittedMegabytes(journey);
-    DWORD longest = 0;
+    long long longest = 0;
     for (int more = 0; more < 20; ++more) {
         EXPECT_FALSE(journey.TakeSnapshot().Empty()) << "snapshot " << more + 1 << " saved nothing";
         longest = std::max(longest, probe.TakeLongest());
