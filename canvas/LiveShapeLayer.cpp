@@ -204,24 +204,6 @@ void LiveShapeLayer::Release()
     m_based = false;
 }
 
-bool LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer)
-{
-    if (!MakeSurfaces(layer, true, false)) {
-        return false;
-    }
-    if (Empty(m_inkDrawn)) {
-        return true;
-    }
-    // Cleared now rather than at the first stroke's press.
-    m_ink->BeginDraw();
-    m_ink->Clear(kTransparent);
-    if (FAILED(m_ink->EndDraw())) {
-        return false;
-    }
-    m_inkDrawn = D2D1_RECT_F{};
-    return true;
-}
-
 ComPtr<ID2D1Bitmap> LiveShapeLayer::FinishedPicture(const AnnotationDocument& document, size_t* shown) const
 {
     const AnnotationDocument::Shapes& done = document.Done();
@@ -235,13 +217,6 @@ ComPtr<ID2D1Bitmap> LiveShapeLayer::FinishedPicture(const AnnotationDocument& do
 }
 
 bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
-{
-    const bool freehand = m_kind == ShapeKindFreehand;
-    return MakeSurfaces(layer, freehand, m_pen.color.a < 1.0f) &&
-           (!freehand || m_inkBrush || SUCCEEDED(m_ink->CreateSolidColorBrush(m_pen.color, &m_inkBrush)));
-}
-
-bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand, bool translucent)
 {
     if (m_layer.Get() != layer) {
         Release();
@@ -272,17 +247,17 @@ bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand,
         m_base = nullptr;
         m_baseCount = 0;
     }
-    if (!freehand) {
+    if (m_kind != ShapeKindFreehand) {
         return true;
     }
     // An opaque ink needs no surface to gather it with its last segment: it is laid on as it is.
-    if (!make(m_ink, &madeInk) || (translucent && !make(m_pendingInk, &madePending))) {
+    if (!make(m_ink, &madeInk) || (m_pen.color.a < 1.0f && !make(m_pendingInk, &madePending))) {
         return false;
     }
     if (madeInk) {
         m_inkDrawn = WholeTarget(m_ink.Get());
     }
-    return true;
+    return m_inkBrush || SUCCEEDED(m_ink->CreateSolidColorBrush(m_pen.color, &m_inkBrush));
 }
 
 bool LiveShapeLayer::BringFinishedUpToDate(AnnotationDocument& document, FinishedChange* change)

@@ -83,7 +83,6 @@ WindowPreview::WindowPreview(CaptureServices* capture)
 // The start-up thread has ended by now: it holds a reference until its last step.
 WindowPreview::~WindowPreview()
 {
-    m_cameraSwitch.Stop();
     for (ICanvasObject* object : {static_cast<ICanvasObject*>(m_pLivePreview.Get()),
                                   static_cast<ICanvasObject*>(m_pPlayer.Get()), m_pPreview.Get()}) {
         if (object != nullptr) {
@@ -105,7 +104,6 @@ HRESULT WindowPreview::Attach(void* host)
 HRESULT WindowPreview::Detach()
 {
     WaitForStartup();
-    m_cameraSwitch.Stop();
     m_window = nullptr;
     if (ILiveCameraObject* live = LiveCamera()) {
         live->CloseCamera();
@@ -539,7 +537,6 @@ HRESULT WindowPreview::OnDeviceChange(int, int change, IDeviceInfo*)
     if (onlyCameraArrived || currentGone) {
         if (currentGone) {
             if (ILiveCameraObject* live = LiveCamera()) {
-                m_cameraSwitch.Settle();
                 live->CloseCamera();
             }
             m_videoDeviceIndex = 0;
@@ -776,7 +773,6 @@ HRESULT WindowPreview::CloseLiveCamera(WindowPreview* pane)
         return S_OK;
     }
     if (ILiveCameraObject* live = pane->LiveCamera()) {
-        pane->m_cameraSwitch.Settle();
         return live->CloseCamera();
     }
     return S_OK;

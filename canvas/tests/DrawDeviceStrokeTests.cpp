@@ -441,10 +441,14 @@ TEST_F(DrawDeviceStrokeTest, StrokesOnAFullPageDrawTheFinishedShapesOnceAndTheSa
     }
     EXPECT_EQ(0, redrawn) << "finished shapes drawn again by the strokes";
 
-    // An undo takes a shape away: the page is drawn anew, as it is now.
+    // An undo takes the last stroke away: the page comes from the layer's kept picture of all but
+    // its last shapes, and only the shapes after that picture are drawn again, as they are now.
     ASSERT_EQ(S_OK, m_canvas->Undo());
     const Testing::Screenshot undone = Shot();
-    EXPECT_TRUE(Testing::ColorNear(kRed, undone.Pixel(middle(0, 0).x, middle(0, 0).y), 48));
+    EXPECT_TRUE(Testing::ColorNear(kGreen, undone.Pixel(middle(0, 0).x, middle(0, 0).y), 24))
+        << "the page's first shapes drawn again by an undo of its last stroke";
+    EXPECT_TRUE(Testing::ColorNear(kRed, undone.Pixel(middle(4, 7).x, middle(4, 7).y), 48))
+        << "the shapes just before the undone stroke not drawn again";
 }
 
 TEST_F(DrawDeviceStrokeTest, AScribbleBackAndForthLeavesNoInkAwayFromItsPath)
