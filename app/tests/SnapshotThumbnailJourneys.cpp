@@ -63,8 +63,13 @@ TEST(SnapshotThumbnailJourney, TheSnapshotsCopyShowsInTheCornerAndFadesAway)
     journey.Keep(drawn, L"drawn");
     ASSERT_TRUE(pinkUnder(drawn)) << "the rectangle does not show";
 
-    journey.Click(L"Snapshot with your drawing");
+    // Counted from the press, with the pointer already on the button: a snapshot made from the
+    // canvas's kept picture can be over, and its copy's ticks begun, before the click's call
+    // returns.
+    const POINT button = Journey::MiddleOf(journey.Control(L"Snapshot with your drawing"));
+    journey.MoveTo(button);
     const DWORD clicked = GetTickCount();
+    journey.ClickAt(button);
     const Screenshot shown =
         journey.CanvasOnceIt([&](const Screenshot& shot) { return ColouredIn(shot, strip) > area / 2; }, 15000);
     journey.Keep(shown, L"shown");
