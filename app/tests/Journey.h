@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -35,6 +36,17 @@
 //
 // Threads: the test's thread.
 namespace QuillmarkTest {
+
+inline bool Same(POINT a, POINT b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+// Message times and ticks wrap around 2^32 milliseconds; what counts is how far apart two are.
+inline long long Since(DWORD later, DWORD earlier)
+{
+    return static_cast<int32_t>(later - earlier);
+}
 
 // Which camera the program finds.
 enum class StandInCamera {

@@ -53,17 +53,6 @@ constexpr double kPenWidth = 15.0;
 // 80% through the X server.
 constexpr double kLostShare = 0.6;
 
-bool Same(POINT a, POINT b)
-{
-    return a.x == b.x && a.y == b.y;
-}
-
-// Message times wrap around 2^32 milliseconds; what counts is how far apart two are.
-long long Since(DWORD later, DWORD earlier)
-{
-    return static_cast<int32_t>(later - earlier);
-}
-
 // Eight corners from 10% to 65% of the width of the canvas's picture or page, at a quarter and
 // three quarters of its height in turn, in pane pixels.
 std::vector<POINT> ZigZagAcross(const PicturePlace& place)

@@ -68,17 +68,6 @@ constexpr DWORD kDragsOwnMove = 20;
 // How often the probe asks the window's thread.
 constexpr DWORD kProbeMilliseconds = 4;
 
-
-bool Same(POINT a, POINT b)
-{
-    return a.x == b.x && a.y == b.y;
-}
-
-long long Since(DWORD later, DWORD earlier)
-{
-    return static_cast<int32_t>(later - earlier);
-}
-
 // Eight corners over a part of the picture at the place, in pane pixels: from the share of its
 // width at the left, 6% of its width apart, at the top and the bottom share of its height in turn.
 std::vector<POINT> ZigZag(const PicturePlace& place, double left, double top, double bottom)
