@@ -1,10 +1,18 @@
+// A shape's own state, what the canvas sets and reads of it (its kind, colours, width, scale,
+// points, picture, text and font), and the Direct2D geometry and handle squares built from its
+// points whenever they or its scale change; with the entry points that make a shape and find
+// one behind an annotation. The drawing is in DrawGeometryOperationDraw.cpp, the hit tests and
+// the moves by the body or a handle in DrawGeometryOperationSelection.cpp.
+//
+// Threads: the user-interface thread as the tools change the shape, and whichever thread lays
+// the canvas out for a rescale, under the canvas lock; the geometry build also takes the
+// shape's own lock, and re-enters it when a draw rebuilds an arrow.
 #include "canvas/DrawGeometryOperation.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cwchar>
 
-#include "canvas/CanvasCursor.h"
 #include "canvas/ShapeGeometry.h"
 #include "canvas/ShapeKind.h"
 #include "canvas/ShapeMath.h"
@@ -15,23 +23,9 @@ namespace Quillmark {
 
 namespace {
 
-D2D1_RECT_F RectFromCorners(D2D1_POINT_2F first, D2D1_POINT_2F last)
-{
-    return D2D1::RectF(first.x, first.y, last.x, last.y);
-}
-
 // Half the side of a handle square, in canvas window units.
 constexpr float kHandleHalfSize = 5.0f;
 constexpr float kTextHandleHalfSize = 3.0f;
-// Drawing pixels beyond a stroke's edge that its antialiasing may touch.
-constexpr float kAntialiasMargin = 1.0f;
-// Device-independent pixels per inch.
-constexpr float kUnitsPerInch = 96.0f;
-// A line or a text frame is grabbed this much wider than it is drawn, in window units.
-constexpr float kStrokeHitAllowance = 10.0f;
-// The text box's frame and the arrow's outline, in window units whatever the stroke width.
-constexpr float kTextFrameWidth = 5.0f;
-constexpr float kArrowOutlineWidth = 1.0f;
 
 // Whether a text format made with the first font at the first size serves the second at the
 // second: the same family, locale, weight, style, stretch and size.
@@ -47,294 +41,6 @@ bool SameFont(const FontFormat& made, float madeSize, const FontFormat& font, fl
 DrawGeometryOperation::DrawGeometryOperation()
 {
     GraphicsApiHelpers::GetDWriteFactory(&m_pDWriteFactory);
-}
-
-HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F&, ID2D1Bitmap*)
-{
-    return DrawOn(target, true, nullptr);
-}
-
-HRESULT DrawGeometryOperation::DrawFinished(ID2D1RenderTarget* target, const std::wstring* text)
-{
-    return DrawOn(target, false, text);
-}
-
-HRESULT DrawGeometryOperation::DrawOn(ID2D1RenderTarget* target, bool marks, const std::wstring* text)
-{
-    if (target == nullptr) {
-        return E_POINTER;
-    }
-    CriticalSectionLock lock(m_lock);
-    TargetResources& resources = m_targetResources.For(target);
-    const HRESULT hr = CreateDrawingResources(target, resources);
-    if (FAILED(hr)) {
-        return hr;
-    }
-
-    const float width = DrawnWidth();
-    switch (m_kind) {
-    case ShapeKindRectangle:
-        // The outline lies over the filling, each laid once.
-        if (m_pGeometry) {
-            target->FillGeometry(m_pGeometry.Get(), resources.fillBrush.Get());
-            if (SUCCEEDED(MakeInk(target, width))) {
-                target->FillGeometry(m_pInk.Get(), resources.lineBrush.Get());
-            }
-        }
-        DrawHandles(target, resources, marks);
-        break;
-    case ShapeKindEllipse:
-        // Wine's Direct2D lays an ellipse's outline once all round.
-        if (m_pGeometry) {
-            target->FillGeometry(m_pGeometry.Get(), resources.fillBrush.Get());
-            target->DrawGeometry(m_pGeometry.Get(), resources.lineBrush.Get(), width, m_pSolidStroke.Get());
-        }
-        DrawHandles(target, resources, marks);
-        break;
-    case ShapeKindFreehand:
-        return DrawFreehand(target, resources);
-    case ShapeKindLine:
-        if (m_pGeometry) {
-            target->DrawGeometry(m_pGeometry.Get(), resources.lineBrush.Get(), width, m_pRoundStroke.Get());
-        }
-        DrawHandles(target, resources, marks);
-        break;
-    case ShapeKindArrow:
-        if (m_pGeometry) {
-            // The head's size follows the drawn width, which changes with the shape's scale.
-            if (m_arrowWidth != width) {
-                Rebuild(target);
-            }
-            if (m_pGeometry && SUCCEEDED(MakeInk(target, kArrowOutlineWidth * m_scale))) {
-                target->FillGeometry(m_pInk.Get(), resources.lineBrush.Get());
-            }
-        }
-        DrawHandles(target, resources, marks);
-        break;
-    case ShapeKindEraser:
-        // Along the way between the positions too, however far apart they came. Wine's Direct2D
-        // ignores the copy blend that would clear the way's outline at once, so squares do.
-        for (const D2D1_POINT_2F& p : ShapeMath::EraserSquares(m_points, width)) {
-            ClearRectangle(target, D2D1::RectF(p.x - width, p.y - width, p.x + width, p.y + width),
-                           D2D1_ANTIALIAS_MODE_ALIASED);
-        }
-        break;
-    case ShapeKindEraseArea:
-    case ShapeKindCutArea:
-        if (!m_points.empty()) {
-            ClearRectangle(target, RectFromCorners(m_points.front(), m_points.back()), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-        }
-        break;
-    case ShapeKindDuplicateImage:
-        DrawPicture(target, resources);
-        break;
-    case ShapeKindImportedImage:
-        DrawPicture(target, resources);
-        DrawHandles(target, resources, marks);
-        break;
-    case ShapeKindText:
-        DrawTextBox(target, resources, marks, text != nullptr ? *text : m_text);
-        break;
-    default:
-        // A selection's frame is drawn by the canvas while it is being made.
-        break;
-    }
-    return hr;
-}
-
-HRESULT DrawGeometryOperation::CreateDrawingResources(ID2D1RenderTarget* target, TargetResources& resources)
-{
-    ComPtr<ID2D1Factory> factory;
-    target->GetFactory(&factory);
-    HRESULT hr = factory ? S_OK : E_FAIL;
-    if (SUCCEEDED(hr) && !m_pSolidStroke) {
-        hr = factory->CreateStrokeStyle(
-            D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,
-                                        D2D1_LINE_JOIN_MITER, 10.0f, D2D1_DASH_STYLE_SOLID, 0.0f),
-            nullptr, 0, &m_pSolidStroke);
-    }
-    if (SUCCEEDED(hr) && !m_pRoundStroke) {
-        hr = factory->CreateStrokeStyle(
-            D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
-                                        D2D1_LINE_JOIN_ROUND, 10.0f, D2D1_DASH_STYLE_SOLID, 0.0f),
-            nullptr, 0, &m_pRoundStroke);
-    }
-    if (SUCCEEDED(hr) && !resources.lineBrush) {
-        hr = target->CreateSolidColorBrush(m_lineColor, &resources.lineBrush);
-    }
-    if (SUCCEEDED(hr) && !resources.fillBrush) {
-        hr = target->CreateSolidColorBrush(m_fillColor, &resources.fillBrush);
-    }
-    if (SUCCEEDED(hr) && !resources.handleBrush) {
-        hr = target->CreateSolidColorBrush(D2D1::ColorF(0x8B0000, 1.0f), &resources.handleBrush);
-    }
-    if (SUCCEEDED(hr) && !resources.textFrameBrush) {
-        hr = target->CreateSolidColorBrush(D2D1::ColorF(0xFFA500, 1.0f), &resources.textFrameBrush);
-    }
-    // A picture that cannot be made into a bitmap of this target is not drawn on it.
-    if (SUCCEEDED(hr) && m_picture && !resources.picture) {
-        target->CreateBitmapFromWicBitmap(m_picture.Get(), &resources.picture);
-    }
-    return hr;
-}
-
-HRESULT DrawGeometryOperation::MakeInk(ID2D1RenderTarget* target, float outlineWidth)
-{
-    if (m_pInk && m_inkWidth == outlineWidth) {
-        return S_OK;
-    }
-    ComPtr<ID2D1Factory> factory;
-    target->GetFactory(&factory);
-    if (!factory || m_points.empty()) {
-        return E_FAIL;
-    }
-    ComPtr<ID2D1PathGeometry> ink;
-    const HRESULT hr =
-        m_kind == ShapeKindArrow
-            ? ShapeGeometry::CreateOutlinedArrowPath(factory.Get(), Arrow(), outlineWidth, &ink)
-            : ShapeGeometry::CreateRectangleFramePath(factory.Get(), RectFromCorners(m_points.front(), m_points.back()),
-                                                      outlineWidth, &ink);
-    if (SUCCEEDED(hr)) {
-        m_pInk = ink;
-        m_inkWidth = outlineWidth;
-    }
-    return hr;
-}
-
-HRESULT DrawGeometryOperation::DrawFreehand(ID2D1RenderTarget* target, const TargetResources& resources)
-{
-    const float width = DrawnWidth();
-    if (m_points.empty() || m_lineColor.a <= 0.0f) {
-        return S_OK;
-    }
-    if (!m_pieces.segments || m_piecesWidth != width) {
-        ComPtr<ID2D1Factory> factory;
-        target->GetFactory(&factory);
-        const HRESULT hr = factory ? ShapeGeometry::CreateFreehandPieces(factory.Get(), m_points, 0,
-                                                                         m_points.size() - 1, width, &m_pieces)
-                                   : E_FAIL;
-        if (FAILED(hr)) {
-            return hr;
-        }
-        m_piecesWidth = width;
-    }
-    if (m_lineColor.a < 1.0f) {
-        return DrawTranslucentFreehand(target);
-    }
-    ShapeGeometry::DrawFreehandPieces(target, m_pieces, width, resources.lineBrush.Get());
-    return S_OK;
-}
-
-HRESULT DrawGeometryOperation::DrawTranslucentFreehand(ID2D1RenderTarget* target)
-{
-    // The surface covers the stroke's pixels on the target, whatever the target's transform, and
-    // lies on the target's pixel grid, so the stroke is drawn on it where it would be drawn on the
-    // target and laid on pixel for pixel.
-    D2D1_MATRIX_3X2_F transform{};
-    target->GetTransform(&transform);
-    D2D1_POINT_2F dpi{};
-    target->GetDpi(&dpi.x, &dpi.y);
-    const D2D1_RECT_F stroke = ShapeMath::Inflated(ShapeMath::FreehandBounds(m_points, 0, m_points.size() - 1),
-                                                   m_piecesWidth / 2.0f + kAntialiasMargin);
-    const D2D1_RECT_F shown = ShapeMath::TransformedBounds(stroke, transform);
-    const D2D1_SIZE_U targetPixels = target->GetPixelSize();
-    const D2D1_RECT_U pixels = ShapeMath::PixelsCovering(
-        D2D1::RectF(shown.left * dpi.x / kUnitsPerInch, shown.top * dpi.y / kUnitsPerInch,
-                    shown.right * dpi.x / kUnitsPerInch, shown.bottom * dpi.y / kUnitsPerInch),
-        targetPixels);
-    if (pixels.right <= pixels.left || pixels.bottom <= pixels.top) {
-        return S_OK;
-    }
-    const D2D1_SIZE_U size = D2D1::SizeU(pixels.right - pixels.left, pixels.bottom - pixels.top);
-    const D2D1_RECT_F place = D2D1::RectF(
-        pixels.left * kUnitsPerInch / dpi.x, pixels.top * kUnitsPerInch / dpi.y,
-        pixels.right * kUnitsPerInch / dpi.x, pixels.bottom * kUnitsPerInch / dpi.y);
-    ComPtr<ID2D1BitmapRenderTarget> surface;
-    HRESULT hr = target->CreateCompatibleRenderTarget(D2D1::SizeF(place.right - place.left, place.bottom - place.top),
-                                                      size, &surface);
-    ComPtr<ID2D1SolidColorBrush> opaque;
-    if (SUCCEEDED(hr)) {
-        hr = surface->CreateSolidColorBrush(D2D1::ColorF(m_lineColor.r, m_lineColor.g, m_lineColor.b, 1.0f), &opaque);
-    }
-    if (SUCCEEDED(hr)) {
-        surface->BeginDraw();
-        surface->Clear(D2D1::ColorF(0, 0.0f));
-        surface->SetTransform(*D2D1::Matrix3x2F::ReinterpretBaseType(&transform) *
-                              D2D1::Matrix3x2F::Translation(-place.left, -place.top));
-        ShapeGeometry::DrawFreehandPieces(surface.Get(), m_pieces, m_piecesWidth, opaque.Get());
-        hr = surface->EndDraw();
-    }
-    ComPtr<ID2D1Bitmap> ink;
-    if (SUCCEEDED(hr)) {
-        hr = surface->GetBitmap(&ink);
-    }
-    if (SUCCEEDED(hr)) {
-        target->SetTransform(D2D1::Matrix3x2F::Identity());
-        target->DrawBitmap(ink.Get(), place, m_lineColor.a, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
-        target->SetTransform(transform);
-    }
-    return hr;
-}
-
-void DrawGeometryOperation::DrawPicture(ID2D1RenderTarget* target, TargetResources& resources)
-{
-    if (resources.picture && !m_points.empty()) {
-        target->DrawBitmap(resources.picture.Get(), RectFromCorners(m_points.front(), m_points.back()), 1.0f,
-                           D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-    }
-}
-
-void DrawGeometryOperation::DrawHandles(ID2D1RenderTarget* target, const TargetResources& resources, bool marks)
-{
-    if (!marks || m_selectionState == NotSelected) {
-        return;
-    }
-    for (const auto& [key, square] : m_handleGeometries) {
-        target->FillGeometry(square.Get(), resources.handleBrush.Get());
-    }
-}
-
-void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target, const TargetResources& resources, bool marks,
-                                        const std::wstring& text)
-{
-    if (m_points.size() < 2) {
-        return;
-    }
-    const float s = m_scale;
-    if (marks && !m_handleGeometries.empty() && m_selectionState != NotSelected) {
-        if (m_pGeometry) {
-            target->DrawGeometry(m_pGeometry.Get(), resources.textFrameBrush.Get(), kTextFrameWidth * s,
-                                 m_pSolidStroke.Get());
-        }
-        DrawHandles(target, resources, marks);
-    }
-
-    // Where the text box that was edited showed the text, so it wraps and clips as it did there.
-    const bool handles = m_handlePoints.size() > 4;
-    const D2D1_RECT_F rect = ShapeMath::TextArea(handles ? m_handlePoints[0] : m_points.front(),
-                                                 handles ? m_handlePoints[4] : m_points.back(), s);
-    target->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-    if (m_pTextFormat && resources.lineBrush) {
-        target->DrawText(text.c_str(), static_cast<UINT32>(text.size()), m_pTextFormat.Get(), rect,
-                         resources.lineBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
-    }
-    target->PopAxisAlignedClip();
-}
-
-void DrawGeometryOperation::ClearRectangle(ID2D1RenderTarget* target, const D2D1_RECT_F& rect, D2D1_ANTIALIAS_MODE mode)
-{
-    target->PushAxisAlignedClip(rect, mode);
-    target->Clear(D2D1::ColorF(0, 0.0f));
-    target->PopAxisAlignedClip();
-}
-
-HRESULT DrawGeometryOperation::ReleaseBrushes()
-{
-    m_targetResources.ForEach([](TargetResources& resources) {
-        resources.lineBrush = nullptr;
-        resources.fillBrush = nullptr;
-    });
-    return S_OK;
 }
 
 HRESULT DrawGeometryOperation::AddPoint(ID2D1RenderTarget* target, D2D1_POINT_2F point)
@@ -397,15 +103,6 @@ HRESULT DrawGeometryOperation::Rescale(ID2D1RenderTarget* target, float newScale
     return Rebuild(target);
 }
 
-HRESULT DrawGeometryOperation::AttachRenderTarget(ID2D1RenderTarget* target)
-{
-    if (target == nullptr) {
-        return E_POINTER;
-    }
-    CriticalSectionLock lock(m_lock);
-    return CreateDrawingResources(target, m_targetResources.For(target));
-}
-
 HRESULT DrawGeometryOperation::SetKind(int32_t kind)
 {
     m_kind = kind;
@@ -438,170 +135,6 @@ HRESULT DrawGeometryOperation::GetPicture(IWICBitmapSource** picture)
         (*picture)->AddRef();
     }
     return S_OK;
-}
-
-HRESULT DrawGeometryOperation::MoveBy(ID2D1RenderTarget* target, float dx, float dy)
-{
-    if (m_selectionState == BodyGrabbed) {
-        for (D2D1_POINT_2F& p : m_points) {
-            p.x += dx;
-            p.y += dy;
-        }
-        if (HasHandlePoints()) {
-            ComputeHandlePoints();
-        }
-    } else if (m_selectionState == HandleGrabbed && !m_points.empty()) {
-        if (IsRectangleLike()) {
-            D2D1_POINT_2F& first = m_points.front();
-            D2D1_POINT_2F& last = m_points.back();
-            switch (m_grabbedHandle) {
-            case 0:
-                first.x += dx;
-                first.y += dy;
-                break;
-            case 1:
-                first.y += dy;
-                break;
-            case 2:
-                last.x += dx;
-                first.y += dy;
-                break;
-            case 3:
-                last.x += dx;
-                break;
-            case 4:
-                last.x += dx;
-                last.y += dy;
-                break;
-            case 5:
-                last.y += dy;
-                break;
-            case 6:
-                first.x += dx;
-                last.y += dy;
-                break;
-            case 7:
-                first.x += dx;
-                break;
-            default:
-                break;
-            }
-            ComputeHandlePoints();
-        } else if (m_grabbedHandle >= 0 && static_cast<size_t>(m_grabbedHandle) < m_points.size()) {
-            D2D1_POINT_2F& grabbed = m_points[static_cast<size_t>(m_grabbedHandle)];
-            grabbed.x += dx;
-            grabbed.y += dy;
-        }
-    }
-    return Rebuild(target);
-}
-
-HRESULT DrawGeometryOperation::GrowToHeight(ID2D1RenderTarget* target, float height)
-{
-    if (!IsRectangleLike() || m_points.size() < 2) {
-        return S_OK;
-    }
-    // Whichever way the shape was dragged, the corner lower on the screen moves.
-    D2D1_POINT_2F& first = m_points.front();
-    D2D1_POINT_2F& last = m_points.back();
-    D2D1_POINT_2F& lower = last.y >= first.y ? last : first;
-    const float top = std::min(first.y, last.y);
-    if (lower.y - top >= height) {
-        return S_OK;
-    }
-    lower.y = top + height;
-    ComputeHandlePoints();
-    return Rebuild(target);
-}
-
-BOOL DrawGeometryOperation::HitTest(ID2D1RenderTarget* target, float x, float y, BOOL take)
-{
-    if (target == nullptr) {
-        return FALSE;
-    }
-    CriticalSectionLock lock(m_lock);
-    D2D1_MATRIX_3X2_F transform;
-    target->GetTransform(&transform);
-    const D2D1_POINT_2F point = D2D1::Point2F(x, y);
-
-    if (m_kind == ShapeKindFreehand && !m_pGeometry && !m_points.empty()) {
-        ComPtr<ID2D1Factory> factory;
-        target->GetFactory(&factory);
-        if (factory) {
-            BuildFreehand(factory.Get());
-        }
-    }
-    bool hit = false;
-    if (m_pGeometry && BodyContains(transform, point)) {
-        hit = true;
-        if (take) {
-            m_selectionState = BodyGrabbed;
-            SetCanvasCursor(CanvasCursor::GrabBody);
-        } else {
-            SetCanvasCursor(CanvasCursor::OverBody);
-        }
-    }
-
-    D2D1_POINT_2F local;
-    if (ShapeMath::UntransformPoint(transform, point, &local)) {
-        for (const auto& [key, square] : m_handleGeometries) {
-            D2D1_RECT_F rect;
-            square->GetRect(&rect);
-            if (ShapeMath::RectangleContains(rect, local)) {
-                m_selectionState = HandleGrabbed;
-                m_grabbedHandle = key;
-                SetCanvasCursor(CanvasCursor::OverHandle);
-                hit = true;
-                break;
-            }
-        }
-    }
-    return hit ? TRUE : FALSE;
-}
-
-// Lines, rectangles and ellipses are tested from the points their geometry was built from:
-// that gives what the geometry's own stroke and fill tests give, which this platform does not
-// all provide. Arrows and freehand strokes ask their path geometry.
-bool DrawGeometryOperation::BodyContains(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F point)
-{
-    const bool pointsUsable = !m_points.empty();
-    D2D1_POINT_2F local;
-    const bool invertible = ShapeMath::UntransformPoint(transform, point, &local);
-    switch (m_kind) {
-    case ShapeKindLine:
-        return pointsUsable && invertible &&
-               ShapeMath::SegmentStrokeContains(m_points.front(), m_points.back(),
-                                                (m_strokeWidth + kStrokeHitAllowance) * m_scale, local);
-    case ShapeKindText:
-        // A text box is grabbed by its frame, not by its inside.
-        return pointsUsable && invertible &&
-               ShapeMath::RectangleStrokeContains(RectFromCorners(m_points.front(), m_points.back()),
-                                                  (m_strokeWidth + kStrokeHitAllowance) * m_scale, local);
-    case ShapeKindEllipse: {
-        if (!pointsUsable || !invertible) {
-            return false;
-        }
-        const D2D1_POINT_2F first = m_points.front();
-        const D2D1_POINT_2F last = m_points.back();
-        const D2D1_ELLIPSE ellipse = D2D1::Ellipse(D2D1::Point2F((first.x + last.x) / 2.0f, (first.y + last.y) / 2.0f),
-                                                   std::fabs(last.x - first.x) / 2.0f, std::fabs(last.y - first.y) / 2.0f);
-        return ShapeMath::EllipseContains(ellipse, local);
-    }
-    case ShapeKindRectangle:
-    case ShapeKindSelection:
-    case ShapeKindCutArea:
-    case ShapeKindDuplicateImage:
-    case ShapeKindImportedImage:
-        return pointsUsable && invertible &&
-               ShapeMath::RectangleContains(RectFromCorners(m_points.front(), m_points.back()), local);
-    default: {
-        BOOL contains = FALSE;
-        if (FAILED(m_pGeometry->FillContainsPoint(point, transform, &contains))) {
-            return false;
-        }
-        return contains != FALSE;
-    }
-    }
 }
 
 HRESULT DrawGeometryOperation::GetPoints(std::vector<D2D1_POINT_2F>* points)
@@ -650,23 +183,6 @@ HRESULT DrawGeometryOperation::OnChar(wchar_t character, int32_t repeat)
     return S_OK;
 }
 
-HRESULT DrawGeometryOperation::GetHandlePoints(std::vector<D2D1_POINT_2F>* points)
-{
-    if (points == nullptr) {
-        return E_POINTER;
-    }
-    if (!m_handlePoints.empty()) {
-        *points = m_handlePoints;
-    }
-    return S_OK;
-}
-
-HRESULT DrawGeometryOperation::SetSelected(BOOL selected)
-{
-    m_selectionState = selected ? Selected : NotSelected;
-    return S_OK;
-}
-
 HRESULT DrawGeometryOperation::SetFont(FontFormat font)
 {
     m_font = font;
@@ -698,12 +214,6 @@ HRESULT DrawGeometryOperation::SetFont(FontFormat font)
         WriteLog("%s:%d:Text fontSize = %f", "DrawGeometryOperation", __LINE__, size);
     }
     return hr;
-}
-
-HRESULT DrawGeometryOperation::ReleaseDeviceResources()
-{
-    m_targetResources.Clear();
-    return S_OK;
 }
 
 bool DrawGeometryOperation::HasHandlePoints() const
@@ -909,6 +419,11 @@ HRESULT DrawGeometryOperation::AddHandleSquare(ID2D1Factory* factory, int32_t ke
         m_handleGeometries[key] = square;
     }
     return hr;
+}
+
+D2D1_RECT_F DrawGeometryOperation::RectFromCorners(D2D1_POINT_2F first, D2D1_POINT_2F last)
+{
+    return D2D1::RectF(first.x, first.y, last.x, last.y);
 }
 
 HRESULT CreateDrawGeometryOperation(IImageOperation** operation)

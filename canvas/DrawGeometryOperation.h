@@ -116,6 +116,7 @@ private:
     void ClearRectangle(ID2D1RenderTarget* target, const D2D1_RECT_F& rect, D2D1_ANTIALIAS_MODE mode);
     bool BodyContains(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F point);
     float DrawnWidth() const { return m_strokeWidth * m_scale; }
+    static D2D1_RECT_F RectFromCorners(D2D1_POINT_2F first, D2D1_POINT_2F last);
 
     // Stroke styles and geometries belong to the process-wide factory, which every target
     // shares; brushes and bitmaps to their target.
