@@ -82,9 +82,8 @@ namespace Quillmark {
 // while input waits, and the presenter's next paint shows it. Redraw on the window's thread still
 // draws at once. The presenter, while frames come, would take the canvas again the moment it
 // lets go, so a thread that has to wait for the canvas asks for a turn, which the presenter gives
-// before each paint: the window's thread waits at most for the paint under way. The window's
-// widgets wait for their turn at the drawing lock too, but only try it while the pointer drags
-// on the canvas, so that a widget's repaint never holds the window's thread during a stroke.
+// before each paint: the window's thread waits at most for the paint under way (who waits for
+// whom, for the canvas, the widgets and the bars: framework/DrawingTurn.h).
 // A frame costs as little as can be: the delivering thread keeps its copy (snapshots and
 // recordings are made from it) and scales the part the window shows to the pixels it takes
 // there (m_display, outside m_lock); the presenter copies that into one bitmap, made again only

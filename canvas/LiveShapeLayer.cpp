@@ -204,6 +204,27 @@ void LiveShapeLayer::Release()
     m_based = false;
 }
 
+bool LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer)
+{
+    // Only an ink surface made here is cleared: one made before may hold the fixed ink of the
+    // stroke being drawn, which its next moves draw on.
+    const bool inkMade = m_layer.Get() != layer || !m_ink;
+    if (!MakeSurfaces(layer, true, false)) {
+        return false;
+    }
+    if (!inkMade || Empty(m_inkDrawn)) {
+        return true;
+    }
+    // Cleared now rather than at the first stroke's press.
+    m_ink->BeginDraw();
+    m_ink->Clear(kTransparent);
+    if (FAILED(m_ink->EndDraw())) {
+        return false;
+    }
+    m_inkDrawn = D2D1_RECT_F{};
+    return true;
+}
+
 ComPtr<ID2D1Bitmap> LiveShapeLayer::FinishedPicture(const AnnotationDocument& document, size_t* shown) const
 {
     const AnnotationDocument::Shapes& done = document.Done();
@@ -217,6 +238,13 @@ ComPtr<ID2D1Bitmap> LiveShapeLayer::FinishedPicture(const AnnotationDocument& do
 }
 
 bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
+{
+    const bool freehand = m_kind == ShapeKindFreehand;
+    return MakeSurfaces(layer, freehand, m_pen.color.a < 1.0f) &&
+           (!freehand || m_inkBrush || SUCCEEDED(m_ink->CreateSolidColorBrush(m_pen.color, &m_inkBrush)));
+}
+
+bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand, bool translucent)
 {
     if (m_layer.Get() != layer) {
         Release();
@@ -247,17 +275,17 @@ bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer)
         m_base = nullptr;
         m_baseCount = 0;
     }
-    if (m_kind != ShapeKindFreehand) {
+    if (!freehand) {
         return true;
     }
     // An opaque ink needs no surface to gather it with its last segment: it is laid on as it is.
-    if (!make(m_ink, &madeInk) || (m_pen.color.a < 1.0f && !make(m_pendingInk, &madePending))) {
+    if (!make(m_ink, &madeInk) || (translucent && !make(m_pendingInk, &madePending))) {
         return false;
     }
     if (madeInk) {
         m_inkDrawn = WholeTarget(m_ink.Get());
     }
-    return m_inkBrush || SUCCEEDED(m_ink->CreateSolidColorBrush(m_pen.color, &m_inkBrush));
+    return true;
 }
 
 bool LiveShapeLayer::BringFinishedUpToDate(AnnotationDocument& document, FinishedChange* change)

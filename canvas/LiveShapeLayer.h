@@ -36,8 +36,8 @@ namespace Quillmark {
 // curve; the last segment, straight until a point follows it, joins it on a third surface, which
 // is laid on the layer with the ink's opacity. So a translucent ink keeps one opacity where the
 // stroke's pieces overlap, as the stroke drawn whole does, and the layer looks as it would
-// rendered whole. The surfaces are made with the first render that needs them, before a stroke's
-// first move, and kept for every later stroke.
+// rendered whole. The surfaces are made ahead of the first stroke, or with the first render that
+// needs them, and kept for every later stroke.
 //
 // Threads: whichever thread draws the canvas's window, under the canvas lock.
 class LiveShapeLayer {
@@ -62,6 +62,11 @@ public:
     // when the layer must be rendered whole instead: the shape is not the one the layer showed
     // being drawn, or a step failed.
     bool Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, IImageOperation* shape);
+    // Makes the finished picture and an opaque freehand stroke's ink surface for the layer, cleared,
+    // when they are missing, so that the first stroke on it does not wait for them at its press;
+    // what is there already, the stroke being drawn included, is left as it is. False when one
+    // cannot be had.
+    bool MakeReady(ID2D1BitmapRenderTarget* layer);
     // Lets go of the surfaces and the finished picture: the layer they were made for is gone, or
     // the shapes were drawn anew for another one.
     void Release();
@@ -78,6 +83,7 @@ private:
     // every shape, the ink for a freehand stroke too, and for a translucent one the ink gathered
     // with its last segment. False when one cannot be had.
     bool MakeSurfaces(ID2D1BitmapRenderTarget* layer);
+    bool MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand, bool translucent);
     // Draws the settled shapes finished since onto the finished picture (added), or all of them
     // anew when the picture shows one that is no longer among them (drawn).
     enum class FinishedChange { None, Added, Drawn };

@@ -2,15 +2,41 @@
 
 namespace Quillmark::GraphicsApiHelpers {
 
+// Who may wait for whom. The one place this is written; the classes that take part point here.
+//
+// Under Wine a person's pointer reaches the program as X events that the window's thread reads
+// between messages; the events that queue while it does not read are merged into the last one
+// before the system's history of pointer positions keeps them, and a stroke loses its corners.
+// So:
+// - The window's thread never waits for another thread longer than the paint step under way.
+//   It waits for the drawing lock, or for a canvas's lock with it, only with a turn asked (below),
+//   which the thread that draws gives before its next paint step: so a canvas's operations
+//   (DrawDevice::CanvasLock), a tool's choice and the pointer's entering and leaving a canvas
+//   among them, and the main window's one-hold paint of its bars after a resize or a change of
+//   mode (GraphicsApiHelpers::PaintNow). What need not happen at once does not wait at all: the
+//   pointer's presses, moves and releases, when they find the canvas held, are queued in the
+//   order they came and reach the tools once it is free (DrawDevice); a widget's repaint that
+//   finds the drawing lock held asks for a turn for a while and comes back on a repaint timer
+//   (DrawnWidget), and a widget is drawn only when what it shows changed. It waits for no other
+//   thread's work: the camera is opened and closed on the pane's camera thread (CameraSwitch),
+//   snapshots are taken on the canvas's snapshot thread (SnapshotWorker), and what a stroke is
+//   drawn on is made by the canvas's presenter after a paint, before the first press
+//   (LiveShapeLayer::MakeReady).
+// - A thread that draws (a canvas's presenter, its snapshot thread, the recorder composing a
+//   frame) takes a canvas's lock and then the drawing lock, and holds them for one paint step at
+//   a time: between two steps it gives the turns asked for (GiveWayToAskedTurns). It never waits
+//   for the window's thread while it holds them (no sent message, no wait on a window).
+// - A thread that delivers frames takes none of them: it waits for no drawing.
+// - Widgets draw on the window's thread with the drawing lock alone.
+//
 // Turns at the drawing lock (and the locks taken with it) for the window's thread. A thread that
 // draws over and over, as the canvas's presenter does while frames come, takes its lock again
 // the moment it lets go, and a waiting thread may never get in: a busy machine kept the window's
-// thread waiting for seconds, and meanwhile Wine merges the pointer positions that thread has not
-// read into the last one. So a thread about to wait asks for a turn, and the thread that draws
-// over and over lets the turns asked for go first, for a short while, before it takes its lock
-// again. A turn is asked either by a thread that waits for the lock (asked until taken) or by a
-// draw that gave way and comes back for the lock on a repaint (asked for a short while, since its
-// window may be hidden before the repaint comes).
+// thread waiting for seconds. So a thread about to wait asks for a turn, and the thread that
+// draws over and over lets the turns asked for go first, for a short while, before it takes its
+// lock again. A turn is asked either by a thread that waits for the lock (asked until taken) or
+// by a draw that gave way and comes back for the lock on a repaint (asked for a short while,
+// since its window may be hidden before the repaint comes).
 //
 // Threads: a turn object is used on one thread; the asks are atomics, and no lock is held while
 // one is waited for.

@@ -9,8 +9,8 @@ namespace Quillmark::GraphicsApiHelpers {
 // Paints the window's own area, its background around its children (when a window is given),
 // and the given children of it with every window in them, now, whole, their backgrounds included
 // (a window moved under Wine may have lost its picture without asking to be painted), under one
-// hold of the process's drawing lock, taken with a turn: at most the draw under way comes first,
-// and no other thread draws between them. The main window's bars are drawn so in their new place
+// hold of the process's drawing lock, taken with a turn: at most the draw under way comes first
+// (who waits for whom: framework/DrawingTurn.h), and no other thread draws between them. The main window's bars are drawn so in their new place
 // with the first paint after a resize or a change of mode, together, whatever the canvas's
 // presenter is doing; painted one by one, each would wait for a paint of the presenter. The
 // window's own area is painted after the draw under way, too: under Wine a draw of the presenter

@@ -83,6 +83,7 @@ WindowPreview::WindowPreview(CaptureServices* capture)
 // The start-up thread has ended by now: it holds a reference until its last step.
 WindowPreview::~WindowPreview()
 {
+    m_cameraSwitch.Stop();
     for (ICanvasObject* object : {static_cast<ICanvasObject*>(m_pLivePreview.Get()),
                                   static_cast<ICanvasObject*>(m_pPlayer.Get()), m_pPreview.Get()}) {
         if (object != nullptr) {
@@ -104,6 +105,7 @@ HRESULT WindowPreview::Attach(void* host)
 HRESULT WindowPreview::Detach()
 {
     WaitForStartup();
+    m_cameraSwitch.Stop();
     m_window = nullptr;
     if (ILiveCameraObject* live = LiveCamera()) {
         live->CloseCamera();
@@ -537,6 +539,7 @@ HRESULT WindowPreview::OnDeviceChange(int, int change, IDeviceInfo*)
     if (onlyCameraArrived || currentGone) {
         if (currentGone) {
             if (ILiveCameraObject* live = LiveCamera()) {
+                m_cameraSwitch.Settle();
                 live->CloseCamera();
             }
             m_videoDeviceIndex = 0;
@@ -773,6 +776,7 @@ HRESULT WindowPreview::CloseLiveCamera(WindowPreview* pane)
         return S_OK;
     }
     if (ILiveCameraObject* live = pane->LiveCamera()) {
+        pane->m_cameraSwitch.Settle();
         return live->CloseCamera();
     }
     return S_OK;

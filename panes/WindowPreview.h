@@ -18,6 +18,7 @@
 #include "framework/IWindowLayoutChild.h"
 #include "framework/SharedObject.h"
 #include "framework/WindowMessageHandler.h"
+#include "panes/CameraSwitch.h"
 #include "panes/CanvasObjects.h"
 #include "panes/IWindowPreview.h"
 #include "panes/PointerTrail.h"
@@ -55,6 +56,10 @@ enum IntervalTimerState : int {
 //   seen m_started: until then every operation leaves the canvas objects alone, a mode change
 //   is only remembered (and applied once the start-up thread has posted StartupFinished), and
 //   device changes and the font chooser wait for the thread to end.
+// - The camera switch's thread opens and closes the live camera at changes of mode
+//   (CameraSwitch), with the camera's index and power-line frequency read when it was asked; the
+//   other openings and closings (a camera change, the settings) settle it first. It is stopped
+//   at Detach and before the pane goes.
 // - OnAudioDeviceChange runs on the system's audio notification thread: it finds the chosen
 //   audio device again by its endpoint id, changes m_audioDeviceIndex (an atomic shared with
 //   every camera opening) and, when the chosen device has gone, tells the live camera the
@@ -183,6 +188,9 @@ private:
     // Opens the camera of m_videoDeviceIndex on the live camera, when there is one and a camera
     // list, and sets its power-line frequency.
     HRESULT OpenLiveCamera(ILiveCameraObject* live, int audioIndex);
+    // Asks the camera switch to open the camera of m_videoDeviceIndex, as OpenLiveCamera does,
+    // or to close it; the window's thread goes on meanwhile.
+    void SwitchLiveCamera(ILiveCameraObject* live, bool open);
     void ApplyMode(UiMode mode);
     // The audio device at the index becomes the one recordings take, remembered by its endpoint.
     void ChooseAudioDevice(int index);
@@ -286,6 +294,8 @@ private:
     // While the left button is down on the canvas: where the canvas last had the pointer.
     std::optional<D2D1_POINT_2F> m_pressedPointer;
 
+    // Opens and closes the camera at changes of mode; stopped before the canvas objects go.
+    CameraSwitch m_cameraSwitch;
     DWORD m_startupThreadId = 0;
     UniqueHandle<KernelHandleTraits> m_startupThread;
     bool m_recording = false;

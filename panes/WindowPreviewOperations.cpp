@@ -194,11 +194,7 @@ void WindowPreview::ApplyMode(UiMode mode)
     if (ICanvasObject* outgoing = ActiveCanvas()) {
         outgoing->SetActive(false, nullptr, false);
     }
-    if (mode == UiModeLive) {
-        StartPreview();
-    } else if (live != nullptr) {
-        live->CloseCamera();
-    }
+    SwitchLiveCamera(live, mode == UiModeLive);
     if (incoming != nullptr) {
         // The live camera drops the frames it kept from before it was closed.
         incoming->SetActive(true, &page, mode == UiModeLive);
@@ -210,12 +206,37 @@ void WindowPreview::ApplyMode(UiMode mode)
     }
 }
 
+void WindowPreview::SwitchLiveCamera(ILiveCameraObject* live, bool open)
+{
+    if (live == nullptr) {
+        return;
+    }
+    if (!open) {
+        m_cameraSwitch.Ask(false, [live] { live->CloseCamera(); });
+        return;
+    }
+    if (!m_deviceEnumerator) {
+        return;
+    }
+    // What the opening takes is read here, on the window's thread that changes it.
+    m_videoDevicePath = DevicePathAt(m_videoDeviceIndex);
+    const int camera = m_videoDeviceIndex;
+    const int flicker = m_flickerIndex;
+    m_cameraSwitch.Ask(true, [this, live, camera, flicker] {
+        TellAudioDevice(live);
+        if (SUCCEEDED(live->OpenCamera(camera, m_audioDeviceIndex.load()))) {
+            live->SetPowerLineFrequency(flicker);
+        }
+    });
+}
+
 HRESULT WindowPreview::StartPreview()
 {
     ILiveCameraObject* live = LiveCamera();
     if (!m_deviceEnumerator || live == nullptr) {
         return S_OK;
     }
+    m_cameraSwitch.Settle();
     // Told before the opening, which takes a while and leaves the choice alone: a change of the
     // audio list meanwhile is told by the audio thread after this.
     TellAudioDevice(live);

@@ -132,11 +132,12 @@ HRESULT FillAudioFormatList(HWND dialog, const AudioDeviceChoices& device)
 
 HRESULT WindowPreview::ShowSettingsDialog()
 {
-    // The camera list serves one thread at a time, and the start-up thread may be opening the
-    // camera through it.
+    // The camera list serves one thread at a time, and the start-up thread or the camera switch
+    // may be opening the camera through it.
     if (!Started()) {
         WaitForStartup();
     }
+    m_cameraSwitch.Settle();
     const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), WindowHandle(),
                                            SettingsDialogProc, reinterpret_cast<LPARAM>(this));
     if (result != IDOK) {

@@ -99,6 +99,10 @@ HRESULT Button::SetLabel(const std::wstring& label, float x, float y)
 
 HRESULT Button::SetState(ButtonState state)
 {
+    const ButtonState oldState = m_state;
+    const D2D1_COLOR_F oldBackground = m_backgroundColor;
+    const float oldOpacity = m_opacity;
+    const bool oldBorder = m_borderVisible;
     m_state = state;
     switch (state) {
     case ButtonState::Disabled:
@@ -121,7 +125,13 @@ HRESULT Button::SetState(ButtonState state)
     default:
         break;
     }
-    DrawClientArea();
+    // Bars are told states over and over (every release tells both undo and redo): only a
+    // change of what the button shows is drawn.
+    const bool sameBackground = oldBackground.r == m_backgroundColor.r && oldBackground.g == m_backgroundColor.g &&
+                                oldBackground.b == m_backgroundColor.b && oldBackground.a == m_backgroundColor.a;
+    if (oldState != m_state || !sameBackground || oldOpacity != m_opacity || oldBorder != m_borderVisible) {
+        DrawClientArea();
+    }
     return S_OK;
 }
 

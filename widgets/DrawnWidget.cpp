@@ -210,18 +210,13 @@ HRESULT DrawnWidget::DrawWidget()
     if (!m_ready) {
         return S_OK;
     }
+    // Never waited for (framework/DrawingTurn.h): the thread that draws gives a turn before its
+    // next step, and the repaint timer comes back for it.
     std::unique_lock<std::recursive_mutex> drawing(GraphicsApiHelpers::DrawingLock(), std::try_to_lock);
     if (!drawing.owns_lock()) {
-        if (PointerDraggedElsewhere()) {
-            GraphicsApiHelpers::DrawingTurn::AskForAWhile();
-            RepaintShortly();
-            return S_FALSE;
-        }
-        // The thread that draws gives a turn before its next draw: this waits at most for the draw
-        // under way.
-        GraphicsApiHelpers::DrawingTurn turn;
-        turn.Ask();
-        drawing.lock();
+        GraphicsApiHelpers::DrawingTurn::AskForAWhile();
+        RepaintShortly();
+        return S_FALSE;
     }
     GraphicsApiHelpers::DrawingTurn::TakenAfterAWhile();
     HRESULT hr = CreateDeviceResources();
@@ -251,18 +246,6 @@ HRESULT DrawnWidget::DrawWidget()
     m_drawFailing = false;
     ClearRepaintBackoff();
     return hr;
-}
-
-bool DrawnWidget::PointerDraggedElsewhere() const
-{
-    HWND window = nullptr;
-    if (!m_window || FAILED(m_window->GetWindowHandle(&window))) {
-        return false;
-    }
-    // The window that holds the pointer's capture while a button is down in it; the main window
-    // holds it while its frame is dragged, which the widget lies in.
-    const HWND capture = GetCapture();
-    return capture != nullptr && capture != window && !IsChild(capture, window);
 }
 
 bool DrawnWidget::StartsFailing()

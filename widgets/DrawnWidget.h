@@ -24,9 +24,8 @@ namespace Quillmark {
 // draw belongs to the user-interface thread, which takes the pending resources over when the
 // ready message arrives and then applies what callers set meanwhile. m_pendingLock guards
 // the pending slot and is the widget's only lock; nothing is called while it is held. The
-// process-wide drawing lock is waited for with a turn, at most for the draw under way, except
-// while the pointer is dragged in another window (a stroke on the canvas): the window's thread
-// then only tries it, since under Wine the positions it does not read meanwhile are merged away.
+// process-wide drawing lock is only tried, never waited for (who waits for whom:
+// framework/DrawingTurn.h).
 class DrawnWidget : public IWindowLayoutChild,
                     public IInitializable,
                     public WindowApiHelpers::WindowMessageHandler {
@@ -66,9 +65,8 @@ protected:
     // while the window is occluded; a lost render target is dropped for the next draw; a
     // failure asks for a later repaint, which comes later the longer drawing keeps failing,
     // and gives E_FAIL. The first failure after a successful draw is logged, the rest are not.
-    // While another thread draws it waits for its turn, at most for that draw; while the pointer
-    // is dragged in another window it gives way instead: it asks for its turn and a repaint soon
-    // after, and gives S_FALSE.
+    // While another thread draws it gives way: it asks for its turn and a repaint soon after, and
+    // gives S_FALSE.
     HRESULT DrawWidget();
 
     // Makes the render target for the window's current client size when there is none;
@@ -109,8 +107,6 @@ private:
 
     // True for the first failed draw after one that succeeded.
     bool StartsFailing();
-    // Whether a button is held down in a window other than this widget and the windows it lies in.
-    bool PointerDraggedElsewhere() const;
     void LeavePending(Resources built);
     HRESULT TakePendingResources();
 

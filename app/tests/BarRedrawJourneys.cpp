@@ -10,6 +10,7 @@
 // change, in its new place, on the bars' one background colour.
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -453,6 +454,63 @@ std::string BarsBehindTheCanvas(Journey& journey, const DrawnBars& drawn, const 
     return wrong.empty() ? wrong : "frames " + frames + "then " + wrong;
 }
 
+// Watches the window from the moment of a change as a person made it (the click, the command,
+// the drag's release), screenshot after screenshot, until every control of the bars shows as
+// once drawn and the canvas shows what it should (the condition, on the pane's picture): how
+// many new frames of the live picture the canvas showed meanwhile, counted from the first one
+// seen, and how long it took. The look that settled is kept under the name. Empty text when it
+// settled before the canvas showed more frames than allowed; else what was wrong then.
+struct Settling {
+    std::string wrong;
+    int frames = 0;
+    DWORD milliseconds = 0;
+};
+
+Settling SettleFromTheChange(Journey& journey, const DrawnBars& drawn, const std::wstring& what, DWORD since,
+                             POINT pointer, const std::function<bool(const Screenshot&)>& canvasShows,
+                             int framesAllowed)
+{
+    Settling settling;
+    std::optional<uint32_t> last;
+    std::string unfinished;
+    for (;;) {
+        const WindowLook look = LookOf(journey);
+        const DWORD taken = GetTickCount();
+        const Screenshot pane = PaneOf(look);
+        if (const std::optional<uint32_t> frame = FrameShown(pane)) {
+            const uint16_t ahead = static_cast<uint16_t>(*frame - last.value_or(*frame));
+            if (last && ahead > 0 && ahead < 0x8000) {
+                ++settling.frames;
+            }
+            if (!last || (ahead > 0 && ahead < 0x8000)) {
+                last = frame;
+            }
+        }
+        const bool laidOut = LaidOut(journey);
+        unfinished = laidOut ? UnfinishedBars(look, drawn, BarControls(journey), pointer) : "not laid out yet";
+        const bool shows = canvasShows(pane);
+        if (laidOut && unfinished.empty() && shows) {
+            settling.milliseconds = taken - since;
+            journey.Keep(look.shot, what + L"-settled");
+            break;
+        }
+        if (taken - since > 60000) {
+            settling.wrong = "not settled within a minute: " + unfinished + (shows ? "" : " the canvas not as chosen");
+            return settling;
+        }
+        if (settling.frames > framesAllowed && settling.wrong.empty()) {
+            journey.Keep(look.shot, what + L"-late");
+            settling.wrong = std::to_string(settling.frames) + " frames shown after the change, and still: " +
+                             (unfinished.empty() ? "" : unfinished) + (shows ? "" : " the canvas not as chosen");
+        }
+    }
+    const std::string change(what.begin(), what.end());
+    std::cout << "[figures] " << change << ": the bars and the canvas as chosen " << settling.milliseconds
+              << " ms after the change, " << settling.frames << " frames of the live picture shown meanwhile"
+              << std::endl;
+    return settling;
+}
+
 } // namespace
 
 // A person drags the window's corner, maximises it, restores it, minimises it and brings it back,
@@ -530,6 +588,79 @@ TEST(BarRedrawJourney, EveryControlOfLiveModeIsDrawnBeforeTheCanvasShowsTwoMoreF
         journey.ClickAt(live);
         EXPECT_EQ("", BarsBehindTheCanvas(journey, drawn, name, [] { return true; }, live)) << name;
     }
+}
+
+// As a person counts: from the drag's release, the command of the caption's buttons, and the last
+// click of a quick run of mode changes, the bars are drawn in their new place and the canvas shows
+// the live picture laid out anew (or the board) before the live picture has shown more than two
+// frames, at whatever pace the machine lets the stand-in camera make them.
+TEST(BarRedrawJourney, TheBarsAndTheChosenCanvasShowWithinTwoFramesOfTheChangeAsAPersonMadeIt)
+{
+    Journey journey(XServerPointerSetup());
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const HWND main = journey.Main();
+    const POINT resting = RestingPlace(journey);
+    journey.MoveTo(resting);
+    std::string wrong;
+    const DrawnBars drawn = BarsOnceDrawn(journey, resting, wrong);
+    ASSERT_EQ("", wrong);
+    // The live picture laid out for the pane as it is now.
+    const auto liveLaidOut = [&](const Screenshot& pane) {
+        return FrameAt(pane, FittedPicture(pane.Width(), pane.Height(), kPictureWidth, kPictureHeight)).has_value();
+    };
+    constexpr int kFramesAllowed = 2;
+
+    RECT before{};
+    GetWindowRect(main, &before);
+    const POINT corner{before.right - 2, before.bottom - 2};
+    const POINT released{corner.x + 120, corner.y + 90};
+    const DWORD release = journey.Drag({corner, released});
+    EXPECT_EQ("", SettleFromTheChange(journey, drawn, L"from-release", release, released, liveLaidOut, kFramesAllowed)
+                      .wrong);
+
+    journey.MoveTo(resting);
+    for (const auto& [command, name] : {std::pair<WPARAM, const wchar_t*>{SC_MAXIMIZE, L"from-maximise"},
+                                        std::pair<WPARAM, const wchar_t*>{SC_RESTORE, L"from-restore"}}) {
+        const DWORD asked = GetTickCount();
+        PostMessageW(main, WM_SYSCOMMAND, command, 0);
+        EXPECT_EQ("", SettleFromTheChange(journey, drawn, name, asked, resting, liveLaidOut, kFramesAllowed).wrong);
+    }
+    PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(Journey::WaitUntil([&] { return IsIconic(main) != FALSE; })) << "the window was not minimised";
+    Journey::Pause(1000);
+    const DWORD unminimised = GetTickCount();
+    PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_EQ("",
+              SettleFromTheChange(journey, drawn, L"from-unminimise", unminimised, resting, liveLaidOut, kFramesAllowed)
+                  .wrong);
+
+    // Eight clicks, 260 ms apart, between the board and the live view, the last one on the live
+    // view's button.
+    const std::map<std::wstring, HWND> modes = journey.Controls({L"Drawing mode", L"Live Mode"});
+    for (const auto& [toolTip, button] : modes) {
+        ASSERT_NE(nullptr, button) << "no \"" << std::string(toolTip.begin(), toolTip.end()) << "\" button";
+    }
+    const POINT live = Journey::MiddleOf(modes.at(L"Live Mode"));
+    DrawnBars liveBars = drawn;
+    // The record button shows disabled until the camera, opened again, has told the bottom bar.
+    const HWND record = journey.Controls({L"Record / Stop"}).at(L"Record / Stop");
+    if (liveBars.controls.count(record) != 0) {
+        liveBars.meanwhile[record] = Disabled(liveBars.controls.at(record));
+    }
+    DWORD lastClick = 0;
+    for (int click = 0; click < 8; ++click) {
+        const DWORD start = GetTickCount();
+        journey.ClickAt(click % 2 == 0 ? Journey::MiddleOf(modes.at(L"Drawing mode")) : live);
+        // The button goes up 60 ms before the click returns.
+        lastClick = GetTickCount() - 60;
+        const DWORD took = GetTickCount() - start;
+        if (took < 260) {
+            Sleep(260 - took);
+        }
+    }
+    EXPECT_EQ("", SettleFromTheChange(journey, liveBars, L"from-mode-clicks", lastClick, live, liveLaidOut,
+                                      kFramesAllowed)
+                      .wrong);
 }
 
 } // namespace QuillmarkTest

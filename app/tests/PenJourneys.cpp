@@ -8,6 +8,8 @@
 // had come, and strokes begun right after a release, a maximise or a snapshot of a full page,
 // which keep their starts.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -736,6 +739,21 @@ std::string Narrow(const std::wstring& text)
     return std::string(text.begin(), text.end());
 }
 
+
+// The corners of a path of the pane (its points between the first and the last) that the program
+// did not receive, judged on the way it was given.
+std::string LostCorners(const Reception& reception, const std::vector<POINT>& path)
+{
+    std::string lost;
+    for (size_t corner = 1; corner + 1 < path.size(); ++corner) {
+        if (std::none_of(reception.way.begin(), reception.way.end(), [&](POINT at) { return Same(at, path[corner]); })) {
+            lost += PointText(path[corner]) + " ";
+        }
+    }
+    return lost;
+}
+
+
 } // namespace
 
 // Through the X server, as a person's mouse reaches the program under Wine: at a slow, a writing
@@ -969,6 +987,158 @@ TEST(PenJourney, StrokesBegunRightAfterAReleaseOrAMaximiseWithAPersonsMouseKeepT
         JudgeStroke(journey, before, strokes[k], receptions[k], others, L"after-release-" + std::to_wstring(k + 1), name,
                     &tally);
     }
+    JudgeLost(tally);
+}
+
+// Zig-zags with a person's mouse on the 1080p live picture and on the board, each begun a quarter
+// of a second after something the window's thread has to take in: the session's first press, the
+// release of the stroke before, a switch to the board, a switch back to the live view, a maximise
+// and a restore (counted from the click or the command, as a person counts). Each one's ink begins
+// where the button went down and lies over every position the program received, and the program
+// received every corner: a window's thread held by what came before merges the first moves of the
+// stroke into one, and the stroke is cut straight across its first corners. On a busy machine Wine
+// merges moves whatever the program does: there the corners lost are told, and the journey fails
+// only on the share of all its positions lost, as the other pen journeys do.
+TEST(PenJourney, ZigZagsBegunAQuarterSecondAfterAReleaseAModeSwitchOrAResizeKeepTheirStartAndEveryCorner)
+{
+    JourneySetup setup;
+    setup.pointer = PointerInput::XServer;
+    setup.capabilities = L"MJPG 1920x1080 VIH";
+    Journey journey(setup);
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const SIZE live{1920, 1080};
+    const PicturePlace restored = journey.LivePicture();
+    const POINT restoredOrigin = journey.OnCanvas(0, 0);
+
+    // The canvases without ink that the strokes are judged against: maximised, restored, the board.
+    Screenshot maximisedCanvas;
+    const PicturePlace maximised = Resize(journey, SC_MAXIMIZE, live, &maximisedCanvas);
+    ASSERT_EQ("", WrongInPicture(maximisedCanvas, maximised)) << "the maximised canvas";
+    const POINT maximisedOrigin = journey.OnCanvas(0, 0);
+    Screenshot restoredCanvas;
+    ASSERT_EQ("", WrongInPicture(restoredCanvas, Resize(journey, SC_RESTORE, live, &restoredCanvas)))
+        << "the restored canvas";
+    const PicturePlace page = journey.ShowBoard();
+    const Screenshot board = journey.Canvas();
+    journey.Click(L"Live Mode");
+    const Screenshot liveCanvas =
+        journey.CanvasOnceIt([&](const Screenshot& shot) { return WrongInPicture(shot, restored).empty(); });
+    ASSERT_EQ("", WrongInPicture(liveCanvas, restored)) << "the live picture back";
+    ASSERT_TRUE(ChoosePen(journey, POINT{restored.X(restored.width * 0.06f), restored.Y(restored.height * 0.45f)}))
+        << "the pen's circle does not show over the canvas";
+
+    WindowThreadProbe probe(journey.Main());
+    LostTally tally;
+    // Begins the path's stroke a quarter of a second after the moment, the pointer already on its
+    // way there, and judges it against the screen before with the other strokes' ink; the
+    // figures are told of it as named.
+    const auto drawAfter = [&](DWORD moment, const std::vector<POINT>& path,
+                               const Screenshot& before, const Besides& besides, const std::wstring& what,
+                               const std::string& name, DrawnStroke* drawn) {
+        const size_t index = journey.ReceivedStrokes().size();
+        journey.MoveTo(journey.OnCanvas(path.front()));
+        const DWORD since = GetTickCount() - moment;
+        if (since < 250) {
+            Sleep(250 - since);
+        }
+        *drawn = Draw(journey, path, kBriskHand, index);
+        Reception reception;
+        ASSERT_TRUE(Given(journey, *drawn, &reception)) << name << ": the program wrote out nothing of the stroke";
+        const long long longest = probe.TakeLongest();
+        std::cout << "[figures] " << name << ": the window's thread answered within " << longest
+                  << " ms at longest from it to the stroke's end" << std::endl;
+        JudgeStroke(journey, before, *drawn, reception, besides, what, name, &tally);
+        const std::string lost = LostCorners(reception, path);
+        EXPECT_TRUE(lost.empty() || !drawn->load.Idle())
+            << name << ": the corners at " << lost << "never reached the program (" << reception.lostInARow
+            << " moves lost in a row; " << drawn->load.Text() << ")";
+    };
+    const auto others = [](std::initializer_list<const std::vector<POINT>*> ways) {
+        Besides besides;
+        for (const std::vector<POINT>* way : ways) {
+            besides.strokes.emplace_back(*way, kPenWidth);
+        }
+        return besides;
+    };
+
+    // The session's first stroke, then one a quarter of a second after its release.
+    const std::vector<POINT> first = ZigZagBetween(restored, 0.05, 0.29, 0.58, 0.88, 0.03);
+    const std::vector<POINT> afterRelease = ZigZagBetween(restored, 0.37, 0.61, 0.58, 0.88, 0.03);
+    const Screenshot beforeFirst = journey.Canvas();
+    DrawnStroke firstStroke;
+    drawAfter(GetTickCount() - 250, first, beforeFirst, {}, L"first", "the session's first stroke",
+              &firstStroke);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    DrawnStroke releaseStroke;
+    drawAfter(firstStroke.released, afterRelease, beforeFirst, others({&first}), L"after-release",
+              "the stroke begun 250 ms after a release", &releaseStroke);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const Screenshot liveWithInk = journey.Canvas();
+
+    // To the board and back, a stroke a quarter of a second after each click; the board's
+    // bottom, near the bar with the mode buttons.
+    const auto clickMode = [&](const wchar_t* mode) {
+        journey.Click(mode);
+        return GetTickCount() - 60;
+    };
+    DrawnStroke boardStroke;
+    const std::vector<POINT> onBoard = ZigZagBetween(page, 0.05, 0.29, 0.88, 0.58, 0.03);
+    drawAfter(clickMode(L"Drawing mode"), onBoard, board, {}, L"after-board", "the stroke begun 250 ms after "
+              "the switch to the board", &boardStroke);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    DrawnStroke backStroke;
+    const std::vector<POINT> back = ZigZagBetween(restored, 0.69, 0.93, 0.88, 0.58, 0.03);
+    drawAfter(clickMode(L"Live Mode"), back, liveWithInk, {}, L"after-back", "the stroke begun 250 ms "
+              "after the switch back to the live view", &backStroke);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    // A maximise and a restore, asked as the caption's buttons ask them; each stroke judged against
+    // the canvas of its size with the strokes before it where they show there, scaled.
+    const auto scaled = [](const std::vector<POINT>& way, const PicturePlace& from, const PicturePlace& to) {
+        std::vector<POINT> moved;
+        for (const POINT& at : way) {
+            moved.push_back(POINT{to.X((at.x - from.left) / from.scale), to.Y((at.y - from.top) / from.scale)});
+        }
+        return moved;
+    };
+    const std::vector<POINT> earlier[] = {first, afterRelease, back};
+    // The stroke begins once the canvas has the place it had at that size before (a stroke sent
+    // to the old place would go astray), a quarter of a second after the command at the soonest.
+    const auto resizeAndDraw = [&](WPARAM command, POINT origin, const Screenshot& bare, const std::vector<POINT>& path,
+                                   const Besides& besides, const std::wstring& what, const std::string& name,
+                                   DrawnStroke* drawn) {
+        const DWORD asked = GetTickCount();
+        PostMessageW(journey.Main(), WM_SYSCOMMAND, command, 0);
+        ASSERT_TRUE(WaitClosely(
+            [&] {
+                RECT pane{};
+                GetClientRect(journey.Preview(), &pane);
+                return pane.right == bare.Width() && pane.bottom == bare.Height() && Same(journey.OnCanvas(0, 0), origin);
+            },
+            30000))
+            << name << ": the window did not take the size";
+        drawAfter(asked, path, bare, besides, what, name, drawn);
+    };
+    // The ink of a stroke scaled up is wider by as much.
+    Besides onMaximised;
+    for (const std::vector<POINT>& way : earlier) {
+        onMaximised.strokes.emplace_back(scaled(way, restored, maximised), kPenWidth * maximised.scale / restored.scale);
+    }
+    // The pointer waits where the stroke begins in the maximised window.
+    const std::vector<POINT> afterMaximise = ZigZagBetween(maximised, 0.05, 0.45, 0.12, 0.40, 0.04);
+    DrawnStroke maximiseStroke;
+    resizeAndDraw(SC_MAXIMIZE, maximisedOrigin, maximisedCanvas, afterMaximise, onMaximised, L"after-maximise",
+                  "the stroke begun 250 ms after a maximise", &maximiseStroke);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Besides onRestored;
+    for (const std::vector<POINT>& way : earlier) {
+        onRestored.strokes.emplace_back(way, kPenWidth);
+    }
+    onRestored.strokes.emplace_back(scaled(afterMaximise, maximised, restored), kPenWidth);
+    const std::vector<POINT> afterRestore = ZigZagBetween(restored, 0.55, 0.93, 0.10, 0.40, 0.04);
+    DrawnStroke restoreStroke;
+    resizeAndDraw(SC_RESTORE, restoredOrigin, restoredCanvas, afterRestore, onRestored, L"after-restore",
+                  "the stroke begun 250 ms after a restore", &restoreStroke);
     JudgeLost(tally);
 }
 

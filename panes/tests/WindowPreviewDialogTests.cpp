@@ -166,6 +166,7 @@ TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerPicturesStopItFirstAndF
     PreviewWindows windows(capture);
     windows.Create();
     windows.Preview()->SetMode(Quillmark::UiModePlayback);
+    Probe::SettleCamera(windows.Pane());
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(Narrow(c.file));
         capture.journal.Clear();
@@ -214,6 +215,7 @@ TEST_F(WindowPreviewDialogTest, ImportAndExportRememberTheChosenFolder)
     // The imported-picture tool is not the one a mode change brings back.
     capture.journal.Clear();
     windows.Preview()->SetMode(Quillmark::UiModeDrawing);
+    Probe::SettleCamera(windows.Pane());
     EXPECT_EQ(1u, capture.journal.With("board.SetTool 2").size());
 
     // The export proposes a name of the time in the folder of the last choice; OK takes it.

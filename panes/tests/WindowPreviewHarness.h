@@ -43,6 +43,8 @@ public:
     static bool Started(WindowPreview& pane) { return pane.Started(); }
     static bool HasRenderTarget(WindowPreview& pane) { return pane.m_renderTarget.Get() != nullptr; }
     static void DropRenderTarget(WindowPreview& pane) { pane.m_renderTarget = nullptr; }
+    // Returns once the camera switch has carried out what the changes of mode asked.
+    static void SettleCamera(WindowPreview& pane) { pane.m_cameraSwitch.Settle(); }
 };
 
 } // namespace Quillmark

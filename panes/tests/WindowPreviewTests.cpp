@@ -3,6 +3,8 @@
 // events, shut-down during start-up.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -335,6 +337,7 @@ TEST_F(WindowPreviewTest, AnObjectThatCannotBeMadeIsLeftOutAndTheOthersWork)
     windows.Create();
     StartJournal();
     EXPECT_EQ(S_OK, windows.Preview()->SetMode(Quillmark::UiModeDrawing));
+    Probe::SettleCamera(windows.Pane());
     windows.Send(WM_KEYDOWN, 'B');
     EXPECT_EQ(S_OK, windows.Preview()->SetLineColor(nullptr));
     windows.Send(WM_COMMAND, Quillmark::CmdUndo);
@@ -369,25 +372,83 @@ TEST_F(WindowPreviewTest, ModeChangesDeactivateTheOldCanvasAndActivateTheNewOneW
         windows.Create();
         windows.Send(WM_COMMAND, Quillmark::CmdToolEllipse);
         StartJournal();
+        // Each change waits for the camera's closing or opening before the next, as a person's
+        // clicks would: the camera goes with the live view and comes back with it.
         for (Quillmark::UiMode mode : {Quillmark::UiModePlayback, Quillmark::UiModeDrawing, Quillmark::UiModeLive}) {
             EXPECT_EQ(S_OK, windows.Preview()->SetMode(mode));
+            Probe::SettleCamera(windows.Pane());
+        }
+        // The camera's calls come from the camera switch's thread, in their own order.
+        Strings canvas;
+        Strings camera;
+        for (const std::string& call : CanvasCalls(capture.journal)) {
+            const bool cameraCall = call == "live.CloseCamera" || call.rfind("live.OpenCamera", 0) == 0 ||
+                                    call.rfind("live.SetAudioDevice", 0) == 0 ||
+                                    call.rfind("live.SetPowerLineFrequency", 0) == 0;
+            (cameraCall ? camera : canvas).push_back(call);
         }
         const Strings expected = {
-            "live.SetTool 7", "live.SetActive 0 - 0", "live.CloseCamera",
+            "live.SetTool 7", "live.SetActive 0 - 0",
             "player.SetActive 1 " + kBlack + " 0", "player.Repaint", "player.SetTool 7",
-            "player.SetTool 7", "player.SetActive 0 - 0", "live.CloseCamera",
+            "player.SetTool 7", "player.SetActive 0 - 0",
             "board.SetActive 1 " + c.page + " 0", "board.Repaint", "board.SetTool 7",
-            "board.SetTool 7", "board.SetActive 0 - 0", "live.SetAudioDevice ", "live.OpenCamera 0 0 a",
-            "live.SetPowerLineFrequency 1",
+            "board.SetTool 7", "board.SetActive 0 - 0",
             "live.SetActive 1 " + kBlack + " 1", "live.Repaint", "live.SetTool 7",
         };
-        EXPECT_EQ(expected, CanvasCalls(capture.journal));
+        EXPECT_EQ(expected, canvas);
+        const Strings cameraExpected = {"live.CloseCamera", "live.CloseCamera", "live.SetAudioDevice ",
+                                        "live.OpenCamera 0 0 a", "live.SetPowerLineFrequency 1"};
+        EXPECT_EQ(cameraExpected, camera);
 
         // Any other mode changes no canvas.
         StartJournal();
         EXPECT_EQ(S_OK, windows.Preview()->SetMode(static_cast<Quillmark::UiMode>(7)));
         EXPECT_EQ((Strings{"live.SetTool 7", "live.SetTool 7"}), CanvasCalls(capture.journal));
     }
+}
+
+// A change of mode does not wait for the camera: the window's thread goes on while the camera
+// opens (or closes) on another thread, and a quick run of changes ends with the camera as the
+// last one wants it.
+TEST_F(WindowPreviewTest, AModeChangeDoesNotWaitForTheCameraAndTheLastChangeDecides)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    std::promise<void> letOpen;
+    std::shared_future<void> opening = letOpen.get_future().share();
+    std::atomic<bool> opened{false};
+    capture.behaviour.whileOpening = [&] {
+        // Bounded, so that a change that waits for the opening fails the test rather than hangs it.
+        opening.wait_for(std::chrono::seconds(20));
+        opened = true;
+    };
+    StartJournal();
+    EXPECT_EQ(S_OK, windows.Preview()->SetMode(Quillmark::UiModeDrawing));
+    Probe::SettleCamera(windows.Pane());
+    EXPECT_EQ(S_OK, windows.Preview()->SetMode(Quillmark::UiModeLive));
+    EXPECT_FALSE(opened) << "the change to the live view waited for the camera's opening";
+    // The window's thread goes on with its messages while the camera opens, and the changes that
+    // follow do not wait for it either.
+    PumpMessagesFor(100);
+    for (Quillmark::UiMode mode : {Quillmark::UiModeDrawing, Quillmark::UiModeLive, Quillmark::UiModeDrawing,
+                                   Quillmark::UiModeLive}) {
+        EXPECT_EQ(S_OK, windows.Preview()->SetMode(mode));
+    }
+    EXPECT_FALSE(opened) << "a change of mode waited for the camera's opening";
+    letOpen.set_value();
+    Probe::SettleCamera(windows.Pane());
+    EXPECT_TRUE(opened);
+    // Closed for the board, opened for the live view; the changes asked while it opened ended
+    // where they began, so the camera was neither closed nor opened again.
+    Strings camera;
+    for (const std::string& call : CanvasCalls(capture.journal)) {
+        if (call == "live.CloseCamera" || call.rfind("live.OpenCamera", 0) == 0) {
+            camera.push_back(call);
+        }
+    }
+    EXPECT_EQ((Strings{"live.CloseCamera", "live.OpenCamera 0 0 a"}), camera);
+    capture.behaviour.whileOpening = nullptr;
 }
 
 // Asks ConfirmStop with the driver answering the question, if one shows; the question asked
@@ -730,7 +791,9 @@ TEST_F(WindowPreviewTest, CameraChangesFollowTheCurrentCameraByItsDevicePath)
             windows.Preview()->StopRecording();
             StartJournal();
             windows.Preview()->SetMode(Quillmark::UiModePlayback);
+            Probe::SettleCamera(windows.Pane());
             windows.Preview()->SetMode(Quillmark::UiModeLive);
+            Probe::SettleCamera(windows.Pane());
             EXPECT_EQ(1u, capture.journal.With("live.OpenCamera " + std::to_string(c.index) + " 0 " + c.next).size())
                 << testing::PrintToString(CanvasCalls(capture.journal));
         }

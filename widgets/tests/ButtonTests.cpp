@@ -297,7 +297,7 @@ TEST_F(ButtonTest, IconIdSetBeforeTheResourceThreadShowsOnceItIsDone)
     EXPECT_EQ(S_OK, button.As<IButton>()->SetIconId(IDR_YELLOW_PNG));
     PumpMessagesFor(200);
     EXPECT_TRUE(ColorNear(kGreen, ClientPixel(button.handle, kIconX, kIconY), 3));
-    button.As<IButton>()->SetState(ButtonState::Normal);
+    InvalidateRect(button.handle, nullptr, FALSE);
     EXPECT_TRUE(PumpUntilPixel(button.handle, kIconX, kIconY, kYellow)) << PixelText(button.handle, kIconX, kIconY);
 }
 
@@ -365,11 +365,9 @@ TEST_F(ButtonTest, FailedDrawAsksForALaterRepaint)
 
 // A state change while another thread draws (the canvas's presenter in a long paint) returns
 // without waiting for that draw, and the window's thread goes on with its messages; the button
-// shows the change once the other thread is done.
-// While the pointer is dragged in another window (a stroke on the canvas), a button's state change
-// and its repaints do not wait for another thread's draw: the window's thread has to go on reading
-// the pointer.
-TEST_F(ButtonTest, AStateChangeWhileThePointerIsDraggedElsewhereDoesNotWaitForAnotherThreadsDraw)
+// shows the change once the other thread is done. So whether or not the pointer is dragged in
+// another window (a stroke on the canvas): the window's thread has to go on reading the pointer.
+TEST_F(ButtonTest, AStateChangeDoesNotWaitForAnotherThreadsDraw)
 {
     const Made button = MakeButton();
     ASSERT_TRUE(WaitUntilDrawn(button));
@@ -378,28 +376,41 @@ TEST_F(ButtonTest, AStateChangeWhileThePointerIsDraggedElsewhereDoesNotWaitForAn
     const HWND canvas = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 100, 100, 40, 40, host, nullptr,
                                         GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(nullptr, canvas);
-    SetCapture(canvas);
-    std::promise<void> held;
-    std::promise<void> letGo;
-    std::atomic<bool> drawerDone{false};
-    std::thread drawer([&] {
-        const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
-        held.set_value();
-        // Bounded, so that a button that waits for the lock fails the test rather than hangs it.
-        letGo.get_future().wait_for(std::chrono::seconds(20));
-        drawerDone = true;
-    });
-    held.get_future().wait();
-    EXPECT_TRUE(SUCCEEDED(button.As<IButton>()->SetState(ButtonState::Selected)));
-    EXPECT_FALSE(drawerDone) << "the state change waited for the other thread's draw";
-    // Its repaints while the other thread draws give way too.
-    PumpMessagesFor(300);
-    EXPECT_FALSE(drawerDone) << "a repaint waited for the other thread's draw";
-    EXPECT_NE(kSelected, ClientPixel(button.handle, kEdgeX, kIconY));
-    letGo.set_value();
-    drawer.join();
-    EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kSelected)) << PixelText(button.handle, kEdgeX, kIconY);
-    ReleaseCapture();
+    struct Case {
+        const char* name;
+        bool dragged;
+        ButtonState state;
+        uint32_t shown;
+    };
+    for (const Case& test : {Case{"the pointer dragged on another window", true, ButtonState::Selected, kSelected},
+                             Case{"the pointer free", false, ButtonState::Normal, kNormal}}) {
+        SCOPED_TRACE(test.name);
+        if (test.dragged) {
+            SetCapture(canvas);
+        }
+        std::promise<void> held;
+        std::promise<void> letGo;
+        std::atomic<bool> drawerDone{false};
+        std::thread drawer([&] {
+            const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
+            held.set_value();
+            // Bounded, so that a button that waits for the lock fails the test rather than hangs it.
+            letGo.get_future().wait_for(std::chrono::seconds(20));
+            drawerDone = true;
+        });
+        held.get_future().wait();
+        EXPECT_TRUE(SUCCEEDED(button.As<IButton>()->SetState(test.state)));
+        EXPECT_FALSE(drawerDone) << "the state change waited for the other thread's draw";
+        // Its repaints while the other thread draws give way too.
+        PumpMessagesFor(300);
+        EXPECT_FALSE(drawerDone) << "a repaint waited for the other thread's draw";
+        EXPECT_NE(test.shown, ClientPixel(button.handle, kEdgeX, kIconY));
+        letGo.set_value();
+        drawer.join();
+        EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, test.shown))
+            << PixelText(button.handle, kEdgeX, kIconY);
+        ReleaseCapture();
+    }
     DestroyWindow(canvas);
 }
 
