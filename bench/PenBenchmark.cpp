@@ -312,6 +312,32 @@ double Megabytes(const ProcessSample& sample)
     return static_cast<double>(sample.residentKilobytes) / 1024.0;
 }
 
+// The program's own committed memory, in MB: what Windows counts as committed and private to the
+// process, its heaps and the buffers of its Direct3D resources, found by walking its address
+// space. Under Wine the process's private-usage counter reads 0, and the resident figure also
+// holds what the Unix side's graphics driver keeps.
+double CommittedMegabytes(HANDLE process)
+{
+    unsigned long long committed = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const BYTE* at = nullptr; VirtualQueryEx(process, at, &region, sizeof(region)) == sizeof(region);
+         at = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+            committed += region.RegionSize;
+        }
+    }
+    return static_cast<double>(committed) / (1024.0 * 1024.0);
+}
+
+// What the program's memory is now: resident, as Linux counts it, and its own committed memory.
+std::string MemoryNow(int pid, HANDLE process)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "%.1f MB (%.1f committed)", Megabytes(SampleProcess(pid)),
+                  CommittedMegabytes(process));
+    return text;
+}
+
 // How long the program's window's thread takes to answer a message sent to its main window, asked
 // every 10 ms from a thread of the tool's: what holds that thread, seen from outside.
 // Threads: its own asks; the caller's takes the answers once stopped.
@@ -627,9 +653,10 @@ int RunEditsOn(bool board, const PenOptions& options)
         journey.Pause(1000);
     }
 
-    std::printf("  resident memory over %d strokes, an undo and a redo every %d, Erase All every %d (machine load "
-                "%s):\n    %.1f MB at the start",
-                kSoakStrokes, kSoakUndoEvery, kSoakEraseEvery, MachineLoad().c_str(), Megabytes(SampleProcess(pid)));
+    const HANDLE process = journey.Program().Process();
+    std::printf("  resident memory (and the program's own committed memory) over %d strokes, an undo and a redo "
+                "every %d, Erase All every %d (machine load %s):\n    %s at the start",
+                kSoakStrokes, kSoakUndoEvery, kSoakEraseEvery, MachineLoad().c_str(), MemoryNow(pid, process).c_str());
     for (int stroke = 0; stroke < kSoakStrokes; ++stroke) {
         Dash(journey, place, stroke % kSoakEraseEvery, kSoakEraseEvery);
         if ((stroke + 1) % kSoakUndoEvery == 0) {
@@ -640,22 +667,22 @@ int RunEditsOn(bool board, const PenOptions& options)
             journey.Click(L"Erase all/selection");
         }
         if ((stroke + 1) % 100 == 0) {
-            std::printf(", %.1f MB after %d", Megabytes(SampleProcess(pid)), stroke + 1);
+            std::printf(", %s after %d", MemoryNow(pid, process).c_str(), stroke + 1);
         }
     }
     journey.Pause(3000);
-    std::printf(", %.1f MB once settled\n", Megabytes(SampleProcess(pid)));
+    std::printf(", %s once settled\n", MemoryNow(pid, process).c_str());
 
-    std::printf("  resident memory over %d snapshots:\n    %.1f MB at the start", kSoakSnapshots,
-                Megabytes(SampleProcess(pid)));
+    std::printf("  resident memory (and the program's own committed memory) over %d snapshots:\n    %s at the start",
+                kSoakSnapshots, MemoryNow(pid, process).c_str());
     for (int snapshot = 0; snapshot < kSoakSnapshots; ++snapshot) {
         TimeSnapshot(journey);
         if ((snapshot + 1) % 5 == 0) {
-            std::printf(", %.1f MB after %d", Megabytes(SampleProcess(pid)), snapshot + 1);
+            std::printf(", %s after %d", MemoryNow(pid, process).c_str(), snapshot + 1);
         }
     }
     journey.Pause(3000);
-    std::printf(", %.1f MB once settled\n", Megabytes(SampleProcess(pid)));
+    std::printf(", %s once settled\n", MemoryNow(pid, process).c_str());
     return 0;
 }
 

@@ -804,7 +804,6 @@ HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
 void DrawDevice::TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time)
 {
     ComPtr<IWICImagingFactory> factory;
-    ComPtr<ID2D1Bitmap1> readable;
     D2D1_SIZE_U size{};
     HRESULT hr = S_OK;
     {
@@ -817,7 +816,7 @@ void DrawDevice::TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time
         const ComPtr<ID2D1Bitmap> finished = m_liveLayer.FinishedPicture(m_document, &shown);
         ComPtr<ID2D1Bitmap> composed;
         hr = m_compositor.ComposeSnapshot(m_pHwndCRT.Get(), OffscreenScene(), m_drawingSize, m_pPictureBitmap.Get(),
-                                          finished.Get(), shown, &composed, &readable);
+                                          finished.Get(), shown, &composed);
         factory = m_compositor.WicFactory();
         size = m_drawingSize;
         // The composed picture stays on the window's device as it is until the next snapshot: it
@@ -828,9 +827,8 @@ void DrawDevice::TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time
     }
     ComPtr<IWICBitmap> picture;
     if (SUCCEEDED(hr)) {
-        hr = m_compositor.ReadSnapshot(readable.Get(), &picture);
+        hr = m_compositor.ReadSnapshot(&picture);
     }
-    readable = nullptr;
     std::wstring fileName;
     if (SUCCEEDED(hr)) {
         hr = ImageFiles::WriteTimeStampedImageFile(factory.Get(), picture.Get(), folder, time, kSnapshotExtension,

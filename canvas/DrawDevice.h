@@ -111,7 +111,7 @@ namespace Quillmark {
 // lock. The snapshot worker's queue is taken alone. A delivering thread takes none of them but
 // the kept frame's, the prepared frame's, the geometry's and the presenter's wake state, one at a
 // time. The snapshot worker holds m_lock only while it composes the snapshot on the window's
-// device, as long as a paint; it reads the pixels back under the drawing lock alone, and encodes
+// device, as long as a paint; it copies the pixels out under the drawing lock alone, and encodes
 // and writes them with no lock. Nothing of the canvas takes a caller's lock.
 class DrawDevice {
 public:

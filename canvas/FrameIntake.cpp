@@ -63,15 +63,24 @@ void FrameIntake::Forget()
     m_frameCache.pitch = 0;
 }
 
-HRESULT FrameIntake::KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const
+HRESULT FrameIntake::KeptFrameBitmap(ID2D1RenderTarget* target, ComPtr<ID2D1Bitmap>& bitmap) const
 {
     CriticalSectionLock kept(m_keptLock);
     if (m_frameCache.pixels.Empty()) {
+        bitmap = nullptr;
         return S_OK;
     }
     // The kept frame has its own size, which may no longer be the source size.
-    return target->CreateBitmap(D2D1::SizeU(m_frameCache.width, m_frameCache.height), m_frameCache.pixels.Data(),
-                                m_frameCache.pitch, PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi), bitmap);
+    const D2D1_SIZE_U size = D2D1::SizeU(m_frameCache.width, m_frameCache.height);
+    if (bitmap) {
+        const D2D1_SIZE_U held = bitmap->GetPixelSize();
+        if (held.width == size.width && held.height == size.height) {
+            return bitmap->CopyFromMemory(nullptr, m_frameCache.pixels.Data(), m_frameCache.pitch);
+        }
+        bitmap = nullptr;
+    }
+    return target->CreateBitmap(size, m_frameCache.pixels.Data(), m_frameCache.pitch,
+                                PremultipliedBitmap(kSurfaceDpi, kSurfaceDpi), &bitmap);
 }
 
 HRESULT FrameIntake::SetFrameFormat(const GUID& subtype)

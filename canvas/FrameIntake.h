@@ -12,6 +12,7 @@
 #include "canvas/CriticalSection.h"
 #include "canvas/FrameFormats.h"
 #include "canvas/PixelBuffer.h"
+#include "framework/ComPtr.h"
 
 namespace Quillmark {
 
@@ -34,9 +35,10 @@ public:
     HRESULT Keep(const BYTE* frame, UINT32 width, UINT32 height, UINT32 stride);
     // Lets go of the kept frame: snapshots then show the still picture.
     void Forget();
-    // The kept frame, at its own size, as a bitmap of an off-screen target; nothing without a
-    // kept frame.
-    HRESULT KeptFrameBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** bitmap) const;
+    // The kept frame, at its own size, in a bitmap of an off-screen target: the one given, when it
+    // was made on that target at the frame's size, takes the pixels in place, or else a new one
+    // is made; null without a kept frame.
+    HRESULT KeptFrameBitmap(ID2D1RenderTarget* target, ComPtr<ID2D1Bitmap>& bitmap) const;
 
     // The subtype of the frames that samples hold. MJPG is taken as YUY2; an unlisted subtype
     // gives MF_E_INVALID_FORMAT and leaves no format.

@@ -93,7 +93,7 @@ bool OffscreenCompositor::HasRecordingSurfaces() const
 
 HRESULT OffscreenCompositor::ComposeSnapshot(ID2D1BitmapRenderTarget* layer, const Scene& scene, D2D1_SIZE_U drawing,
                                              ID2D1Bitmap* stillPicture, ID2D1Bitmap* finished, size_t finishedShown,
-                                             ID2D1Bitmap** composed, ID2D1Bitmap1** readable)
+                                             ID2D1Bitmap** composed)
 {
     if (layer == nullptr || drawing.width == 0 || drawing.height == 0) {
         return D2DERR_NOT_INITIALIZED;
@@ -102,6 +102,9 @@ HRESULT OffscreenCompositor::ComposeSnapshot(ID2D1BitmapRenderTarget* layer, con
     if (m_snapshotLayer.Get() != layer || !m_snapshotTarget || !SameSize(m_snapshotTarget->GetPixelSize(), drawing)) {
         m_snapshotLayer = nullptr;
         m_snapshotTarget = nullptr;
+        m_snapshotFrame = nullptr;
+        m_snapshotReadable = nullptr;
+        m_snapshotPicture = nullptr;
         // One unit to a pixel, as on the layer.
         hr = layer->CreateCompatibleRenderTarget(
             D2D1::SizeF(static_cast<float>(drawing.width), static_cast<float>(drawing.height)), drawing,
@@ -112,65 +115,62 @@ HRESULT OffscreenCompositor::ComposeSnapshot(ID2D1BitmapRenderTarget* layer, con
         m_snapshotTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
         m_snapshotLayer = layer;
     }
-    ComPtr<ID2D1Bitmap> frame;
-    hr = m_intake.KeptFrameBitmap(m_snapshotTarget.Get(), &frame);
+    hr = m_intake.KeptFrameBitmap(m_snapshotTarget.Get(), m_snapshotFrame);
     if (FAILED(hr)) {
         return hr;
     }
     ID2D1RenderTarget* target = m_snapshotTarget.Get();
-    hr = DrawView(target, scene, drawing, frame ? frame.Get() : stillPicture, [&](const D2D1_RECT_F& whole) {
-        if (finished != nullptr) {
-            target->DrawBitmap(finished, whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
-        }
-        // A shape both finished and still current is drawn once, as it will show once finished.
-        IImageOperation* current = m_document.Current();
-        for (size_t index = finishedShown; index < m_document.Done().size(); ++index) {
-            if (m_document.Done()[index].Get() != current) {
-                m_document.DrawDone(target, index, index + 1);
-            }
-        }
-        if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
-            shape->DrawFinished(target, scene.typedText ? &*scene.typedText : nullptr);
-        }
-    });
-    ComPtr<ID2D1Bitmap> picture;
+    hr = DrawView(target, scene, drawing, m_snapshotFrame ? m_snapshotFrame.Get() : stillPicture,
+                  [&](const D2D1_RECT_F& whole) {
+                      if (finished != nullptr) {
+                          target->DrawBitmap(finished, whole, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+                      }
+                      // A shape both finished and still current is drawn once, as it will show once
+                      // finished.
+                      IImageOperation* current = m_document.Current();
+                      for (size_t index = finishedShown; index < m_document.Done().size(); ++index) {
+                          if (m_document.Done()[index].Get() != current) {
+                              m_document.DrawDone(target, index, index + 1);
+                          }
+                      }
+                      if (const ComPtr<IDrawGeometryOperation> shape = m_document.CurrentShape()) {
+                          shape->DrawFinished(target, scene.typedText ? &*scene.typedText : nullptr);
+                      }
+                  });
     if (SUCCEEDED(hr)) {
-        hr = m_snapshotTarget->GetBitmap(&picture);
-    }
-    // Read back through a copy the processor can map: the picture itself lives where only the
-    // device reads it.
-    ComPtr<ID2D1DeviceContext> context;
-    if (SUCCEEDED(hr)) {
-        hr = m_snapshotTarget->QueryInterface(IID_PPV_ARGS(&context));
-    }
-    ComPtr<ID2D1Bitmap1> copy;
-    if (SUCCEEDED(hr)) {
-        const D2D1_BITMAP_PROPERTIES1 properties =
-            D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
-                                    picture->GetPixelFormat(), kSurfaceDpi, kSurfaceDpi);
-        hr = context->CreateBitmap(drawing, nullptr, 0, &properties, &copy);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = copy->CopyFromBitmap(nullptr, picture.Get(), nullptr);
-    }
-    if (SUCCEEDED(hr)) {
-        *composed = picture.Detach();
-        *readable = copy.Detach();
+        hr = m_snapshotTarget->GetBitmap(composed);
     }
     return hr;
 }
 
-HRESULT OffscreenCompositor::ReadSnapshot(ID2D1Bitmap1* readable, IWICBitmap** picture) const
+HRESULT OffscreenCompositor::ReadSnapshot(IWICBitmap** picture)
 {
-    const D2D1_SIZE_U size = readable->GetPixelSize();
-    ComPtr<IWICBitmap> bitmap;
-    HRESULT hr = m_pWicFactory ? m_pWicFactory->CreateBitmap(size.width, size.height, GUID_WICPixelFormat32bppPBGRA,
-                                                             WICBitmapCacheOnLoad, &bitmap)
-                               : D2DERR_NOT_INITIALIZED;
+    if (!m_snapshotTarget || !m_pWicFactory) {
+        return D2DERR_NOT_INITIALIZED;
+    }
+    const D2D1_SIZE_U size = m_snapshotTarget->GetPixelSize();
+    ComPtr<ID2D1Bitmap> composed;
+    HRESULT hr = m_snapshotTarget->GetBitmap(&composed);
+    // Read back through a copy the processor can map: the picture itself lives where only the
+    // device reads it.
+    if (SUCCEEDED(hr) && !m_snapshotReadable) {
+        ComPtr<ID2D1DeviceContext> context;
+        hr = m_snapshotTarget->QueryInterface(IID_PPV_ARGS(&context));
+        const D2D1_BITMAP_PROPERTIES1 properties =
+            D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
+                                    composed->GetPixelFormat(), kSurfaceDpi, kSurfaceDpi);
+        if (SUCCEEDED(hr)) {
+            hr = context->CreateBitmap(size, nullptr, 0, &properties, &m_snapshotReadable);
+        }
+    }
+    if (SUCCEEDED(hr) && !m_snapshotPicture) {
+        hr = m_pWicFactory->CreateBitmap(size.width, size.height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
+                                         &m_snapshotPicture);
+    }
     const WICRect rect{0, 0, static_cast<INT>(size.width), static_cast<INT>(size.height)};
     ComPtr<IWICBitmapLock> lock;
     if (SUCCEEDED(hr)) {
-        hr = bitmap->Lock(&rect, WICBitmapLockWrite, &lock);
+        hr = m_snapshotPicture->Lock(&rect, WICBitmapLockWrite, &lock);
     }
     UINT stride = 0;
     UINT length = 0;
@@ -185,16 +185,19 @@ HRESULT OffscreenCompositor::ReadSnapshot(ID2D1Bitmap1* readable, IWICBitmap** p
         return hr;
     }
     {
-        // Mapping waits for the device to finish the composition, which it shares with every
-        // target of the factory.
+        // The copy and the mapping wait for the device to finish the composition, which it
+        // shares with every target of the factory.
         GraphicsApiHelpers::DrawingTurn turn;
         std::unique_lock<std::recursive_mutex> drawing(GraphicsApiHelpers::DrawingLock(), std::defer_lock);
         if (!drawing.try_lock()) {
             turn.Ask();
             drawing.lock();
         }
+        hr = m_snapshotReadable->CopyFromBitmap(nullptr, composed.Get(), nullptr);
         D2D1_MAPPED_RECT mapped{};
-        hr = readable->Map(D2D1_MAP_OPTIONS_READ, &mapped);
+        if (SUCCEEDED(hr)) {
+            hr = m_snapshotReadable->Map(D2D1_MAP_OPTIONS_READ, &mapped);
+        }
         if (FAILED(hr)) {
             return hr;
         }
@@ -202,11 +205,11 @@ HRESULT OffscreenCompositor::ReadSnapshot(ID2D1Bitmap1* readable, IWICBitmap** p
         for (UINT y = 0; y < size.height && size_t{y} * stride + row <= length; ++y) {
             std::copy_n(mapped.bits + size_t{y} * mapped.pitch, row, pixels + size_t{y} * stride);
         }
-        hr = readable->Unmap();
+        hr = m_snapshotReadable->Unmap();
     }
     lock = nullptr;
     if (SUCCEEDED(hr)) {
-        *picture = bitmap.Detach();
+        *picture = ComPtr<IWICBitmap>(m_snapshotPicture).Detach();
     }
     return hr;
 }
@@ -273,7 +276,7 @@ BYTE* OffscreenCompositor::ComposeRecordingFrame(const Scene& scene, float recor
     *height = static_cast<int>(size.height);
 
     ComPtr<ID2D1Bitmap> frame;
-    HRESULT hr = m_pRecordDRT ? m_intake.KeptFrameBitmap(m_pRecordDRT.Get(), &frame) : S_OK;
+    HRESULT hr = m_pRecordDRT ? m_intake.KeptFrameBitmap(m_pRecordDRT.Get(), frame) : S_OK;
     ComPtr<ID2D1Bitmap> annotations;
     if (m_pRecordCRT && SUCCEEDED(hr)) {
         hr = m_document.RenderShownShapes(m_pRecordCRT.Get(), &annotations, recordingScale, scene.typedText);

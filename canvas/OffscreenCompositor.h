@@ -30,15 +30,16 @@ namespace Quillmark {
 //
 // A snapshot is composed on the device of the window's annotation layer rather than in memory:
 // there the layer keeps the picture of the finished shapes, which a copy takes in one draw, so
-// a snapshot of a full page costs what one of an empty page does. Only a readable copy of it is
-// made under the canvas lock; the pixels are read out of it afterwards, under the drawing lock
-// alone, and encoded outside every lock.
+// a snapshot of a full page costs what one of an empty page does. Only the composition is drawn
+// under the canvas lock; the pixels are copied to where the processor reads them and read out
+// afterwards, under the drawing lock alone, and encoded outside every lock.
 //
-// Threads: snapshots' compositions, exports and selection pictures on the user-interface thread
-// or the snapshot worker's, recording frames on the recorder's writer thread, the surfaces made
-// by layouts on whichever thread lays the canvas out. The canvas calls every operation under its
-// lock but ReadSnapshot, which the snapshot worker calls with no lock held: it uses only the WIC
-// factory, made once before any snapshot, and the readable copy it is given.
+// Threads: snapshots' compositions and readings on the snapshot worker's thread, exports and
+// selection pictures on the user-interface thread, recording frames on the recorder's writer
+// thread, the surfaces made by layouts on whichever thread lays the canvas out. The canvas calls
+// every operation under its lock but ReadSnapshot, which the snapshot worker calls with no lock
+// held: it uses the WIC factory, made once before any snapshot, and the snapshot's surfaces,
+// which only that thread touches.
 class OffscreenCompositor {
 public:
     // What an off-screen picture shows besides the frame and the shapes on the lists.
@@ -72,14 +73,14 @@ public:
     // annotation layer: the kept frame, or else the still picture (a bitmap of the window's
     // device; null for none), with the view as set; the picture of the first finished shapes
     // (null when it shows none), and the other shapes the window shows, as they will show once
-    // finished. composed is the picture on that surface, which the next composition draws over;
-    // readable, a copy of it that ReadSnapshot reads.
+    // finished. composed is the picture on that surface, which the next composition draws over.
     HRESULT ComposeSnapshot(ID2D1BitmapRenderTarget* layer, const Scene& scene, D2D1_SIZE_U drawing,
                             ID2D1Bitmap* stillPicture, ID2D1Bitmap* finished, size_t finishedShown,
-                            ID2D1Bitmap** composed, ID2D1Bitmap1** readable);
-    // The pixels of a composed snapshot's readable copy in a new bitmap in memory. Reading them
-    // takes the drawing lock, for no longer than the copy of the pixels.
-    HRESULT ReadSnapshot(ID2D1Bitmap1* readable, IWICBitmap** picture) const;
+                            ID2D1Bitmap** composed);
+    // The pixels of the snapshot last composed, in the picture in memory that the compositor keeps
+    // for its snapshots until the next is composed. Reading them takes the drawing lock, for no
+    // longer than the copy of the pixels.
+    HRESULT ReadSnapshot(IWICBitmap** picture);
     // The shapes a snapshot shows of the scene, alone at the reference width, transparent
     // elsewhere.
     HRESULT RenderAnnotations(const Scene& scene, D2D1_SIZE_U drawing, IWICBitmap** picture, UINT* width,
@@ -112,9 +113,15 @@ private:
     ComPtr<ID2D1RenderTarget> m_pWicDRT;
     ComPtr<ID2D1BitmapRenderTarget> m_pWicCRT;
     // The surface snapshots are composed on, and the window's layer it was made for: the shapes
-    // keep what they made for it from one snapshot to the next.
+    // keep what they made for it from one snapshot to the next. With it, made once for its size
+    // and filled anew by each snapshot, so that a snapshot keeps nothing of its own: the kept
+    // frame's bitmap on it, the copy of it that the processor reads, and the picture in memory
+    // that is written.
     ComPtr<ID2D1BitmapRenderTarget> m_snapshotLayer;
     ComPtr<ID2D1BitmapRenderTarget> m_snapshotTarget;
+    ComPtr<ID2D1Bitmap> m_snapshotFrame;
+    ComPtr<ID2D1Bitmap1> m_snapshotReadable;
+    ComPtr<IWICBitmap> m_snapshotPicture;
     ComPtr<IWICBitmap> m_pRecordingWicBitmap;
     ComPtr<ID2D1RenderTarget> m_pRecordDRT;
     ComPtr<ID2D1BitmapRenderTarget> m_pRecordCRT;

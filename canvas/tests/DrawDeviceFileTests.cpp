@@ -1,8 +1,10 @@
 // Snapshots, exports and pictures of a canvas on a real window: the files are written to disk
 // and decoded again, the window is read back from the screen.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -254,6 +256,50 @@ TEST_F(DrawDeviceFileTest, ThumbnailFadesAndGoesByTheClockWhileItsTicksAreHeldBa
     // The first tick that comes ends the flash.
     ASSERT_TRUE(Probe::TickFlash(*m_canvas));
     EXPECT_FALSE(Probe::FlashVisible(*m_canvas));
+}
+
+// The memory this process has committed of its own: its heaps and the buffers of its Direct3D
+// resources, found by walking its address space.
+size_t CommittedBytes()
+{
+    size_t committed = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const BYTE* at = nullptr; VirtualQuery(at, &region, sizeof(region)) == sizeof(region);
+         at = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+            committed += region.RegionSize;
+        }
+    }
+    return committed;
+}
+
+// Snapshots of a 1080p picture one after another keep nothing of their own: the surfaces a
+// snapshot is made on (the kept frame's bitmap, the copy the processor reads, the picture in
+// memory that is written) are made by the first and filled anew by the next, and after the third,
+// seven more leave the process's committed memory within one picture of what it was.
+TEST_F(DrawDeviceFileTest, SnapshotsOneAfterAnotherKeepNothingOfTheirOwn)
+{
+    constexpr UINT32 kWidth = 1920;
+    constexpr UINT32 kHeight = 1080;
+    constexpr size_t kPicture = size_t{kWidth} * kHeight * 4;
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(kWidth, kHeight));
+    Probe::AddDone(*m_canvas, MakeShape(ShapeKindRectangle, {40, 40}, {1200, 700}, kShapeLine, kShapeFill).Get());
+    ASSERT_EQ(S_OK, Draw(*m_canvas, GridFrame(kWidth, kHeight, 4, 4), kWidth));
+    for (int snapshot = 0; snapshot < 3; ++snapshot) {
+        ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
+    }
+    const std::vector<const void*> surfaces = Probe::SnapshotSurfaces(*m_canvas);
+    EXPECT_EQ(0, std::count(surfaces.begin(), surfaces.end(), nullptr));
+    const size_t settled = CommittedBytes();
+    for (int snapshot = 0; snapshot < 7; ++snapshot) {
+        ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
+        EXPECT_EQ(surfaces, Probe::SnapshotSurfaces(*m_canvas)) << "snapshot " << snapshot + 4 << " made surfaces of its own";
+    }
+    const size_t after = CommittedBytes();
+    EXPECT_LT(after, settled + kPicture) << (after - settled) / 1024 << " KB more after seven snapshots";
+    EXPECT_EQ(10u, static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_folder.Path()),
+                                                     std::filesystem::directory_iterator())));
+    ExpectNear(kShapeFill, DecodeImage(File(L"2024-03-05-070809-9.jpg")).At(600, 400), kJpegTolerance, "rectangle");
 }
 
 TEST_F(DrawDeviceFileTest, SnapshotIntoAMissingFolderWritesNothingStillFlashesAndTellsItWasNotSaved)

@@ -157,6 +157,12 @@ public:
     // Returns once the snapshots asked for are taken and written, or failed.
     static void WaitForSnapshots(DrawDevice& canvas) { canvas.m_snapshots.WaitUntilDone(); }
     static bool FlashVisible(const DrawDevice& canvas) { return canvas.m_flashVisible; }
+    // The surfaces the canvas keeps for its snapshots, besides the one they are composed on.
+    static std::vector<const void*> SnapshotSurfaces(const DrawDevice& canvas)
+    {
+        const OffscreenCompositor& compositor = canvas.m_compositor;
+        return {compositor.m_snapshotFrame.Get(), compositor.m_snapshotReadable.Get(), compositor.m_snapshotPicture.Get()};
+    }
     static float FlashOpacity(const DrawDevice& canvas) { return canvas.ThumbnailOpacity(); }
     // Stops the flash's timer: its ticks come only from TickFlash.
     static void HoldFlash(const DrawDevice& canvas) { KillTimer(nullptr, canvas.m_flashTimer); }
