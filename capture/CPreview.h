@@ -46,12 +46,16 @@ namespace Quillmark {
 // its ReaderRequests, which makes the move at its flush's answer, on that answer's thread once a
 // frame being shown under the object lock has been shown; the seek waits for the move outside
 // the object lock, then asks its read on its own thread. No lock of the object is held over a
-// flush, a move or the read of a doubted end. The reads the audio renderer's requests ask of a file's reader are asked from
-// Media Foundation's multithreaded work queue, where they may wait for a seek to end. The object
-// lock guards the Media Foundation members; lock order: the object lock, then the recording
-// lock, then a reader's request count (ReaderRequests), then the canvas lock. Every source
-// reader is let go of through its ReaderRequests, outside these locks, once nothing asked of it
-// is unanswered.
+// call into a reader (a read, a flush, a move): a callback decides its next read under the
+// object lock and asks it once the lock is free. The opens configure their new reader under
+// the lock, which none of its callbacks can yet want, and ask its first read after it; a reader
+// recording's start asks its new sound reader's first read under the recording lock, so that
+// its answer waits until the recording runs. The reads the audio renderer's requests ask of a
+// file's reader are asked from Media Foundation's multithreaded work queue, where they may wait
+// for a seek to end. The object lock guards the Media Foundation members; lock order: the object
+// lock, then the recording lock, then a reader's request count (ReaderRequests), then the canvas
+// lock. Every source reader is let go of through its ReaderRequests, outside these locks, once
+// nothing asked of it is unanswered.
 class CPreview : public IReaderCallBack, public IMFAsyncCallback {
 public:
     // E_POINTER for a null out, E_OUTOFMEMORY when the object cannot be made; otherwise the
@@ -124,7 +128,8 @@ public:
     // The index-th video capture source of Media Foundation's list.
     HRESULT OpenCameraAt(int index);
     // Under the object lock: the device's source read through the video callback in the first
-    // native type the canvas can take, with the colour converter to RGB32.
+    // native type the canvas can take, with the colour converter to RGB32; the first frame asked
+    // for once the lock is free.
     HRESULT OpenCameraFromActivate(IMFActivate* device);
     // As above for one given type (the native types without one), after the supported-camera
     // check; posts NotifyDeviceOpened: 1 when it opened with a given type, else 0.
@@ -135,7 +140,7 @@ public:
     HRESULT SelectVideoType(IMFMediaType* nativeType);
     // Under the object lock: the file read through the video callback, its sound through the
     // streaming audio renderer (with the resampler when the renderer needs another type), the
-    // duration and the video height posted, and the first sample asked for.
+    // duration and the video height posted; the first sample asked for once the lock is free.
     HRESULT OpenMediaFile(const std::wstring& path);
     HRESULT GetDuration(LONGLONG* duration);
     bool CanSeek();
@@ -269,10 +274,11 @@ protected:
     // frame is due (counter ticks; 0 for what is not paced), taken being the reader's moves when
     // the callback began, the wait for that time outside the lock, the frame shown (under the
     // object lock), its file sound, the colour converter's one frame, the worker thread and what
-    // ends reading.
-    HRESULT ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
-                              const ReaderRequests::Moves& taken, LONGLONG* due);
-    HRESULT ReaderVideoFrame(LONGLONG time, IMFSample* sample);
+    // ends reading. The sample and the frame answer the stream to read on next
+    // (ReaderRequests::kNoStream for none), asked by the caller once the object lock is free.
+    DWORD ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
+                            const ReaderRequests::Moves& taken, LONGLONG* due);
+    DWORD ReaderVideoFrame(LONGLONG time, IMFSample* sample);
     void WaitUntilDue(LONGLONG due);
     HRESULT ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample);
     // The end of a file's sound stream, taken being the reader's moves when its callback began;
@@ -283,16 +289,18 @@ protected:
     // The reader camera's open, closing first; with checkSupported the device's link is first
     // checked for a supported camera.
     HRESULT OpenReaderCamera(IMFActivate* device, IMFMediaType* onlyType, bool checkSupported);
-    // The opens themselves, under the object lock.
+    // The opens themselves, under the object lock, up to the first read: the reader, new, has
+    // no callback running that the lock could hold up.
     HRESULT OpenCameraReader(IMFActivate* device, IMFMediaType* onlyType, bool checkSupported, IMFMediaSource** source);
     HRESULT OpenFileReader(const std::wstring& path);
     HRESULT OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyType);
     HRESULT OpenFileSound(IMFMediaType* nativeType);
-    HRESULT ReadNextSample();
     // The stream the reader path reads on after a sample (ReaderRequests::kNoStream for none),
-    // under the object lock; and its read, asked outside it, a failure posted to the owner.
+    // under the object lock; and its read, asked outside it, a failure posted to the owner. With
+    // taken, the moves a sample's callback began under, nothing is asked once a move was asked
+    // or made since (ReaderRequests::ReadAfter).
     DWORD NextReadStream() const;
-    HRESULT ReadStream(DWORD stream);
+    HRESULT ReadStream(DWORD stream, const ReaderRequests::Moves* taken = nullptr);
     // The next sample of the stream, asked from a work queue's thread.
     HRESULT ReadOnWorkQueue(DWORD stream);
     // Requests go to the reader just opened; its frames follow none of an earlier one's moves.

@@ -143,8 +143,16 @@ HRESULT CPreview::OpenReaderCamera(IMFActivate* device, IMFMediaType* onlyType, 
         CriticalSectionLock hold(m_objectLock);
         hr = OpenCameraReader(device, onlyType, checkSupported, &source);
         if (SUCCEEDED(hr)) {
-            return SetMediaSource(source.Get());
+            hr = SetMediaSource(source.Get());
         }
+    }
+    // The first read starts the reader's callbacks, which take the object lock: it is asked once
+    // that lock is free.
+    if (SUCCEEDED(hr)) {
+        hr = m_readerReads.Read(kFirstVideo);
+    }
+    if (SUCCEEDED(hr)) {
+        return S_OK;
     }
     if (source) {
         source->Shutdown();
@@ -179,7 +187,6 @@ HRESULT CPreview::OpenCameraReader(IMFActivate* device, IMFMediaType* onlyType, 
         m_audioFirstSample = 1;
         m_playbackBaseTime = 0;
         m_recordingBaseTime = 0;
-        hr = m_readerReads.Read(kFirstVideo);
     }
     return hr;
 }
@@ -308,6 +315,11 @@ HRESULT CPreview::OpenMediaFile(const std::wstring& path)
         CriticalSectionLock hold(m_objectLock);
         hr = OpenFileReader(path);
     }
+    // The first read starts the reader's callbacks, which take the object lock: it is asked once
+    // that lock is free.
+    if (SUCCEEDED(hr)) {
+        hr = m_readerReads.Read(kAnyStream);
+    }
     if (FAILED(hr)) {
         CloseCamera();
         m_fileSource = 0;
@@ -369,7 +381,6 @@ HRESULT CPreview::OpenFileReader(const std::wstring& path)
         Notify(NotifyVideoHeight, reinterpret_cast<LPARAM>(m_heightText));
         m_playbackFirstSample = 1;
         m_lastPlaybackSecond = -1;
-        hr = m_readerReads.Read(kAnyStream);
     }
     return hr;
 }
@@ -646,28 +657,30 @@ HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample*
                                const ReaderRequests::Moves& taken)
 {
     LONGLONG due = 0;
+    DWORD readOn = kNoRead;
     {
         CriticalSectionLock hold(m_objectLock);
-        const HRESULT hr = ReaderVideoSample(streamIndex, timestamp, sample, taken, &due);
-        if (due == 0) {
-            return hr;
+        readOn = ReaderVideoSample(streamIndex, timestamp, sample, taken, &due);
+    }
+    if (due != 0) {
+        // A file's frame waits for its time without the object lock, so a close or an open from
+        // the user-interface thread does not wait as long as a jump in the file's times, and a
+        // seek's move, made at its flush's answer once that lock is free, does not wait for it
+        // either.
+        WaitUntilDue(due);
+        CriticalSectionLock hold(m_objectLock);
+        const ReaderRequests::Moves now = m_readerReads.LastMoves();
+        // Closed meanwhile, or a seek came meanwhile: the frame is from before it.
+        if (!m_pReader || now.waiting || now.made != taken.made) {
+            return S_OK;
         }
+        readOn = ReaderVideoFrame(timestamp, sample);
     }
-    // A file's frame waits for its time without the object lock, so a close or an open from the
-    // user-interface thread does not wait as long as a jump in the file's times, and a seek's
-    // move, made under that lock, does not wait for it either.
-    WaitUntilDue(due);
-    CriticalSectionLock hold(m_objectLock);
-    if (!m_pReader) {
-        // Closed meanwhile.
-        return S_OK;
-    }
-    const ReaderRequests::Moves now = m_readerReads.LastMoves();
-    if (now.waiting || now.made != taken.made) {
-        // A seek came meanwhile: the frame is from before it.
-        return S_OK;
-    }
-    return ReaderVideoFrame(timestamp, sample);
+    // The next read is asked once the object lock is free: Wine's ReadSample may wait for the
+    // reader's other threads, whose callbacks, and a flush's answer that makes a seek's move,
+    // take that lock; so does the window's thread. A seek asked meanwhile did not wait for it:
+    // it is then not asked, as its answer would have come from before the seek.
+    return ReadStream(readOn, &taken);
 }
 
 // The audio renderer asks for the clip's sound as fast as it can take it, so the sound ends long
@@ -697,14 +710,14 @@ void CPreview::PostPlaybackTime(LONGLONG time)
     }
 }
 
-HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
-                                    const ReaderRequests::Moves& taken, LONGLONG* due)
+DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
+                                  const ReaderRequests::Moves& taken, LONGLONG* due)
 {
     *due = 0;
     const ReaderRequests::Moves moves = m_readerReads.LastMoves();
     if (taken.waiting || moves.waiting || moves.made != taken.made) {
         // From before a move; the reads it holds back go on after it.
-        return S_OK;
+        return kNoRead;
     }
     if (moves.made != m_movesSeen) {
         m_movesSeen = moves.made;
@@ -715,21 +728,17 @@ HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSa
     }
     const bool fileSound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
     if (sample == nullptr) {
-        return ReadNextSample();
+        return NextReadStream();
     }
     if (fileSound) {
         PlayFileSound(sample);
-        return ReadNextSample();
+        return NextReadStream();
     }
     if (m_fileSource != 0 && timestamp < m_seekTarget) {
         // Decoded before the place the reader moved to (from the key frame before it, or still
         // from before the move): not shown. The frames go on to that place, also while reading
         // is paused, as the seek's frame.
-        const HRESULT hr = m_readerReads.Read(m_readingEnabled != 0 ? kAnyStream : kFirstVideo);
-        if (FAILED(hr)) {
-            PostError(hr);
-        }
-        return hr;
+        return m_readingEnabled != 0 ? kAnyStream : kFirstVideo;
     }
     if (m_playbackFirstSample != 0) {
         m_playbackFirstSample = 0;
@@ -746,7 +755,7 @@ HRESULT CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSa
     const LONGLONG time = timestamp - m_playbackBaseTime;
     const LONGLONG frequency = CounterFrequency();
     *due = m_playbackStartCounter + time / 10000000 * frequency + time % 10000000 * frequency / 10000000;
-    return S_OK;
+    return kNoRead;
 }
 
 void CPreview::WaitUntilDue(LONGLONG due)
@@ -758,14 +767,14 @@ void CPreview::WaitUntilDue(LONGLONG due)
     }
 }
 
-HRESULT CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
+DWORD CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
 {
     // Frames waiting for their time on several of the reader's threads race for the object
     // lock: one whose later neighbour has shown already is not shown after it. A frame further
     // back than such a neighbour can be starts a new run of times (a camera's, or a clip's, whose
     // times start again), which is shown.
     if (m_frameShown && timestamp < m_lastShownTime && m_lastShownTime - timestamp <= kRacingFramesReach) {
-        return ReadNextSample();
+        return NextReadStream();
     }
     m_frameShown = true;
     m_lastShownTime = timestamp;
@@ -815,12 +824,7 @@ HRESULT CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
             ShowMessage(text, L"Message");
         }
     }
-    return ReadNextSample();
-}
-
-HRESULT CPreview::ReadNextSample()
-{
-    return ReadStream(NextReadStream());
+    return NextReadStream();
 }
 
 DWORD CPreview::NextReadStream() const
@@ -834,12 +838,12 @@ DWORD CPreview::NextReadStream() const
     return kFirstVideo;
 }
 
-HRESULT CPreview::ReadStream(DWORD stream)
+HRESULT CPreview::ReadStream(DWORD stream, const ReaderRequests::Moves* taken)
 {
     if (stream == kNoRead) {
         return S_OK;
     }
-    const HRESULT hr = m_readerReads.Read(stream);
+    const HRESULT hr = taken != nullptr ? m_readerReads.ReadAfter(stream, *taken) : m_readerReads.Read(stream);
     if (FAILED(hr)) {
         PostError(hr);
     }
@@ -923,12 +927,12 @@ HRESULT CPreview::PlayFileSound(IMFSample* sample)
 
 HRESULT CPreview::ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample)
 {
-    CriticalSectionLock hold(m_recordingLock);
     // A device that failed or ended sends no more: asking again would only spin this thread.
     if ((streamFlags & (MF_SOURCE_READERF_ENDOFSTREAM | MF_SOURCE_READERF_ERROR)) != 0) {
         return S_OK;
     }
     if (sample != nullptr) {
+        CriticalSectionLock hold(m_recordingLock);
         if (m_audioFirstSample != 0) {
             m_audioFirstSample = 0;
             m_audioBaseTime = timestamp;
@@ -941,6 +945,9 @@ HRESULT CPreview::ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSa
             }
         }
     }
+    // Asked without the recording lock, which the recording's stop takes on the window's thread:
+    // Wine's ReadSample may wait for the reader's other threads. A stop meanwhile has stopped the
+    // requests, and the read asks nothing.
     return m_soundReads.Read(kFirstAudio);
 }
 

@@ -337,9 +337,6 @@ HRESULT STDMETHODCALLTYPE DShowPreview::OnReadSample(HRESULT status, DWORD, DWOR
                                                      IMFSample* sample, void*)
 {
     const ReaderRequests::Callback answer(m_soundReads, ReaderRequests::Answer::Read);
-    // One lock with the stop, which takes the writer and the reader out under it: neither is
-    // used after the stop released it.
-    CriticalSectionLock hold(m_recordingLock);
     // A device that failed or ended sends no more: asking again would only spin this thread.
     if (FAILED(status)) {
         return status;
@@ -347,22 +344,30 @@ HRESULT STDMETHODCALLTYPE DShowPreview::OnReadSample(HRESULT status, DWORD, DWOR
     if ((streamFlags & (MF_SOURCE_READERF_ENDOFSTREAM | MF_SOURCE_READERF_ERROR)) != 0) {
         return S_OK;
     }
-    if (sample != nullptr && m_recording) {
-        if (m_audioFirstSample != 0) {
-            m_audioBaseTime = timestamp;
-            m_audioFirstSample = 0;
-        }
-        HRESULT hr = sample->SetSampleTime(timestamp - m_audioBaseTime);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        if (m_pWriter) {
-            hr = m_pWriter->WriteSample(m_audioStreamIndex, sample);
+    if (sample != nullptr) {
+        // One lock with the stop, which takes the writer and the reader out under it: neither is
+        // used after the stop released it.
+        CriticalSectionLock hold(m_recordingLock);
+        if (m_recording) {
+            if (m_audioFirstSample != 0) {
+                m_audioBaseTime = timestamp;
+                m_audioFirstSample = 0;
+            }
+            HRESULT hr = sample->SetSampleTime(timestamp - m_audioBaseTime);
             if (FAILED(hr)) {
                 return hr;
             }
+            if (m_pWriter) {
+                hr = m_pWriter->WriteSample(m_audioStreamIndex, sample);
+                if (FAILED(hr)) {
+                    return hr;
+                }
+            }
         }
     }
+    // Asked without the recording lock, which the stop takes on the window's thread: Wine's
+    // ReadSample may wait for the reader's other threads. A stop meanwhile has stopped the
+    // requests, and the read asks nothing.
     return m_soundReads.Read(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM));
 }
 

@@ -89,9 +89,19 @@ void ReaderRequests::SetApart(DWORD stream)
 
 HRESULT ReaderRequests::Read(DWORD stream)
 {
+    return ReadSince(stream, nullptr);
+}
+
+HRESULT ReaderRequests::ReadAfter(DWORD stream, const Moves& taken)
+{
+    return ReadSince(stream, &taken);
+}
+
+HRESULT ReaderRequests::ReadSince(DWORD stream, const Moves* since)
+{
     HRESULT hr = S_OK;
     for (int asked = 0;; ++asked) {
-        const Asked outcome = AskRead(stream, asked, &hr);
+        const Asked outcome = AskRead(stream, since, asked, &hr);
         if (outcome == Asked::Again) {
             continue;
         }
@@ -104,13 +114,15 @@ HRESULT ReaderRequests::Read(DWORD stream)
     }
 }
 
-ReaderRequests::Asked ReaderRequests::AskRead(DWORD stream, int asked, HRESULT* result)
+ReaderRequests::Asked ReaderRequests::AskRead(DWORD stream, const Moves* since, int asked, HRESULT* result)
 {
     ComPtr<IMFSourceReader> reader;
     unsigned generation = 0;
     {
         CriticalSectionLock hold(m_lock);
-        if (m_reader == nullptr) {
+        // Checked and counted under one lock: a move asked after it waits for this read.
+        const bool moved = since != nullptr && (since->waiting || m_moveWaiting || m_movesMade != since->made);
+        if (m_reader == nullptr || moved) {
             *result = S_FALSE;
             return Asked::Done;
         }

@@ -135,6 +135,11 @@ public:
     // Held while a move waits or a flush is pending (S_OK): asked once the reader has moved or
     // the flush is answered.
     HRESULT Read(DWORD stream);
+    // As Read, for an answer whose callback began under the moves taken and chose its next read
+    // outside these requests' lock: it asks nothing (S_FALSE) when a move was asked or made
+    // since, as a read asked before that move would have been answered from before it and
+    // read no further.
+    HRESULT ReadAfter(DWORD stream, const Moves& taken);
     // Every stream of the reader: a flush's answer is counted as answering every read.
     HRESULT Flush();
     // Moves the reader to the position (100-ns units) and waits, at most five seconds, until it
@@ -174,8 +179,10 @@ private:
     // What became of one ask of a read: done, done and a waiting move may ask its flush now,
     // or to be asked again.
     enum class Asked { Done, MoveMayAdvance, Again };
-    // Asks the reader for one read, or holds it; the read's result into result.
-    Asked AskRead(DWORD stream, int asked, HRESULT* result);
+    // Asks the reader for one read, or holds it, or with since asks nothing when a move was
+    // asked or made after those moves; the read's result into result.
+    Asked AskRead(DWORD stream, const Moves* since, int asked, HRESULT* result);
+    HRESULT ReadSince(DWORD stream, const Moves* since);
     // Counts a request about to be asked (a read of the stream); under m_lock. The reader's
     // generation it belongs to.
     unsigned Count(Answer answer, DWORD stream);

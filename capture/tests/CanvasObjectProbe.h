@@ -48,6 +48,14 @@ public:
         object.m_fileSource = 1;
         object.m_duration = duration;
     }
+    // The open file's requests go through the reader from now on, as through a reader just
+    // opened; nothing may be asked of the one before.
+    static void ReadThrough(CPreview& object, IMFSourceReader* reader)
+    {
+        CriticalSectionLock hold(object.m_objectLock);
+        object.m_pReader = reader;
+        object.BeginReading();
+    }
     // Whether another thread could take the object lock now.
     static bool ObjectLockFree(CPreview& object)
     {

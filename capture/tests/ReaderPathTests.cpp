@@ -1121,6 +1121,172 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsAClipWithSoundLeavesAreMeasured)
                 sought.handles - opened.handles, sought.threads - opened.threads);
 }
 
+// Wine's streaming audio renderer fed silence as the canvas object feeds it a clip's sound: every
+// request it makes answered with a sample, its clock on the system's time started at 0 and
+// again at each seek's place, shut down at the close and let go of.
+class SilenceFeeder final : public Quillmark::ComBase<Quillmark::QiList<IMFAsyncCallback, Quillmark::QiListNil>> {
+public:
+    // One renderer and its clock; false when Wine would not make them.
+    bool Open()
+    {
+        ComPtr<IMFMediaTypeHandler> handler;
+        ComPtr<IMFPresentationTimeSource> timeSource;
+        HRESULT hr = MFCreateAudioRenderer(nullptr, &m_renderer);
+        if (SUCCEEDED(hr)) {
+            hr = m_renderer->GetStreamSinkByIndex(0, &m_stream);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = m_stream->GetMediaTypeHandler(&handler);
+        }
+        ComPtr<IMFMediaType> type;
+        if (SUCCEEDED(hr)) {
+            hr = handler->GetMediaTypeByIndex(0, &type);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = handler->SetCurrentMediaType(type.Get());
+        }
+        if (SUCCEEDED(hr)) {
+            m_blockAlign = MFGetAttributeUINT32(type.Get(), MF_MT_AUDIO_BLOCK_ALIGNMENT, 8);
+            m_rate = MFGetAttributeUINT32(type.Get(), MF_MT_AUDIO_SAMPLES_PER_SECOND, 48000);
+            hr = MFCreatePresentationClock(&m_clock);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = MFCreateSystemTimeSource(&timeSource);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = m_clock->SetTimeSource(timeSource.Get());
+        }
+        if (SUCCEEDED(hr)) {
+            hr = m_renderer->SetPresentationClock(m_clock.Get());
+        }
+        if (SUCCEEDED(hr)) {
+            hr = m_stream->BeginGetEvent(this, nullptr);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = m_clock->Start(0);
+        }
+        return SUCCEEDED(hr);
+    }
+    // A seek's press and release: the clock started again at the place, the samples from there.
+    void Seek(LONGLONG position)
+    {
+        m_time = position;
+        m_clock->Start(position);
+        m_clock->Start(position);
+    }
+    // Stops the clock first when asked to; then the renderer shut down, and all let go of.
+    void Close(bool stopClock)
+    {
+        if (stopClock) {
+            m_clock->Stop();
+        }
+        m_renderer->Shutdown();
+        m_renderer = nullptr;
+        m_stream = nullptr;
+        m_clock = nullptr;
+    }
+    int Samples() const { return m_samples; }
+    // Whether its requests are answered: a renderer not fed asks once and waits.
+    void Feed(bool feed) { m_feed = feed; }
+
+    HRESULT STDMETHODCALLTYPE GetParameters(DWORD*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(IMFAsyncResult* result) override
+    {
+        ComPtr<IMFStreamSink> stream = m_stream;
+        ComPtr<IMFMediaEvent> event;
+        if (!stream || FAILED(stream->EndGetEvent(result, &event))) {
+            return S_OK;
+        }
+        MediaEventType type = MEUnknown;
+        event->GetType(&type);
+        if (type == MEStreamSinkRequestSample && m_feed) {
+            // A tenth of a second of silence.
+            const DWORD frames = m_rate / 10;
+            ComPtr<IMFSample> sample;
+            ComPtr<IMFMediaBuffer> buffer;
+            if (SUCCEEDED(MFCreateSample(&sample)) && SUCCEEDED(MFCreateMemoryBuffer(frames * m_blockAlign, &buffer))) {
+                BYTE* data = nullptr;
+                buffer->Lock(&data, nullptr, nullptr);
+                std::memset(data, 0, frames * m_blockAlign);
+                buffer->Unlock();
+                buffer->SetCurrentLength(frames * m_blockAlign);
+                sample->AddBuffer(buffer.Get());
+                sample->SetSampleTime(m_time);
+                sample->SetSampleDuration(1000000);
+                m_time += 1000000;
+                stream->ProcessSample(sample.Get());
+                ++m_samples;
+            }
+        } else if (type == MEStreamSinkPrerolled && m_clock) {
+            m_clock->Start(0);
+        }
+        stream->BeginGetEvent(this, nullptr);
+        return S_OK;
+    }
+
+private:
+    ComPtr<IMFMediaSink> m_renderer;
+    ComPtr<IMFStreamSink> m_stream;
+    ComPtr<IMFPresentationClock> m_clock;
+    UINT32 m_blockAlign = 8;
+    UINT32 m_rate = 48000;
+    std::atomic<LONGLONG> m_time{0};
+    std::atomic<int> m_samples{0};
+    std::atomic<bool> m_feed{true};
+};
+
+// A measurement (opt-in with QUILLMARK_LONG_SWEEPS), with nothing of the program's but the
+// counting: the handles and threads Wine's audio renderer leaves when fed as a clip's sound
+// feeds it, over 40 opens and closes and over 200 seeks of one, with its clock stopped before the
+// close and without; and when it is not fed, its clock started all the same.
+TEST_F(ReaderPathTest, TheHandlesAndThreadsWinesFedAudioRendererLeavesAreMeasured)
+{
+    if (std::getenv("QUILLMARK_LONG_SWEEPS") == nullptr) {
+        GTEST_SKIP() << "a measurement: set QUILLMARK_LONG_SWEEPS";
+    }
+    constexpr int kOpens = 40;
+    constexpr int kSeeks = 200;
+    const auto settled = [] {
+        Testing::PumpMessagesFor(8000);
+        return CountsNow();
+    };
+    struct Use {
+        bool feed;
+        bool stopClock;
+    };
+    for (const Use use : {Use{true, false}, Use{true, true}, Use{false, false}}) {
+        const bool stopClock = use.stopClock;
+        const auto openFeedSeekAndClose = [&](int seeks) {
+            const ComPtr<SilenceFeeder> feeder(new SilenceFeeder);
+            feeder->Feed(use.feed);
+            ASSERT_TRUE(feeder->Open());
+            if (use.feed) {
+                ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return feeder->Samples() >= 3; }, 30000));
+            } else {
+                Testing::PumpMessagesFor(300);
+            }
+            for (int seek = 0; seek < seeks; ++seek) {
+                feeder->Seek(static_cast<LONGLONG>(seek % 10) * 10000000);
+                Testing::PumpMessagesFor(seek % 3 * 10);
+            }
+            feeder->Close(stopClock);
+        };
+        openFeedSeekAndClose(5);
+        const ProcessCounts first = settled();
+        for (int open = 0; open < kOpens; ++open) {
+            openFeedSeekAndClose(0);
+        }
+        const ProcessCounts opened = settled();
+        openFeedSeekAndClose(kSeeks);
+        const ProcessCounts sought = settled();
+        std::printf("[ measured ] Wine's audio renderer %s, clock %s before the close: %d opens: %+d handles, "
+                    "%+d threads; one open with %d seeks: %+d handles, %+d threads\n",
+                    use.feed ? "fed silence" : "not fed", stopClock ? "stopped" : "not stopped", kOpens, opened.handles - first.handles,
+                    opened.threads - first.threads, kSeeks, sought.handles - opened.handles,
+                    sought.threads - opened.threads);
+    }
+}
+
 // The reader recording runs once at a time and ends as its stop ends it, also when the object is
 // closed meanwhile: a second start is refused and leaves the first alone, and the one writer is
 // finalised once with nothing after it, while the sound keeps coming until the end.
@@ -1206,6 +1372,119 @@ TEST_F(ReaderPathTest, AFrameWaitingForItsTimeHoldsNoCloseUp)
     frame.join();
     EXPECT_LT(GetTickCount64() - start, 30000u);
     EXPECT_EQ(nullptr, CPreviewProbe::Reader(*m_object.Get()));
+}
+
+// Wine's source reader seen through a reader that holds the first ReadSample call made on another
+// thread than the one that made it (a callback's) before passing it on, until the test lets it
+// go: a read slow to return.
+class HeldReadReader final : public Quillmark::ComBase<Quillmark::QiList<IMFSourceReader, Quillmark::QiListNil>> {
+public:
+    explicit HeldReadReader(IMFSourceReader* reader) : m_reader(reader) {}
+    ~HeldReadReader() override { Let(); }
+
+    // Whether the held call came within the bound (it is still held).
+    bool WaitUntilHeld(DWORD milliseconds)
+    {
+        return WaitForSingleObject(m_heldEvent.Get(), milliseconds) == WAIT_OBJECT_0;
+    }
+    bool Holding() const { return m_holding; }
+    // The held call goes on into Wine's reader.
+    void Let() { SetEvent(m_let.Get()); }
+
+    HRESULT STDMETHODCALLTYPE ReadSample(DWORD stream, DWORD flags, DWORD* actual, DWORD* streamFlags,
+                                         LONGLONG* timestamp, IMFSample** sample) override
+    {
+        if (GetCurrentThreadId() != m_maker && !m_held.exchange(true)) {
+            m_holding = true;
+            SetEvent(m_heldEvent.Get());
+            WaitForSingleObject(m_let.Get(), INFINITE);
+            m_holding = false;
+        }
+        return m_reader->ReadSample(stream, flags, actual, streamFlags, timestamp, sample);
+    }
+    HRESULT STDMETHODCALLTYPE Flush(DWORD stream) override { return m_reader->Flush(stream); }
+    HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD stream, BOOL* selected) override
+    {
+        return m_reader->GetStreamSelection(stream, selected);
+    }
+    HRESULT STDMETHODCALLTYPE SetStreamSelection(DWORD stream, BOOL selected) override
+    {
+        return m_reader->SetStreamSelection(stream, selected);
+    }
+    HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD stream, DWORD index, IMFMediaType** type) override
+    {
+        return m_reader->GetNativeMediaType(stream, index, type);
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD stream, IMFMediaType** type) override
+    {
+        return m_reader->GetCurrentMediaType(stream, type);
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD stream, DWORD* reserved, IMFMediaType* type) override
+    {
+        return m_reader->SetCurrentMediaType(stream, reserved, type);
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID format, REFPROPVARIANT position) override
+    {
+        return m_reader->SetCurrentPosition(format, position);
+    }
+    HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD stream, REFGUID service, REFIID iid, void** object) override
+    {
+        return m_reader->GetServiceForStream(stream, service, iid, object);
+    }
+    HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD stream, REFGUID attribute, PROPVARIANT* value) override
+    {
+        return m_reader->GetPresentationAttribute(stream, attribute, value);
+    }
+
+private:
+    ComPtr<IMFSourceReader> m_reader;
+    const DWORD m_maker = GetCurrentThreadId();
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_holding{false};
+    Quillmark::KernelHandle m_heldEvent{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    Quillmark::KernelHandle m_let{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+// A read the reader's callback asks that is slow to return holds no lock the window's thread or
+// the reader's other callbacks need: while it is inside the reader, the object lock is free, a
+// canvas call on the window's thread returns, and a seek's press moves the reader (its flush's
+// answer takes that lock) and returns S_OK; let go, the read is answered from the new place and
+// the close finds nothing left.
+TEST_F(ReaderPathTest, AReadSlowToReturnHoldsUpNeitherTheWindowsThreadNorASeek)
+{
+    ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
+    // The resume's read passes; the one the callback of its answer asks is held.
+    const ComPtr<HeldReadReader> reader(new HeldReadReader(CPreviewProbe::Reader(*m_object.Get())));
+    CPreviewProbe::ReadThrough(*m_object.Get(), reader.Get());
+    m_window->Forget();
+    ASSERT_EQ(S_OK, m_object->ResumeReading());
+    ASSERT_TRUE(reader->WaitUntilHeld(60000));
+    const bool lockFree = CPreviewProbe::ObjectLockFree(*m_object.Get());
+    if (!lockFree) {
+        // Nothing else could go on: the held read holds the lock.
+        reader->Let();
+    }
+    ASSERT_TRUE(lockFree);
+    EXPECT_EQ(S_OK, m_object->ResizeCanvas(640, 360));
+    const unsigned moves = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
+    EXPECT_EQ(S_OK, m_object->Seek(0, 500));
+    EXPECT_TRUE(reader->Holding());
+    EXPECT_EQ(moves + 1, CPreviewProbe::ReaderMoves(*m_object.Get()).made);
+    reader->Let();
+    EXPECT_EQ(S_OK, m_object->Seek(1, 500));
+    std::vector<LPARAM> positions;
+    Testing::PumpMessagesUntil(
+        [&] {
+            for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
+                positions.push_back(position.value);
+            }
+            m_window->Notifications().clear();
+            return !positions.empty() && positions.back() >= 500;
+        },
+        60000);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_GE(positions.back(), 500);
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
 }
 
 // The MP4 recording of the reader path through the writer seam: H.264 at the recording size,

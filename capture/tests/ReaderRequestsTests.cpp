@@ -243,6 +243,64 @@ TEST(ReaderRequestsTest, MovesAndReadsReachTheReaderInTheOrderAsked)
     }
 }
 
+// A read an answer chose under the moves its callback began under is asked only while no move
+// was asked or made since: one chosen before a move that waits, or before one made, asks
+// nothing and is not held for after the move (its answer would have come from before the move);
+// one chosen under the moves as they are is asked.
+TEST(ReaderRequestsTest, AReadChosenBeforeAMoveIsNotAskedAfterIt)
+{
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made ? "a move made" : "a move waiting");
+        ReaderRequests requests;
+        std::atomic<int> reads{0};
+        std::atomic<bool> answerFlushes{made};
+        std::vector<std::thread> answers;
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+            [&]() -> HRESULT {
+                ++reads;
+                return S_OK;
+            },
+            [&]() -> HRESULT {
+                if (answerFlushes) {
+                    AnswerFlush(requests, answers);
+                }
+                return S_OK;
+            },
+            gone, [] { return S_OK; }));
+        requests.Begin(reader.Get());
+        const ReaderRequests::Moves before = requests.LastMoves();
+        ASSERT_TRUE(requests.MoveUnlessMoving(10000000, before));
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        answers.clear();
+        EXPECT_EQ(!made, requests.LastMoves().waiting);
+        EXPECT_EQ(S_FALSE, requests.ReadAfter(0, before));
+        EXPECT_EQ(0, reads.load());
+        if (!made) {
+            // Nothing was held for after the move: its flush's answer makes it and asks nothing.
+            EXPECT_EQ(1, requests.Outstanding());
+            AnswerFlush(requests, answers);
+            answers.back().join();
+            answers.clear();
+            EXPECT_FALSE(requests.LastMoves().waiting);
+            EXPECT_EQ(0, reads.load());
+        }
+        EXPECT_EQ(S_OK, requests.ReadAfter(0, requests.LastMoves()));
+        EXPECT_EQ(1, reads.load());
+        {
+            const ReaderRequests::Callback answer(requests, ReaderRequests::Answer::Read, 0);
+        }
+        answerFlushes = true;
+        EXPECT_EQ(S_OK, requests.Release(reader));
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        EXPECT_TRUE(gone);
+    }
+}
+
 // Wine's ReadSample waits inside the call while a seek of the source is under way and takes the
 // read only when the seek is done, after a flush asked and answered meanwhile: the read is still
 // counted after that answer, and the release waits for the call to return and flushes what the
