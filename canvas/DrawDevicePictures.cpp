@@ -1,0 +1,189 @@
+// The pictures of a canvas: its snapshots, taken and written on the snapshot worker's thread;
+// the export of its annotations; the still picture it shows in place of frames and the pictures
+// imported as shapes; and the renders of its shapes onto a target the caller gives.
+//
+// Threads: snapshots are asked for on the window's thread and taken on the snapshot worker's
+// (see TakeSnapshot for the locks it holds); the rest on the thread that calls, under the canvas
+// lock.
+#include "canvas/DrawDevice.h"
+
+#include <d2derr.h>
+
+#include "canvas/ImageFiles.h"
+#include "common/Log.h"
+
+namespace Quillmark {
+
+namespace {
+
+// The log names the source file without its extension.
+constexpr char kSourceName[] = "DrawDevicePictures";
+
+constexpr wchar_t kSnapshotExtension[] = L".jpg";
+// What the top bar tells of a snapshot that could not be saved.
+constexpr wchar_t kSnapshotFailedText[] = L"Image could not be saved";
+
+// The picture beside the snapshot's tip, a file of the program folder and the same image as a
+// resource.
+constexpr wchar_t kSnapshotTipImage[] = L"Resources\\button_snapshoot.png";
+constexpr int kSnapshotTipImageId = 217;
+
+} // namespace
+
+HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
+{
+    SYSTEMTIME now{};
+    m_services.localTime(&now);
+    AwaitFlash();
+    m_snapshots.Add([this, folder, now] { TakeSnapshot(folder, now); });
+    return S_OK;
+}
+
+void DrawDevice::TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time)
+{
+    ComPtr<IWICImagingFactory> factory;
+    D2D1_SIZE_U size{};
+    HRESULT hr = S_OK;
+    {
+        // Taken as the window shows it when the canvas is next free: input that comes meanwhile
+        // waits for it, and the window's thread does not. Under the lock the page is only
+        // copied, from the picture of the finished shapes that the window's layer keeps: drawn
+        // anew, the shapes of a full page would hold the canvas for a second.
+        CanvasLock lock(*this);
+        size_t shown = 0;
+        const ComPtr<ID2D1Bitmap> finished = m_liveLayer.FinishedPicture(m_document, &shown);
+        ComPtr<ID2D1Bitmap> composed;
+        hr = m_compositor.ComposeSnapshot(m_pHwndCRT.Get(), OffscreenScene(), m_drawingSize, m_pPictureBitmap.Get(),
+                                          finished.Get(), shown, &composed);
+        factory = m_compositor.WicFactory();
+        size = m_drawingSize;
+        // The composed picture stays on the window's device as it is until the next snapshot: it
+        // is the thumbnail.
+        m_pSnapshotThumbnail = SUCCEEDED(hr) ? composed : nullptr;
+        // Timed from here, as the user sees the thumbnail no sooner.
+        ShowFlash(SUCCEEDED(hr));
+    }
+    ComPtr<IWICBitmap> picture;
+    if (SUCCEEDED(hr)) {
+        hr = m_compositor.ReadSnapshot(&picture);
+    }
+    std::wstring fileName;
+    if (SUCCEEDED(hr)) {
+        hr = ImageFiles::WriteTimeStampedImageFile(factory.Get(), picture.Get(), folder, time, kSnapshotExtension,
+                                                   size.width, size.height, &fileName);
+    }
+    if (SUCCEEDED(hr)) {
+        PostTip(L"Save Image", fileName, kSnapshotTipImage, kSnapshotTipImageId);
+    } else {
+        WriteLog("%s:%d:SaveSnapshot Result = %x", kSourceName, __LINE__, static_cast<unsigned>(hr));
+        PostTip(kSnapshotFailedText, std::wstring(), kSnapshotTipImage, kSnapshotTipImageId);
+    }
+}
+
+OffscreenCompositor::Scene DrawDevice::OffscreenScene() const
+{
+    return OffscreenCompositor::Scene{CurrentView(), m_pageColor, m_tools.TypedText()};
+}
+
+HRESULT DrawDevice::ExportPicture(const std::wstring& path)
+{
+    CanvasLock lock(*this);
+    ComPtr<IWICBitmap> picture;
+    UINT width = 0;
+    UINT height = 0;
+    HRESULT hr = S_OK;
+    if (m_tools.SelectionPending()) {
+        hr = m_tools.RenderSelectionPicture(&picture, &width, &height);
+    } else {
+        hr = m_compositor.RenderAnnotations(OffscreenScene(), m_drawingSize, &picture, &width, &height);
+    }
+    // A pending selection without its region's copy writes nothing.
+    if (hr == S_FALSE) {
+        return S_OK;
+    }
+    if (SUCCEEDED(hr)) {
+        hr = m_compositor.WritePicture(picture.Get(), path, width, height);
+    }
+    return hr;
+}
+
+HRESULT DrawDevice::ShowPicture(const std::wstring& path)
+{
+    CanvasLock lock(*this);
+    if (!m_pRenderTarget) {
+        return D2DERR_NOT_INITIALIZED;
+    }
+    // Kept in memory, so a new target shows the picture again whatever became of its file.
+    ComPtr<IWICBitmap> picture;
+    HRESULT hr = m_services.decodePicture(m_compositor.WicFactory(), path.c_str(), &picture);
+    ComPtr<ID2D1Bitmap> shown;
+    if (SUCCEEDED(hr)) {
+        hr = m_pRenderTarget->CreateBitmapFromWicBitmap(picture.Get(), &shown);
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    m_stillPicture = picture;
+    m_pPictureBitmap = shown;
+    m_sourceSize = shown->GetPixelSize();
+    UpdateLayout(false);
+    // Snapshots now show the still picture.
+    m_intake.Forget();
+    return S_OK;
+}
+
+HRESULT DrawDevice::ClearSource()
+{
+    CanvasLock lock(*this);
+    m_pFrameBitmap = nullptr;
+    m_pShownFrameBitmap = nullptr;
+    m_pFrozenBitmap = nullptr;
+    m_display.Forget();
+    m_intake.Forget();
+    m_stillPicture = nullptr;
+    m_pPictureBitmap = nullptr;
+    return Redraw();
+}
+
+HRESULT DrawDevice::ImportPicture(const std::wstring& path)
+{
+    CanvasLock lock(*this);
+    // Decoded once: the shape keeps the picture in memory and makes a bitmap of it for each
+    // target it is drawn on.
+    ComPtr<IWICBitmap> picture;
+    UINT width = 0;
+    UINT height = 0;
+    HRESULT hr = m_pHwndCRT ? m_services.decodePicture(m_compositor.WicFactory(), path.c_str(), &picture)
+                            : D2DERR_NOT_INITIALIZED;
+    if (SUCCEEDED(hr)) {
+        hr = picture->GetSize(&width, &height);
+    }
+    if (FAILED(hr)) {
+        m_tools.CancelImport();
+        return hr;
+    }
+    const CanvasLayout::Corners corners = CanvasLayout::ImportedPictureCorners(
+        D2D1::SizeU(width, height), m_drawingSize.width, m_pHwndCRT->GetSize());
+    m_tools.PlaceImportedPicture(Surface(), picture.Get(), corners);
+    return S_OK;
+}
+
+HRESULT DrawDevice::BindOperations(ID2D1RenderTarget* target, int32_t, int32_t, float)
+{
+    CanvasLock lock(*this);
+    return m_document.BindOperations(target);
+}
+
+HRESULT DrawDevice::RenderOperationList(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer, float scale)
+{
+    CanvasLock lock(*this);
+    return m_document.RenderOperationList(target, layer, scale);
+}
+
+HRESULT DrawDevice::RenderAnnotationLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** layer)
+{
+    CanvasLock lock(*this);
+    return m_document.RenderAnnotationLayer(target, layer, m_tools.TextBoxToDraw());
+}
+
+} // namespace Quillmark
