@@ -10,12 +10,12 @@ namespace Quillmark::GraphicsApiHelpers {
 // and the given children of it with every window in them, now, whole, their backgrounds included
 // (a window moved under Wine may have lost its picture without asking to be painted), under one
 // hold of the process's drawing lock, taken with a turn: at most the draw under way comes first
-// (who waits for whom: framework/DrawingTurn.h), and no other thread draws between them. The main window's bars are drawn so in their new place
-// with the first paint after a resize or a change of mode, together, whatever the canvas's
-// presenter is doing; painted one by one, each would wait for a paint of the presenter. The
-// window's own area is painted after the draw under way, too: under Wine a draw of the presenter
-// begun for the pane's size before a layout was seen to reach where the pane no longer lies,
-// between the bars. The children must draw with the drawing lock alone (the widgets do): a
+// (who waits for whom: framework/DrawingTurn.h), and no other thread draws between them. The
+// main window's bars are drawn so in their new place with the first paint after a resize or a
+// change of mode, together, whatever the canvas's presenter is doing; painted one by one, each
+// would wait for a paint of the presenter. The window's own area is painted after the draw under
+// way, too: under Wine a draw of the presenter begun for the pane's size before a layout was seen
+// to reach where the pane no longer lies, between the bars. The children must draw with the drawing lock alone (the widgets do): a
 // canvas takes its own lock before it.
 //
 // Threads: the windows' thread.

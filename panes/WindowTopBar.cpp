@@ -7,6 +7,7 @@
 #include "common/Localization.h"
 #include "common/ScreenScale.h"
 #include "common/TipInfo.h"
+#include "framework/PaintNow.h"
 #include "panes/AboutDialog.h"
 #include "panes/BarControls.h"
 #include "resources/Resource.h"
@@ -151,6 +152,13 @@ void WindowTopBar::RequestMode(IWindow* clicked, UiMode mode)
     }
     button->SetState(ButtonState::Selected);
     m_selectedModeButton = button;
+    // The highlight is drawn now, with its turn at the drawing lock, beside the other bars of the
+    // mode: a button's own draw gives way to the canvas's presenter and comes back on a repaint,
+    // which a busy machine may put off past a run of quick clicks.
+    HWND bar = nullptr;
+    if (SUCCEEDED(m_window->GetWindowHandle(&bar))) {
+        GraphicsApiHelpers::PaintNow(nullptr, {bar});
+    }
 }
 
 void WindowTopBar::ShowAbout()

@@ -1,8 +1,15 @@
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "BarTestSupport.h"
 #include "common/AppDirectory.h"
 #include "common/TipInfo.h"
+#include "framework/DrawingTurn.h"
+#include "framework/GraphicsApiHelpers.h"
 #include "panes/WindowTopBar.h"
 #include "testing/DialogDriver.h"
 #include "testing/MessagePump.h"
@@ -182,6 +189,37 @@ TEST_F(TopBarTest, AboutOpensTheAboutWindowOverTheMainWindow)
     EXPECT_EQ(m_mainHandle, owner);
     EXPECT_EQ(ButtonState::Normal, StateOf(about));
     EXPECT_TRUE(TakeCommands().empty());
+}
+
+// A click on a mode button while another thread draws paint step after paint step, as the
+// canvas's presenter does while frames come: the highlight has moved on the screen by the time
+// the click is handled, without a message more, as the other bars of the mode are.
+TEST_F(TopBarTest, TheHighlightShowsOnceTheClickIsHandledWhileAnotherThreadDraws)
+{
+    constexpr uint32_t kSelected = 0xA4CDFF;
+    std::atomic<bool> stop{false};
+    std::thread drawer([&] {
+        while (!stop) {
+            {
+                const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            Quillmark::GraphicsApiHelpers::DrawingTurn::GiveWayToAskedTurns();
+        }
+    });
+    const struct {
+        HWND* on;
+        HWND* off;
+    } clicks[] = {{&m_drawing, &m_live}, {&m_playback, &m_drawing}, {&m_live, &m_playback}};
+    for (const auto& click : clicks) {
+        Click(*click.on);
+        // Long enough for a draw done to reach the screen; no message is handled meanwhile.
+        Sleep(150);
+        EXPECT_EQ(kSelected, PixelOf(*click.on, 3, 20));
+        EXPECT_NE(kSelected, PixelOf(*click.off, 3, 20));
+    }
+    stop = true;
+    drawer.join();
 }
 
 } // namespace QuillmarkTest
