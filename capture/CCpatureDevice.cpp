@@ -1,3 +1,10 @@
+// The one capture device of the process: the camera list's devices, the capture filter and its
+// format, the preview and capture graphs built, run, stopped and torn down, and the interface
+// queries. Its camera controls are in CCpatureDeviceControls.cpp, the live camera object's flat
+// functions in CCpatureDeviceFunctions.cpp.
+//
+// Threads: as the class says (CCpatureDevice.h): opens on the preview pane's start-up thread or
+// the user-interface thread, the rest on the user-interface thread, under the device's lock.
 #include "capture/CCpatureDevice.h"
 
 #include <cstdio>
@@ -17,9 +24,6 @@
 namespace Quillmark {
 
 namespace {
-
-// The capture device of the process, made before the program starts and destroyed at exit.
-CCpatureDevice g_captureDevice;
 
 constexpr char kInitCapFilters[] = "CCpatureDevice::InitCapFilters";
 constexpr char kBuildPreviewGraph[] = "CCpatureDevice::BuildPreviewGraph";
@@ -44,16 +48,8 @@ void Trace(const char* operation, const char* message, HRESULT hr)
     OutputDebugStringA(line.c_str());
 }
 
-// The camera maker's register unit, tried before the zoom unit for register access.
-constexpr GUID kRegisterUnitSet = {0x0FB885C3, 0x68C2, 0x4547, {0x90, 0xF7, 0x8F, 0x47, 0x57, 0x9D, 0x95, 0xFC}};
-constexpr ULONG kRegisterAddressProperty = 2;
-constexpr ULONG kRegisterValueProperty = 3;
-
 // How long a start may take to settle before the preview counts as running.
 constexpr LONG kRunSettleMilliseconds = 2000;
-
-// The still-trigger flags of IAMVideoControl::SetMode.
-constexpr long kStillTriggerMode = VideoControlFlag_Trigger | VideoControlFlag_ExternalTriggerEnable;
 
 // The result of a graph's Run or Pause once it has settled: a graph may finish starting its
 // filters after the call answers (Wine's always does), and a filter that cannot start shows in
@@ -753,216 +749,6 @@ void CCpatureDevice::GetFrameCounts(long* dropped, long* notDropped) const
     if (notDropped != nullptr) {
         *notDropped = m_notDroppedCount;
     }
-}
-
-HRESULT CCpatureDevice::SetFocus(long value)
-{
-    ComPtr<IAMCameraControl> control;
-    HRESULT hr = QueryCaptureFilter(IID_IAMCameraControl, reinterpret_cast<void**>(&control));
-    long minimum = 0;
-    long maximum = 0;
-    long step = 0;
-    long standard = 0;
-    long flags = 0;
-    if (SUCCEEDED(hr)) {
-        hr = control->GetRange(CameraControl_Focus, &minimum, &maximum, &step, &standard, &flags);
-    }
-    if (FAILED(hr) || value < minimum || value > maximum) {
-        return E_FAIL;
-    }
-    return control->Set(CameraControl_Focus, value, CameraControl_Flags_Manual);
-}
-
-HRESULT CCpatureDevice::TriggerStill()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!m_captureFilter || !m_builder) {
-        return E_FAIL;
-    }
-    ComPtr<IAMVideoControl> control;
-    HRESULT hr = m_captureFilter->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control));
-    ComPtr<IPin> still;
-    if (SUCCEEDED(hr)) {
-        hr = m_builder->FindPin(m_captureFilter.Get(), PINDIR_OUTPUT, &PIN_CATEGORY_STILL, nullptr, FALSE, 0, &still);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = control->SetMode(still.Get(), kStillTriggerMode);
-    }
-    return hr;
-}
-
-// One request to the register unit, then the zoom unit, each on nodes 2 and 3, until one
-// answers S_OK.
-HRESULT CCpatureDevice::RegisterRequest(ULONG propertyId, bool get, void* data, ULONG size)
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!m_extensionUnit) {
-        return E_FAIL;
-    }
-    HRESULT hr = E_FAIL;
-    for (const GUID* set : {&kRegisterUnitSet, &kZoomExtensionUnitSet}) {
-        for (ULONG node : {2UL, 3UL}) {
-            hr = ExtensionUnitRequest(m_extensionUnit.Get(), *set, propertyId, node, get, data, size);
-            if (hr == S_OK) {
-                return hr;
-            }
-        }
-    }
-    return hr;
-}
-
-HRESULT CCpatureDevice::WriteRegister(USHORT address, BYTE value)
-{
-    HRESULT hr = RegisterRequest(kRegisterAddressProperty, false, &address, sizeof(address));
-    if (SUCCEEDED(hr)) {
-        hr = RegisterRequest(kRegisterValueProperty, false, &value, sizeof(value));
-    }
-    return hr;
-}
-
-HRESULT CCpatureDevice::ReadRegister(USHORT address, BYTE* value)
-{
-    if (value == nullptr) {
-        return E_POINTER;
-    }
-    HRESULT hr = RegisterRequest(kRegisterAddressProperty, false, &address, sizeof(address));
-    if (SUCCEEDED(hr)) {
-        hr = RegisterRequest(kRegisterValueProperty, true, value, sizeof(*value));
-    }
-    return hr;
-}
-
-int OpenCaptureDevice(int videoIndex, int audioIndex, IVantrixCamCallback* callback)
-{
-    // The caller's apartment, or a new one on a thread without COM.
-    CoInitialize(nullptr);
-    IDeviceEnumerator* cameras = DeviceEnumeratorImpl::GetInstance();
-    ComPtr<IDeviceInfo> video;
-    if (FAILED(cameras->GetDevice(videoIndex, true, &video))) {
-        return -1;
-    }
-    // The camera list keeps no audio devices, so no audio device is passed.
-    ComPtr<IDeviceInfo> audio;
-    cameras->GetDevice(audioIndex, false, &audio);
-    return SUCCEEDED(g_captureDevice.Open(callback, video.Get(), audio.Get())) ? 0 : -1;
-}
-
-int CloseCaptureDevice()
-{
-    return g_captureDevice.Close();
-}
-
-int GetCaptureCameraControl(IAMCameraControl** control)
-{
-    return SUCCEEDED(QueryCaptureCameraControl(control)) ? 0 : -1;
-}
-
-int GetCaptureVideoProcAmp(IAMVideoProcAmp** amplifier)
-{
-    return SUCCEEDED(QueryCaptureVideoProcAmp(amplifier)) ? 0 : -1;
-}
-
-int GetCaptureKsControl(IKsControl** control)
-{
-    return SUCCEEDED(QueryCaptureKsControl(control)) ? 0 : -1;
-}
-
-HRESULT InitCaptureDevice()
-{
-    return InitCaptureDeviceWithCallback(nullptr);
-}
-
-HRESULT InitCaptureDeviceWithCallback(IVantrixCamCallback* callback)
-{
-    CoInitialize(nullptr);
-    const HRESULT hr = g_captureDevice.EnumerateDevices();
-    return FAILED(hr) ? hr : g_captureDevice.OpenFirstDevice(callback);
-}
-
-void SetCaptureModuleInstance(HINSTANCE instance)
-{
-    DeviceEnumeratorImpl::SetNotifierModule(instance);
-}
-
-HRESULT StartCaptureDeviceCapture()
-{
-    g_captureDevice.StopPreview();
-    return g_captureDevice.StartCapture() ? S_OK : E_FAIL;
-}
-
-HRESULT StopCaptureDeviceCapture()
-{
-    if (!g_captureDevice.StopCapture()) {
-        return E_FAIL;
-    }
-    return g_captureDevice.BuildPreviewGraph() && g_captureDevice.StartPreview() ? S_OK : E_FAIL;
-}
-
-HRESULT ChangeCaptureFormat(const AM_MEDIA_TYPE* type)
-{
-    return g_captureDevice.ChangeFormat(type);
-}
-
-HRESULT GetCaptureStreamConfig(IAMStreamConfig** config)
-{
-    return g_captureDevice.GetStreamConfig(config);
-}
-
-void GetCaptureFrameCounts(long* dropped, long* notDropped)
-{
-    g_captureDevice.GetFrameCounts(dropped, notDropped);
-}
-
-HRESULT QueryCaptureCameraControl(IAMCameraControl** control)
-{
-    return g_captureDevice.QueryCaptureFilter(IID_IAMCameraControl, reinterpret_cast<void**>(control));
-}
-
-HRESULT QueryCaptureVideoProcAmp(IAMVideoProcAmp** amplifier)
-{
-    return g_captureDevice.QueryCaptureFilter(IID_IAMVideoProcAmp, reinterpret_cast<void**>(amplifier));
-}
-
-HRESULT QueryCaptureKsControl(IKsControl** control)
-{
-    return g_captureDevice.QueryCaptureFilter(IID_IKsControl, reinterpret_cast<void**>(control));
-}
-
-HRESULT SetCaptureFocus(long value)
-{
-    return g_captureDevice.SetFocus(value);
-}
-
-HRESULT TriggerCaptureStill()
-{
-    return g_captureDevice.TriggerStill();
-}
-
-HRESULT WriteCaptureRegister(USHORT address, BYTE value)
-{
-    return g_captureDevice.WriteRegister(address, value);
-}
-
-HRESULT ReadCaptureRegister(USHORT address, BYTE* value)
-{
-    return g_captureDevice.ReadRegister(address, value);
-}
-
-HRESULT WriteCaptureLogFile(const wchar_t* text)
-{
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH || text == nullptr) {
-        return E_FAIL;
-    }
-    const std::wstring path = std::wstring(folder) + L"USB_Microscope_log.txt";
-    FILE* file = _wfopen(path.c_str(), L"w+,ccs=utf-8");
-    if (file == nullptr) {
-        return E_FAIL;
-    }
-    fputws(text, file);
-    fclose(file);
-    return S_OK;
 }
 
 } // namespace Quillmark

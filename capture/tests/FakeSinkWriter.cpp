@@ -7,16 +7,18 @@
 #include <mfapi.h>
 #include <mferror.h>
 
+#include "capture/tests/FakeSourceReader.h"
+
 namespace Quillmark::CaptureTests {
 
 namespace {
 
 // A source reader that passes every call on to another but fails its type or each read; what
 // broke it runs at the first failure.
-class BrokenReader final : public ComBase<QiList<IMFSourceReader, QiListNil>> {
+class BrokenReader final : public PassingReader {
 public:
     BrokenReader(IMFSourceReader* reader, ReaderBreak where, HRESULT failure, std::function<void()> broken)
-        : m_reader(reader), m_where(where), m_failure(failure), m_broken(std::move(broken))
+        : PassingReader(reader), m_where(where), m_failure(failure), m_broken(std::move(broken))
     {
     }
 
@@ -26,43 +28,14 @@ public:
         if (m_where == ReaderBreak::Reads) {
             return Fail();
         }
-        return m_reader->ReadSample(stream, flags, index, streamFlags, time, sample);
-    }
-    HRESULT STDMETHODCALLTYPE Flush(DWORD stream) override { return m_reader->Flush(stream); }
-    HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD stream, BOOL* selected) override
-    {
-        return m_reader->GetStreamSelection(stream, selected);
-    }
-    HRESULT STDMETHODCALLTYPE SetStreamSelection(DWORD stream, BOOL selected) override
-    {
-        return m_reader->SetStreamSelection(stream, selected);
-    }
-    HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD stream, DWORD index, IMFMediaType** type) override
-    {
-        return m_reader->GetNativeMediaType(stream, index, type);
+        return PassingReader::ReadSample(stream, flags, index, streamFlags, time, sample);
     }
     HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD stream, IMFMediaType** type) override
     {
         if (m_where == ReaderBreak::Type) {
             return Fail();
         }
-        return m_reader->GetCurrentMediaType(stream, type);
-    }
-    HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD stream, DWORD* reserved, IMFMediaType* type) override
-    {
-        return m_reader->SetCurrentMediaType(stream, reserved, type);
-    }
-    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID format, REFPROPVARIANT position) override
-    {
-        return m_reader->SetCurrentPosition(format, position);
-    }
-    HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD stream, REFGUID service, REFIID iid, void** object) override
-    {
-        return m_reader->GetServiceForStream(stream, service, iid, object);
-    }
-    HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD stream, REFGUID attribute, PROPVARIANT* value) override
-    {
-        return m_reader->GetPresentationAttribute(stream, attribute, value);
+        return PassingReader::GetCurrentMediaType(stream, type);
     }
 
 private:
@@ -74,7 +47,6 @@ private:
         return m_failure;
     }
 
-    ComPtr<IMFSourceReader> m_reader;
     ReaderBreak m_where;
     HRESULT m_failure;
     std::function<void()> m_broken;

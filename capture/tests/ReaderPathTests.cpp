@@ -1377,9 +1377,9 @@ TEST_F(ReaderPathTest, AFrameWaitingForItsTimeHoldsNoCloseUp)
 // Wine's source reader seen through a reader that holds the first ReadSample call made on another
 // thread than the one that made it (a callback's) before passing it on, until the test lets it
 // go: a read slow to return.
-class HeldReadReader final : public Quillmark::ComBase<Quillmark::QiList<IMFSourceReader, Quillmark::QiListNil>> {
+class HeldReadReader final : public Quillmark::CaptureTests::PassingReader {
 public:
-    explicit HeldReadReader(IMFSourceReader* reader) : m_reader(reader) {}
+    explicit HeldReadReader(IMFSourceReader* reader) : PassingReader(reader) {}
     ~HeldReadReader() override { Let(); }
 
     // Whether the held call came within the bound (it is still held).
@@ -1400,44 +1400,10 @@ public:
             WaitForSingleObject(m_let.Get(), INFINITE);
             m_holding = false;
         }
-        return m_reader->ReadSample(stream, flags, actual, streamFlags, timestamp, sample);
-    }
-    HRESULT STDMETHODCALLTYPE Flush(DWORD stream) override { return m_reader->Flush(stream); }
-    HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD stream, BOOL* selected) override
-    {
-        return m_reader->GetStreamSelection(stream, selected);
-    }
-    HRESULT STDMETHODCALLTYPE SetStreamSelection(DWORD stream, BOOL selected) override
-    {
-        return m_reader->SetStreamSelection(stream, selected);
-    }
-    HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD stream, DWORD index, IMFMediaType** type) override
-    {
-        return m_reader->GetNativeMediaType(stream, index, type);
-    }
-    HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD stream, IMFMediaType** type) override
-    {
-        return m_reader->GetCurrentMediaType(stream, type);
-    }
-    HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD stream, DWORD* reserved, IMFMediaType* type) override
-    {
-        return m_reader->SetCurrentMediaType(stream, reserved, type);
-    }
-    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID format, REFPROPVARIANT position) override
-    {
-        return m_reader->SetCurrentPosition(format, position);
-    }
-    HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD stream, REFGUID service, REFIID iid, void** object) override
-    {
-        return m_reader->GetServiceForStream(stream, service, iid, object);
-    }
-    HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD stream, REFGUID attribute, PROPVARIANT* value) override
-    {
-        return m_reader->GetPresentationAttribute(stream, attribute, value);
+        return PassingReader::ReadSample(stream, flags, actual, streamFlags, timestamp, sample);
     }
 
 private:
-    ComPtr<IMFSourceReader> m_reader;
     const DWORD m_maker = GetCurrentThreadId();
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_holding{false};

@@ -1,0 +1,461 @@
+// The canvas object's reader paths from the reader's answers on: a sample handed to the canvas
+// (converted to RGB32, paced by its time, dropped when it is from before a move or a little
+// earlier than one shown), the next read chosen under the object lock and asked once it is
+// free, the end of a stream (the sound's, or the clip's that rewinds it), the file's sound into
+// the audio renderer through the resampler, and the renderer's events.
+//
+// Threads: the reader's callbacks, on several of Wine's threads at once; a frame waits for its
+// time outside the object lock and is shown under it. The renderer's events come on Media
+// Foundation's standard work queue.
+#include "capture/CPreview.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include <mfapi.h>
+#include <mferror.h>
+
+#include "capture/ReaderPathStreams.h"
+
+namespace Quillmark {
+
+namespace {
+
+// Stream-sink events of the audio renderer.
+constexpr MediaEventType kSinkRequestSample = 305;
+constexpr MediaEventType kSinkPrerolled = 307;
+// How far apart in time (100-ns units) frames racing for the object lock can be: as many as the
+// reader has threads, a few frames' time at any usual rate.
+constexpr LONGLONG kRacingFramesReach = 10000000;
+
+LONGLONG Counter()
+{
+    LARGE_INTEGER value{};
+    QueryPerformanceCounter(&value);
+    return value.QuadPart;
+}
+
+LONGLONG CounterFrequency()
+{
+    LARGE_INTEGER value{};
+    QueryPerformanceFrequency(&value);
+    return value.QuadPart;
+}
+
+// One output of the transform into a sample of the caller's.
+HRESULT ProcessOutputInto(IMFTransform* transform, IMFSample* sample)
+{
+    MFT_OUTPUT_DATA_BUFFER data{};
+    data.pSample = sample;
+    DWORD status = 0;
+    const HRESULT hr = transform->ProcessOutput(0, 1, &data, &status);
+    if (data.pEvents != nullptr) {
+        data.pEvents->Release();
+    }
+    return hr;
+}
+
+} // namespace
+
+// --- Samples ---------------------------------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamIndex, DWORD streamFlags,
+                                                 LONGLONG timestamp, IMFSample* sample, void* context)
+{
+    const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Read, streamIndex);
+    if ((streamFlags & MF_SOURCE_READERF_ENDOFSTREAM) != 0 && context != nullptr) {
+        return ReaderEndOfStream(streamIndex, answer.MovesAtStart());
+    }
+    if (!m_pWriter && !m_pReader) {
+        return S_OK;
+    }
+    if (FAILED(status)) {
+        return status;
+    }
+    if (context == nullptr) {
+        return ReaderSoundSample(streamFlags, timestamp, sample);
+    }
+    ++m_samplesInProgress;
+    const HRESULT hr = ReaderSample(streamIndex, timestamp, sample, answer.MovesAtStart());
+    --m_samplesInProgress;
+    return hr;
+}
+
+HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Moves& taken)
+{
+    bool sound = false;
+    DWORD readOn = kNoRead;
+    {
+        CriticalSectionLock hold(m_objectLock);
+        sound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
+        if (sound && EndFileSound(taken)) {
+            readOn = NextReadStream();
+        }
+    }
+    if (sound) {
+        return ReadStream(readOn);
+    }
+    // An end handed out while a move waited is from before that move.
+    if (taken.waiting) {
+        return S_OK;
+    }
+    // Wine's reader runs its callbacks on several threads at once: frames handed out before the
+    // end may still wait for their time, or be about to. They are shown first.
+    while (m_samplesInProgress > 0 && !m_readerReads.LastMoves().waiting) {
+        if (WaitForSingleObject(m_pacingEnd.Get(), 1) == WAIT_OBJECT_0) {
+            break;
+        }
+    }
+    // A move asked or made since the end was handed out leaves the end behind, as it leaves a
+    // frame.
+    const ReaderRequests::Moves now = m_readerReads.LastMoves();
+    if (now.waiting || now.made != taken.made) {
+        return S_OK;
+    }
+    // An end whose read a move left unanswered when it flushed (quiet a while on a busy machine)
+    // may come only now, and would rewind the clip from the place the user chose. The reader
+    // tells: a read of the picture's stream answers the end again at the clip's end, and a frame
+    // of the place otherwise, which a paused clip shows as the seek's. The read is asked outside
+    // the object lock: Wine's may wait for its other threads, whose callbacks take that lock.
+    if (m_readerReads.TakeLateAnswer(taken)) {
+        return ReadStream(streamIndex);
+    }
+    // The rewind is not waited for: its flush's answer runs on another of the reader's threads.
+    // It is asked only while no move was asked or made since the end was handed out.
+    if (!m_readerReads.MoveUnlessMoving(0, taken)) {
+        return S_OK;
+    }
+    // Under the object lock: a close may be letting go of the clock on another thread.
+    CriticalSectionLock hold(m_objectLock);
+    m_soundEnded = false;
+    PauseReading();
+    if (m_pClock) {
+        m_pClock->Start(0);
+    }
+    Notify(NotifyEndOfStream, 0);
+    return S_OK;
+}
+
+HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
+                               const ReaderRequests::Moves& taken)
+{
+    LONGLONG due = 0;
+    DWORD readOn = kNoRead;
+    {
+        CriticalSectionLock hold(m_objectLock);
+        readOn = ReaderVideoSample(streamIndex, timestamp, sample, taken, &due);
+    }
+    if (due != 0) {
+        // A file's frame waits for its time without the object lock, so a close or an open from
+        // the user-interface thread does not wait as long as a jump in the file's times, and a
+        // seek's move, made at its flush's answer once that lock is free, does not wait for it
+        // either.
+        WaitUntilDue(due);
+        CriticalSectionLock hold(m_objectLock);
+        const ReaderRequests::Moves now = m_readerReads.LastMoves();
+        // Closed meanwhile, or a seek came meanwhile: the frame is from before it.
+        if (!m_pReader || now.waiting || now.made != taken.made) {
+            return S_OK;
+        }
+        readOn = ReaderVideoFrame(timestamp, sample);
+    }
+    // The next read is asked once the object lock is free: Wine's ReadSample may wait for the
+    // reader's other threads, whose callbacks, and a flush's answer that makes a seek's move,
+    // take that lock; so does the window's thread. A seek asked meanwhile did not wait for it:
+    // it is then not asked, as its answer would have come from before the seek.
+    return ReadStream(readOn, &taken);
+}
+
+// The audio renderer asks for the clip's sound as fast as it can take it, so the sound ends long
+// before the frames: its end ends only the sound, and the clip ends with its frames. The
+// renderer's requests read no more of it until the reader moves, and the first end goes on
+// reading as a frame would (it may have come in a frame's place); the others answer reads the
+// renderer asked. An end whose callback began before a move, or while one waited, is from before
+// it, however late it comes: the move's reads go on after it.
+bool CPreview::EndFileSound(const ReaderRequests::Moves& taken)
+{
+    const ReaderRequests::Moves now = m_readerReads.LastMoves();
+    if (taken.waiting || now.waiting || now.made != taken.made) {
+        return false;
+    }
+    return !m_soundEnded.exchange(true);
+}
+
+void CPreview::PostPlaybackTime(LONGLONG time)
+{
+    m_positionPerMille = m_duration > 0 ? time * 1000 / m_duration : 0;
+    Notify(NotifyPlaybackPosition, static_cast<LPARAM>(m_positionPerMille));
+    const int second = static_cast<int>(time / 10000000);
+    if (second != m_lastPlaybackSecond) {
+        m_lastPlaybackSecond = second;
+        FormatTime(m_timeText, second);
+        Notify(NotifyPlaybackTime, reinterpret_cast<LPARAM>(m_timeText));
+    }
+}
+
+DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
+                                  const ReaderRequests::Moves& taken, LONGLONG* due)
+{
+    *due = 0;
+    const ReaderRequests::Moves moves = m_readerReads.LastMoves();
+    if (taken.waiting || moves.waiting || moves.made != taken.made) {
+        // From before a move; the reads it holds back go on after it.
+        return kNoRead;
+    }
+    if (moves.made != m_movesSeen) {
+        m_movesSeen = moves.made;
+        m_moved = true;
+        m_seekTarget = moves.position;
+        m_playbackFirstSample = 1;
+        m_frameShown = false;
+    }
+    const bool fileSound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
+    if (sample == nullptr) {
+        return NextReadStream();
+    }
+    if (fileSound) {
+        PlayFileSound(sample);
+        return NextReadStream();
+    }
+    if (m_fileSource != 0 && timestamp < m_seekTarget) {
+        // Decoded before the place the reader moved to (from the key frame before it, or still
+        // from before the move): not shown. The frames go on to that place, also while reading
+        // is paused, as the seek's frame.
+        return m_readingEnabled != 0 ? kAnyStream : kFirstVideo;
+    }
+    if (m_playbackFirstSample != 0) {
+        m_playbackFirstSample = 0;
+        // After a move the times count from its place, not from the first frame that came: the
+        // reader's other threads may hand over an earlier one after it. From the open they count
+        // from the first sample.
+        m_playbackBaseTime = m_moved ? m_seekTarget : timestamp;
+        m_playbackStartCounter = Counter();
+    }
+    if (m_fileSource == 0) {
+        return ReaderVideoFrame(timestamp, sample);
+    }
+    // Paced: the frame is shown when its time has come since the first.
+    const LONGLONG time = timestamp - m_playbackBaseTime;
+    const LONGLONG frequency = CounterFrequency();
+    *due = m_playbackStartCounter + time / 10000000 * frequency + time % 10000000 * frequency / 10000000;
+    return kNoRead;
+}
+
+void CPreview::WaitUntilDue(LONGLONG due)
+{
+    while (Counter() < due && m_readingEnabled != 0 && !m_readerReads.LastMoves().waiting) {
+        if (WaitForSingleObject(m_pacingEnd.Get(), 1) == WAIT_OBJECT_0) {
+            return;
+        }
+    }
+}
+
+DWORD CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
+{
+    // Frames waiting for their time on several of the reader's threads race for the object
+    // lock: one whose later neighbour has shown already is not shown after it. A frame further
+    // back than such a neighbour can be starts a new run of times (a camera's, or a clip's, whose
+    // times start again), which is shown.
+    if (m_frameShown && timestamp < m_lastShownTime && m_lastShownTime - timestamp <= kRacingFramesReach) {
+        return NextReadStream();
+    }
+    m_frameShown = true;
+    m_lastShownTime = timestamp;
+    const LONGLONG time = timestamp - m_playbackBaseTime;
+    if (m_fileSource != 0) {
+        // From the place the reader last moved to, not from 0 again.
+        PostPlaybackTime(m_seekTarget + time);
+    }
+    HRESULT hr = S_OK;
+    ComPtr<IMFSample> frame;
+    if (m_pColorConverter) {
+        hr = ConvertFrame(sample, &frame);
+        m_drawDevice.SetFrameConverted(TRUE);
+    } else {
+        frame = sample;
+        m_drawDevice.SetFrameConverted(FALSE);
+    }
+    ComPtr<IMFMediaBuffer> input;
+    ComPtr<IMFMediaBuffer> output;
+    const D2D1_SIZE_U recording = m_drawDevice.GetRecordingSize();
+    if (SUCCEEDED(hr)) {
+        frame->SetSampleTime(time);
+        hr = frame->ConvertToContiguousBuffer(&input);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = MFCreateMemoryBuffer(recording.width * recording.height * 4, &output);
+    }
+    if (SUCCEEDED(hr)) {
+        m_drawDevice.DrawSample(input.Get(), output.Get());
+    }
+    if (SUCCEEDED(hr) && m_readerRecording != 0) {
+        if (m_recordingFirstSample != 0) {
+            m_recordingFirstSample = 0;
+            m_recordingBaseTime = timestamp;
+        }
+        const LONGLONG recorded = timestamp - m_recordingBaseTime;
+        frame->SetSampleTime(recorded);
+        if (!m_workerThread) {
+            m_workerThread.Reset(CreateThread(nullptr, 0, ReaderRecordingThread, this, 0, &m_workerThreadId));
+        }
+        hr = QueueRecordingFrame(frame.Get());
+        FormatTime(m_timeText, recorded / 10000000);
+        Notify(NotifyRecordingTime, reinterpret_cast<LPARAM>(m_timeText));
+        if (FAILED(hr)) {
+            wchar_t text[64];
+            std::swprintf(text, std::size(text), L"Write sample error hr=0x%x", static_cast<unsigned>(hr));
+            ShowMessage(text, L"Message");
+        }
+    }
+    return NextReadStream();
+}
+
+DWORD CPreview::NextReadStream() const
+{
+    if (!m_pReader) {
+        return kNoRead;
+    }
+    if (m_fileSource != 0) {
+        return m_readingEnabled != 0 ? kAnyStream : kNoRead;
+    }
+    return kFirstVideo;
+}
+
+HRESULT CPreview::ReadStream(DWORD stream, const ReaderRequests::Moves* taken)
+{
+    if (stream == kNoRead) {
+        return S_OK;
+    }
+    const HRESULT hr = taken != nullptr ? m_readerReads.ReadAfter(stream, *taken) : m_readerReads.Read(stream);
+    if (FAILED(hr)) {
+        PostError(hr);
+    }
+    return hr;
+}
+
+HRESULT CPreview::ConvertFrame(IMFSample* input, IMFSample** output)
+{
+    MFT_OUTPUT_STREAM_INFO info{};
+    HRESULT hr = m_pColorConverter->GetOutputStreamInfo(0, &info);
+    m_pColorConverter->ProcessMessage(MFT_MESSAGE_NOTIFY_BEGIN_STREAMING, 0);
+    m_pColorConverter->ProcessMessage(MFT_MESSAGE_NOTIFY_START_OF_STREAM, 0);
+    if (SUCCEEDED(hr)) {
+        hr = m_pColorConverter->ProcessInput(0, input, 0);
+    }
+    ComPtr<IMFSample> converted;
+    ComPtr<IMFMediaBuffer> buffer;
+    if (SUCCEEDED(hr)) {
+        hr = MFCreateSample(&converted);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = MFCreateMemoryBuffer(info.cbSize, &buffer);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = converted->AddBuffer(buffer.Get());
+    }
+    if (SUCCEEDED(hr)) {
+        hr = ProcessOutputInto(m_pColorConverter.Get(), converted.Get());
+    }
+    m_pColorConverter->ProcessMessage(MFT_MESSAGE_COMMAND_FLUSH, 0);
+    m_pColorConverter->ProcessMessage(MFT_MESSAGE_NOTIFY_END_OF_STREAM, 0);
+    m_pColorConverter->ProcessMessage(MFT_MESSAGE_NOTIFY_END_STREAMING, 0);
+    if (SUCCEEDED(hr)) {
+        LONGLONG value = 0;
+        if (SUCCEEDED(input->GetSampleTime(&value))) {
+            converted->SetSampleTime(value);
+        }
+        if (SUCCEEDED(input->GetSampleDuration(&value))) {
+            converted->SetSampleDuration(value);
+        }
+        *output = converted.Detach();
+    }
+    return hr;
+}
+
+HRESULT CPreview::PlayFileSound(IMFSample* sample)
+{
+    if (!m_pAudioStreamSink) {
+        return S_OK;
+    }
+    if (!m_pAudioTransform) {
+        return m_pAudioStreamSink->ProcessSample(sample);
+    }
+    HRESULT hr = m_pAudioTransform->ProcessInput(0, sample, 0);
+    while (SUCCEEDED(hr)) {
+        MFT_OUTPUT_STREAM_INFO info{};
+        m_pAudioTransform->GetOutputStreamInfo(0, &info);
+        constexpr DWORD kSmallestOutput = 128;
+        ComPtr<IMFSample> out;
+        ComPtr<IMFMediaBuffer> buffer;
+        hr = MFCreateSample(&out);
+        if (SUCCEEDED(hr)) {
+            hr = MFCreateMemoryBuffer(info.cbSize > kSmallestOutput ? info.cbSize : kSmallestOutput, &buffer);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = out->AddBuffer(buffer.Get());
+        }
+        if (FAILED(hr)) {
+            break;
+        }
+        hr = ProcessOutputInto(m_pAudioTransform.Get(), out.Get());
+        if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) {
+            return S_OK;
+        }
+        if (SUCCEEDED(hr)) {
+            hr = m_pAudioStreamSink->ProcessSample(out.Get());
+        }
+    }
+    return hr;
+}
+
+HRESULT CPreview::ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample)
+{
+    // A device that failed or ended sends no more: asking again would only spin this thread.
+    if ((streamFlags & (MF_SOURCE_READERF_ENDOFSTREAM | MF_SOURCE_READERF_ERROR)) != 0) {
+        return S_OK;
+    }
+    if (sample != nullptr) {
+        CriticalSectionLock hold(m_recordingLock);
+        if (m_audioFirstSample != 0) {
+            m_audioFirstSample = 0;
+            m_audioBaseTime = timestamp;
+        }
+        sample->SetSampleTime(timestamp - m_audioBaseTime);
+        if (m_readerRecording != 0 && m_pWriter) {
+            const HRESULT hr = m_pWriter->WriteSample(m_audioStreamIndex, sample);
+            if (FAILED(hr)) {
+                return hr;
+            }
+        }
+    }
+    // Asked without the recording lock, which the recording's stop takes on the window's thread:
+    // Wine's ReadSample may wait for the reader's other threads. A stop meanwhile has stopped the
+    // requests, and the read asks nothing.
+    return m_soundReads.Read(kFirstAudio);
+}
+
+HRESULT STDMETHODCALLTYPE CPreview::Invoke(IMFAsyncResult* result)
+{
+    ComPtr<IMFStreamSink> sink = m_pAudioStreamSink;
+    if (!sink) {
+        return S_OK;
+    }
+    ComPtr<IMFMediaEvent> event;
+    HRESULT hr = sink->EndGetEvent(result, &event);
+    MediaEventType type = MEUnknown;
+    if (SUCCEEDED(hr)) {
+        hr = event->GetType(&type);
+    }
+    if (SUCCEEDED(hr) && type == kSinkRequestSample && m_hasFileAudio && !m_soundEnded) {
+        // This runs on the standard queue. A refused request is asked again by the next one.
+        ReadOnWorkQueue(m_fileAudioStream);
+    } else if (SUCCEEDED(hr) && type == kSinkPrerolled && m_pClock) {
+        m_pClock->Start(0);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = sink->BeginGetEvent(this, nullptr);
+    }
+    return hr;
+}
+
+} // namespace Quillmark
