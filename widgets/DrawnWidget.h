@@ -6,6 +6,7 @@
 #include <d2d1.h>
 #include <dwrite.h>
 
+#include "common/UniqueHandle.h"
 #include "framework/ComPtr.h"
 #include "framework/IInitializable.h"
 #include "framework/IWindowLayoutChild.h"
@@ -27,6 +28,8 @@ namespace Quillmark {
 // process-wide drawing lock is waited for with a turn, at most for the draw under way, except
 // while the pointer is dragged in another window (a stroke on the canvas): the window's thread
 // then only tries it, since under Wine the positions it does not read meanwhile are merged away.
+// The picture of the last draw is kept, on the window's thread, and shown again by a paint of a
+// widget that has only moved since (GraphicsApiHelpers::PaintMovedNow).
 class DrawnWidget : public IWindowLayoutChild,
                     public IInitializable,
                     public WindowApiHelpers::WindowMessageHandler {
@@ -98,6 +101,13 @@ protected:
     GraphicsApiHelpers::WindowRenderTarget m_renderTarget;
 
 private:
+    struct BitmapTraits {
+        using Handle = HBITMAP;
+        static Handle Empty() noexcept { return nullptr; }
+        static bool IsValid(Handle handle) noexcept { return handle != nullptr; }
+        static void Close(Handle handle) noexcept { DeleteObject(handle); }
+    };
+
     struct Resources {
         ComPtr<ID2D1Factory> d2dFactory;
         ComPtr<IDWriteFactory> dwriteFactory;
@@ -112,6 +122,10 @@ private:
     // Whether a button is held down in a window other than this widget and the windows it lies in.
     bool PointerDraggedElsewhere() const;
     void LeavePending(Resources built);
+    // Copies what the window shows after a draw; ShowKeptPicture puts it back when the window's
+    // size is still the one drawn, and says whether it did.
+    void KeepShownPicture();
+    bool ShowKeptPicture();
     HRESULT TakePendingResources();
 
     const D2D1_RENDER_TARGET_TYPE m_renderTargetType;
@@ -120,6 +134,9 @@ private:
     HWND m_resourceWindow = nullptr;
     bool m_ready = false;
     bool m_drawFailing = false;
+
+    UniqueHandle<BitmapTraits> m_keptPicture;
+    SIZE m_keptSize{};
 
     std::mutex m_pendingLock;
     bool m_hasPending = false;
