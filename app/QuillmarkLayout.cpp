@@ -61,7 +61,8 @@ HRESULT QuillmarkLayout::UpdateLayout()
         hr = m_children[PreviewIndex]->SetSize(NotBelowZero(width - 2 * left), NotBelowZero(height - 2 * top));
     }
     // The bars are drawn in their new place at once, all together, and the window's background
-    // between them, where the pane may have lain; the pane's canvas draws itself.
+    // between them, where the pane may have lain; the pane's canvas draws itself. The bars keep
+    // their sizes but the top one, whose controls keep theirs.
     HWND main = nullptr;
     m_mainWindow->GetWindowHandle(&main);
     std::vector<HWND> bars;
@@ -71,7 +72,7 @@ HRESULT QuillmarkLayout::UpdateLayout()
             bars.push_back(handle);
         }
     }
-    GraphicsApiHelpers::PaintNow(main, bars);
+    GraphicsApiHelpers::PaintMovedNow(main, bars);
     return hr;
 }
 

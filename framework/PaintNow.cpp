@@ -1,11 +1,38 @@
 #include "framework/PaintNow.h"
 
 #include <mutex>
+#include <utility>
 
 #include "framework/DrawingTurn.h"
 #include "framework/GraphicsApiHelpers.h"
 
 namespace Quillmark::GraphicsApiHelpers {
+
+namespace {
+
+thread_local bool t_paintingMoved = false;
+
+} // namespace
+
+void PaintMovedNow(HWND window, const std::vector<HWND>& children)
+{
+    const bool outer = std::exchange(t_paintingMoved, true);
+    // At once, before the draw under way is over, which on a busy machine took long enough for
+    // the moved windows to show black; then again with the window's own area after that draw,
+    // which may have reached where they lie now.
+    for (const HWND child : children) {
+        if (child != nullptr) {
+            RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        }
+    }
+    PaintNow(window, children);
+    t_paintingMoved = outer;
+}
+
+bool PaintingMovedWindows()
+{
+    return t_paintingMoved;
+}
 
 void PaintNow(HWND window, const std::vector<HWND>& children)
 {

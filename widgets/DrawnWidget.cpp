@@ -6,6 +6,7 @@
 #include "common/ScreenScale.h"
 #include "framework/DrawingTurn.h"
 #include "framework/GraphicsApiHelpers.h"
+#include "framework/PaintNow.h"
 
 namespace Quillmark {
 
@@ -22,6 +23,43 @@ UINT ResourcesReadyMessage()
 }
 
 constexpr float kDefaultFontSize = 11.0f;
+
+struct WindowDeviceContext {
+    explicit WindowDeviceContext(HWND window) : window(window), dc(GetDC(window)) {}
+    ~WindowDeviceContext()
+    {
+        if (dc != nullptr) {
+            ReleaseDC(window, dc);
+        }
+    }
+    WindowDeviceContext(const WindowDeviceContext&) = delete;
+    WindowDeviceContext& operator=(const WindowDeviceContext&) = delete;
+
+    HWND window;
+    HDC dc;
+};
+
+// A memory device context compatible with another, the bitmap selected into it while it lasts.
+struct SelectedBitmap {
+    SelectedBitmap(HDC compatible, HBITMAP bitmap) : dc(bitmap != nullptr ? CreateCompatibleDC(compatible) : nullptr)
+    {
+        if (dc != nullptr) {
+            before = SelectObject(dc, bitmap);
+        }
+    }
+    ~SelectedBitmap()
+    {
+        if (dc != nullptr) {
+            SelectObject(dc, before);
+            DeleteDC(dc);
+        }
+    }
+    SelectedBitmap(const SelectedBitmap&) = delete;
+    SelectedBitmap& operator=(const SelectedBitmap&) = delete;
+
+    HDC dc;
+    HGDIOBJ before = nullptr;
+};
 
 } // namespace
 
@@ -245,7 +283,46 @@ HRESULT DrawnWidget::DrawWidget()
     }
     m_drawFailing = false;
     ClearRepaintBackoff();
+    KeepShownPicture();
     return hr;
+}
+
+void DrawnWidget::KeepShownPicture()
+{
+    HWND window = nullptr;
+    RECT client{};
+    if (!m_window || FAILED(m_window->GetWindowHandle(&window)) || !GetClientRect(window, &client)) {
+        return;
+    }
+    const SIZE size{client.right, client.bottom};
+    const WindowDeviceContext shown(window);
+    if (shown.dc == nullptr) {
+        return;
+    }
+    if (!m_keptPicture || size.cx != m_keptSize.cx || size.cy != m_keptSize.cy) {
+        m_keptPicture.Reset(CreateCompatibleBitmap(shown.dc, size.cx, size.cy));
+        m_keptSize = m_keptPicture ? size : SIZE{};
+    }
+    const SelectedBitmap copy(shown.dc, m_keptPicture.Get());
+    if (copy.dc == nullptr || !BitBlt(copy.dc, 0, 0, size.cx, size.cy, shown.dc, 0, 0, SRCCOPY)) {
+        m_keptSize = SIZE{};
+    }
+}
+
+bool DrawnWidget::ShowKeptPicture()
+{
+    HWND window = nullptr;
+    RECT client{};
+    if (!m_keptPicture || !m_window || FAILED(m_window->GetWindowHandle(&window)) || !GetClientRect(window, &client) ||
+        client.right != m_keptSize.cx || client.bottom != m_keptSize.cy || client.right == 0 || client.bottom == 0) {
+        return false;
+    }
+    const WindowDeviceContext shown(window);
+    if (shown.dc == nullptr) {
+        return false;
+    }
+    const SelectedBitmap copy(shown.dc, m_keptPicture.Get());
+    return copy.dc != nullptr && BitBlt(shown.dc, 0, 0, client.right, client.bottom, copy.dc, 0, 0, SRCCOPY) != FALSE;
 }
 
 bool DrawnWidget::StartsFailing()
@@ -255,6 +332,11 @@ bool DrawnWidget::StartsFailing()
 
 HRESULT DrawnWidget::OnPaint()
 {
+    // Moved, the widget shows what it drew last; a draw would take the window's thread through
+    // Direct3D for the same picture.
+    if (GraphicsApiHelpers::PaintingMovedWindows() && ShowKeptPicture()) {
+        return S_OK;
+    }
     return DrawClientArea();
 }
 

@@ -6,6 +6,7 @@
 #include <d2d1.h>
 #include <dwrite.h>
 
+#include "common/UniqueHandle.h"
 #include "framework/ComPtr.h"
 #include "framework/IInitializable.h"
 #include "framework/IWindowLayoutChild.h"
@@ -25,7 +26,8 @@ namespace Quillmark {
 // ready message arrives and then applies what callers set meanwhile. m_pendingLock guards
 // the pending slot and is the widget's only lock; nothing is called while it is held. The
 // process-wide drawing lock is only tried, never waited for (who waits for whom:
-// framework/DrawingTurn.h).
+// framework/DrawingTurn.h). The picture of the last draw is kept, on the window's thread, and
+// shown again by a paint of a widget that has only moved since (GraphicsApiHelpers::PaintMovedNow).
 class DrawnWidget : public IWindowLayoutChild,
                     public IInitializable,
                     public WindowApiHelpers::WindowMessageHandler {
@@ -96,6 +98,13 @@ protected:
     GraphicsApiHelpers::WindowRenderTarget m_renderTarget;
 
 private:
+    struct BitmapTraits {
+        using Handle = HBITMAP;
+        static Handle Empty() noexcept { return nullptr; }
+        static bool IsValid(Handle handle) noexcept { return handle != nullptr; }
+        static void Close(Handle handle) noexcept { DeleteObject(handle); }
+    };
+
     struct Resources {
         ComPtr<ID2D1Factory> d2dFactory;
         ComPtr<IDWriteFactory> dwriteFactory;
@@ -108,6 +117,10 @@ private:
     // True for the first failed draw after one that succeeded.
     bool StartsFailing();
     void LeavePending(Resources built);
+    // Copies what the window shows after a draw; ShowKeptPicture puts it back when the window's
+    // size is still the one drawn, and says whether it did.
+    void KeepShownPicture();
+    bool ShowKeptPicture();
     HRESULT TakePendingResources();
 
     const D2D1_RENDER_TARGET_TYPE m_renderTargetType;
@@ -116,6 +129,9 @@ private:
     HWND m_resourceWindow = nullptr;
     bool m_ready = false;
     bool m_drawFailing = false;
+
+    UniqueHandle<BitmapTraits> m_keptPicture;
+    SIZE m_keptSize{};
 
     std::mutex m_pendingLock;
     bool m_hasPending = false;
