@@ -172,18 +172,6 @@ std::optional<uint32_t> FrameShown(const Screenshot& canvas)
     return std::nullopt;
 }
 
-// Whether the window's children are placed for its client area as it is now: the pane lies as far
-// from the right and bottom edges as from the left and top, the bars' width and height apart.
-bool LaidOut(Journey& journey)
-{
-    RECT client{};
-    GetClientRect(journey.Main(), &client);
-    RECT pane{};
-    GetWindowRect(journey.Preview(), &pane);
-    MapWindowPoints(nullptr, journey.Main(), reinterpret_cast<POINT*>(&pane), 2);
-    return client.right - pane.right == pane.left && client.bottom - pane.bottom == pane.top;
-}
-
 // Looks at the window once the change is in effect and the window's children are placed for it,
 // until the canvas has shown two frames after the first one seen then; that look, or nothing when
 // the canvas showed no more within the time. A screenshot now and then misses a frame, which only
@@ -218,11 +206,6 @@ std::optional<WindowLook> LookTwoFramesOn(Journey& journey, const std::function<
     return std::nullopt;
 }
 
-bool InAny(const std::vector<RECT>& rects, POINT point)
-{
-    return std::any_of(rects.begin(), rects.end(), [&](const RECT& rect) { return PtInRect(&rect, point) != FALSE; });
-}
-
 // The bars' visible controls as they are placed now, on the screen, named by their tooltips.
 struct BarControl {
     HWND window;
@@ -237,28 +220,13 @@ std::vector<BarControl> BarControls(Journey& journey)
         tips[tip.control] = tip.text;
     }
     std::vector<BarControl> controls;
-    for (const HWND bar : journey.Program().Children()) {
-        if (bar == journey.Preview()) {
-            continue;
-        }
-        std::vector<HWND> children;
-        EnumChildWindows(
-            bar,
-            [](HWND child, LPARAM found) {
-                if (IsWindowVisible(child)) {
-                    reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&children));
-        for (const HWND child : children) {
-            BarControl control{child, {}, {}};
-            GetWindowRect(child, &control.screen);
-            const std::wstring tip = tips.count(child) != 0 ? tips[child] : std::wstring();
-            control.name = !tip.empty() ? "\"" + std::string(tip.begin(), tip.end()) + "\""
-                                        : "the control at " + PointText(POINT{control.screen.left, control.screen.top});
-            controls.push_back(control);
-        }
+    for (const HWND child : VisibleBarControls(journey)) {
+        BarControl control{child, {}, {}};
+        GetWindowRect(child, &control.screen);
+        const std::wstring tip = tips.count(child) != 0 ? tips[child] : std::wstring();
+        control.name = !tip.empty() ? "\"" + std::string(tip.begin(), tip.end()) + "\""
+                                    : "the control at " + PointText(POINT{control.screen.left, control.screen.top});
+        controls.push_back(control);
     }
     return controls;
 }

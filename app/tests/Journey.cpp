@@ -959,6 +959,41 @@ std::string PointText(POINT point)
     return "(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
 }
 
+bool InAny(const std::vector<RECT>& rects, POINT point)
+{
+    return std::any_of(rects.begin(), rects.end(), [&](const RECT& rect) { return PtInRect(&rect, point) != FALSE; });
+}
+
+bool LaidOut(Journey& journey)
+{
+    RECT client{};
+    GetClientRect(journey.Main(), &client);
+    RECT pane{};
+    GetWindowRect(journey.Preview(), &pane);
+    MapWindowPoints(nullptr, journey.Main(), reinterpret_cast<POINT*>(&pane), 2);
+    return client.right - pane.right == pane.left && client.bottom - pane.bottom == pane.top;
+}
+
+std::vector<HWND> VisibleBarControls(Journey& journey)
+{
+    std::vector<HWND> controls;
+    for (const HWND bar : journey.Program().Children()) {
+        if (bar == journey.Preview()) {
+            continue;
+        }
+        EnumChildWindows(
+            bar,
+            [](HWND child, LPARAM found) {
+                if (IsWindowVisible(child)) {
+                    reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&controls));
+    }
+    return controls;
+}
+
 bool Covered(const Screenshot& shot, POINT point, int radius, const std::function<bool(uint32_t rgb)>& test)
 {
     for (int dy = -radius; dy <= radius; ++dy) {

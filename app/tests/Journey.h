@@ -330,6 +330,17 @@ RECT SnapshotCopyPlace(HWND pane, const PicturePlace& picture);
 // "(x, y)" of a point, for test messages.
 std::string PointText(POINT point);
 
+// Whether any of the rectangles holds the point.
+bool InAny(const std::vector<RECT>& rects, POINT point);
+
+// Whether the main window's children are placed for its client area as it is now: the pane lies
+// as far from the right and bottom edges as from the left and top, the bars' width and height
+// apart.
+bool LaidOut(Journey& journey);
+
+// The visible controls of the main window's bars.
+std::vector<HWND> VisibleBarControls(Journey& journey);
+
 // Whether every pixel within the radius of the point passes the test.
 bool Covered(const Quillmark::Testing::Screenshot& shot, POINT point, int radius,
              const std::function<bool(uint32_t rgb)>& test);

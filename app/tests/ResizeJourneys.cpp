@@ -68,27 +68,6 @@ RECT ClientOnScreen(HWND window)
     return rect;
 }
 
-// The visible controls of the bars.
-std::vector<HWND> BarControls(Journey& journey)
-{
-    std::vector<HWND> controls;
-    for (const HWND bar : journey.Program().Children()) {
-        if (bar == journey.Preview()) {
-            continue;
-        }
-        EnumChildWindows(
-            bar,
-            [](HWND child, LPARAM found) {
-                if (IsWindowVisible(child)) {
-                    reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&controls));
-    }
-    return controls;
-}
-
 // The main window's client area as far as it is on the screen, in screen pixels.
 RECT ShownClientArea(HWND main)
 {
@@ -96,15 +75,6 @@ RECT ShownClientArea(HWND main)
     const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     IntersectRect(&client, &client, &screen);
     return client;
-}
-
-// Whether the pane lies as far from the client area's right and bottom edges as from its left and
-// top, the bars' width and height apart.
-bool LaidOut(Journey& journey)
-{
-    const RECT client = ClientOnScreen(journey.Main());
-    const RECT pane = ClientOnScreen(journey.Preview());
-    return client.right - pane.right == pane.left - client.left && client.bottom - pane.bottom == pane.top - client.top;
 }
 
 Read ReadScreen(Journey& journey, const std::vector<HWND>& controls, const std::function<bool()>& changed)
@@ -142,11 +112,6 @@ Screenshot PartOf(const Read& read, const RECT& rect)
         }
     }
     return pixels.empty() ? Screenshot{} : Screenshot::OfPixels(width, height, pixels.data());
-}
-
-bool InAny(const std::vector<RECT>& rects, POINT point)
-{
-    return std::any_of(rects.begin(), rects.end(), [&](const RECT& rect) { return PtInRect(&rect, point) != FALSE; });
 }
 
 // What a control shows in the read against its look before: nothing when it is alike, within a
@@ -346,7 +311,7 @@ TEST(ResizeJourney, EveryControlOfTheBarsShowsInItsNewPlaceByTheSecondReadOnceTh
     XServerPointer pointer;
     ASSERT_TRUE(pointer.Connected()) << pointer.Failure();
     const HWND main = journey.Main();
-    const std::vector<HWND> controls = BarControls(journey);
+    const std::vector<HWND> controls = VisibleBarControls(journey);
     ASSERT_FALSE(controls.empty()) << "the bars show no controls";
     // Away from the bars, and from the caption buttons the clicks go to.
     RECT client{};
