@@ -517,13 +517,16 @@ int RunPenOn(bool board, const PenOptions& options)
 // The page's edits (mode pen with --edits): on a page of 600 strokes, how soon an undo of the
 // last stroke and its redo show, and the window's thread's longest wait meanwhile; how soon a
 // snapshot's file is written, and the window's thread's longest wait meanwhile; the resident
-// memory over 1,000 strokes with an undo and a redo every 20 and Erase All every 200, and over 20
-// snapshots. Each time runs from the moment the click's button went up.
+// memory over 60 undo and redo pairs on that page, over 1,000 strokes with an undo and a redo
+// every 20, an eraser stroke every 50 and Erase All every 200, and over 20 snapshots. Each time
+// runs from the moment the click's button went up.
 constexpr int kEditedPageStrokes = 600;
 constexpr int kEditRounds = 5;
 constexpr int kSnapshotsTimed = 3;
+constexpr int kSoakPairs = 60;
 constexpr int kSoakStrokes = 1000;
 constexpr int kSoakUndoEvery = 20;
+constexpr int kSoakEraserEvery = 50;
 constexpr int kSoakEraseEvery = 200;
 constexpr int kSoakSnapshots = 20;
 constexpr int kDashColumns = 20;
@@ -654,14 +657,34 @@ int RunEditsOn(bool board, const PenOptions& options)
     }
 
     const HANDLE process = journey.Program().Process();
+    std::printf("  resident memory (and the program's own committed memory) over %d undo and redo pairs on the "
+                "page (machine load %s):\n    %s at the start",
+                kSoakPairs, MachineLoad().c_str(), MemoryNow(pid, process).c_str());
+    for (int pair = 0; pair < kSoakPairs; ++pair) {
+        journey.Click(L"Undo");
+        journey.Click(L"Redo");
+        if ((pair + 1) % 20 == 0) {
+            std::printf(", %s after %d", MemoryNow(pid, process).c_str(), pair + 1);
+        }
+    }
+    journey.Pause(3000);
+    std::printf(", %s once settled\n", MemoryNow(pid, process).c_str());
+
     std::printf("  resident memory (and the program's own committed memory) over %d strokes, an undo and a redo "
-                "every %d, Erase All every %d (machine load %s):\n    %s at the start",
-                kSoakStrokes, kSoakUndoEvery, kSoakEraseEvery, MachineLoad().c_str(), MemoryNow(pid, process).c_str());
+                "every %d, an eraser stroke every %d, Erase All every %d (machine load %s):\n    %s at the start",
+                kSoakStrokes, kSoakUndoEvery, kSoakEraserEvery, kSoakEraseEvery, MachineLoad().c_str(),
+                MemoryNow(pid, process).c_str());
     for (int stroke = 0; stroke < kSoakStrokes; ++stroke) {
         Dash(journey, place, stroke % kSoakEraseEvery, kSoakEraseEvery);
         if ((stroke + 1) % kSoakUndoEvery == 0) {
             journey.Click(L"Undo");
             journey.Click(L"Redo");
+        }
+        if ((stroke + 1) % kSoakEraserEvery == 0) {
+            // Over the stroke just drawn, then the pen again.
+            journey.Click(L"Eraser");
+            Dash(journey, place, stroke % kSoakEraseEvery, kSoakEraseEvery);
+            journey.Click(L"Freehand");
         }
         if ((stroke + 1) % kSoakEraseEvery == 0) {
             journey.Click(L"Erase all/selection");
