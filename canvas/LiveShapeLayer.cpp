@@ -321,8 +321,7 @@ bool LiveShapeLayer::BringFinishedUpToDate(AnnotationDocument& document, Finishe
     }
     m_finishedShapes.assign(done.begin(), settledEnd);
     if (!BringBaseForward(document, settled)) {
-        // The finished picture is right without it; the base is made again as shapes come.
-        m_base = nullptr;
+        // The finished picture is right without it; the base is drawn again as shapes come.
         m_baseCount = 0;
     }
     return true;
@@ -332,17 +331,14 @@ bool LiveShapeLayer::DrawFinishedAnew(const AnnotationDocument& document, size_t
 {
     size_t from = 0;
     m_finished->BeginDraw();
-    if (m_base && m_baseCount <= shared) {
+    if (m_baseCount > 0 && m_baseCount <= shared) {
         DrawPicture(m_finished.Get(), m_base.Get());
         from = m_baseCount;
     } else {
         m_finished->Clear(kTransparent);
         m_baseCount = 0;
-        if (settled <= kUndoReach) {
-            m_base = nullptr;
-        } else {
-            // The base is set from the picture on its way, for the next undo. Its surface is kept:
-            // the shapes keep what they made for a target, and with it the target.
+        if (settled > kUndoReach) {
+            // The base is set from the picture on its way, for the next undo.
             const size_t baseCount = settled - kUndoReach;
             document.DrawDone(m_finished.Get(), 0, baseCount);
             if (FAILED(m_finished->EndDraw())) {
@@ -354,8 +350,6 @@ bool LiveShapeLayer::DrawFinishedAnew(const AnnotationDocument& document, size_t
                 DrawPicture(m_base.Get(), m_finished.Get());
                 if (SUCCEEDED(m_base->EndDraw())) {
                     m_baseCount = baseCount;
-                } else {
-                    m_base = nullptr;
                 }
             }
             m_finished->BeginDraw();
@@ -370,14 +364,13 @@ bool LiveShapeLayer::BringBaseForward(const AnnotationDocument& document, size_t
     if (settled < m_baseCount + kUndoReach + kBaseSlack) {
         return true;
     }
-    const bool made = !m_base;
-    if (made && !MakeLayerSurface(m_layer.Get(), m_base)) {
+    const bool showsNone = m_baseCount == 0;
+    if (!m_base && !MakeLayerSurface(m_layer.Get(), m_base)) {
         return false;
     }
     m_base->BeginDraw();
-    if (made) {
+    if (showsNone) {
         m_base->Clear(kTransparent);
-        m_baseCount = 0;
     }
     document.DrawDone(m_base.Get(), m_baseCount, settled - kUndoReach);
     if (FAILED(m_base->EndDraw())) {

@@ -24,7 +24,7 @@ namespace Quillmark {
 // as many): a change that keeps the shapes the base shows starts from a copy of it and draws
 // only the shapes after them. A change that takes away more draws the page once, and the base is
 // set again from the picture drawn then. The base is made once the page holds more shapes than
-// it leaves out, and brought forward a few shapes at a time as shapes are finished. The layer rendered whole is a copy of that picture with the current shape
+// it leaves out, brought forward a few shapes at a time as shapes are finished, and kept. The layer rendered whole is a copy of that picture with the current shape
 // and the text box over it; where the layer shows the picture alone already (at a stroke's press)
 // or the picture and the shape just finished on it (at a stroke's release), only the new current
 // shape is drawn over it.
@@ -125,7 +125,11 @@ private:
     ComPtr<ID2D1BitmapRenderTarget> m_finished;
     // The shapes the finished picture shows, in the order they were drawn on it.
     AnnotationDocument::Shapes m_finishedShapes;
-    // The finished shapes that the base shows: the first m_baseCount of m_finishedShapes.
+    // The finished shapes that the base shows: the first m_baseCount of m_finishedShapes; with 0 it
+    // shows none, whatever its pixels hold. Its surface, once made, is kept as long as the layer and
+    // drawn on again rather than made anew: every shape drawn on a surface keeps what it made for
+    // it, and with that the surface, so a surface made anew would leave the old one held by the
+    // shapes it showed.
     ComPtr<ID2D1BitmapRenderTarget> m_base;
     size_t m_baseCount = 0;
     ComPtr<ID2D1BitmapRenderTarget> m_ink;

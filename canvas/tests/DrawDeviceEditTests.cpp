@@ -371,9 +371,16 @@ protected:
 
     void DrawPage()
     {
+        DrawStrokes(0, kStrokes);
+        ASSERT_EQ(static_cast<size_t>(kStrokes), Probe::DoneCount(*m_canvas));
+    }
+
+    // The page's strokes from the first up to the last, the last left out.
+    void DrawStrokes(int first, int last)
+    {
         m_canvas->SetTool(ShapeKindFreehand);
         constexpr uint32_t kColors[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF};
-        for (int stroke = 0; stroke < kStrokes; ++stroke) {
+        for (int stroke = first; stroke < last; ++stroke) {
             Probe::SetPen(*m_canvas, 6.0f, D2D1::ColorF(kColors[stroke % 5], 0.5f));
             const float y = 80.0f + static_cast<float>((stroke * 37) % 320);
             Press(40.0f + static_cast<float>(stroke % 7) * 10.0f, y);
@@ -382,7 +389,11 @@ protected:
             }
             Release(600.0f, y);
         }
-        ASSERT_EQ(static_cast<size_t>(kStrokes), Probe::DoneCount(*m_canvas));
+    }
+
+    void Settle()
+    {
+        Testing::PumpMessagesUntil([&] { return !Probe::RedrawPending(*m_canvas); }, 30000);
     }
 
     // The window as it shows now, and as it shows once its layer is drawn anew from the shapes.
@@ -461,6 +472,51 @@ TEST_F(DrawDeviceFullPageTest, AnUndoOnAFullPageIsDrawnByThePresenterWithoutDraw
     }
     EXPECT_GT(changed, 0) << "the undone stroke still shows";
     EXPECT_EQ(0, whitened) << "the undo drew the first stroke again";
+}
+
+TEST_F(DrawDeviceFullPageTest, APageUndoneFarAndDrawnOnAgainKeepsOnePictureOfItsEarlierStrokes)
+{
+    DrawPage();
+    Settle();
+    // Held here too, so that a surface let go of cannot hand its address to a new one.
+    std::vector<ComPtr<ID2D1BitmapRenderTarget>> bases;
+    const auto note = [&] {
+        ID2D1BitmapRenderTarget* base = Probe::BaseSurface(*m_canvas);
+        const auto same = [&](const ComPtr<ID2D1BitmapRenderTarget>& noted) { return noted.Get() == base; };
+        if (base != nullptr && std::none_of(bases.begin(), bases.end(), same)) {
+            bases.emplace_back(base);
+        }
+    };
+    note();
+    ASSERT_EQ(1u, bases.size()) << "a page of " << kStrokes << " strokes has a picture to undo from";
+    constexpr int kCycles = 3;
+    constexpr int kUndone = 30;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        for (int undo = 0; undo < kUndone; ++undo) {
+            ASSERT_EQ(S_OK, m_canvas->Undo());
+        }
+        Settle();
+        note();
+        DrawStrokes(kStrokes - kUndone, kStrokes);
+        Settle();
+        note();
+    }
+    // Each picture made anew stays held by the strokes drawn on it, a layer's size each time.
+    EXPECT_EQ(1u, bases.size()) << "pictures of the earlier strokes made over " << kCycles << " rounds";
+
+    // The picture drawn on again shows what an undo starts from, and one that shows none is not
+    // drawn from.
+    for (int undo = 0; undo < 5; ++undo) {
+        ASSERT_EQ(S_OK, m_canvas->Undo());
+        Settle();
+    }
+    ExpectShownAsDrawnAnew("five undos on the picture drawn again");
+    for (int undo = 0; undo < kUndone; ++undo) {
+        ASSERT_EQ(S_OK, m_canvas->Undo());
+    }
+    ExpectShownAsDrawnAnew("undos past the picture");
+    DrawStrokes(kStrokes - kUndone - 5, kStrokes);
+    ExpectShownAsDrawnAnew("the page drawn again after them");
 }
 
 class DrawDeviceEraseTest : public DrawDeviceEditTest {
