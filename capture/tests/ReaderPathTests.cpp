@@ -980,16 +980,13 @@ TEST_F(ReaderPathTest, TheLongestSeekCallIsMeasured)
         ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
         ASSERT_TRUE(
             Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
-        LONGLONG longest = 0;
-        int long100 = 0;
+        std::vector<double> calls;
         for (int seek = 0; seek < kSeeks; ++seek) {
             const int place = seek * 373 % 1000;
             for (const int phase : {0, 1}) {
                 const LONGLONG start = CounterNow();
                 m_object->Seek(phase, place);
-                const LONGLONG took = CounterNow() - start;
-                longest = std::max(longest, took);
-                long100 += Milliseconds(took) >= 100.0 ? 1 : 0;
+                calls.push_back(Milliseconds(CounterNow() - start));
             }
             Testing::PumpMessagesFor(seek % 4 * 10);
             if (!CPreviewProbe::ReadingEnabled(*m_object.Get())) {
@@ -1000,8 +997,12 @@ TEST_F(ReaderPathTest, TheLongestSeekCallIsMeasured)
         for (std::thread& spinner : spinners) {
             spinner.join();
         }
-        std::printf("[ measured ] %s: longest seek call %.1f ms over %d seeks; %d of %d calls took 100 ms or more\n",
-                    busy ? "cores busy" : "as it is", Milliseconds(longest), kSeeks, long100, 2 * kSeeks);
+        std::sort(calls.begin(), calls.end());
+        const auto long100 = calls.end() - std::lower_bound(calls.begin(), calls.end(), 100.0);
+        std::printf("[ measured ] %s: seek calls over %d seeks: median %.1f ms, 99th percentile %.1f ms, longest "
+                    "%.1f ms; %d of %zu calls took 100 ms or more\n",
+                    busy ? "cores busy" : "as it is", kSeeks, calls[calls.size() / 2], calls[calls.size() * 99 / 100],
+                    calls.back(), static_cast<int>(long100), calls.size());
         EXPECT_EQ(S_OK, m_object->CloseCamera());
     }
 }
@@ -1285,6 +1286,110 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsWinesFedAudioRendererLeavesAreMeasure
                     opened.threads - first.threads, kSeeks, sought.handles - opened.handles,
                     sought.threads - opened.threads);
     }
+}
+
+// Answers the waiting work items put for it, counting them.
+class CountedCallback final : public Quillmark::ComBase<Quillmark::QiList<IMFAsyncCallback, Quillmark::QiListNil>> {
+public:
+    int Count() const { return m_count; }
+    HRESULT STDMETHODCALLTYPE GetParameters(DWORD*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(IMFAsyncResult*) override
+    {
+        ++m_count;
+        return S_OK;
+    }
+
+private:
+    std::atomic<int> m_count{0};
+};
+
+// A measurement (opt-in with QUILLMARK_LONG_SWEEPS): what 200 seeks of a clip with sound leave is
+// what its audio renderer leaves for the time it lived, seeks or none. Under Wine the handles
+// and threads are events and threads of the thread pool's waits: every waiting work item Wine
+// runs keeps its wait once it has run, also when it is cancelled then, and a bucket of 63 waits
+// keeps a thread and its event. The streaming audio renderer puts one each audio period,
+// whether its clock runs, is paused or is stopped. Counted for the clip with its 200 seeks, for
+// the clip played as long without a seek, for Wine's renderer alone fed silence as long, and for
+// 400 waiting work items alone, each put, its event set and its run waited for.
+TEST_F(ReaderPathTest, TheHandlesAndThreadsOfSeeksAreThoseOfTheTimeWinesAudioRendererLived)
+{
+    if (std::getenv("QUILLMARK_LONG_SWEEPS") == nullptr) {
+        GTEST_SKIP() << "a measurement: set QUILLMARK_LONG_SWEEPS";
+    }
+    constexpr int kSeeks = 200;
+    constexpr int kWaitingItems = 400;
+    const auto settled = [] {
+        Testing::PumpMessagesFor(8000);
+        return CountsNow();
+    };
+    const auto print = [](const char* what, const ProcessCounts& before, const ProcessCounts& after,
+                          ULONGLONG milliseconds) {
+        std::printf("[ measured ] %s (%.1f s): %+d handles, %+d threads\n", what, milliseconds / 1000.0,
+                    after.handles - before.handles, after.threads - before.threads);
+    };
+    const auto openClip = [&] {
+        m_window->Forget();
+        EXPECT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+        EXPECT_TRUE(
+            Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
+    };
+    openClip();
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+    ProcessCounts before = settled();
+    ULONGLONG start = GetTickCount64();
+    openClip();
+    for (int seek = 0; seek < kSeeks; ++seek) {
+        const int place = 100 + seek * 173 % 800;
+        m_object->Seek(0, place);
+        m_object->Seek(1, place);
+        Testing::PumpMessagesFor(seek % 3 * 10);
+        if (!CPreviewProbe::ReadingEnabled(*m_object.Get())) {
+            m_object->ResumeReading();
+        }
+    }
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+    const ULONGLONG lived = GetTickCount64() - start;
+    ProcessCounts after = settled();
+    print("the clip with sound opened, sought 200 times and closed", before, after, lived);
+
+    before = after;
+    start = GetTickCount64();
+    openClip();
+    Testing::PumpMessagesFor(static_cast<DWORD>(lived - std::min(lived, GetTickCount64() - start)));
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+    ULONGLONG took = GetTickCount64() - start;
+    after = settled();
+    print("the clip with sound opened, played on and closed", before, after, took);
+
+    before = after;
+    start = GetTickCount64();
+    {
+        const ComPtr<SilenceFeeder> feeder(new SilenceFeeder);
+        ASSERT_TRUE(feeder->Open());
+        Testing::PumpMessagesFor(static_cast<DWORD>(lived));
+        feeder->Close(false);
+    }
+    took = GetTickCount64() - start;
+    after = settled();
+    print("Wine's audio renderer alone, fed silence", before, after, took);
+
+    before = after;
+    start = GetTickCount64();
+    {
+        const ComPtr<CountedCallback> callback(new CountedCallback);
+        const Quillmark::KernelHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        for (int item = 0; item < kWaitingItems; ++item) {
+            ComPtr<IMFAsyncResult> result;
+            ASSERT_EQ(S_OK, MFCreateAsyncResult(nullptr, callback.Get(), nullptr, &result));
+            MFWORKITEM_KEY key = 0;
+            ASSERT_EQ(S_OK, MFPutWaitingWorkItem(event.Get(), 0, result.Get(), &key));
+            SetEvent(event.Get());
+            ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return callback->Count() > item; }, 10000));
+        }
+    }
+    took = GetTickCount64() - start;
+    after = settled();
+    print("400 of Wine's waiting work items, each run", before, after, took);
 }
 
 // The reader recording runs once at a time and ends as its stop ends it, also when the object is
