@@ -23,10 +23,11 @@ using Quillmark::Testing::Screenshot;
 
 namespace {
 
-// A character shows by the third read after its key on an idle machine: the read that may
-// come before the window's thread has taken the key, the one that may come before the
-// presenter's frame with it reaches the screen, and the one that shows it.
-constexpr int kReadsBound = 3;
+// A character shows by the fifth read after its key on an idle machine: the reads that may
+// come before the window's thread has taken the key, during the paint under way when it came
+// (a paint of the board's page takes about as long as a read of the screen), during the paint
+// that draws it, before that paint reaches the screen, and the one that shows it.
+constexpr int kReadsBound = 5;
 // Reads after which a character that has not shown is taken not to come at all: on a busy
 // machine a read takes tens of milliseconds, and the presenter can wait for a processor for
 // a second or more.
