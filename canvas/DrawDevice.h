@@ -355,14 +355,17 @@ private:
     void StepZoom(float step);
     D2D1_SIZE_U RecordingFrameSize() const;
 
-    // A press, a move or a release of the window's thread: handed to the tools at once when the
-    // canvas is free, otherwise kept until it is.
+    // A press, a move or a release of the window's thread, or a key or a character typed: handed
+    // to the tools at once when the canvas is free, otherwise kept until it is, in the order they
+    // came.
     struct PointerInput {
-        enum class Kind { Press, Move, Release };
+        enum class Kind { Press, Move, Release, Key, Character };
         Kind kind;
         std::vector<D2D1_POINT_2F> passed;
         float x;
         float y;
+        // The virtual key or the character.
+        UINT code = 0;
     };
     HRESULT TakePointer(PointerInput input);
     // Under CanvasLock: hands the tools the input that waited.

@@ -116,6 +116,12 @@ HRESULT DrawDevice::ApplyPointer(const PointerInput& input)
     case PointerInput::Kind::Move:
         m_tools.Move(Surface(), input.passed, input.x, input.y);
         return S_OK;
+    case PointerInput::Kind::Key:
+        m_tools.Key(Surface(), input.code);
+        return S_OK;
+    case PointerInput::Kind::Character:
+        m_tools.Character(Surface(), input.code);
+        return S_OK;
     default:
         return m_tools.Release(Surface(), input.x, input.y);
     }
@@ -168,18 +174,17 @@ HRESULT DrawDevice::OnEditCommand(UINT command)
     return m_tools.EditCommand(Surface(), command);
 }
 
+// The keys wait for the canvas in the pointer's queue: a key that waited for the paint under way
+// would hold the window's thread through a paint for every key typed meanwhile, and the last
+// character of a word typed on a busy machine would show seconds after its key.
 HRESULT DrawDevice::OnChar(UINT character)
 {
-    CanvasLock lock(*this);
-    m_tools.Character(Surface(), character);
-    return S_OK;
+    return TakePointer(PointerInput{PointerInput::Kind::Character, {}, 0.0f, 0.0f, character});
 }
 
 HRESULT DrawDevice::OnKeyDown(UINT virtualKey)
 {
-    CanvasLock lock(*this);
-    m_tools.Key(Surface(), virtualKey);
-    return S_OK;
+    return TakePointer(PointerInput{PointerInput::Kind::Key, {}, 0.0f, 0.0f, virtualKey});
 }
 
 HRESULT DrawDevice::SetTool(int32_t tool)

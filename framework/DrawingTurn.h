@@ -14,8 +14,9 @@ namespace Quillmark::GraphicsApiHelpers {
 //   (DrawDevice::CanvasLock), a tool's choice and the pointer's entering and leaving a canvas
 //   among them, and the main window's one-hold paint of its bars after a resize or a change of
 //   mode (GraphicsApiHelpers::PaintNow). What need not happen at once does not wait at all: the
-//   pointer's presses, moves and releases, when they find the canvas held, are queued in the
-//   order they came and reach the tools once it is free (DrawDevice); a widget's repaint that
+//   pointer's presses, moves and releases and the keys typed, when they find the canvas held,
+//   are queued in the order they came and reach the tools once it is free (DrawDevice); a
+//   widget's repaint that
 //   finds the drawing lock held asks for a turn for a while and comes back on a repaint timer
 //   (DrawnWidget), and a widget is drawn only when what it shows changed. It waits for no other
 //   thread's work: the camera is opened and closed on the pane's camera thread (CameraSwitch),

@@ -1,4 +1,5 @@
-/* The pointer of a virtual display, moved as a person's mouse moves it: through the X server.
+/* The pointer and the keyboard of a virtual display, used as a person's mouse and keys use them:
+ * through the X server.
  *
  * A person's mouse reaches a Wine program through the X server: each position once, as a
  * MotionNotify event, and Wine merges the motion events that queued up while the window's thread
@@ -26,9 +27,16 @@
  *                         moves to each next point MS milliseconds after the one before, and
  *                         lets go at the last point MS milliseconds after reaching it; answers
  *                         "ok <moves> moves, <late> us late at most" once it let go
+ *   type C ...            presses and lets go of the key of each character, given as its Unicode
+ *                         code point, in turn; with Shift held around it when the keyboard has
+ *                         the character on its shifted level. A character that no key of the
+ *                         keyboard gives is an error, and nothing of the request is typed.
  *
- * move, press and release are answered once the X server has handled them (XSync), so that the
- * caller can note the moment. A path keeps its own time: every step has an absolute deadline on
+ * Keys reach the window that has the X input focus, as a person's keys do: Wine turns them into
+ * WM_KEYDOWN, WM_CHAR and WM_KEYUP for its window that has the focus.
+ *
+ * move, press, release and type are answered once the X server has handled them (XSync), so that
+ * the caller can note the moment. A path keeps its own time: every step has an absolute deadline on
  * the monotonic clock from the press, so a step that came late on a busy machine does not push
  * the later ones back. Several connections are served at once, each one's requests in order
  * (those that come during its path wait for its end). The buttons a connection holds down when
@@ -49,6 +57,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 enum {
     kMaxConnections = 16,
@@ -56,6 +65,7 @@ enum {
     kMaxLine = 1 << 20,
     kMaxPathPoints = 100000,
     kMaxStepMilliseconds = 10000,
+    kMaxTypedCharacters = 4096,
 };
 
 struct connection {
@@ -140,6 +150,39 @@ static int button(struct connection *c, int which, int down)
         c->held |= 1u << which;
     } else {
         c->held &= ~(1u << which);
+    }
+    return synced();
+}
+
+/* A character's key and whether Shift goes with it; 0 when no key of the keyboard gives it. */
+static KeyCode key_of(int character, int *shifted)
+{
+    /* Latin-1 keysyms are their code points; the others are the code point in the Unicode range. */
+    const KeySym wanted = character < 0x100 ? (KeySym)character : (KeySym)(0x01000000 | character);
+    const KeyCode code = XKeysymToKeycode(display, wanted);
+    if (code == 0) {
+        return 0;
+    }
+    int per_code = 0;
+    KeySym *syms = XGetKeyboardMapping(display, code, 1, &per_code);
+    if (syms == NULL) {
+        return 0;
+    }
+    *shifted = per_code > 1 && syms[0] != wanted && syms[1] == wanted;
+    const int found = syms[0] == wanted || *shifted;
+    XFree(syms);
+    return found ? code : 0;
+}
+
+static int type_character(KeyCode code, int shifted, KeyCode shift)
+{
+    if (shifted) {
+        XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (shifted) {
+        XTestFakeKeyEvent(display, shift, False, CurrentTime);
     }
     return synced();
 }
@@ -276,6 +319,26 @@ static int handle(struct connection *c, char *line)
                 c->latest_ns = 0;
                 result = 0;
             }
+        }
+    } else if (strcmp(name, "type") == 0) {
+        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+        KeyCode codes[kMaxTypedCharacters];
+        int shifted[kMaxTypedCharacters];
+        long unknown = -1;
+        for (long i = 0; i < count && i < kMaxTypedCharacters && unknown < 0; ++i) {
+            codes[i] = numbers[i] > 0 ? key_of(numbers[i], &shifted[i]) : 0;
+            unknown = codes[i] == 0 || (shifted[i] && shift == 0) ? i : -1;
+        }
+        if (count < 1 || count > kMaxTypedCharacters) {
+            result = answer(c, "error type takes from 1 to %d characters", kMaxTypedCharacters);
+        } else if (unknown >= 0) {
+            result = answer(c, "error no key gives the character %d", numbers[unknown]);
+        } else {
+            int error = 0;
+            for (long i = 0; i < count && !error; ++i) {
+                error = type_character(codes[i], shifted[i], shift);
+            }
+            result = error ? answer(c, "error X error %d", error) : answer(c, "ok");
         }
     } else {
         result = answer(c, "error unknown request %s", name);

@@ -156,4 +156,13 @@ std::string XServerPointer::Path(const std::vector<POINT>& points, int stepMilli
     return wrong;
 }
 
+std::string XServerPointer::Type(const std::wstring& text)
+{
+    std::string request = "type";
+    for (const wchar_t character : text) {
+        request += " " + std::to_string(static_cast<unsigned>(character));
+    }
+    return Wrong(Ask(request), m_failure);
+}
+
 } // namespace Quillmark::Testing

@@ -7,7 +7,7 @@
 
 namespace Quillmark::Testing {
 
-// The pointer of the harness's virtual display moved through the X server, as a person's mouse
+// The pointer (and the keyboard) of the harness's virtual display used through the X server, as a person's mouse
 // reaches a program under Wine: each position once, as an X motion event. (SendInput is not the
 // same under Wine: it records every injected position twice, the second time as a copy from the
 // X server's report of the warped pointer, on another clock.) The Wine harness runs a helper
@@ -42,6 +42,11 @@ public:
     // after reaching it. Returns once it let go: what went wrong, empty when done, and in
     // figures what the helper said of its timing.
     std::string Path(const std::vector<POINT>& points, int stepMilliseconds, std::string* figures = nullptr);
+    // Presses and lets go of the key of each character in turn, with Shift around it where the
+    // keyboard has the character on its shifted level, as a person's keys reach the window that
+    // has the focus. Characters of the basic multilingual plane that a key of the display's
+    // keyboard gives.
+    std::string Type(const std::wstring& text);
 
     // One request line and the helper's answer line, without its line end; empty when the
     // connection failed (Failure() says why, and the connection is closed).

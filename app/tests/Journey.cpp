@@ -1017,4 +1017,18 @@ int CountPixels(const Screenshot& shot, const RECT& rect, const std::function<bo
     return count;
 }
 
+void Journey::KeyIn(const std::wstring& text, DWORD paceMilliseconds)
+{
+    if (!m_xPointer) {
+        ADD_FAILURE() << "keys go through the X server only in a journey whose pointer does";
+        return;
+    }
+    for (size_t character = 0; character < text.size(); ++character) {
+        if (character > 0) {
+            Sleep(paceMilliseconds);
+        }
+        CheckHelper(m_xPointer->Type(text.substr(character, 1)));
+    }
+}
+
 } // namespace QuillmarkTest

@@ -237,6 +237,12 @@ public:
     // The program's log, which it keeps in its temporary folder.
     std::filesystem::path LogFile() const;
 
+    // Types the text through the X server's keyboard, as a person's keys reach the program under
+    // Wine (a key press and release for each character, with Shift where the keyboard's layout
+    // puts the character), one key every paceMilliseconds; the journey's pointer goes through the
+    // X server. Returns once the X server has handled the last key.
+    void KeyIn(const std::wstring& text, DWORD paceMilliseconds = 0);
+
 private:
     // The program's first visible top-level window of the class that passes the test, once one
     // shows; null when none does within the time.

@@ -3,8 +3,8 @@
 // positions, one every 20 ms, read back from the window's pointer messages and from the
 // system's history of pointer positions (GetMouseMovePointsEx), with the window's thread idle
 // and with it pausing after each move as a thread that paints does. And the helper itself: a
-// client that goes in the middle of a drag lets go of the button, and a bad request is answered
-// with an error while the connection goes on.
+// client that goes in the middle of a drag lets go of the button, a bad request is answered
+// with an error while the connection goes on, and the keys it types arrive as characters.
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -76,6 +76,8 @@ public:
     const std::vector<POINT>& Releases() const { return m_releases; }
     // The button and wheel messages, in order: the message and, for the wheel, its turn.
     const std::vector<std::pair<UINT, int>>& Buttons() const { return m_buttons; }
+    // The characters of the key messages, in order.
+    const std::wstring& Characters() const { return m_characters; }
 
     // Handles the thread's messages until the condition holds or the time is up; whether it held.
     static bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds = 30000)
@@ -104,6 +106,10 @@ private:
             SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         }
         auto* self = reinterpret_cast<ProbeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self != nullptr && message == WM_CHAR) {
+            self->m_characters.push_back(static_cast<wchar_t>(wParam));
+            return 0;
+        }
         if (self == nullptr || message < WM_MOUSEFIRST || message > WM_MOUSELAST) {
             return DefWindowProcW(window, message, wParam, lParam);
         }
@@ -132,6 +138,7 @@ private:
     std::vector<POINT> m_presses;
     std::vector<POINT> m_releases;
     std::vector<std::pair<UINT, int>> m_buttons;
+    std::wstring m_characters;
 };
 
 // The press position and the positions of the drag after it, in the window, 10 pixels apart in
@@ -365,7 +372,8 @@ TEST_F(XServerPointerTest, ABadRequestIsAnsweredWithAnErrorAndTheConnectionGoesO
     XServerPointer other;
     ASSERT_TRUE(other.Connected()) << other.Failure();
     for (const char* bad : {"jump 10 10", "move 10", "move 10 10 10", "move ten 10", "move 99999 10", "press 9",
-                            "release", "path 0 300 300", "path 20 300", "path 20 300 300 -1 300", ""}) {
+                            "release", "path 0 300 300", "path 20 300", "path 20 300 300 -1 300", "type", "type 0",
+                            "type 97 9731", ""}) {
         const std::string answer = pointer.Ask(bad);
         EXPECT_EQ(0u, answer.rfind("error ", 0)) << "\"" << bad << "\" was answered \"" << answer << "\"";
     }
@@ -393,4 +401,25 @@ TEST_F(XServerPointerTest, TheButtonsAndTheWheelArriveAsTheWindowsOnes)
         {WM_MOUSEWHEEL, -WHEEL_DELTA}};
     EXPECT_TRUE(ProbeWindow::PumpUntil([&] { return window.Buttons().size() >= expected.size(); }));
     EXPECT_EQ(expected, window.Buttons());
+}
+
+// The journeys' typing through the X server: a click makes the window the one the keys go to,
+// and each character typed arrives as its character message, capitals and signs through Shift,
+// in order and once.
+TEST_F(XServerPointerTest, TheKeysTypedArriveAsTheWindowsCharacters)
+{
+    ProbeWindow window(0);
+    ASSERT_TRUE(window.Made());
+    XServerPointer pointer;
+    ASSERT_TRUE(pointer.Connected()) << pointer.Failure();
+    ASSERT_TRUE(Approach(pointer, window, POINT{kWindowPlace.left + 300, kWindowPlace.top + 200}));
+    ASSERT_EQ("", pointer.Press(1));
+    ASSERT_EQ("", pointer.Release(1));
+    ASSERT_TRUE(ProbeWindow::PumpUntil([&] { return window.Buttons().size() >= 2; }));
+    const std::wstring typed = L"Quillmark 2, Ok!";
+    ASSERT_EQ("", pointer.Type(typed));
+    EXPECT_TRUE(ProbeWindow::PumpUntil([&] { return window.Characters().size() >= typed.size(); }));
+    ProbeWindow::PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(std::string(typed.begin(), typed.end()),
+              std::string(window.Characters().begin(), window.Characters().end()));
 }

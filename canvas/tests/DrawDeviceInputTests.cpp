@@ -372,6 +372,7 @@ TEST_F(DrawDevicePointerTest, TypingGoesToTheTextBoxAndTheTextToItsShape)
     EXPECT_FALSE(box->ContainsPoint(InDrawing(90, 175).x, InDrawing(90, 175).y));
     m_canvas->OnChar(L'H');
     m_canvas->OnChar(L'i');
+    Probe::TakeWaitingInput(*m_canvas);
     std::wstring text;
     ASSERT_EQ(S_OK, box->GetText(&text));
     EXPECT_EQ(L"Hi", text);
@@ -431,6 +432,7 @@ TEST_F(DrawDevicePointerTest, AClickWithTheTextToolOpensABoxToTypeIntoAndEmptyBo
     EXPECT_FALSE(inBox(405, 130));
     m_canvas->OnChar(L'H');
     m_canvas->OnChar(L'i');
+    Probe::TakeWaitingInput(*m_canvas);
     EXPECT_FALSE(InkedRows(Shot(L"canvas_text_clicked.png"), 100, 100, 400, 150).empty()) << "the typed text shows";
 
     // Too near the right edge, the box reaches left of the click.
@@ -454,6 +456,7 @@ TEST_F(DrawDevicePointerTest, TypedTextShowsInTheLineColourWhileTypedAndAfter)
     for (const wchar_t character : std::wstring(L"Ink")) {
         m_canvas->OnChar(character);
     }
+    Probe::TakeWaitingInput(*m_canvas);
     const RECT box{106, 106, 394, 244};
     const auto count = [&](const Testing::Screenshot& shot, uint32_t rgb, int tolerance) {
         int found = 0;
@@ -474,6 +477,7 @@ TEST_F(DrawDevicePointerTest, TypedTextShowsInTheLineColourWhileTypedAndAfter)
         m_canvas->OnKeyDown(VK_BACK);
     }
     m_canvas->OnChar(L'W');
+    Probe::TakeWaitingInput(*m_canvas);
     const Testing::Screenshot retyped = Shot();
     EXPECT_GT(count(retyped, kLine, 40), 50);
     EXPECT_LT(count(retyped, 0x000000, 30), 150);
@@ -490,6 +494,7 @@ TEST_F(DrawDevicePointerTest, TextBoxGrowsDownWithItsLinesAndItsShapeKeepsThemAl
     for (const wchar_t character : std::wstring(L"one two three four")) {
         m_canvas->OnChar(character);
     }
+    Probe::TakeWaitingInput(*m_canvas);
     // 30-point text is 40 units high a line: the words take more lines than 50 units hold.
     const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
     const float height = (points.back().y - points.front().y) / 2.0f;
@@ -526,6 +531,7 @@ TEST_F(DrawDevicePointerTest, KeysAndCharactersWithoutATextShapeOnlyRedraw)
     ASSERT_EQ(S_OK, Probe::TextBox(*m_canvas)->GetText(&before));
     EXPECT_EQ(S_OK, m_canvas->OnChar(L'x'));
     EXPECT_EQ(S_OK, m_canvas->OnKeyDown(VK_BACK));
+    Probe::TakeWaitingInput(*m_canvas);
     std::wstring after;
     ASSERT_EQ(S_OK, Probe::TextBox(*m_canvas)->GetText(&after));
     EXPECT_EQ(before, after);
@@ -743,6 +749,42 @@ TEST_F(DrawDevicePointerTest, NeitherAReleaseNorASnapshotWaitsForTheCanvas)
         snapshots += entry.path().extension() == ".jpg" ? 1 : 0;
     }
     EXPECT_EQ(1, snapshots);
+}
+
+// Keys typed into a text box while another thread holds the canvas (the presenter's paint) come
+// back at once, as the pointer's input does: a key that waited would hold the window's thread
+// through a paint for each key typed meanwhile. Once the canvas is free every key reaches the
+// box, in the order typed.
+TEST_F(DrawDevicePointerTest, KeysTypedWhileTheCanvasIsHeldDoNotWaitAndAllReachTheBoxInOrder)
+{
+    m_canvas->SetTool(ShapeKindText);
+    Drag({100, 100}, {400, 250});
+    TextEditor* box = Probe::TextBox(*m_canvas);
+    ASSERT_NE(nullptr, box);
+    std::promise<void> held;
+    std::promise<void> letGo;
+    std::atomic<bool> holderDone{false};
+    std::thread holder([&] {
+        CriticalSectionLock lock(Probe::CanvasLock(*m_canvas));
+        held.set_value();
+        // Bounded, so that a key that waits for the canvas fails the test rather than hangs it.
+        letGo.get_future().wait_for(std::chrono::seconds(20));
+        holderDone = true;
+    });
+    held.get_future().wait();
+    for (const wchar_t character : std::wstring(L"Hi!")) {
+        EXPECT_EQ(S_OK, m_canvas->OnChar(character));
+    }
+    EXPECT_EQ(S_OK, m_canvas->OnKeyDown(VK_LEFT));
+    EXPECT_EQ(S_OK, m_canvas->OnChar(L'?'));
+    EXPECT_FALSE(holderDone) << "a key waited for the canvas";
+    letGo.set_value();
+    holder.join();
+
+    Probe::TakeWaitingInput(*m_canvas);
+    std::wstring text;
+    ASSERT_EQ(S_OK, box->GetText(&text));
+    EXPECT_EQ(L"Hi?!", text);
 }
 
 } // namespace

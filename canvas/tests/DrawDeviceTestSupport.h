@@ -575,6 +575,7 @@ protected:
             for (const wchar_t character : std::wstring(L"Quillmark")) {
                 m_canvas->OnChar(character);
             }
+            Probe::TakeWaitingInput(*m_canvas);
         }
     }
 };

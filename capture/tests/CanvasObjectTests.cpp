@@ -125,6 +125,8 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
     const D2D1_COLOR_F blue = D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f);
     const auto tip = [](DrawDevice& canvas) { return Probe::LastTip(canvas).m_text; };
     const auto boxText = [](DrawDevice& canvas) {
+        // Keys typed while the presenter painted wait for the canvas.
+        Probe::TakeWaitingInput(canvas);
         std::wstring text;
         EXPECT_EQ(S_OK, Probe::TextBox(canvas)->GetText(&text));
         return text;
