@@ -73,11 +73,12 @@ namespace Quillmark {
 // at most once in half a refresh of the screen. The tools' changes are drawn once a paint however
 // many inputs came before it; while a shape is being drawn and nothing else changed, a paint
 // draws on the annotation layer only what the moves since the last added to it (m_liveLayer), so
-// a move of a long stroke costs what a move of a short one does. Pointer input (a press, a move or
-// a release) that finds the canvas held (by the presenter, a snapshot being taken or a recording
-// frame being composed) waits in m_pendingPointer, on the window's thread, and asks the presenter
-// to give way for a while (GraphicsApiHelpers::DrawingTurn): it reaches the tools once the canvas
-// is free, at the next input, at the next thing the window's thread asks of the canvas, which
+// a move of a long stroke costs what a move of a short one does. Pointer input (a press, a move, a
+// release, the pointer's entering or leaving the window) and a tool's choice that find the canvas
+// held (by the presenter, a snapshot being taken or a recording frame being composed) wait in
+// m_pendingPointer, on the window's thread, in the order they came, and ask the presenter to give
+// way for a while (GraphicsApiHelpers::DrawingTurn): they reach the tools once the canvas is
+// free, at the next input, at the next thing the window's thread asks of the canvas, which
 // takes it first so that nothing overtakes it, or at the next tick of a thread timer that runs
 // while input waits, and the presenter's next paint shows it. Redraw on the window's thread still
 // draws at once. The presenter, while frames come, would take the canvas again the moment it
@@ -215,6 +216,8 @@ public:
     void SetFrameConverted(BOOL converted);
 
     // Pointer and keyboard input, in window units of the canvas window, and the drawing tools.
+    // On the window's thread the pointer's buttons, moves, entering and leaving and a tool's
+    // choice never wait for the canvas (see PointerInput).
     HRESULT OnMouseEnter(float x, float y);
     HRESULT OnMouseLeave();
     HRESULT OnLeftButtonDown(float x, float y);
@@ -355,17 +358,18 @@ private:
     void StepZoom(float step);
     D2D1_SIZE_U RecordingFrameSize() const;
 
-    // A press, a move or a release of the window's thread, or a key or a character typed: handed
-    // to the tools at once when the canvas is free, otherwise kept until it is, in the order they
-    // came.
+    // A press, a move or a release of the window's thread, the pointer's entering or leaving the
+    // window, a tool's choice, or a key or a character typed: handed to the tools at once when the
+    // canvas is free, otherwise kept until it is, in the order they came.
     struct PointerInput {
-        enum class Kind { Press, Move, Release, Key, Character };
+        enum class Kind { Press, Move, Release, Enter, Leave, Tool, Key, Character };
         Kind kind;
         std::vector<D2D1_POINT_2F> passed;
         float x;
         float y;
         // The virtual key or the character.
         UINT code = 0;
+        int32_t tool = 0;
     };
     HRESULT TakePointer(PointerInput input);
     // Under CanvasLock: hands the tools the input that waited.

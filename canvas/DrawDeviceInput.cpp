@@ -3,6 +3,8 @@
 // controller or the annotation document.
 #include "canvas/DrawDevice.h"
 
+#include <utility>
+
 #include "canvas/ShapeKind.h"
 #include "common/Localization.h"
 #include "common/Log.h"
@@ -32,20 +34,14 @@ ToolSurface DrawDevice::Surface() const
     return surface;
 }
 
-HRESULT DrawDevice::OnMouseEnter(float, float)
+HRESULT DrawDevice::OnMouseEnter(float x, float y)
 {
-    CanvasLock lock(*this);
-    m_mouseInside = TRUE;
-    m_tools.Enter();
-    return RequestRedraw(LayerChange::None);
+    return TakePointer(PointerInput{PointerInput::Kind::Enter, {}, x, y});
 }
 
 HRESULT DrawDevice::OnMouseLeave()
 {
-    CanvasLock lock(*this);
-    m_tools.Leave();
-    m_mouseInside = FALSE;
-    return RequestRedraw(LayerChange::None);
+    return TakePointer(PointerInput{PointerInput::Kind::Leave, {}, 0.0f, 0.0f});
 }
 
 HRESULT DrawDevice::OnLeftButtonDown(float x, float y)
@@ -122,8 +118,19 @@ HRESULT DrawDevice::ApplyPointer(const PointerInput& input)
     case PointerInput::Kind::Character:
         m_tools.Character(Surface(), input.code);
         return S_OK;
-    default:
+    case PointerInput::Kind::Release:
         return m_tools.Release(Surface(), input.x, input.y);
+    case PointerInput::Kind::Enter:
+        m_mouseInside = TRUE;
+        m_tools.Enter();
+        return RequestRedraw(LayerChange::None);
+    case PointerInput::Kind::Leave:
+        m_tools.Leave();
+        m_mouseInside = FALSE;
+        return RequestRedraw(LayerChange::None);
+    default:
+        m_tools.SetTool(Surface(), static_cast<ShapeKind>(input.tool));
+        return S_OK;
     }
 }
 
@@ -189,9 +196,9 @@ HRESULT DrawDevice::OnKeyDown(UINT virtualKey)
 
 HRESULT DrawDevice::SetTool(int32_t tool)
 {
-    CanvasLock lock(*this);
-    m_tools.SetTool(Surface(), static_cast<ShapeKind>(tool));
-    return S_OK;
+    PointerInput choice{PointerInput::Kind::Tool, {}, 0.0f, 0.0f};
+    choice.tool = tool;
+    return TakePointer(std::move(choice));
 }
 
 HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)

@@ -44,14 +44,14 @@ protected:
     {
         Probe::SetPen(*m_canvas, 2.0f, Rgb(rgb));
         Probe::SetFill(*m_canvas, Rgb(rgb));
-        m_canvas->SetTool(ShapeKindRectangle);
+        ChooseTool(ShapeKindRectangle);
         Drag(first, last);
-        m_canvas->SetTool(ShapeKindNone);
+        ChooseTool(ShapeKindNone);
     }
 
     void Select(D2D1_POINT_2F first, D2D1_POINT_2F last)
     {
-        m_canvas->SetTool(ShapeKindSelection);
+        ChooseTool(ShapeKindSelection);
         Drag(first, last);
     }
 
@@ -71,7 +71,7 @@ protected:
     // Duplicates the selection; its one file must hold a fully transparent region this wide.
     void DuplicateExpectingOneTransparentCopy(UINT width)
     {
-        m_canvas->SetTool(ShapeKindDuplicateImage);
+        ChooseTool(ShapeKindDuplicateImage);
         m_canvas->DuplicateSelection();
         const std::vector<std::wstring> files = CopyFiles();
         ASSERT_EQ(1u, files.size());
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(DrawDeviceEditTest, UndoAndRedoOfTheOnlyShapeReportAvailability)
 {
-    m_canvas->SetTool(ShapeKindFreehand);
+    ChooseTool(ShapeKindFreehand);
     Drag({100, 100}, {200, 200});
     m_window->Forget();
     ASSERT_EQ(S_OK, m_canvas->Undo());
@@ -125,7 +125,7 @@ TEST_F(DrawDeviceEditTest, UndoTakesBackTheNewestShapeEvenWhileItIsStillSelected
     FinishedRectangle({100, 100}, {200, 200}, kRed);
     Probe::SetPen(*m_canvas, 2.0f, Rgb(kBlue));
     Probe::SetFill(*m_canvas, Rgb(kBlue));
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     m_window->Forget();
     Drag({300, 100}, {400, 200});
     IImageOperation* newest = Probe::Current(*m_canvas);
@@ -162,7 +162,7 @@ TEST_F(DrawDeviceEditTest, UndoTakesBackTheNewestShapeEvenWhileItIsStillSelected
 
 TEST_F(DrawDeviceEditTest, UndoOfTheOnlyShapeIsOfferedWhileItIsStillSelected)
 {
-    m_canvas->SetTool(ShapeKindEllipse);
+    ChooseTool(ShapeKindEllipse);
     m_window->Forget();
     Drag({100, 100}, {200, 200});
     ASSERT_EQ(0u, Probe::DoneCount(*m_canvas));
@@ -183,7 +183,7 @@ TEST_F(DrawDeviceEditTest, UndoPassesOverACurrentShapeThatChangesNothing)
 {
     FinishedRectangle({100, 100}, {200, 200}, kRed);
     // A click with the rectangle tool draws nothing.
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     Press(300, 100);
     Release(300, 100);
     IImageOperation* click = Probe::Current(*m_canvas);
@@ -195,7 +195,7 @@ TEST_F(DrawDeviceEditTest, UndoPassesOverACurrentShapeThatChangesNothing)
 
     // A selection frame only marks a region.
     ASSERT_EQ(S_OK, m_canvas->Redo());
-    m_canvas->SetTool(ShapeKindSelection);
+    ChooseTool(ShapeKindSelection);
     Drag({90, 90}, {210, 210});
     IImageOperation* selection = Probe::Current(*m_canvas);
     ASSERT_EQ(S_OK, m_canvas->Undo());
@@ -259,7 +259,7 @@ protected:
         case Act::SelectedBlueLine:
             Probe::SetPen(*m_canvas, 10.0f, Rgb(kBlue));
             Probe::SetFill(*m_canvas, Rgb(kBlue));
-            m_canvas->SetTool(act == Act::SelectedBlue ? ShapeKindRectangle : ShapeKindLine);
+            ChooseTool(act == Act::SelectedBlue ? ShapeKindRectangle : ShapeKindLine);
             Drag({300, act == Act::SelectedBlue ? 100.0f : 150.0f}, {400, act == Act::SelectedBlue ? 200.0f : 150.0f});
             break;
         case Act::EraseAll:
@@ -269,7 +269,7 @@ protected:
         case Act::Redo:
             return m_canvas->Redo();
         case Act::Click:
-            m_canvas->SetTool(ShapeKindRectangle);
+            ChooseTool(ShapeKindRectangle);
             Press(520, 380);
             Release(520, 380);
             break;
@@ -281,17 +281,17 @@ protected:
             Drag({90, 260}, {410, 380});
             break;
         case Act::NoTool:
-            m_canvas->SetTool(ShapeKindNone);
+            ChooseTool(ShapeKindNone);
             break;
         case Act::FailedImport: {
             const std::wstring path = m_folder.Path() + L"\\broken.png";
             std::ofstream(std::filesystem::path(path)) << "not a picture";
-            m_canvas->SetTool(ShapeKindImportedImage);
+            ChooseTool(ShapeKindImportedImage);
             m_canvas->ImportPicture(path);
             break;
         }
         case Act::Duplicate:
-            m_canvas->SetTool(ShapeKindDuplicateImage);
+            ChooseTool(ShapeKindDuplicateImage);
             m_canvas->DuplicateSelection();
             break;
         }
@@ -378,7 +378,7 @@ protected:
     // The page's strokes from the first up to the last, the last left out.
     void DrawStrokes(int first, int last)
     {
-        m_canvas->SetTool(ShapeKindFreehand);
+        ChooseTool(ShapeKindFreehand);
         constexpr uint32_t kColors[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF};
         for (int stroke = first; stroke < last; ++stroke) {
             Probe::SetPen(*m_canvas, 6.0f, D2D1::ColorF(kColors[stroke % 5], 0.5f));
@@ -578,11 +578,11 @@ TEST_F(DrawDeviceEraseTest, ALineBothDoneAndCurrentIsDrawnOnceInEveryPicture)
     // Half-opaque blue over the grey frame; drawn twice it would show 0x2020DF.
     constexpr uint32_t kOnce = 0x4040C0;
     Probe::SetPen(*m_canvas, 10.0f, D2D1::ColorF(kBlue, 0.5f));
-    m_canvas->SetTool(ShapeKindLine);
+    ChooseTool(ShapeKindLine);
     Drag({300, 150}, {400, 150});
     // A line is no frame to duplicate: the tool's switch puts it on the done list, and it stays
     // current.
-    m_canvas->SetTool(ShapeKindDuplicateImage);
+    ChooseTool(ShapeKindDuplicateImage);
     m_canvas->DuplicateSelection();
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     ASSERT_EQ(Probe::Done(*m_canvas, 0), Probe::Current(*m_canvas));
@@ -603,7 +603,7 @@ TEST_F(DrawDeviceEditTest, SelectionCopyHoldsTheAnnotationsAloneAndDuplicateFloa
     ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(1280, 720, 0x00FF00), 1280));
     FinishedRectangle({100, 100}, {150, 150}, kRed);
     Select({100, 100}, {200, 200});
-    m_canvas->SetTool(ShapeKindDuplicateImage);
+    ChooseTool(ShapeKindDuplicateImage);
     m_window->Forget();
     m_canvas->DuplicateSelection();
 
@@ -644,7 +644,7 @@ TEST_F(DrawDeviceEditTest, SelectionOverAnEmptyDrawingCopiesNothing)
     // An earlier selection's region must not come back once its shapes are undone.
     FinishedRectangle({100, 100}, {150, 150}, kRed);
     Select({100, 100}, {150, 150});
-    m_canvas->SetTool(ShapeKindNone);
+    ChooseTool(ShapeKindNone);
     while (SUCCEEDED(m_canvas->Undo())) {
     }
     Select({100, 100}, {150, 150});
@@ -677,7 +677,7 @@ TEST_F(DrawDeviceEditTest, SelectionToolSelectsAgainAfterActivationDroppedAFloat
 {
     FinishedRectangle({100, 100}, {150, 150}, kRed);
     Select({100, 100}, {150, 150});
-    m_canvas->SetTool(ShapeKindDuplicateImage);
+    ChooseTool(ShapeKindDuplicateImage);
     m_canvas->DuplicateSelection();
     ASSERT_EQ(2, Probe::EditState(*m_canvas));
     ASSERT_EQ(ShapeKindSelection, Probe::Tool(*m_canvas));
@@ -695,7 +695,7 @@ TEST_F(DrawDeviceEditTest, CopyWithoutATemporaryFolderStillFloatsAndGivesTheTool
 {
     FinishedRectangle({100, 100}, {150, 150}, kRed);
     Select({100, 100}, {150, 150});
-    m_canvas->SetTool(ShapeKindDuplicateImage);
+    ChooseTool(ShapeKindDuplicateImage);
     // Longer than any temporary folder may be.
     const Testing::TemporaryFolderRedirect tooLong(m_folder.Path() + L"\\" + std::wstring(300, L'x'));
     m_canvas->DuplicateSelection();
@@ -711,12 +711,12 @@ TEST_F(DrawDeviceEditTest, DuplicatesMadeInOneSecondKeepTheirOwnPixels)
     FinishedRectangle({100, 100}, {150, 150}, kRed);
     FinishedRectangle({300, 100}, {350, 150}, kBlue);
     Select({100, 100}, {150, 150});
-    m_canvas->SetTool(ShapeKindDuplicateImage);
+    ChooseTool(ShapeKindDuplicateImage);
     m_canvas->DuplicateSelection();
     Select({300, 100}, {350, 150});
-    m_canvas->SetTool(ShapeKindDuplicateImage);
+    ChooseTool(ShapeKindDuplicateImage);
     m_canvas->DuplicateSelection();
-    m_canvas->SetTool(ShapeKindNone);
+    ChooseTool(ShapeKindNone);
 
     const std::vector<std::wstring> files = CopyFiles();
     ASSERT_EQ(2u, files.size());
@@ -736,7 +736,7 @@ TEST_F(DrawDeviceEditTest, CutClearsTheRegionAndFloatsItsCopyASecondCutRemovesTh
 {
     FinishedRectangle({100, 100}, {140, 140}, kRed);
     Select({90, 90}, {150, 150});
-    m_canvas->SetTool(ShapeKindCutArea);
+    ChooseTool(ShapeKindCutArea);
     m_window->Forget();
     m_canvas->CutSelection();
     ASSERT_EQ(2u, Probe::DoneCount(*m_canvas));
@@ -749,7 +749,7 @@ TEST_F(DrawDeviceEditTest, CutClearsTheRegionAndFloatsItsCopyASecondCutRemovesTh
     ExpectColor(shot, 95, 120, 0x000000);
     ExpectColor(shot, 150, 150, kRed);
 
-    m_canvas->SetTool(ShapeKindCutArea);
+    ChooseTool(ShapeKindCutArea);
     m_window->Forget();
     m_canvas->CutSelection();
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
@@ -763,9 +763,9 @@ TEST_F(DrawDeviceEditTest, CutClearsTheRegionAndFloatsItsCopyASecondCutRemovesTh
 
 TEST_F(DrawDeviceEditTest, CuttingACurrentRectangleRemovesItWithoutAnUndoEntry)
 {
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     Drag({100, 100}, {200, 200});
-    m_canvas->SetTool(ShapeKindCutArea);
+    ChooseTool(ShapeKindCutArea);
     m_window->Forget();
     m_canvas->CutSelection();
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
@@ -779,9 +779,9 @@ TEST_F(DrawDeviceEditTest, CuttingACurrentRectangleRemovesItWithoutAnUndoEntry)
 
 TEST_F(DrawDeviceEditTest, DuplicateOfARectangleTakesTheCanvasPenAndLiesAside)
 {
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     Drag({100, 100}, {200, 200});
-    m_canvas->SetTool(ShapeKindDuplicateImage);
+    ChooseTool(ShapeKindDuplicateImage);
     Probe::SetFill(*m_canvas, Rgb(kBlue));
     m_canvas->DuplicateSelection();
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
@@ -798,11 +798,11 @@ TEST_F(DrawDeviceEditTest, DuplicateOfARectangleTakesTheCanvasPenAndLiesAside)
 
 TEST_F(DrawDeviceEditTest, DuplicateOrCutWithoutASelectionOnlyRestoresTheTool)
 {
-    m_canvas->SetTool(ShapeKindArrow);
-    m_canvas->SetTool(ShapeKindDuplicateImage);
+    ChooseTool(ShapeKindArrow);
+    ChooseTool(ShapeKindDuplicateImage);
     m_canvas->DuplicateSelection();
     EXPECT_EQ(ShapeKindArrow, Probe::Tool(*m_canvas));
-    m_canvas->SetTool(ShapeKindCutArea);
+    ChooseTool(ShapeKindCutArea);
     m_canvas->CutSelection();
     EXPECT_EQ(ShapeKindArrow, Probe::Tool(*m_canvas));
     EXPECT_TRUE(CopyFiles().empty());

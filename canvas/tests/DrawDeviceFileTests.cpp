@@ -366,7 +366,7 @@ TEST_F(DrawDeviceSnapshotWhileDrawingTest, SnapshotHoldsTheShapeStillBeingDrawnA
         LeaveUnfinished(shape);
         ASSERT_NE(nullptr, Probe::Current(*m_canvas));
         const DecodedImage drawing = Snapshot();
-        m_canvas->SetTool(ShapeKindNone);
+        ChooseTool(ShapeKindNone);
         ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
         const DecodedImage finished = Snapshot();
         EXPECT_GT(PixelsOtherThan(finished.pixels, finished.width, PlaceInDrawing(shape, 1.0f), kGreyFrame), 1000);
@@ -400,7 +400,7 @@ TEST_F(DrawDeviceSnapshotWhileDrawingTest, ExportHoldsTheShapeStillBeingDrawnAsI
         LeaveUnfinished(shape);
         ASSERT_NE(nullptr, Probe::Current(*m_canvas));
         const DecodedImage drawing = exported(L"drawing.png");
-        m_canvas->SetTool(ShapeKindNone);
+        ChooseTool(ShapeKindNone);
         ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
         const DecodedImage finished = exported(L"finished.png");
         ASSERT_EQ(1920u, drawing.width);
@@ -619,7 +619,7 @@ TEST_F(DrawDevicePictureTest, ImportedPictureOutlivesItsFile)
     m_canvas->ImportPicture(path);
     ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(path)));
     // A new tool puts the picture on the done list, which snapshots, exports and recordings show.
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
 
     ASSERT_EQ(S_OK, m_canvas->ExportPicture(File(L"export.png")));
@@ -677,9 +677,9 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsDecodedOnceHoweverOftenItIsDrawn)
     m_canvas->ImportPicture(WritePicture(L"import.png", 1920, 1080, 0xFF0000, 0x00FF00));
     ASSERT_EQ(1, CountedDecodes::count);
     // A duplicate of the picture shares it; both join the done list.
-    m_canvas->SetTool(ShapeKindDuplicateImage);
+    ChooseTool(ShapeKindDuplicateImage);
     m_canvas->DuplicateSelection();
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     ASSERT_EQ(2u, Probe::DoneCount(*m_canvas));
 
     int width = 0;

@@ -73,7 +73,7 @@ TEST_F(DrawDeviceHighDpiChild, ShapesFollowThePointerAndTheBandClampsIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_canvas->SetTool(ShapeKindRectangle);
+        ChooseTool(ShapeKindRectangle);
         Drag(c.from, c.to);
         const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
         ASSERT_FALSE(points.empty());

@@ -7,12 +7,14 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DrawDeviceTestSupport.h"
 #include "canvas/CanvasCursor.h"
+#include "framework/GraphicsApiHelpers.h"
 #include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
@@ -32,7 +34,7 @@ bool CursorIs(CanvasCursor cursor)
 
 TEST_F(DrawDevicePointerTest, PencilClickPutsOneTwoPointStrokeOnTheDoneList)
 {
-    m_canvas->SetTool(ShapeKindFreehand);
+    ChooseTool(ShapeKindFreehand);
     m_window->Forget();
     Press(200, 200);
     Release(200, 200);
@@ -51,7 +53,7 @@ TEST_F(DrawDevicePointerTest, PencilClickPutsOneTwoPointStrokeOnTheDoneList)
 
 TEST_F(DrawDevicePointerTest, FreehandStrokeKeepsEveryPositionAndShows)
 {
-    m_canvas->SetTool(ShapeKindFreehand);
+    ChooseTool(ShapeKindFreehand);
     Drag({100, 300}, {500, 300});
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     EXPECT_EQ(6u, ShapePoints(Probe::Done(*m_canvas, 0)).size());
@@ -60,7 +62,7 @@ TEST_F(DrawDevicePointerTest, FreehandStrokeKeepsEveryPositionAndShows)
 
 TEST_F(DrawDevicePointerTest, RectangleDragMakesARectangleWithTheCurrentColoursAndWidth)
 {
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     Drag({100, 100}, {300, 250});
     // It stays current, with its handles, until a press misses it.
     ASSERT_NE(nullptr, Probe::Current(*m_canvas));
@@ -89,7 +91,7 @@ TEST_F(DrawDevicePointerTest, RectangleDragMakesARectangleWithTheCurrentColoursA
 
 TEST_F(DrawDevicePointerTest, PositionsPassedBeforeALateMoveAllReachTheStrokeInOrder)
 {
-    m_canvas->SetTool(ShapeKindFreehand);
+    ChooseTool(ShapeKindFreehand);
     Press(100, 300);
     // A zig-zag whose corners came as one late move; the one outside the picture is held in it.
     ASSERT_EQ(S_OK, m_canvas->OnMouseMoveAlong({{150, 150}, {200, 300}, {250, 150}, {300, 900}}, 350, 150));
@@ -112,7 +114,7 @@ TEST_F(DrawDevicePointerTest, PositionsPassedBeforeALateMoveAllReachTheStrokeInO
 
 TEST_F(DrawDevicePointerTest, PositionsPassedBeforeALateMoveMoveTheGrabbedShapeAllTheWay)
 {
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     Drag({100, 100}, {300, 250});
     Press(200, 175);
     ASSERT_EQ(S_OK, m_canvas->OnMouseMoveAlong({{210, 180}, {215, 190}}, 220, 185));
@@ -129,7 +131,7 @@ TEST_F(DrawDevicePointerTest, PositionsPassedBeforeALateMoveMoveTheGrabbedShapeA
 
 TEST_F(DrawDevicePointerTest, PressAndMovesOutsideTheVideoRectangleAreClampedTheReleaseIsNot)
 {
-    m_canvas->SetTool(ShapeKindLine);
+    ChooseTool(ShapeKindLine);
     Press(-30, 10);
     Move(700, 500);
     Release(800, 600);
@@ -141,7 +143,7 @@ TEST_F(DrawDevicePointerTest, PressAndMovesOutsideTheVideoRectangleAreClampedThe
 
 TEST_F(DrawDevicePointerTest, SecondPressBeforeTheReleaseIsIgnored)
 {
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     Press(100, 100);
     const ComPtr<IImageOperation> first(Probe::Current(*m_canvas));
     Press(300, 300);
@@ -153,7 +155,7 @@ TEST_F(DrawDevicePointerTest, SecondPressBeforeTheReleaseIsIgnored)
 
 TEST_F(DrawDevicePointerTest, ClickedRectangleIsDroppedByTheNextPressElsewhere)
 {
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     Press(100, 100);
     Release(100, 100);
     const ComPtr<IImageOperation> clicked(Probe::Current(*m_canvas));
@@ -165,7 +167,7 @@ TEST_F(DrawDevicePointerTest, ClickedRectangleIsDroppedByTheNextPressElsewhere)
 
 TEST_F(DrawDevicePointerTest, WithoutAToolAPressOnlyDeselects)
 {
-    m_canvas->SetTool(ShapeKindEllipse);
+    ChooseTool(ShapeKindEllipse);
     Drag({100, 100}, {200, 200});
     Probe::SetTools(*m_canvas, ShapeKindNone, ShapeKindEllipse);
     Press(400, 300);
@@ -176,9 +178,9 @@ TEST_F(DrawDevicePointerTest, WithoutAToolAPressOnlyDeselects)
 
 TEST_F(DrawDevicePointerTest, WindowWithoutAreaKeepsTheScaleAndTheShapes)
 {
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     Drag({100, 100}, {300, 250});
-    m_canvas->SetTool(ShapeKindNone);
+    ChooseTool(ShapeKindNone);
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     const std::vector<D2D1_POINT_2F> drawn = ShapePoints(Probe::Done(*m_canvas, 0));
 
@@ -200,7 +202,7 @@ TEST_F(DrawDevicePointerTest, WindowWithoutAreaKeepsTheScaleAndTheShapes)
 
 TEST_F(DrawDevicePointerTest, PressOnTheCurrentShapeMovesIt)
 {
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     Drag({100, 100}, {300, 250});
     // Hovering over the shape shows its cursor, beside it the tool's.
     Move(200, 175);
@@ -228,9 +230,9 @@ TEST_F(DrawDevicePointerTest, PressOnTheCurrentShapeMovesIt)
 TEST_F(DrawDevicePointerTest, CopyDeselectedWhileThePencilIsTheToolIsDroppedAnImportedPictureIsKept)
 {
     // A duplicate of a rectangle, current, then the pencil.
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     Drag({100, 100}, {200, 200});
-    m_canvas->SetTool(ShapeKindDuplicateImage);
+    ChooseTool(ShapeKindDuplicateImage);
     m_canvas->DuplicateSelection();
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     Probe::SetTools(*m_canvas, ShapeKindFreehand, ShapeKindFreehand);
@@ -275,16 +277,16 @@ TEST_F(DrawDevicePointerTest, HoverAndPressCursorsFollowTheTool)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
-        m_canvas->SetTool(c.tool);
+        ChooseTool(c.tool);
         SetCursor(nullptr);
-        m_canvas->OnMouseEnter(10, 10);
+        Enter(10, 10);
         EXPECT_TRUE(CursorIs(c.hover));
         SetCursor(LoadCanvasCursor(CanvasCursor::Arrow));
         Press(320, 240);
         EXPECT_TRUE(CursorIs(c.press));
         Release(320, 240);
     }
-    m_canvas->OnMouseLeave();
+    Leave();
     EXPECT_TRUE(CursorIs(CanvasCursor::Arrow));
 }
 
@@ -313,8 +315,8 @@ TEST_F(DrawDevicePointerTest, ThePencilsCircleFollowsTheHoverOverTheShapesAsThey
         }
         return ink > 0;
     };
-    m_canvas->SetTool(ShapeKindFreehand);
-    m_canvas->OnMouseEnter(300, 320);
+    ChooseTool(ShapeKindFreehand);
+    Enter(300, 320);
     for (float x = 300; x <= 400; x += 20) {
         Move(x, 320);
     }
@@ -324,11 +326,11 @@ TEST_F(DrawDevicePointerTest, ThePencilsCircleFollowsTheHoverOverTheShapesAsThey
     ExpectColor(hovering, 500, 400, 0x00C000, 24);
     ExpectColor(hovering, 175, 150, kFill, 24);
 
-    m_canvas->SetTool(ShapeKindRectangle);
+    ChooseTool(ShapeKindRectangle);
     EXPECT_FALSE(circleAt(Shot(L"hover-other-tool.png"), 400, 320)) << "another tool has no circle";
-    m_canvas->SetTool(ShapeKindFreehand);
+    ChooseTool(ShapeKindFreehand);
     EXPECT_TRUE(circleAt(Shot(), 400, 320)) << "the pencil again";
-    m_canvas->OnMouseLeave();
+    Leave();
     EXPECT_FALSE(circleAt(Shot(), 400, 320)) << "the pointer left";
 }
 
@@ -363,7 +365,7 @@ TEST_F(DrawDevicePointerTest, CursorsAreTheProgramsOwnWithTheirHotSpots)
 
 TEST_F(DrawDevicePointerTest, TypingGoesToTheTextBoxAndTheTextToItsShape)
 {
-    m_canvas->SetTool(ShapeKindText);
+    ChooseTool(ShapeKindText);
     Drag({100, 100}, {400, 250});
     TextEditor* box = Probe::TextBox(*m_canvas);
     ASSERT_NE(nullptr, box);
@@ -416,7 +418,7 @@ std::vector<int> InkedRows(const Testing::Screenshot& shot, int left, int top, i
 
 TEST_F(DrawDevicePointerTest, AClickWithTheTextToolOpensABoxToTypeIntoAndEmptyBoxesLeaveNothing)
 {
-    m_canvas->SetTool(ShapeKindText);
+    ChooseTool(ShapeKindText);
     Press(100, 100);
     Release(100, 100);
     TextEditor* box = Probe::TextBox(*m_canvas);
@@ -444,14 +446,14 @@ TEST_F(DrawDevicePointerTest, AClickWithTheTextToolOpensABoxToTypeIntoAndEmptyBo
     Press(300, 400);
     Release(300, 400);
     EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
-    m_canvas->SetTool(ShapeKindSelection);
+    ChooseTool(ShapeKindSelection);
     EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
 }
 
 TEST_F(DrawDevicePointerTest, TypedTextShowsInTheLineColourWhileTypedAndAfter)
 {
-    m_canvas->SetTool(ShapeKindText);
+    ChooseTool(ShapeKindText);
     Drag({100, 100}, {400, 250});
     for (const wchar_t character : std::wstring(L"Ink")) {
         m_canvas->OnChar(character);
@@ -489,7 +491,7 @@ TEST_F(DrawDevicePointerTest, TypedTextShowsInTheLineColourWhileTypedAndAfter)
 
 TEST_F(DrawDevicePointerTest, TextBoxGrowsDownWithItsLinesAndItsShapeKeepsThemAll)
 {
-    m_canvas->SetTool(ShapeKindText);
+    ChooseTool(ShapeKindText);
     Drag({100, 100}, {300, 150});
     for (const wchar_t character : std::wstring(L"one two three four")) {
         m_canvas->OnChar(character);
@@ -517,7 +519,7 @@ TEST_F(DrawDevicePointerTest, TextBoxGrowsDownWithItsLinesAndItsShapeKeepsThemAl
 
 TEST_F(DrawDevicePointerTest, TextBoxDraggedUpAndLeftStillHoldsItsText)
 {
-    m_canvas->SetTool(ShapeKindText);
+    ChooseTool(ShapeKindText);
     Drag({400, 250}, {100, 100});
     TextEditor* box = Probe::TextBox(*m_canvas);
     ASSERT_NE(nullptr, box);
@@ -526,7 +528,7 @@ TEST_F(DrawDevicePointerTest, TextBoxDraggedUpAndLeftStillHoldsItsText)
 
 TEST_F(DrawDevicePointerTest, KeysAndCharactersWithoutATextShapeOnlyRedraw)
 {
-    m_canvas->SetTool(ShapeKindText);
+    ChooseTool(ShapeKindText);
     std::wstring before;
     ASSERT_EQ(S_OK, Probe::TextBox(*m_canvas)->GetText(&before));
     EXPECT_EQ(S_OK, m_canvas->OnChar(L'x'));
@@ -540,7 +542,7 @@ TEST_F(DrawDevicePointerTest, KeysAndCharactersWithoutATextShapeOnlyRedraw)
 
 TEST_F(DrawDevicePointerTest, PasteCommandReachesTheTextBox)
 {
-    m_canvas->SetTool(ShapeKindText);
+    ChooseTool(ShapeKindText);
     Drag({100, 100}, {400, 250});
     const std::wstring pasted = L"Pasted";
     PutTextOnClipboard(m_window->Handle(), pasted);
@@ -579,7 +581,7 @@ TEST_F(DrawDevicePointerTest, ContextMenuShowsOnlyInsideTheTextBox)
     ClientToScreen(m_window->Handle(), &outside);
     EXPECT_FALSE(m_canvas->OnContextMenu(static_cast<float>(outside.x), static_cast<float>(outside.y)));
 
-    m_canvas->SetTool(ShapeKindText);
+    ChooseTool(ShapeKindText);
     Drag({100, 100}, {400, 250});
     EXPECT_FALSE(m_canvas->OnContextMenu(static_cast<float>(outside.x), static_cast<float>(outside.y)));
     POINT inside{250, 175};
@@ -595,14 +597,14 @@ TEST_F(DrawDevicePointerTest, ContextMenuShowsOnlyInsideTheTextBox)
 
 TEST_F(DrawDevicePointerTest, ToolSwitchFinishesTheCurrentShapeWithoutClearingRedo)
 {
-    m_canvas->SetTool(ShapeKindLine);
+    ChooseTool(ShapeKindLine);
     Drag({100, 100}, {200, 200});
-    m_canvas->SetTool(ShapeKindLine);
+    ChooseTool(ShapeKindLine);
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     Drag({300, 100}, {400, 200});
     ASSERT_EQ(S_OK, m_canvas->Undo());
     ASSERT_EQ(1u, Probe::UndoneCount(*m_canvas));
-    m_canvas->SetTool(ShapeKindArrow);
+    ChooseTool(ShapeKindArrow);
     EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
     EXPECT_EQ(1u, Probe::UndoneCount(*m_canvas));
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
@@ -646,20 +648,20 @@ TEST_F(DrawDevicePointerTest, InputChangesNothingWhileAnotherThreadHoldsTheCanva
     using Step = std::function<void()>;
     const Step none = [] {};
     const Step pressed = [this] {
-        m_canvas->SetTool(ShapeKindRectangle);
+        ChooseTool(ShapeKindRectangle);
         Press(100, 100);
     };
     const Step stroke = [this] {
-        m_canvas->SetTool(ShapeKindFreehand);
+        ChooseTool(ShapeKindFreehand);
         Drag({100, 100}, {200, 200});
     };
     const Step selected = [this, stroke] {
         stroke();
-        m_canvas->SetTool(ShapeKindSelection);
+        ChooseTool(ShapeKindSelection);
         Drag({90, 90}, {210, 210});
     };
     const Step typing = [this] {
-        m_canvas->SetTool(ShapeKindText);
+        ChooseTool(ShapeKindText);
         Drag({100, 100}, {400, 250});
     };
     struct Case {
@@ -668,7 +670,7 @@ TEST_F(DrawDevicePointerTest, InputChangesNothingWhileAnotherThreadHoldsTheCanva
         std::function<void(DrawDevice&)> act;
     };
     const Case cases[] = {
-        {"press", [this] { m_canvas->SetTool(ShapeKindRectangle); },
+        {"press", [this] { ChooseTool(ShapeKindRectangle); },
          [](DrawDevice& c) { c.OnLeftButtonDown(100, 100); }},
         {"move", pressed, [](DrawDevice& c) { c.OnMouseMove(200, 200); }},
         {"release", pressed, [](DrawDevice& c) { c.OnLeftButtonUp(200, 200); }},
@@ -676,14 +678,14 @@ TEST_F(DrawDevicePointerTest, InputChangesNothingWhileAnotherThreadHoldsTheCanva
         {"undo", stroke, [](DrawDevice& c) { c.Undo(); }},
         {"redo", [this, stroke] { stroke(); m_canvas->Undo(); }, [](DrawDevice& c) { c.Redo(); }},
         {"erase all", none, [](DrawDevice& c) { c.EraseAll(); }},
-        {"duplicate", [this, selected] { selected(); m_canvas->SetTool(ShapeKindDuplicateImage); },
+        {"duplicate", [this, selected] { selected(); ChooseTool(ShapeKindDuplicateImage); },
          [](DrawDevice& c) { c.DuplicateSelection(); }},
-        {"cut", [this, selected] { selected(); m_canvas->SetTool(ShapeKindCutArea); },
+        {"cut", [this, selected] { selected(); ChooseTool(ShapeKindCutArea); },
          [](DrawDevice& c) { c.CutSelection(); }},
         {"character", typing, [](DrawDevice& c) { c.OnChar(L'Z'); }},
         {"key", typing, [](DrawDevice& c) { c.OnKeyDown(VK_DELETE); }},
         {"enter", none, [](DrawDevice& c) { c.OnMouseEnter(10, 10); }},
-        {"leave", [this] { m_canvas->OnMouseEnter(10, 10); }, [](DrawDevice& c) { c.OnMouseLeave(); }},
+        {"leave", [this] { Enter(10, 10); }, [](DrawDevice& c) { c.OnMouseLeave(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -717,7 +719,7 @@ TEST_F(DrawDevicePointerTest, InputChangesNothingWhileAnotherThreadHoldsTheCanva
 TEST_F(DrawDevicePointerTest, NeitherAReleaseNorASnapshotWaitsForTheCanvas)
 {
     const Testing::TemporaryFolder folder;
-    m_canvas->SetTool(ShapeKindFreehand);
+    ChooseTool(ShapeKindFreehand);
     Press(100, 100);
     Move(150, 150);
     Move(200, 180);
@@ -757,7 +759,7 @@ TEST_F(DrawDevicePointerTest, NeitherAReleaseNorASnapshotWaitsForTheCanvas)
 // box, in the order typed.
 TEST_F(DrawDevicePointerTest, KeysTypedWhileTheCanvasIsHeldDoNotWaitAndAllReachTheBoxInOrder)
 {
-    m_canvas->SetTool(ShapeKindText);
+    ChooseTool(ShapeKindText);
     Drag({100, 100}, {400, 250});
     TextEditor* box = Probe::TextBox(*m_canvas);
     ASSERT_NE(nullptr, box);
@@ -785,6 +787,115 @@ TEST_F(DrawDevicePointerTest, KeysTypedWhileTheCanvasIsHeldDoNotWaitAndAllReachT
     std::wstring text;
     ASSERT_EQ(S_OK, box->GetText(&text));
     EXPECT_EQ(L"Hi?!", text);
+}
+
+// The pointer's entering and leaving the canvas and a tool's choice, while another thread holds
+// the canvas (the presenter's paint, a snapshot being composed) or the drawing lock alone (a
+// snapshot being read back), come back at once: the window's thread has to go on reading the
+// pointer. Once it is let go they reach the tools by themselves, in the order they came with the
+// pointer's buttons: a press after a tool's choice draws with that tool.
+TEST_F(DrawDevicePointerTest, NeitherThePointersEnteringAndLeavingNorAToolsChoiceWaitsForTheCanvas)
+{
+    struct Holder {
+        const char* name;
+        std::function<void(DrawDevice&, const std::function<void()>&)> hold;
+    };
+    const Holder holders[] = {
+        {"the canvas",
+         [](DrawDevice& canvas, const std::function<void()>& whileHeld) {
+             CriticalSectionLock lock(Probe::CanvasLock(canvas));
+             whileHeld();
+         }},
+        {"the drawing lock",
+         [](DrawDevice&, const std::function<void()>& whileHeld) {
+             const std::lock_guard<std::recursive_mutex> lock(GraphicsApiHelpers::DrawingLock());
+             whileHeld();
+         }},
+    };
+    struct Case {
+        const char* name;
+        bool insideBefore;
+        std::function<void(DrawDevice&)> act;
+        std::function<void(DrawDevice&)> check;
+    };
+    const auto stroke = [](DrawDevice& c) {
+        c.OnLeftButtonDown(100, 100);
+        c.OnMouseMove(150, 150);
+        c.OnMouseMove(200, 200);
+        c.OnLeftButtonUp(200, 200);
+    };
+    const Case cases[] = {
+        {"enter", false, [](DrawDevice& c) { c.OnMouseEnter(10, 10); },
+         [](DrawDevice& c) { EXPECT_TRUE(Probe::MouseInside(c)); }},
+        {"leave", true, [](DrawDevice& c) { c.OnMouseLeave(); },
+         [](DrawDevice& c) { EXPECT_FALSE(Probe::MouseInside(c)); }},
+        {"enter, then leave", false,
+         [](DrawDevice& c) {
+             c.OnMouseEnter(10, 10);
+             c.OnMouseLeave();
+         },
+         [](DrawDevice& c) { EXPECT_FALSE(Probe::MouseInside(c)); }},
+        {"leave, then enter", true,
+         [](DrawDevice& c) {
+             c.OnMouseLeave();
+             c.OnMouseEnter(10, 10);
+         },
+         [](DrawDevice& c) { EXPECT_TRUE(Probe::MouseInside(c)); }},
+        {"a tool's choice, then a stroke", true,
+         [stroke](DrawDevice& c) {
+             c.SetTool(ShapeKindRectangle);
+             stroke(c);
+         },
+         [](DrawDevice& c) {
+             // A rectangle stays current until a press misses it; a freehand stroke would be done.
+             EXPECT_EQ(ShapeKindRectangle, Probe::Tool(c));
+             EXPECT_EQ(0u, Probe::DoneCount(c));
+             ASSERT_NE(nullptr, Probe::Current(c));
+             EXPECT_EQ(ShapeKindRectangle, KindOfShape(Probe::Current(c)));
+         }},
+        {"a stroke, then a tool's choice", true,
+         [stroke](DrawDevice& c) {
+             stroke(c);
+             c.SetTool(ShapeKindRectangle);
+         },
+         [](DrawDevice& c) {
+             EXPECT_EQ(ShapeKindRectangle, Probe::Tool(c));
+             EXPECT_EQ(nullptr, Probe::Current(c));
+             ASSERT_EQ(1u, Probe::DoneCount(c));
+             EXPECT_EQ(ShapeKindFreehand, KindOfShape(Probe::Done(c, 0)));
+             EXPECT_EQ(4u, ShapePoints(Probe::Done(c, 0)).size());
+         }},
+    };
+    for (const Holder& holder : holders) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(holder.name) + " held: " + c.name);
+            OpenCanvas(640, 480);
+            ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+            ChooseTool(ShapeKindFreehand);
+            if (c.insideBefore) {
+                Enter(10, 10);
+            }
+            std::promise<void> held;
+            std::promise<void> letGo;
+            std::atomic<bool> holderDone{false};
+            std::thread holding([&] {
+                holder.hold(*m_canvas, [&] {
+                    held.set_value();
+                    // Bounded, so that a call that waits fails the test rather than hangs it.
+                    letGo.get_future().wait_for(std::chrono::seconds(10));
+                    holderDone = true;
+                });
+            });
+            held.get_future().wait();
+            c.act(*m_canvas);
+            EXPECT_FALSE(holderDone) << "waited while " << holder.name << " was held";
+            letGo.set_value();
+            holding.join();
+            // Nothing else asked of the canvas: what waited reaches the tools by itself.
+            EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::InputWaiting(*m_canvas); }, 30000));
+            c.check(*m_canvas);
+        }
+    }
 }
 
 } // namespace

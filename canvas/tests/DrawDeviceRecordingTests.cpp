@@ -179,7 +179,7 @@ TEST_F(DrawDeviceRecordingWhileDrawingTest, RecordingHoldsTheShapeStillBeingDraw
         LeaveUnfinished(shape);
         ASSERT_NE(nullptr, Probe::Current(*m_canvas));
         const std::vector<uint32_t> drawing = Compose();
-        m_canvas->SetTool(ShapeKindNone);
+        ChooseTool(ShapeKindNone);
         ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
         const std::vector<uint32_t> finished = Compose();
         EXPECT_GT(PixelsOtherThan(finished, 640, PlaceInDrawing(shape, 0.5f), kGreyFrame), 250);

@@ -279,7 +279,7 @@ TEST_F(DrawDeviceStrokeTest, AStrokeShownMoveByMoveLooksAsTheStrokeRenderedWhole
         OpenCanvas(640, 480);
         ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
         Probe::SetPen(*m_canvas, 10.0f, c.ink);
-        m_canvas->SetTool(ShapeKindFreehand);
+        ChooseTool(ShapeKindFreehand);
         const Testing::Screenshot without = Whole();
 
         PressAt(points[0]);
@@ -329,7 +329,7 @@ TEST_F(DrawDeviceStrokeTest, AStrokeShownMoveByMoveLooksAsTheStrokeRenderedWhole
 TEST_F(DrawDeviceStrokeTest, AStrokeShownMoveByMoveGoesOnAfterACameraFrameAndAResize)
 {
     const std::vector<D2D1_POINT_2F> points = Scribble();
-    m_canvas->SetTool(ShapeKindFreehand);
+    ChooseTool(ShapeKindFreehand);
     const std::vector<uint32_t> frame = GridFrame(1280, 720, 4, 3);
     ASSERT_EQ(S_OK, Draw(*m_canvas, frame, 1280));
     PressAt(points[0]);
@@ -364,7 +364,7 @@ TEST_F(DrawDeviceStrokeTest, ShapesDraggedMoveByMoveLookAsRenderedWhole)
     Probe::AddDone(*m_canvas, under.Get());
     for (int32_t kind : {ShapeKindRectangle, ShapeKindEllipse, ShapeKindLine, ShapeKindArrow}) {
         SCOPED_TRACE(kind);
-        m_canvas->SetTool(kind);
+        ChooseTool(kind);
         Press(100, 100);
         // Out, and back in: what the shape covered before must go.
         for (const D2D1_POINT_2F at : {D2D1::Point2F(200, 180), D2D1::Point2F(450, 390), D2D1::Point2F(300, 260),
@@ -376,7 +376,7 @@ TEST_F(DrawDeviceStrokeTest, ShapesDraggedMoveByMoveLookAsRenderedWhole)
         EXPECT_TRUE(Probe::LayerFollowsMoves(*m_canvas));
         ExpectSame(Compare(moved, Whole(), nullptr, 0.0f), "dragged");
         Release(320, 200);
-        m_canvas->SetTool(ShapeKindNone);
+        ChooseTool(ShapeKindNone);
     }
 }
 
@@ -397,7 +397,7 @@ TEST_F(DrawDeviceStrokeTest, StrokesOnAFullPageDrawTheFinishedShapesOnceAndTheSa
             Probe::AddDone(*m_canvas, page.back().Get());
         }
     }
-    m_canvas->SetTool(ShapeKindFreehand);
+    ChooseTool(ShapeKindFreehand);
     const Testing::Screenshot before = Whole();
     // A rectangle's middle, where no stroke below passes.
     const auto middle = [](int row, int column) {
@@ -454,7 +454,7 @@ TEST_F(DrawDeviceStrokeTest, StrokesOnAFullPageDrawTheFinishedShapesOnceAndTheSa
 TEST_F(DrawDeviceStrokeTest, AScribbleBackAndForthLeavesNoInkAwayFromItsPath)
 {
     const std::vector<D2D1_POINT_2F> points = BackAndForth();
-    m_canvas->SetTool(ShapeKindFreehand);
+    ChooseTool(ShapeKindFreehand);
     const Testing::Screenshot without = Whole();
     PressAt(points[0]);
     MoveThrough(points, 1, points.size());

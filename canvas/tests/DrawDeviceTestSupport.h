@@ -422,6 +422,25 @@ protected:
         m_canvas->SetActive(true, &black, false);
     }
 
+    // A tool's choice and the pointer's entering and leaving the window, like a press, wait for
+    // the canvas only when it is drawing; they come after it here, as anything else the test asks
+    // of the canvas.
+    void ChooseTool(int32_t tool)
+    {
+        EXPECT_EQ(S_OK, m_canvas->SetTool(tool));
+        Probe::TakeWaitingInput(*m_canvas);
+    }
+    void Enter(float x, float y)
+    {
+        EXPECT_EQ(S_OK, m_canvas->OnMouseEnter(x, y));
+        Probe::TakeWaitingInput(*m_canvas);
+    }
+    void Leave()
+    {
+        EXPECT_EQ(S_OK, m_canvas->OnMouseLeave());
+        Probe::TakeWaitingInput(*m_canvas);
+    }
+
     // A snapshot asked for, waited for until it is taken and written (or failed).
     HRESULT SnapshotInto(const std::wstring& folder)
     {
@@ -568,7 +587,7 @@ protected:
         const RECT place = Place(shape);
         const auto corner = [](LONG x, LONG y) { return D2D1::Point2F(static_cast<float>(x), static_cast<float>(y)); };
         const ShapeKind tools[] = {ShapeKindRectangle, ShapeKindArrow, ShapeKindText};
-        m_canvas->SetTool(tools[static_cast<int>(shape)]);
+        ChooseTool(tools[static_cast<int>(shape)]);
         // A stroke width inside the place, so that the outline lies in it too.
         Drag(corner(place.left + 10, place.top + 10), corner(place.right - 10, place.bottom - 10));
         if (shape == Unfinished::Caption) {

@@ -99,7 +99,7 @@ protected:
         OpenCanvas(640, 480);
         EXPECT_EQ(S_OK, m_canvas->SetFrameSize(picture.cx, picture.cy));
         Probe::SetPen(*m_canvas, kPenWidth, Rgb(0x0000FF));
-        m_canvas->SetTool(ShapeKindFreehand);
+        ChooseTool(ShapeKindFreehand);
         Drawn drawn;
         m_canvas->Redraw();
         drawn.without = Shot();

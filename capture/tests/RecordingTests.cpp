@@ -266,6 +266,8 @@ TEST_F(RecordingTest, RecordsTheCameraWithItsAnnotationAndSound)
     }
     m_camera->OnLeftButtonUp(300, 200);
     m_camera->SetTool(Quillmark::ShapeKindNone);
+    // The tool's choice, like the press, waits for the canvas only while it draws.
+    Probe::TakeWaitingInput(Canvas());
     ASSERT_EQ(1u, Probe::DoneCount(Canvas()));
     Testing::PumpMessagesFor(300);
 

@@ -183,11 +183,18 @@ TEST_F(CanvasObjectAdapterTest, EveryCanvasOperationReachesTheDrawingBoard)
              EXPECT_STREQ(L"Liberation Serif", Probe::Font(canvas(o)).family);
              EXPECT_FLOAT_EQ(27.0f, Probe::Font(canvas(o)).size);
          }},
+        // A tool's choice, the pointer's entering and leaving, a press or a move that finds the
+        // canvas drawing comes before the next thing asked of it.
         {"SetTool", [](ICanvasObject& a) { return a.SetTool(1); }, S_OK,
-         [&](CPreview& o) { EXPECT_EQ(1, Probe::Tool(canvas(o))); }},
+         [&](CPreview& o) {
+             Probe::TakeWaitingInput(canvas(o));
+             EXPECT_EQ(1, Probe::Tool(canvas(o)));
+         }},
         {"OnMouseEnter", [](ICanvasObject& a) { return a.OnMouseEnter(20.0f, 30.0f); }, S_OK,
-         [&](CPreview& o) { EXPECT_TRUE(Probe::MouseInside(canvas(o))); }},
-        // A press or a move that finds the canvas drawing comes before the next thing asked of it.
+         [&](CPreview& o) {
+             Probe::TakeWaitingInput(canvas(o));
+             EXPECT_TRUE(Probe::MouseInside(canvas(o)));
+         }},
         {"OnLeftButtonDown", [](ICanvasObject& a) { return a.OnLeftButtonDown(100.0f, 100.0f); }, S_OK,
          [&](CPreview& o) {
              Probe::TakeWaitingInput(canvas(o));
@@ -211,7 +218,10 @@ TEST_F(CanvasObjectAdapterTest, EveryCanvasOperationReachesTheDrawingBoard)
              EXPECT_EQ(1u, Probe::DoneCount(canvas(o)));
          }},
         {"OnMouseLeave", [](ICanvasObject& a) { return a.OnMouseLeave(); }, S_OK,
-         [&](CPreview& o) { EXPECT_FALSE(Probe::MouseInside(canvas(o))); }},
+         [&](CPreview& o) {
+             Probe::TakeWaitingInput(canvas(o));
+             EXPECT_FALSE(Probe::MouseInside(canvas(o)));
+         }},
         {"Undo", [](ICanvasObject& a) { return a.Undo(); }, S_OK,
          [&](CPreview& o) { EXPECT_EQ(1u, Probe::UndoneCount(canvas(o))); }},
         {"Redo", [](ICanvasObject& a) { return a.Redo(); }, S_OK,
