@@ -113,10 +113,14 @@ public:
     // How long a move or a release waits for the reads asked before it to be answered: at most,
     // and once no read was asked or answered (milliseconds). A file's stream that is not read on
     // while another's samples pile up may never answer its reads; the reads left then are old,
-    // taken by the reader long since, and its flush drops them.
+    // taken by the reader long since, and its flush drops them. Wine's reader takes a read from
+    // its queue within a few milliseconds of the call's return: with no quiet at all, none of
+    // the 2,000 moves of 1,000 seeks of a clip with sound, with every core busy and without, had
+    // its position refused for a read taken after the flush. The quiet keeps a margin for a busy
+    // machine, and is the whole wait of a seek whose reads cannot answer, on the window's thread.
     struct ReadsWait {
         ULONGLONG most = 1000;
-        ULONGLONG quiet = 100;
+        ULONGLONG quiet = 30;
     };
 
     ReaderRequests();
@@ -163,13 +167,14 @@ public:
     // are dropped and a waiting move is given up (MF_E_SHUTDOWN).
     void Stop();
     // Stops, waits for the calls still inside the reader to return and for the reads asked to be
-    // answered (for a second at most, and no longer than a tenth of one once none is asked or
-    // answered); flushes the reader, waits for that flush's answer and the callbacks running,
-    // and flushes again while reads were answered after it; then lets go of the reader on this
-    // thread once nothing asked is unanswered and the work item of the last answer has ended,
-    // all within five seconds. S_OK when the reader was quiet, HRESULT_FROM_WIN32(ERROR_TIMEOUT)
-    // when the time ran out first (it is let go of all the same). Never from one of the reader's
-    // callbacks, and never while holding a lock the callbacks take.
+    // answered (for a second at most, and no longer than the quiet of ReadsWait once none is
+    // asked or answered); flushes the reader, waits for that flush's answer and the callbacks
+    // running, and flushes again while reads were answered after it; then lets go of the reader
+    // on this thread once nothing asked is unanswered and the work item of the last answer has
+    // ended, all within five seconds. S_OK when the reader was quiet,
+    // HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the time ran out first (it is let go of all the
+    // same). Never from one of the reader's callbacks, and never while holding a lock the
+    // callbacks take.
     HRESULT Release(ComPtr<IMFSourceReader>& reader);
     // Reads and flushes asked and not yet answered (reads whose call is still inside the reader,
     // and reads held back, among them), and callbacks still running: 0 once the reader is quiet.
