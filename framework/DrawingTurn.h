@@ -13,9 +13,12 @@ namespace Quillmark::GraphicsApiHelpers {
 //   which the thread that draws gives before its next paint step: so a canvas's operations
 //   (DrawDevice::CanvasLock), a tool's choice and the pointer's entering and leaving a canvas
 //   among them, and the main window's one-hold paint of its bars after a resize or a change of
-//   mode (GraphicsApiHelpers::PaintNow). What need not happen at once does not wait at all: the
-//   pointer's presses, moves and releases, when they find the canvas held, are queued in the
-//   order they came and reach the tools once it is free (DrawDevice); a widget's repaint that
+//   mode (GraphicsApiHelpers::PaintNow; the bars' widgets shown again unchanged show the picture
+//   they kept of their last draw rather than draw anew). What need not happen at once does not
+//   wait at all: a new size of a canvas's window and a paint of it are laid out and drawn by the
+//   canvas's presenter (DrawDevice::ShowAtWindowSize); the pointer's presses, moves and releases,
+//   when they find the canvas held, are queued in the order they came and reach the tools once
+//   it is free (DrawDevice); a widget's repaint that
 //   finds the drawing lock held asks for a turn for a while and comes back on a repaint timer
 //   (DrawnWidget), and a widget is drawn only when what it shows changed. It waits for no other
 //   thread's work: the camera is opened and closed on the pane's camera thread (CameraSwitch),
