@@ -324,8 +324,9 @@ HRESULT QuillmarkApplication::ChangeMode(UiMode mode, IWindowPreview* preview)
     if (const auto bar = BarOf(m_bottomBarWindow.Get())) {
         bar->SetMode(mode);
     }
-    // The bars of the new mode show at once, together, before the canvas of the new mode.
-    GraphicsApiHelpers::PaintNow(nullptr, {HandleOf(m_leftBarWindow.Get()), HandleOf(m_bottomBarWindow.Get())});
+    // The bars of the new mode show at once, together, before the canvas of the new mode; the
+    // buttons shown again as they were drawn last show that picture rather than draw it anew.
+    GraphicsApiHelpers::PaintMovedNow(nullptr, {HandleOf(m_leftBarWindow.Get()), HandleOf(m_bottomBarWindow.Get())});
     if (preview != nullptr) {
         preview->SetMode(mode);
     }

@@ -5,8 +5,8 @@
 // DrawDevicePictures.cpp, its input in DrawDeviceInput.cpp, its view in DrawDeviceView.cpp and its
 // recording frames in DrawDeviceRecording.cpp.
 //
-// Threads: as DrawDevice.h tells; the window's target and the layout are made on the window's
-// thread alone, the sizes set by the thread that opens a source.
+// Threads: as DrawDevice.h tells; the window's target is made on the window's thread alone, the
+// layout there or by the presenter, the sizes set by the thread that opens a source.
 #include "canvas/DrawDevice.h"
 
 #include <algorithm>
@@ -219,7 +219,10 @@ HRESULT DrawDevice::DiscardDeviceResources()
 void DrawDevice::UpdateLayout(bool force)
 {
     CanvasLock lock(*this);
-    if (m_hwnd != nullptr && !OnWindowThread()) {
+    // The presenter lays out, on a target the window's thread made, what the window's thread
+    // asked for; only the making of the target is bound to the window's thread.
+    const bool laysOutHere = OnWindowThread() || (OnPresenterThread() && m_pRenderTarget && m_presenterLaysOut);
+    if (m_hwnd != nullptr && !laysOutHere) {
         D2D1_SIZE_U pixels{};
         D2D1_SIZE_F window{};
         LayOutSizes(&pixels, &window);
@@ -399,6 +402,30 @@ HRESULT DrawDevice::OnSize()
         }
     }
     UpdateLayout(false);
+    return S_OK;
+}
+
+HRESULT DrawDevice::ShowAtWindowSize()
+{
+    if (!OnWindowThread()) {
+        UpdateLayout(false);
+        return Redraw();
+    }
+    {
+        // Tried, never waited for: what holds the canvas (the presenter's paint, a snapshot)
+        // has a target, and the presenter lays out after it.
+        const CanvasLock held(*this, CanvasLock::Mode::Try);
+        if (held.Held() && !m_pRenderTarget) {
+            EnsureWindowTarget();
+            if (!m_pRenderTarget) {
+                return E_FAIL;
+            }
+            UpdateLayout(false);
+            return Redraw();
+        }
+    }
+    m_layoutAsked = true;
+    WakePresenter();
     return S_OK;
 }
 

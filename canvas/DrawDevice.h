@@ -61,9 +61,13 @@ namespace Quillmark {
 // snapshot worker's thread takes and writes the snapshots asked for; everything else runs on the user-interface thread, except SetFrameSize, SetVideoType and
 // GetDefaultStride (the thread that opens a camera or a file) and the recording and converted
 // flags (the recorder's and the player's threads; atomics). Only the window's own thread makes
-// the window's target or lays the canvas out anew (under Wine the target cannot be made on
-// another thread): a redraw or a layout that needs them on another thread is kept (the sizes)
-// and the window invalidated, and its next paint finishes it.
+// the window's target (under Wine the target cannot be made on another thread): a redraw that
+// needs it on another thread invalidates the window, and its next paint makes it. The canvas is
+// laid out anew on the window's thread or, once the target is made, by the presenter: a layout
+// asked for on another thread is kept (the sizes) and the window invalidated, and its next paint
+// finishes it; the window's new size and its paints, told on the window's thread, are laid out
+// and drawn by the presenter (ShowAtWindowSize), since a layout and a paint on the window's
+// thread would keep it from the pointer for as long as Direct2D takes them.
 // The presenter keeps the window's thread free for input while the window is drawn. Under Wine
 // a person's pointer reaches the program as X events that the window's thread reads between
 // messages, and the events that queue while it is busy reach it merged into one, their
@@ -132,6 +136,11 @@ public:
     void UpdateLayout(bool force);
     // E_FAIL without a window target.
     HRESULT OnSize();
+    // The window took a new size or asks to be painted: the canvas is laid out for the window's
+    // size and drawn. On the window's thread it waits for nothing once the window's target is
+    // made: the presenter lays out and draws, with its next paint; the first time, the target is
+    // made here and the canvas laid out and drawn at once. From another thread, as Redraw.
+    HRESULT ShowAtWindowSize();
     HRESULT SetFrameSize(UINT32 width, UINT32 height);
     void SetVideoActive(BOOL active);
     HRESULT SetRecordingSize(UINT32 width, UINT32 height);
@@ -430,8 +439,12 @@ private:
     bool m_layoutRunning = false;
     bool m_layoutPending = false;
     // A layout asked for on another thread, whose sizes are worked out and whose window's part
-    // the window's thread finishes.
+    // the window's thread finishes, or the presenter when the window's thread asked for it too.
     bool m_layoutDeferred = false;
+    // The window's thread saw the window take a new size or asked for a paint, without the lock:
+    // the presenter lays the canvas out and draws it; and while it does so.
+    std::atomic<bool> m_layoutAsked{false};
+    bool m_presenterLaysOut = false;
 
     std::atomic<bool> m_recording{false};
     std::atomic<BOOL> m_frameConverted{0};

@@ -156,14 +156,25 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
     // Threads waiting for the canvas, and widgets that gave way, come in between two paints.
     GraphicsApiHelpers::DrawingTurn::GiveWayToAskedTurns();
     CanvasLock lock(*this);
+    // A layout asked for by the window's thread (its new size, a paint of it) is done by the next
+    // paint; the layer itself changed only if the drawing size did, which the layout sees.
+    if (m_layoutAsked.exchange(false)) {
+        m_layoutDeferred = true;
+        m_presenterLaysOut = true;
+        if (!m_redrawPending) {
+            m_layerChange = LayerChange::None;
+            m_redrawPending = true;
+        }
+    }
     // A frame that a frozen or inactive canvas cannot show counts for nothing.
     const bool frame = m_display.HasNew() && m_active && !m_frozen;
     if (!m_redrawPending && !frame) {
         return std::chrono::steady_clock::duration::zero();
     }
-    // The window's thread alone makes the target and lays the canvas out; its paint, asked for,
-    // draws in the presenter's place.
-    if (!m_pRenderTarget || m_layoutDeferred) {
+    // The window's thread alone makes the target, and finishes a layout that a thread delivering
+    // frames asked for, which the window's thread did not: its paint, asked for, draws in the
+    // presenter's place.
+    if (!m_pRenderTarget || (m_layoutDeferred && !m_presenterLaysOut)) {
         if (m_hwnd != nullptr) {
             InvalidateRect(m_hwnd, nullptr, FALSE);
         }
@@ -176,6 +187,7 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
     }
     if (m_redrawPending) {
         Repaint(m_layerChange);
+        m_presenterLaysOut = false;
     } else {
         PresentFrame();
     }

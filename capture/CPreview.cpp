@@ -150,8 +150,7 @@ HRESULT CPreview::SetFrameSize(int width, int height)
 
 HRESULT CPreview::Repaint()
 {
-    m_drawDevice.OnSize();
-    return m_drawDevice.Redraw();
+    return m_drawDevice.ShowAtWindowSize();
 }
 
 int CPreview::Notify(unsigned code, LPARAM value)

@@ -12,16 +12,18 @@ namespace Quillmark::GraphicsApiHelpers {
 //   It waits for the drawing lock, or for a canvas's lock with it, only with a turn asked (below),
 //   which the thread that draws gives before its next paint step: so a canvas's operations
 //   (DrawDevice::CanvasLock) and the main window's one-hold paint of its bars after a resize or a
-//   change of mode (GraphicsApiHelpers::PaintNow). What need not happen at once does not wait at
-//   all: the pointer's presses, moves and releases, its entering and leaving a canvas, a tool's
-//   choice and the keys typed, when they find the canvas held, are queued in the order they came
-//   and reach the tools once it is free, before anything else the thread asks of the canvas
-//   (DrawDevice); a widget's repaint that finds the drawing lock held asks for a turn for a while
-//   and comes back on a repaint timer (DrawnWidget), and a widget is drawn only when what it shows
-//   changed. It waits for no other thread's work: the camera is opened and closed on the pane's
-//   camera thread (CameraSwitch), snapshots are taken on the canvas's snapshot thread
-//   (SnapshotWorker), and what a stroke is drawn on is made by the canvas's presenter after a
-//   paint, before the first press (LiveShapeLayer::MakeReady).
+//   change of mode (GraphicsApiHelpers::PaintNow; the bars' widgets shown again unchanged show the
+//   picture they kept of their last draw rather than draw anew). What need not happen at once does
+//   not wait at all: a new size of a canvas's window and a paint of it are laid out and drawn by
+//   the canvas's presenter (DrawDevice::ShowAtWindowSize); the pointer's presses, moves and
+//   releases, its entering and leaving a canvas, a tool's choice and the keys typed, when they find
+//   the canvas held, are queued in the order they came and reach the tools once it is free, before
+//   anything else the thread asks of the canvas (DrawDevice); a widget's repaint that finds the
+//   drawing lock held asks for a turn for a while and comes back on a repaint timer (DrawnWidget),
+//   and a widget is drawn only when what it shows changed. It waits for no other thread's work: the
+//   camera is opened and closed on the pane's camera thread (CameraSwitch), snapshots are taken on
+//   the canvas's snapshot thread (SnapshotWorker), and what a stroke is drawn on is made by the
+//   canvas's presenter after a paint, before the first press (LiveShapeLayer::MakeReady).
 // - A thread that draws (a canvas's presenter, its snapshot thread, the recorder composing a
 //   frame) takes a canvas's lock and then the drawing lock, and holds them for one paint step at
 //   a time: between two steps it gives the turns asked for (GiveWayToAskedTurns). It never waits

@@ -21,9 +21,9 @@ namespace Quillmark::GraphicsApiHelpers {
 // Threads: the windows' thread.
 void PaintNow(HWND window, const std::vector<HWND>& children);
 
-// PaintNow for children that have only moved since they were last drawn, as the main window's
-// bars after a resize: a widget among them may show again the picture it drew last instead of
-// drawing it anew. Under Wine each widget's draw goes through Direct3D and reads its pixels back,
+// PaintNow for children that have only moved, or been shown again, since they were last drawn, as
+// the main window's bars after a resize or a change of mode: a widget among them that was asked
+// for no draw since may show again the picture it drew last instead of drawing it anew. Under Wine each widget's draw goes through Direct3D and reads its pixels back,
 // which on a busy machine took the bars' paint most of a second, button after button. The
 // children are painted so once at once, without the drawing lock (a widget that must draw takes
 // it itself), and once more as PaintNow paints them.

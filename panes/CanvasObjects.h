@@ -34,6 +34,8 @@ struct ICanvasObject : public IUnknown {
     // colour, when given, becomes the page colour.
     virtual HRESULT SetActive(bool active, const D2D1_COLOR_F* pageColor, bool dropFrames) = 0;
     virtual HRESULT SetBackgroundColor(const D2D1_COLOR_F& color) = 0;
+    // Lays the canvas out for its window's size and draws it; on the window's thread it waits for
+    // nothing once the canvas has its window's target, which its first call there makes.
     virtual HRESULT Repaint() = 0;
     // Closes the object's source; the live camera also ends a running recording.
     virtual HRESULT CloseCamera() = 0;

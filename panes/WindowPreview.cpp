@@ -500,6 +500,13 @@ HRESULT WindowPreview::HandleMessage(IWindow* window, UINT message, WPARAM wPara
         }
         return S_OK;
 
+    case CanvasSized:
+        m_canvasSizePosted = false;
+        if (ICanvasObject* canvas = ActiveCanvas()) {
+            canvas->Repaint();
+        }
+        return S_OK;
+
     case StartupFinished:
         if (m_modePending) {
             m_modePending = false;
@@ -617,6 +624,13 @@ HRESULT WindowPreview::OnPaint()
 
 HRESULT WindowPreview::OnSize(unsigned int, unsigned int)
 {
+    // The canvas is laid out for the new size by its presenter right after the main window's
+    // layout, rather than at the pane's next paint, which comes only once the window's thread
+    // has nothing else to do; not during the layout, whose one-hold paint of the bars would wait
+    // for the presenter's paint.
+    if (!m_canvasSizePosted && ActiveCanvas() != nullptr) {
+        m_canvasSizePosted = PostMessageW(WindowHandle(), CanvasSized, 0, 0) != FALSE;
+    }
     return S_OK;
 }
 

@@ -161,6 +161,8 @@ protected:
 private:
     // Posted by the start-up routine to the window once it is done.
     static constexpr UINT StartupFinished = WM_APP + 0x10;
+    // Posted by the pane to itself when it took a new size, once for any number of sizes.
+    static constexpr UINT CanvasSized = WM_APP + 0x11;
 
     struct LanguageEntry {
         LANGID language;
@@ -293,6 +295,8 @@ private:
     StrokeInputLog m_strokeInputLog;
     // While the left button is down on the canvas: where the canvas last had the pointer.
     std::optional<D2D1_POINT_2F> m_pressedPointer;
+    // A new size was taken and CanvasSized posted, not yet handled.
+    bool m_canvasSizePosted = false;
 
     // Opens and closes the camera at changes of mode; stopped before the canvas objects go.
     CameraSwitch m_cameraSwitch;

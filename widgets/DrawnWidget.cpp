@@ -245,6 +245,9 @@ HRESULT DrawnWidget::MakeTextLayout(const std::wstring& text, float width, float
 
 HRESULT DrawnWidget::DrawWidget()
 {
+    // Asked to draw, the widget may have to show something else: the picture kept of its last
+    // draw no longer stands for it until a new draw is kept.
+    m_keptCurrent = false;
     if (!m_ready) {
         return S_OK;
     }
@@ -294,6 +297,10 @@ void DrawnWidget::KeepShownPicture()
     if (!m_window || FAILED(m_window->GetWindowHandle(&window)) || !GetClientRect(window, &client)) {
         return;
     }
+    // A hidden window's device context holds no picture of it.
+    if (!IsWindowVisible(window)) {
+        return;
+    }
     const SIZE size{client.right, client.bottom};
     const WindowDeviceContext shown(window);
     if (shown.dc == nullptr) {
@@ -306,15 +313,18 @@ void DrawnWidget::KeepShownPicture()
     const SelectedBitmap copy(shown.dc, m_keptPicture.Get());
     if (copy.dc == nullptr || !BitBlt(copy.dc, 0, 0, size.cx, size.cy, shown.dc, 0, 0, SRCCOPY)) {
         m_keptSize = SIZE{};
+        return;
     }
+    m_keptCurrent = true;
 }
 
 bool DrawnWidget::ShowKeptPicture()
 {
     HWND window = nullptr;
     RECT client{};
-    if (!m_keptPicture || !m_window || FAILED(m_window->GetWindowHandle(&window)) || !GetClientRect(window, &client) ||
-        client.right != m_keptSize.cx || client.bottom != m_keptSize.cy || client.right == 0 || client.bottom == 0) {
+    if (!m_keptCurrent || !m_keptPicture || !m_window || FAILED(m_window->GetWindowHandle(&window)) ||
+        !GetClientRect(window, &client) || client.right != m_keptSize.cx || client.bottom != m_keptSize.cy ||
+        client.right == 0 || client.bottom == 0) {
         return false;
     }
     const WindowDeviceContext shown(window);

@@ -27,7 +27,8 @@ namespace Quillmark {
 // the pending slot and is the widget's only lock; nothing is called while it is held. The
 // process-wide drawing lock is only tried, never waited for (who waits for whom:
 // framework/DrawingTurn.h). The picture of the last draw is kept, on the window's thread, and
-// shown again by a paint of a widget that has only moved since (GraphicsApiHelpers::PaintMovedNow).
+// shown again by a paint of a widget that has only moved, or been hidden and shown again, since
+// (GraphicsApiHelpers::PaintMovedNow); a widget asked to draw meanwhile draws anew.
 class DrawnWidget : public IWindowLayoutChild,
                     public IInitializable,
                     public WindowApiHelpers::WindowMessageHandler {
@@ -117,8 +118,9 @@ private:
     // True for the first failed draw after one that succeeded.
     bool StartsFailing();
     void LeavePending(Resources built);
-    // Copies what the window shows after a draw; ShowKeptPicture puts it back when the window's
-    // size is still the one drawn, and says whether it did.
+    // Copies what the window shows after a draw, when it shows; ShowKeptPicture puts it back when
+    // the widget was asked for no draw since and the window's size is still the one drawn, and
+    // says whether it did.
     void KeepShownPicture();
     bool ShowKeptPicture();
     HRESULT TakePendingResources();
@@ -132,6 +134,8 @@ private:
 
     UniqueHandle<BitmapTraits> m_keptPicture;
     SIZE m_keptSize{};
+    // Whether the kept picture shows the widget as it is: no draw was asked for since it was kept.
+    bool m_keptCurrent = false;
 
     std::mutex m_pendingLock;
     bool m_hasPending = false;

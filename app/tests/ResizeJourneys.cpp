@@ -35,7 +35,8 @@ constexpr int kPictureHeight = 480;
 // How far a pixel of a control may stray from its look before (the smoothing of an icon's edge).
 constexpr int kTolerance = 24;
 // The reads, from the first that finds the window laid out for its new place, within which the
-// bars show whole: one that may fall in the middle of their paint, and the one after.
+// bars show whole, and the canvas the picture laid out for the pane's new size: one that may fall
+// in the middle of their paint, and the one after.
 constexpr int kReadsBound = 2;
 // Reads past that are counted only for the figure, up to this many.
 constexpr int kMostReads = 400;
@@ -302,8 +303,9 @@ DWORD ClickThroughTheXServer(XServerPointer& pointer, POINT at)
 } // namespace
 
 // A person drags the window's corner, maximises it, restores it, minimises it and brings it back,
-// with the live picture running: after each, every control of the bars shows in its new place, on
-// an idle machine by the second read of the screen once the window is laid out.
+// with the live picture running: after each, every control of the bars shows in its new place, and
+// the canvas the live picture laid out for the pane's new size, on an idle machine by the second
+// read of the screen once the window is laid out.
 TEST(ResizeJourney, EveryControlOfTheBarsShowsInItsNewPlaceByTheSecondReadOnceTheWindowIsLaidOut)
 {
     Journey journey(XServerPointerSetup());
@@ -323,8 +325,9 @@ TEST(ResizeJourney, EveryControlOfTheBarsShowsInItsNewPlaceByTheSecondReadOnceTh
 
     MachineLoad load;
     std::string figures;
-    // Bars whole only after the bound are the program's doing on an idle machine; on a busy one a
-    // read may come while the window's thread waits for a processor, and they are told.
+    // Bars or a canvas whole only after the bound are the program's doing on an idle machine; on a
+    // busy one a read may come while the window's thread or the canvas's presenter waits for a
+    // processor, and they are told.
     std::string late;
     const auto judge = [&](const std::wstring& what, const std::function<bool()>& changed, POINT rest,
                            DWORD released) {
@@ -343,6 +346,11 @@ TEST(ResizeJourney, EveryControlOfTheBarsShowsInItsNewPlaceByTheSecondReadOnceTh
         }
         EXPECT_GT(series.canvasWhole, 0) << "after the " << name << " the canvas did not show the picture: "
                                          << series.canvasWrong;
+        if (series.canvasWhole > kReadsBound) {
+            late += "after the " + name + " the canvas showed the picture laid out for the pane only at read " +
+                    std::to_string(series.canvasWhole) + " after the window was laid out, of at most " +
+                    std::to_string(kReadsBound) + "; ";
+        }
     };
 
     // The bottom right corner dragged outwards, a little inside the window's frame.

@@ -2,11 +2,16 @@
 // back through the canvas's probe), notifications, the reader callbacks, and hardware zoom
 // through the extension unit of a reader camera (a media source of the test's own).
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "canvas/CanvasLayout.h"
 #include "canvas/tests/DrawDeviceTestSupport.h"
 #include "capture/CPreview.h"
 #include "capture/DShowPlay.h"
@@ -315,6 +321,51 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
         Probe::TakeWaitingInput(Canvas());
         row.check(Canvas());
     }
+}
+
+// The canvas's window takes a new size while another thread holds the canvas (the presenter's
+// paint, a snapshot being taken): the repaint the pane asks for on the window's thread comes back
+// at once, and the canvas is laid out for the new size once it is free, by its presenter, with no
+// message of the window's thread dispatched meanwhile.
+TEST_F(CanvasObjectTest, ARepaintAtANewSizeWaitsForNoOtherThreadAndThePresenterLaysTheCanvasOut)
+{
+    ASSERT_EQ(S_OK, m_object->Repaint());
+    Testing::PumpMessagesUntil([&] { return !Probe::RedrawPending(Canvas()); }, 30000);
+    // The video rectangle's width in the window, as the canvas has it and as the window's size
+    // asks; window units are pixels at the tests' 96 DPI.
+    const auto widths = [&] {
+        CriticalSectionLock hold(Probe::CanvasLock(Canvas()));
+        const D2D1_SIZE_U source = Probe::SourceSize(Canvas());
+        RECT client{};
+        GetClientRect(m_window->Handle(), &client);
+        const RECT band = CanvasLayout::LetterboxRect(
+            RECT{0, 0, static_cast<LONG>(source.width), static_cast<LONG>(source.height)}, client);
+        const D2D1_RECT_F video = Probe::VideoRect(Canvas());
+        return std::make_pair(std::lround(video.right - video.left), static_cast<long>(band.right - band.left));
+    };
+    ASSERT_EQ(widths().second, widths().first);
+
+    std::promise<void> held;
+    std::promise<void> letGo;
+    std::atomic<bool> holderDone{false};
+    std::thread holder([&] {
+        CriticalSectionLock lock(Probe::CanvasLock(Canvas()));
+        held.set_value();
+        // Bounded, so that a repaint that waits for the canvas fails the test rather than hangs it.
+        letGo.get_future().wait_for(std::chrono::seconds(20));
+        holderDone = true;
+    });
+    held.get_future().wait();
+    SetWindowPos(m_window->Handle(), nullptr, 0, 0, 960, 720, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(S_OK, m_object->Repaint());
+    EXPECT_FALSE(holderDone) << "the repaint waited for the canvas";
+    letGo.set_value();
+    holder.join();
+
+    for (const DWORD start = GetTickCount(); widths().first != widths().second && GetTickCount() - start < 20000;) {
+        Sleep(10);
+    }
+    EXPECT_EQ(widths().second, widths().first) << "the canvas was not laid out for the window's new size";
 }
 
 TEST_F(CanvasObjectTest, UndoWithNothingDoneAnswersSOkWhereTheCanvasFails)

@@ -692,6 +692,27 @@ TEST_F(WindowPreviewTest, PointerAndKeyboardMessagesReachTheActiveCanvas)
     EXPECT_EQ(Strings{"live.Repaint"}, CanvasCalls(capture.journal));
 }
 
+// The pane's new sizes reach the active canvas once, with the next message after them, not at the
+// pane's next paint, which comes only once the window's thread has nothing else to do.
+TEST_F(WindowPreviewTest, NewSizesOfThePaneReachTheActiveCanvasOnceWithTheNextMessage)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    PumpMessagesFor(50);
+    StartJournal();
+    RECT client{};
+    GetClientRect(windows.PaneWindow(), &client);
+    // Without a paint of the pane, which asks the canvas too.
+    for (int grown = 10; grown <= 30; grown += 10) {
+        SetWindowPos(windows.PaneWindow(), nullptr, 0, 0, client.right + grown, client.bottom + grown,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+    EXPECT_EQ(Strings{}, CanvasCalls(capture.journal));
+    PumpMessagesFor(50);
+    EXPECT_EQ(Strings{"live.Repaint"}, CanvasCalls(capture.journal));
+}
+
 // A WM_DEVICECHANGE as the system sends it for a video-interface arrival or removal.
 LRESULT SendDeviceChange(PreviewWindows& windows, WPARAM event)
 {

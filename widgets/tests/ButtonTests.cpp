@@ -11,6 +11,7 @@
 #include "WidgetTestSupport.h"
 #include "framework/DrawingTurn.h"
 #include "framework/GraphicsApiHelpers.h"
+#include "framework/PaintNow.h"
 #include "testing/MessagePump.h"
 #include "testing/Screenshot.h"
 #include "testing/TemporaryFolder.h"
@@ -46,11 +47,12 @@ constexpr int kIconX = 30;
 constexpr int kIconY = 20;
 constexpr int kEdgeX = 2;
 
-// Counts the paints it is asked for, and how deeply they nest, and can be made to fail every
-// draw.
+// Counts the paints it is asked for, and how deeply they nest, and its draws, and can be made to
+// fail every draw.
 class CountingButton : public Button {
 public:
     int paints = 0;
+    int renders = 0;
     int depth = 0;
     int deepest = 0;
     bool failDrawing = false;
@@ -67,6 +69,13 @@ public:
     HRESULT STDMETHODCALLTYPE CreateDeviceResources() override
     {
         return failDrawing ? E_FAIL : Button::CreateDeviceResources();
+    }
+
+protected:
+    void Render() override
+    {
+        ++renders;
+        Button::Render();
     }
 };
 
@@ -412,6 +421,40 @@ TEST_F(ButtonTest, AStateChangeDoesNotWaitForAnotherThreadsDraw)
         ReleaseCapture();
     }
     DestroyWindow(canvas);
+}
+
+// A button hidden and shown again, as the bars' buttons are at a change of mode, shows the picture
+// it drew last when nothing asked it to draw meanwhile, and draws anew when its state changed
+// while it was hidden.
+TEST_F(ButtonTest, ShownAgainAButtonShowsItsKeptPictureOnlyWhenNoDrawWasAskedMeanwhile)
+{
+    struct Case {
+        const char* name;
+        bool selectedWhileHidden;
+        int draws;
+        uint32_t shown;
+    };
+    for (const Case& c : {Case{"unchanged", false, 0, kNormal}, Case{"selected while hidden", true, 1, kSelected}}) {
+        SCOPED_TRACE(c.name);
+        const Made button = MakeButton<CountingButton>();
+        ASSERT_TRUE(WaitUntilDrawn(button)) << PixelText(button.handle, kEdgeX, kIconY);
+        auto* counting = static_cast<CountingButton*>(button.As<IButton>().Get());
+        PumpMessagesFor(100);
+        ShowWindow(button.handle, SW_HIDE);
+        PumpMessagesFor(100);
+        if (c.selectedWhileHidden) {
+            EXPECT_TRUE(SUCCEEDED(button.As<IButton>()->SetState(ButtonState::Selected)));
+        }
+        PumpMessagesFor(100);
+        const int drawn = counting->renders;
+        ShowWindow(button.handle, SW_SHOWNA);
+        Quillmark::GraphicsApiHelpers::PaintMovedNow(nullptr, {button.handle});
+        EXPECT_EQ(c.draws, counting->renders - drawn);
+        EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, c.shown)) << PixelText(button.handle, kEdgeX, kIconY);
+        EXPECT_EQ(c.draws, counting->renders - drawn);
+        // The next case's button takes the same place.
+        DestroyWindow(button.handle);
+    }
 }
 
 // A thread that draws over and over, letting go of the drawing lock only between its draws, gives
