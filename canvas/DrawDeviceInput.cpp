@@ -92,6 +92,12 @@ void DrawDevice::ApplyPendingPointer()
     }
     m_applyingPointer = true;
     GraphicsApiHelpers::DrawingTurn::TakenAfterAWhile();
+    // The window took a new size that the presenter has not laid out yet: input placed against
+    // the old layout would put its ink where the pointer was not. It is laid out here first, as
+    // the window's paint did; the presenter still draws it.
+    if (m_layoutAsked.load() && m_pRenderTarget) {
+        UpdateLayout(false);
+    }
     std::vector<PointerInput> pending;
     pending.swap(m_pendingPointer);
     for (const PointerInput& input : pending) {
