@@ -21,6 +21,49 @@ namespace QuillmarkTest {
 
 namespace {
 
+// Another thread holds a lock, as the presenter's paint or a snapshot does, from the
+// construction until LetGo. Bounded, so that a call that waits for it fails the test rather than
+// hangs it: GaveUp tells that the bound ran out.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(std::function<void(const std::function<void()>&)> hold)
+    {
+        std::promise<void> held;
+        std::future<void> letGo = m_letGo.get_future();
+        m_thread = std::thread([this, hold = std::move(hold), &held, letGo = std::move(letGo)]() mutable {
+            hold([&] {
+                held.set_value();
+                letGo.wait_for(std::chrono::seconds(20));
+                m_gaveUp = true;
+            });
+        });
+        held.get_future().wait();
+    }
+    HeldElsewhere(const HeldElsewhere&) = delete;
+    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+    ~HeldElsewhere() { LetGo(); }
+
+    bool GaveUp() const { return m_gaveUp; }
+    void LetGo()
+    {
+        if (m_thread.joinable()) {
+            m_letGo.set_value();
+            m_thread.join();
+        }
+    }
+
+private:
+    std::promise<void> m_letGo;
+    std::atomic<bool> m_gaveUp{false};
+    std::thread m_thread;
+};
+
+void HoldTheCanvas(DrawDevice& canvas, const std::function<void()>& whileHeld)
+{
+    CriticalSectionLock lock(Probe::CanvasLock(canvas));
+    whileHeld();
+}
+
 void ExpectPoint(D2D1_POINT_2F expected, D2D1_POINT_2F actual, const char* which)
 {
     EXPECT_FLOAT_EQ(expected.x, actual.x) << which;
@@ -723,23 +766,12 @@ TEST_F(DrawDevicePointerTest, NeitherAReleaseNorASnapshotWaitsForTheCanvas)
     Press(100, 100);
     Move(150, 150);
     Move(200, 180);
-    std::promise<void> held;
-    std::promise<void> letGo;
-    std::atomic<bool> holderDone{false};
-    std::thread holder([&] {
-        CriticalSectionLock lock(Probe::CanvasLock(*m_canvas));
-        held.set_value();
-        // Bounded, so that a call that waits for the canvas fails the test rather than hangs it.
-        letGo.get_future().wait_for(std::chrono::seconds(20));
-        holderDone = true;
-    });
-    held.get_future().wait();
+    HeldElsewhere holder([&](const std::function<void()>& whileHeld) { HoldTheCanvas(*m_canvas, whileHeld); });
     EXPECT_EQ(S_OK, m_canvas->OnLeftButtonUp(200, 180));
-    EXPECT_FALSE(holderDone) << "the release waited for the canvas";
+    EXPECT_FALSE(holder.GaveUp()) << "the release waited for the canvas";
     EXPECT_EQ(S_OK, m_canvas->SaveSnapshot(folder.Path()));
-    EXPECT_FALSE(holderDone) << "the snapshot waited for the canvas";
-    letGo.set_value();
-    holder.join();
+    EXPECT_FALSE(holder.GaveUp()) << "the snapshot waited for the canvas";
+    holder.LetGo();
 
     Probe::TakeWaitingInput(*m_canvas);
     EXPECT_FALSE(Probe::ButtonDown(*m_canvas));
@@ -763,25 +795,14 @@ TEST_F(DrawDevicePointerTest, KeysTypedWhileTheCanvasIsHeldDoNotWaitAndAllReachT
     Drag({100, 100}, {400, 250});
     TextEditor* box = Probe::TextBox(*m_canvas);
     ASSERT_NE(nullptr, box);
-    std::promise<void> held;
-    std::promise<void> letGo;
-    std::atomic<bool> holderDone{false};
-    std::thread holder([&] {
-        CriticalSectionLock lock(Probe::CanvasLock(*m_canvas));
-        held.set_value();
-        // Bounded, so that a key that waits for the canvas fails the test rather than hangs it.
-        letGo.get_future().wait_for(std::chrono::seconds(20));
-        holderDone = true;
-    });
-    held.get_future().wait();
+    HeldElsewhere holder([&](const std::function<void()>& whileHeld) { HoldTheCanvas(*m_canvas, whileHeld); });
     for (const wchar_t character : std::wstring(L"Hi!")) {
         EXPECT_EQ(S_OK, m_canvas->OnChar(character));
     }
     EXPECT_EQ(S_OK, m_canvas->OnKeyDown(VK_LEFT));
     EXPECT_EQ(S_OK, m_canvas->OnChar(L'?'));
-    EXPECT_FALSE(holderDone) << "a key waited for the canvas";
-    letGo.set_value();
-    holder.join();
+    EXPECT_FALSE(holder.GaveUp()) << "a key waited for the canvas";
+    holder.LetGo();
 
     Probe::TakeWaitingInput(*m_canvas);
     std::wstring text;
@@ -801,11 +822,7 @@ TEST_F(DrawDevicePointerTest, NeitherThePointersEnteringAndLeavingNorAToolsChoic
         std::function<void(DrawDevice&, const std::function<void()>&)> hold;
     };
     const Holder holders[] = {
-        {"the canvas",
-         [](DrawDevice& canvas, const std::function<void()>& whileHeld) {
-             CriticalSectionLock lock(Probe::CanvasLock(canvas));
-             whileHeld();
-         }},
+        {"the canvas", HoldTheCanvas},
         {"the drawing lock",
          [](DrawDevice&, const std::function<void()>& whileHeld) {
              const std::lock_guard<std::recursive_mutex> lock(GraphicsApiHelpers::DrawingLock());
@@ -875,22 +892,10 @@ TEST_F(DrawDevicePointerTest, NeitherThePointersEnteringAndLeavingNorAToolsChoic
             if (c.insideBefore) {
                 Enter(10, 10);
             }
-            std::promise<void> held;
-            std::promise<void> letGo;
-            std::atomic<bool> holderDone{false};
-            std::thread holding([&] {
-                holder.hold(*m_canvas, [&] {
-                    held.set_value();
-                    // Bounded, so that a call that waits fails the test rather than hangs it.
-                    letGo.get_future().wait_for(std::chrono::seconds(10));
-                    holderDone = true;
-                });
-            });
-            held.get_future().wait();
+            HeldElsewhere holding([&](const std::function<void()>& whileHeld) { holder.hold(*m_canvas, whileHeld); });
             c.act(*m_canvas);
-            EXPECT_FALSE(holderDone) << "waited while " << holder.name << " was held";
-            letGo.set_value();
-            holding.join();
+            EXPECT_FALSE(holding.GaveUp()) << "waited while " << holder.name << " was held";
+            holding.LetGo();
             // Nothing else asked of the canvas: what waited reaches the tools by itself.
             EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::InputWaiting(*m_canvas); }, 30000));
             c.check(*m_canvas);

@@ -329,8 +329,6 @@ TEST_F(CanvasObjectTest, EveryForwarderPassesItsArgumentsToTheCanvas)
 // message of the window's thread dispatched meanwhile.
 TEST_F(CanvasObjectTest, ARepaintAtANewSizeWaitsForNoOtherThreadAndThePresenterLaysTheCanvasOut)
 {
-    ASSERT_EQ(S_OK, m_object->Repaint());
-    Testing::PumpMessagesUntil([&] { return !Probe::RedrawPending(Canvas()); }, 30000);
     // The video rectangle's width in the window, as the canvas has it and as the window's size
     // asks; window units are pixels at the tests' 96 DPI.
     const auto widths = [&] {
@@ -343,7 +341,12 @@ TEST_F(CanvasObjectTest, ARepaintAtANewSizeWaitsForNoOtherThreadAndThePresenterL
         const D2D1_RECT_F video = Probe::VideoRect(Canvas());
         return std::make_pair(std::lround(video.right - video.left), static_cast<long>(band.right - band.left));
     };
-    ASSERT_EQ(widths().second, widths().first);
+    // The first repaint makes the window's target and lays the canvas out; one that finds the
+    // presenter drawing asks for the window's paint instead, which the pane answers with another
+    // repaint, as this loop does.
+    ASSERT_TRUE(Testing::PumpMessagesUntil(
+        [&] { return SUCCEEDED(m_object->Repaint()) && widths().first == widths().second; }, 30000))
+        << "the canvas was never laid out for the window";
 
     std::promise<void> held;
     std::promise<void> letGo;

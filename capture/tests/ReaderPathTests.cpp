@@ -1034,6 +1034,13 @@ ProcessCounts CountsNow()
     return counts;
 }
 
+// The counts once the threads that the last close let go have had time to end.
+ProcessCounts SettledCounts()
+{
+    Testing::PumpMessagesFor(8000);
+    return CountsNow();
+}
+
 // Forty opens and closes of a clip without sound, fifty seeks among them: the handle and thread
 // counts end where they were after the first open (work-queue threads of Wine's that are idle
 // end within seconds). Every frame format the reader refused kept a registry key of Wine's
@@ -1104,18 +1111,14 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsAClipWithSoundLeavesAreMeasured)
         }
         EXPECT_EQ(S_OK, m_object->CloseCamera());
     };
-    const auto settled = [] {
-        Testing::PumpMessagesFor(8000);
-        return CountsNow();
-    };
     openPlaySeekAndClose(5);
-    const ProcessCounts first = settled();
+    const ProcessCounts first = SettledCounts();
     for (int open = 0; open < kOpens; ++open) {
         openPlaySeekAndClose(0);
     }
-    const ProcessCounts opened = settled();
+    const ProcessCounts opened = SettledCounts();
     openPlaySeekAndClose(kSeeks);
-    const ProcessCounts sought = settled();
+    const ProcessCounts sought = SettledCounts();
     std::printf("[ measured ] %d opens of a clip with sound: %+d handles, %+d threads; one open with %d seeks: "
                 "%+d handles, %+d threads\n",
                 kOpens, opened.handles - first.handles, opened.threads - first.threads, kSeeks,
@@ -1247,10 +1250,6 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsWinesFedAudioRendererLeavesAreMeasure
     }
     constexpr int kOpens = 40;
     constexpr int kSeeks = 200;
-    const auto settled = [] {
-        Testing::PumpMessagesFor(8000);
-        return CountsNow();
-    };
     struct Use {
         bool feed;
         bool stopClock;
@@ -1273,13 +1272,13 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsWinesFedAudioRendererLeavesAreMeasure
             feeder->Close(stopClock);
         };
         openFeedSeekAndClose(5);
-        const ProcessCounts first = settled();
+        const ProcessCounts first = SettledCounts();
         for (int open = 0; open < kOpens; ++open) {
             openFeedSeekAndClose(0);
         }
-        const ProcessCounts opened = settled();
+        const ProcessCounts opened = SettledCounts();
         openFeedSeekAndClose(kSeeks);
-        const ProcessCounts sought = settled();
+        const ProcessCounts sought = SettledCounts();
         std::printf("[ measured ] Wine's audio renderer %s, clock %s before the close: %d opens: %+d handles, "
                     "%+d threads; one open with %d seeks: %+d handles, %+d threads\n",
                     use.feed ? "fed silence" : "not fed", stopClock ? "stopped" : "not stopped", kOpens, opened.handles - first.handles,
@@ -1318,10 +1317,6 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsOfSeeksAreThoseOfTheTimeWinesAudioRen
     }
     constexpr int kSeeks = 200;
     constexpr int kWaitingItems = 400;
-    const auto settled = [] {
-        Testing::PumpMessagesFor(8000);
-        return CountsNow();
-    };
     const auto print = [](const char* what, const ProcessCounts& before, const ProcessCounts& after,
                           ULONGLONG milliseconds) {
         std::printf("[ measured ] %s (%.1f s): %+d handles, %+d threads\n", what, milliseconds / 1000.0,
@@ -1335,7 +1330,7 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsOfSeeksAreThoseOfTheTimeWinesAudioRen
     };
     openClip();
     EXPECT_EQ(S_OK, m_object->CloseCamera());
-    ProcessCounts before = settled();
+    ProcessCounts before = SettledCounts();
     ULONGLONG start = GetTickCount64();
     openClip();
     for (int seek = 0; seek < kSeeks; ++seek) {
@@ -1349,7 +1344,7 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsOfSeeksAreThoseOfTheTimeWinesAudioRen
     }
     EXPECT_EQ(S_OK, m_object->CloseCamera());
     const ULONGLONG lived = GetTickCount64() - start;
-    ProcessCounts after = settled();
+    ProcessCounts after = SettledCounts();
     print("the clip with sound opened, sought 200 times and closed", before, after, lived);
 
     before = after;
@@ -1358,7 +1353,7 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsOfSeeksAreThoseOfTheTimeWinesAudioRen
     Testing::PumpMessagesFor(static_cast<DWORD>(lived - std::min(lived, GetTickCount64() - start)));
     EXPECT_EQ(S_OK, m_object->CloseCamera());
     ULONGLONG took = GetTickCount64() - start;
-    after = settled();
+    after = SettledCounts();
     print("the clip with sound opened, played on and closed", before, after, took);
 
     before = after;
@@ -1370,7 +1365,7 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsOfSeeksAreThoseOfTheTimeWinesAudioRen
         feeder->Close(false);
     }
     took = GetTickCount64() - start;
-    after = settled();
+    after = SettledCounts();
     print("Wine's audio renderer alone, fed silence", before, after, took);
 
     before = after;
@@ -1388,7 +1383,7 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsOfSeeksAreThoseOfTheTimeWinesAudioRen
         }
     }
     took = GetTickCount64() - start;
-    after = settled();
+    after = SettledCounts();
     print("400 of Wine's waiting work items, each run", before, after, took);
 }
 
