@@ -1041,6 +1041,21 @@ ProcessCounts SettledCounts()
     return CountsNow();
 }
 
+// Seeks by the slider's press and release, to places spread over the clip and some in quick
+// succession; reading that a seek to the end left stopped is resumed, as the player's button does.
+void SeekAround(CPreview& object, int seeks)
+{
+    for (int seek = 0; seek < seeks; ++seek) {
+        const int place = 100 + seek * 173 % 800;
+        object.Seek(0, place);
+        object.Seek(1, place);
+        Testing::PumpMessagesFor(seek % 3 * 10);
+        if (!CPreviewProbe::ReadingEnabled(object)) {
+            object.ResumeReading();
+        }
+    }
+}
+
 // Forty opens and closes of a clip without sound, fifty seeks among them: the handle and thread
 // counts end where they were after the first open (work-queue threads of Wine's that are idle
 // end within seconds). Every frame format the reader refused kept a registry key of Wine's
@@ -1100,15 +1115,7 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsAClipWithSoundLeavesAreMeasured)
         ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
         ASSERT_TRUE(
             Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
-        for (int seek = 0; seek < seeks; ++seek) {
-            const int place = 100 + seek * 173 % 800;
-            m_object->Seek(0, place);
-            m_object->Seek(1, place);
-            Testing::PumpMessagesFor(seek % 3 * 10);
-            if (!CPreviewProbe::ReadingEnabled(*m_object.Get())) {
-                m_object->ResumeReading();
-            }
-        }
+        SeekAround(*m_object.Get(), seeks);
         EXPECT_EQ(S_OK, m_object->CloseCamera());
     };
     openPlaySeekAndClose(5);
@@ -1333,15 +1340,7 @@ TEST_F(ReaderPathTest, TheHandlesAndThreadsOfSeeksAreThoseOfTheTimeWinesAudioRen
     ProcessCounts before = SettledCounts();
     ULONGLONG start = GetTickCount64();
     openClip();
-    for (int seek = 0; seek < kSeeks; ++seek) {
-        const int place = 100 + seek * 173 % 800;
-        m_object->Seek(0, place);
-        m_object->Seek(1, place);
-        Testing::PumpMessagesFor(seek % 3 * 10);
-        if (!CPreviewProbe::ReadingEnabled(*m_object.Get())) {
-            m_object->ResumeReading();
-        }
-    }
+    SeekAround(*m_object.Get(), kSeeks);
     EXPECT_EQ(S_OK, m_object->CloseCamera());
     const ULONGLONG lived = GetTickCount64() - start;
     ProcessCounts after = SettledCounts();
