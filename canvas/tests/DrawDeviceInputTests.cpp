@@ -243,6 +243,22 @@ TEST_F(DrawDevicePointerTest, WindowWithoutAreaKeepsTheScaleAndTheShapes)
     ExpectColor(Shot(), 200, 175, kFill);
 }
 
+// A press that comes after the window took a new size, before the presenter has laid the canvas
+// out for it, is placed on the new layout: the shape starts where the pointer is, not where that
+// place lay in the old layout.
+TEST_F(DrawDevicePointerTest, APressBeforeThePresenterLaysOutANewSizeIsPlacedOnTheNewLayout)
+{
+    ChooseTool(ShapeKindRectangle);
+    Shot();
+    SetWindowPos(m_window->Handle(), nullptr, 0, 0, 960, 720, SWP_NOMOVE | SWP_NOZORDER);
+    Probe::LeaveLayoutToThePresenter(*m_canvas);
+    Drag({300, 210}, {600, 480});
+    ASSERT_NE(nullptr, Probe::Current(*m_canvas));
+    // At 960 by 720 the 1280 by 720 drawing shows 960 by 540, 90 pixels down (at 640 by 480 the
+    // press would have been taken for (600, 300)).
+    ExpectPoint(D2D1::Point2F(400.0f, 160.0f), ShapePoints(Probe::Current(*m_canvas)).front(), "first");
+}
+
 TEST_F(DrawDevicePointerTest, PressOnTheCurrentShapeMovesIt)
 {
     ChooseTool(ShapeKindRectangle);

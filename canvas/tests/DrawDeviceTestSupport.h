@@ -42,6 +42,9 @@ public:
     static bool Frozen(const DrawDevice& canvas) { return canvas.m_frozen != FALSE; }
     // Whether the tools changed what the window shows since the canvas last drew it.
     static bool RedrawPending(const DrawDevice& canvas) { return canvas.m_redrawPending; }
+    // As the window's thread tells the canvas of its window's new size while the presenter
+    // draws: the layout is left to the presenter, which has not come to it yet.
+    static void LeaveLayoutToThePresenter(DrawDevice& canvas) { canvas.m_layoutAsked = true; }
     // Whether the window's layer was last brought up to date by what the moves added to the shape
     // being drawn, not rendered whole.
     static bool LayerFollowsMoves(const DrawDevice& canvas) { return canvas.m_liveLayer.m_based; }
