@@ -1,4 +1,7 @@
+#include <atomic>
 #include <future>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,7 +16,12 @@
 
 namespace QuillmarkTest {
 
+using Quillmark::BottomBarIndex;
+using Quillmark::BottomRightBarIndex;
 using Quillmark::ChildWindowCount;
+using Quillmark::LeftBarIndex;
+using Quillmark::RightBarIndex;
+using Quillmark::TopBarIndex;
 using Quillmark::ChildWindowTable;
 using Quillmark::ComPtr;
 using Quillmark::QuillmarkLayout;
@@ -49,6 +57,7 @@ public:
 
     IWindowLayout* Layout() const { return m_layout.Get(); }
     HWND Main() const { return HandleOf(m_main.Get()); }
+    HWND Child(unsigned int index) const { return HandleOf(m_children[index].Get()); }
 
     // x, y, width, height in the main window's client area.
     RECT Placement(unsigned int index) const
@@ -142,6 +151,137 @@ TEST(QuillmarkLayoutTest, WhereThePaneLayShowsTheBackgroundOnceTheLayoutIsDone)
         EXPECT_EQ(RGB(235, 235, 235), GetPixel(dc, place.x, place.y)) << place.x << ", " << place.y;
     }
     ReleaseDC(main, dc);
+}
+
+// Counts the paints of windows, in the order they come, by standing in for their window
+// procedure while it lasts. The window's thread only.
+class PaintCounter {
+public:
+    explicit PaintCounter(const std::vector<HWND>& windows)
+    {
+        s_counter = this;
+        for (const HWND window : windows) {
+            m_procedures[window] = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaintCounter::Procedure)));
+        }
+    }
+    ~PaintCounter()
+    {
+        for (const auto& [window, procedure] : m_procedures) {
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+        }
+        s_counter = nullptr;
+    }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    int Paints(HWND window) const
+    {
+        const auto found = m_paints.find(window);
+        return found == m_paints.end() ? 0 : found->second;
+    }
+    // Paints of the window that came once the flag was set.
+    int PaintsAfter(HWND window) const
+    {
+        const auto found = m_paintsAfter.find(window);
+        return found == m_paintsAfter.end() ? 0 : found->second;
+    }
+    void StartCountingAfter(const std::atomic<bool>* flag) { m_after = flag; }
+    // Read by any thread.
+    int Total() const { return m_total; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        PaintCounter& counter = *s_counter;
+        if (message == WM_PAINT) {
+            ++counter.m_total;
+            ++counter.m_paints[window];
+            if (counter.m_after != nullptr && counter.m_after->load()) {
+                ++counter.m_paintsAfter[window];
+            }
+        }
+        return CallWindowProcW(counter.m_procedures[window], window, message, wParam, lParam);
+    }
+
+    static inline PaintCounter* s_counter = nullptr;
+    std::map<HWND, WNDPROC> m_procedures;
+    std::map<HWND, int> m_paints;
+    std::map<HWND, int> m_paintsAfter;
+    const std::atomic<bool>* m_after = nullptr;
+    std::atomic<int> m_total{0};
+};
+
+constexpr unsigned int kBars[] = {TopBarIndex, BottomBarIndex, BottomRightBarIndex, LeftBarIndex, RightBarIndex};
+
+std::vector<HWND> BarsOf(const LayoutFixture& fixture)
+{
+    std::vector<HWND> bars;
+    for (const unsigned int index : kBars) {
+        bars.push_back(fixture.Child(index));
+    }
+    return bars;
+}
+
+// The bars are painted in their new place once a layout, when no other thread draws: a second
+// paint of each, as many widgets as the bars hold, kept the window's thread from the pointer for
+// nothing.
+TEST(QuillmarkLayoutTest, WithNoOtherDrawTheLayoutPaintsEachBarOnce)
+{
+    LayoutFixture fixture(1280, 1000);
+    const HWND main = fixture.Main();
+    ShowWindow(main, SW_SHOWNOACTIVATE);
+    ASSERT_EQ(S_OK, fixture.Layout()->UpdateLayout());
+    UpdateWindow(main);
+    for (const SIZE size : {SIZE{1200, 700}, SIZE{1280, 1000}}) {
+        SetWindowPos(main, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Whatever the size change asked to be painted is painted first.
+        UpdateWindow(main);
+        RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const PaintCounter counter(BarsOf(fixture));
+        ASSERT_EQ(S_OK, fixture.Layout()->UpdateLayout());
+        for (const unsigned int index : kBars) {
+            EXPECT_EQ(1, counter.Paints(fixture.Child(index))) << "bar " << index << " at " << size.cx << " x " << size.cy;
+        }
+    }
+}
+
+// A draw of another thread under way when the layout comes may reach where the bars now lie:
+// they are shown at once and painted again once it is over.
+TEST(QuillmarkLayoutTest, ADrawUnderWayHasTheBarsPaintedAgainAfterIt)
+{
+    LayoutFixture fixture(1280, 1000);
+    const HWND main = fixture.Main();
+    ShowWindow(main, SW_SHOWNOACTIVATE);
+    ASSERT_EQ(S_OK, fixture.Layout()->UpdateLayout());
+    UpdateWindow(main);
+
+    SetWindowPos(main, nullptr, 0, 0, 1200, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateWindow(main);
+    RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PaintCounter counter(BarsOf(fixture));
+    std::atomic<bool> drawn{false};
+    counter.StartCountingAfter(&drawn);
+    std::promise<void> drawing;
+    // The draw under way ends once each bar was painted, or after a while when they are not
+    // painted before it ends.
+    std::thread presenter([&] {
+        const std::lock_guard<std::recursive_mutex> lock(Quillmark::GraphicsApiHelpers::DrawingLock());
+        drawing.set_value();
+        for (const DWORD start = GetTickCount(); counter.Total() < static_cast<int>(std::size(kBars)) &&
+                                                 GetTickCount() - start < 5000;) {
+            Sleep(5);
+        }
+        drawn = true;
+    });
+    drawing.get_future().wait();
+    EXPECT_EQ(S_OK, fixture.Layout()->UpdateLayout());
+    presenter.join();
+    for (const unsigned int index : kBars) {
+        EXPECT_EQ(1, counter.PaintsAfter(fixture.Child(index))) << "bar " << index;
+        EXPECT_LE(1, counter.Paints(fixture.Child(index)) - counter.PaintsAfter(fixture.Child(index)))
+            << "bar " << index << " was not shown before the draw under way was over";
+    }
 }
 
 // A minimised main window has an empty client area.
