@@ -62,6 +62,7 @@ HRESULT Button::SetIconId(UINT resourceId)
 {
     m_iconId = resourceId;
     m_buttonIcon = nullptr;
+    m_newIcon = true;
     return IsReady() ? LoadIconFromResource() : S_OK;
 }
 
@@ -78,6 +79,7 @@ HRESULT Button::SetImagePath(const std::wstring& path)
 {
     m_imagePath = path;
     m_buttonIcon = nullptr;
+    m_newIcon = true;
     return IsReady() ? LoadIconFromFile() : S_OK;
 }
 
@@ -126,10 +128,12 @@ HRESULT Button::SetState(ButtonState state)
         break;
     }
     // Bars are told states over and over (every release tells both undo and redo): only a
-    // change of what the button shows is drawn.
+    // change of what the button shows is drawn. A new icon is one: a bar gives it with the state
+    // the button already has (the play button at the end of a clip).
     const bool sameBackground = oldBackground.r == m_backgroundColor.r && oldBackground.g == m_backgroundColor.g &&
                                 oldBackground.b == m_backgroundColor.b && oldBackground.a == m_backgroundColor.a;
-    if (oldState != m_state || !sameBackground || oldOpacity != m_opacity || oldBorder != m_borderVisible) {
+    if (m_newIcon || oldState != m_state || !sameBackground || oldOpacity != m_opacity ||
+        oldBorder != m_borderVisible) {
         DrawClientArea();
     }
     return S_OK;
@@ -169,6 +173,8 @@ HRESULT Button::SetBorderVisible(bool visible)
 
 HRESULT Button::DrawClientArea()
 {
+    // A draw that finds another thread drawing comes back by itself: the icon is shown either way.
+    m_newIcon = false;
     return DrawWidget();
 }
 

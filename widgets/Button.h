@@ -78,6 +78,8 @@ private:
     D2D1_RECT_F m_iconRect{};
     UINT m_iconId = 0;
     std::wstring m_imagePath;
+    // Set when the icon is replaced, cleared when the button is asked to draw.
+    bool m_newIcon = false;
     std::wstring m_label;
     float m_iconInset;
     ComPtr<ID2D1Bitmap> m_buttonIcon;

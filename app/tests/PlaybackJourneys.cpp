@@ -685,6 +685,15 @@ TEST_P(PlaybackFromTheStart, AClipOpenedPlayedAgainOrSoughtToItsStartShowsItsFir
     const HWND slider = PositionSlider(GetParent(volume));
     ASSERT_TRUE(slider != nullptr);
     journey.Keep(journey.ScreenOf(GetParent(slider)), L"ended-bar");
+    // Beside them the play button offers to play the clip again: its green play icon, not the
+    // pause icon it showed while the clip played.
+    const auto playIconShown = [&] {
+        const Screenshot button = Screenshot::OfClientArea(play);
+        return CountPixels(button, RECT{0, 0, button.Width(), button.Height()},
+                           [](uint32_t rgb) { return ColorNear(rgb, 0x2EA05A, 40); }) > 50;
+    };
+    EXPECT_TRUE(Journey::WaitUntil(playIconShown, 10000)) << "after the end the play button shows no play icon";
+    journey.Keep(Screenshot::OfClientArea(play), L"ended-play-button");
 
     // Played again from the end: from the first frame, every second.
     journey.ClickAt(Journey::MiddleOf(play));

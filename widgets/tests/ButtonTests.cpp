@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -319,6 +320,35 @@ TEST_F(ButtonTest, ImagePathReplacesTheResourceIcon)
     std::wstring path;
     EXPECT_EQ(S_OK, button.As<IButton>()->GetImagePath(&path));
     EXPECT_EQ(TestFile(L"red_five_by_three.png"), path);
+}
+
+// A bar gives a new icon and then the state the button already has, as the play button gets the
+// play icon at the end of a clip: the button shows the new icon, given by path or by resource.
+TEST_F(ButtonTest, ANewIconGivenWithTheStateTheButtonHasShows)
+{
+    const Made button = MakeButton();
+    ASSERT_TRUE(WaitUntilDrawn(button));
+    ASSERT_TRUE(PumpUntilPixel(button.handle, kIconX, kIconY, kRed)) << PixelText(button.handle, kIconX, kIconY);
+    IButton* const widget = button.As<IButton>().Get();
+    struct Case {
+        ButtonState state;
+        uint32_t background;
+        std::function<HRESULT()> newIcon;
+        uint32_t shown;
+    };
+    const Case cases[] = {
+        {ButtonState::Normal, kNormal, [&] { return widget->SetImagePath(TestFile(L"blue.png")); }, 0x0000FF},
+        {ButtonState::Selected, kSelected, [&] { return widget->SetIconId(IDR_YELLOW_PNG); }, kYellow},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.state));
+        widget->SetState(test.state);
+        ASSERT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, test.background));
+        ASSERT_EQ(S_OK, test.newIcon());
+        EXPECT_EQ(S_OK, widget->SetState(test.state));
+        EXPECT_TRUE(PumpUntilPixel(button.handle, kIconX, kIconY, test.shown))
+            << PixelText(button.handle, kIconX, kIconY);
+    }
 }
 
 // The icon belongs to the render target; a new target loads it again, a resource icon too.
