@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -78,14 +79,17 @@ namespace Quillmark {
 // many inputs came before it; while a shape is being drawn and nothing else changed, a paint
 // draws on the annotation layer only what the moves since the last added to it (m_liveLayer), so
 // a move of a long stroke costs what a move of a short one does. Pointer input (a press, a move, a
-// release, the pointer's entering or leaving the window) and a tool's choice that find the canvas
-// held (by the presenter, a snapshot being taken or a recording frame being composed) wait in
+// release, the pointer's entering or leaving the window), a tool's choice and every other call of
+// the window's thread that works on the canvas for something the user did (the colours and the
+// width, undo, redo, Erase All, Cut, Duplicate, an import, a change of the view) that find the
+// canvas held (by the presenter, a snapshot being taken or a recording frame being composed) wait in
 // m_pendingPointer, on the window's thread, in the order they came, and ask the presenter to give
 // way for a while (GraphicsApiHelpers::DrawingTurn): they reach the tools once the canvas is
 // free, at the next input, at the next thing the window's thread asks of the canvas, which
 // takes it first so that nothing overtakes it, or at the next tick of a thread timer that runs
 // while input waits, and the presenter's next paint shows it. Redraw on the window's thread still
-// draws at once. The presenter, while frames come, would take the canvas again the moment it
+// draws at once; a call that needs its result at once, as a copy handed back, waits for the
+// canvas with a turn. The presenter, while frames come, would take the canvas again the moment it
 // lets go, so a thread that has to wait for the canvas asks for a turn, which the presenter gives
 // before each paint: the window's thread waits at most for the paint under way (who waits for
 // whom, for the canvas, the widgets and the bars: framework/DrawingTurn.h).
@@ -225,8 +229,10 @@ public:
     void SetFrameConverted(BOOL converted);
 
     // Pointer and keyboard input, in window units of the canvas window, and the drawing tools.
-    // On the window's thread the pointer's buttons, moves, entering and leaving and a tool's
-    // choice never wait for the canvas (see PointerInput).
+    // On the window's thread the pointer's buttons, moves, entering and leaving, a tool's choice,
+    // the keys, the colours, the width, the undo and redo, Erase All, Cut, Duplicate, the pictures
+    // imported or exported and the view's changes never wait for the canvas (see PointerInput):
+    // their result is the one of their work when the canvas was free, else S_OK.
     HRESULT OnMouseEnter(float x, float y);
     HRESULT OnMouseLeave();
     HRESULT OnLeftButtonDown(float x, float y);
@@ -259,7 +265,8 @@ public:
     void DuplicateSelection();
     void CutSelection();
     // The selected region of the source, or of the target's own last rendering, into a new
-    // bitmap on the target.
+    // bitmap on the target. The two copies are handed back, so they wait for the canvas (with a
+    // turn) rather than queue.
     HRESULT CopyRegionToBitmap(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** region, ID2D1Bitmap* source);
     // The selected region of the done shapes rendered off-screen.
     HRESULT CopySelectionOffscreen(ID2D1Bitmap** region);
@@ -307,6 +314,8 @@ private:
     bool OnPresenterThread() const;
     // Shows a change of the view on a frozen frame at once, since no frame comes to show it.
     void RedrawFrozen();
+    // Redraw, on the window's thread in the pointer's queue.
+    HRESULT RedrawInTurn();
     // How the annotation layer changed since the window last showed it: not at all (only the
     // marks over it moved, as the pen's circle does with the pointer), by the points added to the
     // shape being drawn, by what the tools did to the shapes (the layer may keep what it shows
@@ -347,6 +356,11 @@ private:
     void RecoverDeviceResources();
     // The view as set, the page and the text being typed, as off-screen pictures show them.
     OffscreenCompositor::Scene OffscreenScene() const;
+    // Under CanvasLock.
+    HRESULT ExportPictureNow(const std::wstring& path);
+    // A picture file decoded in memory, without the canvas lock; D2DERR_NOT_INITIALIZED before the
+    // canvas has its resources.
+    HRESULT DecodePicture(const std::wstring& path, IWICBitmap** picture);
     // The flash of a snapshot asked for, which its timer shows once the snapshot is taken; and
     // the snapshot taken (under the canvas lock), which starts the flash, or failed.
     void AwaitFlash();
@@ -368,10 +382,12 @@ private:
     D2D1_SIZE_U RecordingFrameSize() const;
 
     // A press, a move or a release of the window's thread, the pointer's entering or leaving the
-    // window, a tool's choice, or a key or a character typed: handed to the tools at once when the
-    // canvas is free, otherwise kept until it is, in the order they came.
+    // window, a tool's choice, a key or a character typed, or any other call of the window's
+    // thread that works on the canvas (a colour, a width, an undo, a Cut, a change of the view):
+    // handed to the tools at once when the canvas is free, otherwise kept until it is, in the
+    // order they came.
     struct PointerInput {
-        enum class Kind { Press, Move, Release, Enter, Leave, Tool, Key, Character };
+        enum class Kind { Press, Move, Release, Enter, Leave, Tool, Key, Character, Call };
         Kind kind;
         std::vector<D2D1_POINT_2F> passed;
         float x;
@@ -379,8 +395,12 @@ private:
         // The virtual key or the character.
         UINT code = 0;
         int32_t tool = 0;
+        std::function<HRESULT()> call{};
     };
+    // The input's result when it reached the canvas at once, else S_OK (a failure is then logged).
     HRESULT TakePointer(PointerInput input);
+    // A call of the window's thread that need not wait for its result, in the pointer's queue.
+    HRESULT QueueCall(std::function<HRESULT()> call);
     // Under CanvasLock: hands the tools the input that waited.
     void ApplyPendingPointer();
     HRESULT ApplyPointer(const PointerInput& input);
@@ -526,11 +546,14 @@ private:
     std::condition_variable m_presenterWake;
     bool m_presenterWoken = false;
     bool m_presenterStop = false;
-    // Pointer input waiting for the canvas, the timer that hands it over, and whether it is being
-    // handed over; the window's thread's alone.
+    // Pointer input waiting for the canvas, the timer that hands it over, whether it is being
+    // handed over, and the result of the last one handed over; the window's thread's alone.
     std::vector<PointerInput> m_pendingPointer;
     UINT_PTR m_pointerTimer = 0;
     bool m_applyingPointer = false;
+    HRESULT m_lastPointerResult = S_OK;
+    // The presenter holds the canvas for a paint step.
+    std::atomic<bool> m_presenterPainting{false};
     // The tools changed what the window shows since the last paint, and how they changed the
     // layer; read without the lock by the tests.
     std::atomic<bool> m_redrawPending{false};

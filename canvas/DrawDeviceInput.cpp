@@ -1,6 +1,6 @@
 // The pointer, keyboard and tool operations of a canvas, its done and redo lists, erasing and
-// the copies of a selection: each takes the canvas lock and hands the work to the tool
-// controller or the annotation document.
+// the copies of a selection: each hands the work to the tool controller or the annotation
+// document under the canvas lock, on the window's thread through the pointer's queue.
 #include "canvas/DrawDevice.h"
 
 #include <utility>
@@ -81,8 +81,28 @@ HRESULT DrawDevice::TakePointer(PointerInput input)
         // shows it.
         GraphicsApiHelpers::DrawingTurn::AskForAWhile();
         StartPointerTimer();
+        return S_OK;
     }
-    return S_OK;
+    // Still waiting only behind input being handed over, of which it is a part.
+    return m_pendingPointer.empty() ? m_lastPointerResult : S_OK;
+}
+
+HRESULT DrawDevice::QueueCall(std::function<HRESULT()> call)
+{
+    PointerInput input{PointerInput::Kind::Call, {}, 0.0f, 0.0f};
+    input.call = std::move(call);
+    // The presenter holds the canvas for one paint step and gives the turn asked for before its
+    // next: the call waits for that step, as the window's thread may, and has its result at once.
+    // Whatever else holds the canvas (a snapshot being taken, a recording frame being composed,
+    // another canvas's paint at the drawing lock) it does not wait for: it queues.
+    GraphicsApiHelpers::DrawingTurn turn;
+    if (OnWindowThread()) {
+        while (m_presenterPainting.load()) {
+            turn.Ask();
+            Sleep(1);
+        }
+    }
+    return TakePointer(std::move(input));
 }
 
 void DrawDevice::ApplyPendingPointer()
@@ -102,6 +122,7 @@ void DrawDevice::ApplyPendingPointer()
     pending.swap(m_pendingPointer);
     for (const PointerInput& input : pending) {
         const HRESULT hr = ApplyPointer(input);
+        m_lastPointerResult = hr;
         if (FAILED(hr)) {
             WriteLog("%s:%d:Pointer input Result = %x", kSourceName, __LINE__, static_cast<unsigned>(hr));
         }
@@ -134,6 +155,8 @@ HRESULT DrawDevice::ApplyPointer(const PointerInput& input)
         m_tools.Leave();
         m_mouseInside = FALSE;
         return RequestRedraw(LayerChange::None);
+    case PointerInput::Kind::Call:
+        return input.call();
     default:
         m_tools.SetTool(Surface(), static_cast<ShapeKind>(input.tool));
         return S_OK;
@@ -183,8 +206,7 @@ BOOL DrawDevice::OnContextMenu(float screenX, float screenY)
 
 HRESULT DrawDevice::OnEditCommand(UINT command)
 {
-    CanvasLock lock(*this);
-    return m_tools.EditCommand(Surface(), command);
+    return QueueCall([this, command] { return m_tools.EditCommand(Surface(), command); });
 }
 
 // The keys wait for the canvas in the pointer's queue: a key that waited for the paint under way
@@ -207,28 +229,32 @@ HRESULT DrawDevice::SetTool(int32_t tool)
     return TakePointer(std::move(choice));
 }
 
+// The colours, the width and the text reach the tools in the pointer's queue: a colour chosen
+// between two strokes drawn while the canvas was held colours the second and not the first.
 HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)
 {
-    CanvasLock lock(*this);
-    return m_tools.SetLineColor(color);
+    if (color == nullptr) {
+        return E_POINTER;
+    }
+    return QueueCall([this, chosen = *color] { return m_tools.SetLineColor(&chosen); });
 }
 
 HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color)
 {
-    CanvasLock lock(*this);
-    return m_tools.SetFillColor(color);
+    if (color == nullptr) {
+        return E_POINTER;
+    }
+    return QueueCall([this, chosen = *color] { return m_tools.SetFillColor(&chosen); });
 }
 
 HRESULT DrawDevice::SetStrokeWidth(float width)
 {
-    CanvasLock lock(*this);
-    return m_tools.SetStrokeWidth(width);
+    return QueueCall([this, width] { return m_tools.SetStrokeWidth(width); });
 }
 
 HRESULT DrawDevice::SetOperationText(const std::wstring& text)
 {
-    CanvasLock lock(*this);
-    return m_tools.SetOperationText(text);
+    return QueueCall([this, text] { return m_tools.SetOperationText(text); });
 }
 
 HRESULT DrawDevice::Undo()
@@ -243,31 +269,35 @@ HRESULT DrawDevice::Redo()
 
 HRESULT DrawDevice::StepHistory(HRESULT (ToolController::*step)())
 {
-    CanvasLock lock(*this);
-    const HRESULT hr = (m_tools.*step)();
-    if (SUCCEEDED(hr)) {
-        // Drawn by the presenter, as a stroke is: the window's thread stays free for the pointer.
-        RequestRedraw(LayerChange::ShapesChanged);
-    }
-    return hr;
+    return QueueCall([this, step] {
+        const HRESULT hr = (m_tools.*step)();
+        if (SUCCEEDED(hr)) {
+            // Drawn by the presenter, as a stroke is: the window's thread stays free for the pointer.
+            RequestRedraw(LayerChange::ShapesChanged);
+        }
+        return hr;
+    });
 }
 
 HRESULT DrawDevice::EraseAll()
 {
-    CanvasLock lock(*this);
-    return m_tools.EraseAll(Surface());
+    return QueueCall([this] { return m_tools.EraseAll(Surface()); });
 }
 
 void DrawDevice::DuplicateSelection()
 {
-    CanvasLock lock(*this);
-    m_tools.DuplicateSelection(Surface());
+    QueueCall([this] {
+        m_tools.DuplicateSelection(Surface());
+        return S_OK;
+    });
 }
 
 void DrawDevice::CutSelection()
 {
-    CanvasLock lock(*this);
-    m_tools.CutSelection(Surface());
+    QueueCall([this] {
+        m_tools.CutSelection(Surface());
+        return S_OK;
+    });
 }
 
 HRESULT DrawDevice::CopyRegionToBitmap(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** region, ID2D1Bitmap* source)
@@ -284,8 +314,10 @@ HRESULT DrawDevice::CopySelectionOffscreen(ID2D1Bitmap** region)
 
 void DrawDevice::SaveSelectionToFile(const std::wstring& path)
 {
-    CanvasLock lock(*this);
-    m_tools.SaveSelectionToFile(path);
+    QueueCall([this, path] {
+        m_tools.SaveSelectionToFile(path);
+        return S_OK;
+    });
 }
 
 } // namespace Quillmark

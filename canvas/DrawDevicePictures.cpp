@@ -4,7 +4,7 @@
 //
 // Threads: snapshots are asked for on the window's thread and taken on the snapshot worker's
 // (see TakeSnapshot for the locks it holds); the rest on the thread that calls, under the canvas
-// lock.
+// lock, on the window's thread in the pointer's queue; a picture is decoded before, without it.
 #include "canvas/DrawDevice.h"
 
 #include <d2derr.h>
@@ -87,7 +87,11 @@ OffscreenCompositor::Scene DrawDevice::OffscreenScene() const
 
 HRESULT DrawDevice::ExportPicture(const std::wstring& path)
 {
-    CanvasLock lock(*this);
+    return QueueCall([this, path] { return ExportPictureNow(path); });
+}
+
+HRESULT DrawDevice::ExportPictureNow(const std::wstring& path)
+{
     ComPtr<IWICBitmap> picture;
     UINT width = 0;
     UINT height = 0;
@@ -109,63 +113,78 @@ HRESULT DrawDevice::ExportPicture(const std::wstring& path)
 
 HRESULT DrawDevice::ShowPicture(const std::wstring& path)
 {
-    CanvasLock lock(*this);
-    if (!m_pRenderTarget) {
-        return D2DERR_NOT_INITIALIZED;
-    }
     // Kept in memory, so a new target shows the picture again whatever became of its file.
     ComPtr<IWICBitmap> picture;
-    HRESULT hr = m_services.decodePicture(m_compositor.WicFactory(), path.c_str(), &picture);
-    ComPtr<ID2D1Bitmap> shown;
-    if (SUCCEEDED(hr)) {
-        hr = m_pRenderTarget->CreateBitmapFromWicBitmap(picture.Get(), &shown);
+    const HRESULT decoded = DecodePicture(path, &picture);
+    if (FAILED(decoded)) {
+        return decoded;
     }
-    if (FAILED(hr)) {
-        return hr;
-    }
-    m_stillPicture = picture;
-    m_pPictureBitmap = shown;
-    m_sourceSize = shown->GetPixelSize();
-    UpdateLayout(false);
-    // Snapshots now show the still picture.
-    m_intake.Forget();
-    return S_OK;
+    return QueueCall([this, picture]() -> HRESULT {
+        if (!m_pRenderTarget) {
+            return D2DERR_NOT_INITIALIZED;
+        }
+        ComPtr<ID2D1Bitmap> shown;
+        const HRESULT hr = m_pRenderTarget->CreateBitmapFromWicBitmap(picture.Get(), &shown);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        m_stillPicture = picture;
+        m_pPictureBitmap = shown;
+        m_sourceSize = shown->GetPixelSize();
+        UpdateLayout(false);
+        // Snapshots now show the still picture.
+        m_intake.Forget();
+        return S_OK;
+    });
 }
 
 HRESULT DrawDevice::ClearSource()
 {
-    CanvasLock lock(*this);
-    m_pFrameBitmap = nullptr;
-    m_pShownFrameBitmap = nullptr;
-    m_pFrozenBitmap = nullptr;
-    m_display.Forget();
-    m_intake.Forget();
-    m_stillPicture = nullptr;
-    m_pPictureBitmap = nullptr;
-    return Redraw();
+    return QueueCall([this] {
+        m_pFrameBitmap = nullptr;
+        m_pShownFrameBitmap = nullptr;
+        m_pFrozenBitmap = nullptr;
+        m_display.Forget();
+        m_intake.Forget();
+        m_stillPicture = nullptr;
+        m_pPictureBitmap = nullptr;
+        return Redraw();
+    });
 }
 
 HRESULT DrawDevice::ImportPicture(const std::wstring& path)
 {
-    CanvasLock lock(*this);
     // Decoded once: the shape keeps the picture in memory and makes a bitmap of it for each
     // target it is drawn on.
     ComPtr<IWICBitmap> picture;
     UINT width = 0;
     UINT height = 0;
-    HRESULT hr = m_pHwndCRT ? m_services.decodePicture(m_compositor.WicFactory(), path.c_str(), &picture)
-                            : D2DERR_NOT_INITIALIZED;
-    if (SUCCEEDED(hr)) {
-        hr = picture->GetSize(&width, &height);
+    HRESULT decoded = DecodePicture(path, &picture);
+    if (SUCCEEDED(decoded)) {
+        decoded = picture->GetSize(&width, &height);
     }
-    if (FAILED(hr)) {
-        m_tools.CancelImport();
-        return hr;
-    }
-    const CanvasLayout::Corners corners = CanvasLayout::ImportedPictureCorners(
-        D2D1::SizeU(width, height), m_drawingSize.width, m_pHwndCRT->GetSize());
-    m_tools.PlaceImportedPicture(Surface(), picture.Get(), corners);
-    return S_OK;
+    const HRESULT placed = QueueCall([this, picture, width, height, decoded]() -> HRESULT {
+        const HRESULT hr = FAILED(decoded) ? decoded : m_pHwndCRT ? S_OK : D2DERR_NOT_INITIALIZED;
+        if (FAILED(hr)) {
+            m_tools.CancelImport();
+            return hr;
+        }
+        const CanvasLayout::Corners corners = CanvasLayout::ImportedPictureCorners(
+            D2D1::SizeU(width, height), m_drawingSize.width, m_pHwndCRT->GetSize());
+        m_tools.PlaceImportedPicture(Surface(), picture.Get(), corners);
+        return S_OK;
+    });
+    // A file that does not decode fails at once, whether or not the tool is given back yet.
+    return FAILED(decoded) ? decoded : placed;
+}
+
+HRESULT DrawDevice::DecodePicture(const std::wstring& path, IWICBitmap** picture)
+{
+    // The imaging factory is made once with the canvas's resources, before the user can ask for a
+    // picture, and goes only with the canvas: a picture is decoded without the canvas lock, which
+    // a file of many pixels would otherwise hold for as long as its decoding takes.
+    IWICImagingFactory* factory = m_compositor.WicFactory();
+    return factory != nullptr ? m_services.decodePicture(factory, path.c_str(), picture) : D2DERR_NOT_INITIALIZED;
 }
 
 HRESULT DrawDevice::BindOperations(ID2D1RenderTarget* target, int32_t, int32_t, float)

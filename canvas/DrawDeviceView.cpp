@@ -155,7 +155,14 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
 {
     // Threads waiting for the canvas, and widgets that gave way, come in between two paints.
     GraphicsApiHelpers::DrawingTurn::GiveWayToAskedTurns();
+    // Told once the canvas is held, and cleared once it is let go: a call of the window's thread
+    // that waits for this paint step finds the canvas free when it sees it over.
+    struct Painting {
+        std::atomic<bool>& painting;
+        ~Painting() { painting = false; }
+    } painting{m_presenterPainting};
     CanvasLock lock(*this);
+    m_presenterPainting = true;
     // A layout asked for by the window's thread (its new size, a paint of it) is done by the next
     // paint; the layer itself changed only if the drawing size did, which the layout sees.
     if (m_layoutAsked.exchange(false)) {
@@ -369,8 +376,13 @@ HRESULT DrawDevice::SetFlipVertical(BOOL on)
 void DrawDevice::RedrawFrozen()
 {
     if (m_frozen) {
-        Redraw();
+        RedrawInTurn();
     }
+}
+
+HRESULT DrawDevice::RedrawInTurn()
+{
+    return QueueCall([this] { return Redraw(); });
 }
 
 HRESULT DrawDevice::SetRotation(float degrees)
@@ -388,7 +400,7 @@ HRESULT DrawDevice::SetZoom(float zoom)
     if (zoom >= kLeastZoom && zoom <= kMostSetZoom) {
         m_zoom = zoom;
     }
-    Redraw();
+    RedrawInTurn();
     return S_OK;
 }
 
@@ -444,32 +456,36 @@ void DrawDevice::StepZoom(float step)
     swprintf(value, std::size(value), L"%0.1fx", static_cast<double>(m_zoom));
     const TipImage& image = step < 0.0f ? kZoomOutTip : kZoomInTip;
     PostTip(step < 0.0f ? L"Zoom Out" : L"Zoom In", value, image.file, image.id);
-    Redraw();
+    RedrawInTurn();
 }
 
+// The colours and the font are the canvas's, read by every paint: changed in the pointer's queue.
 HRESULT DrawDevice::SetBackgroundColor(float r, float g, float b, float a)
 {
-    CanvasLock lock(*this);
-    m_backgroundColor = D2D1::ColorF(r, g, b, a);
-    return S_OK;
+    return QueueCall([this, color = D2D1::ColorF(r, g, b, a)] {
+        m_backgroundColor = color;
+        return S_OK;
+    });
 }
 
 HRESULT DrawDevice::SetPageColor(float r, float g, float b, float a)
 {
-    CanvasLock lock(*this);
-    m_pageColor = D2D1::ColorF(r, g, b, a);
-    if (m_pPageBrush) {
-        m_pPageBrush->SetColor(m_pageColor);
-    }
-    WriteRegistryColor(Settings::kHorverBorderColor.name, m_pageColor);
-    return Redraw();
+    return QueueCall([this, color = D2D1::ColorF(r, g, b, a)] {
+        m_pageColor = color;
+        if (m_pPageBrush) {
+            m_pPageBrush->SetColor(m_pageColor);
+        }
+        WriteRegistryColor(Settings::kHorverBorderColor.name, m_pageColor);
+        return Redraw();
+    });
 }
 
 HRESULT DrawDevice::SetTextFont(FontFormat font)
 {
-    CanvasLock lock(*this);
-    m_fontFormat = font;
-    return m_tools.SetTextFont(Surface());
+    return QueueCall([this, font] {
+        m_fontFormat = font;
+        return m_tools.SetTextFont(Surface());
+    });
 }
 
 } // namespace Quillmark

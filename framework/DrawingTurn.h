@@ -16,9 +16,11 @@ namespace Quillmark::GraphicsApiHelpers {
 //   picture they kept of their last draw rather than draw anew). What need not happen at once does
 //   not wait at all: a new size of a canvas's window and a paint of it are laid out and drawn by
 //   the canvas's presenter (DrawDevice::ShowAtWindowSize); the pointer's presses, moves and
-//   releases, its entering and leaving a canvas, a tool's choice and the keys typed, when they find
-//   the canvas held, are queued in the order they came and reach the tools once it is free, before
-//   anything else the thread asks of the canvas (DrawDevice); a widget's repaint that finds the
+//   releases, its entering and leaving a canvas, a tool's choice, the keys typed and every other
+//   call for what the user does (colours, width, undo, redo, Erase All, Cut, Duplicate, an import
+//   or export, the view's changes), when they find the canvas held, are queued in the order they
+//   came and reach the tools once it is free, before anything else the thread asks of the canvas
+//   (DrawDevice; only a call whose result is needed at once, a copy handed back, waits its turn); a widget's repaint that finds the
 //   drawing lock held asks for a turn for a while and comes back on a repaint timer (DrawnWidget),
 //   and a widget is drawn only when what it shows changed. It waits for no other thread's work: the
 //   camera is opened and closed on the pane's camera thread (CameraSwitch), snapshots are taken on

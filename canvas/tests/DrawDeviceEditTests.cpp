@@ -72,7 +72,7 @@ protected:
     void DuplicateExpectingOneTransparentCopy(UINT width)
     {
         ChooseTool(ShapeKindDuplicateImage);
-        m_canvas->DuplicateSelection();
+        Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
         const std::vector<std::wstring> files = CopyFiles();
         ASSERT_EQ(1u, files.size());
         const DecodedImage image = DecodeImage(files[0]);
@@ -91,7 +91,7 @@ TEST_F(DrawDeviceEditTest, UndoAndRedoOfTheOnlyShapeReportAvailability)
     ChooseTool(ShapeKindFreehand);
     Drag({100, 100}, {200, 200});
     m_window->Forget();
-    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
     EXPECT_EQ(1u, Probe::UndoneCount(*m_canvas));
     using Posted = std::vector<std::pair<NotifyCode, LPARAM>>;
@@ -99,7 +99,7 @@ TEST_F(DrawDeviceEditTest, UndoAndRedoOfTheOnlyShapeReportAvailability)
     ExpectColor(Shot(), 150, 150, 0x000000);
 
     m_window->Forget();
-    ASSERT_EQ(S_OK, m_canvas->Redo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Redo(); }));
     EXPECT_EQ((Posted{{NotifyRedoAvailable, 0}, {NotifyUndoAvailable, 1}}), Availability(*m_window));
     ExpectColor(Shot(), 150, 150, kLine);
 }
@@ -107,8 +107,8 @@ TEST_F(DrawDeviceEditTest, UndoAndRedoOfTheOnlyShapeReportAvailability)
 TEST_F(DrawDeviceEditTest, UndoAndRedoOfEmptyListsFailAndLeaveTheCanvasFree)
 {
     m_window->Forget();
-    EXPECT_EQ(E_FAIL, m_canvas->Undo());
-    EXPECT_EQ(E_FAIL, m_canvas->Redo());
+    EXPECT_EQ(E_FAIL, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
+    EXPECT_EQ(E_FAIL, Probe::InTurn(*m_canvas, [&] { return m_canvas->Redo(); }));
     EXPECT_TRUE(Availability(*m_window).empty());
     // Another thread gets the canvas lock at once.
     auto composed = std::async(std::launch::async, [&] {
@@ -133,7 +133,7 @@ TEST_F(DrawDeviceEditTest, UndoTakesBackTheNewestShapeEvenWhileItIsStillSelected
     ExpectColor(Shot(), 350, 150, kBlue);
 
     m_window->Forget();
-    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
     ASSERT_EQ(1u, Probe::UndoneCount(*m_canvas));
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
@@ -144,10 +144,10 @@ TEST_F(DrawDeviceEditTest, UndoTakesBackTheNewestShapeEvenWhileItIsStillSelected
     ExpectColor(shot, 350, 150, 0x000000);
     ExpectColor(shot, 150, 150, kRed);
 
-    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     ExpectColor(Shot(), 150, 150, 0x000000);
-    ASSERT_EQ(S_OK, m_canvas->Redo());
-    ASSERT_EQ(S_OK, m_canvas->Redo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Redo(); }));
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Redo(); }));
     ASSERT_EQ(2u, Probe::DoneCount(*m_canvas));
     EXPECT_EQ(newest, Probe::Done(*m_canvas, 1));
     shot = Shot();
@@ -171,11 +171,11 @@ TEST_F(DrawDeviceEditTest, UndoOfTheOnlyShapeIsOfferedWhileItIsStillSelected)
     EXPECT_NE(posted.end(), std::find(posted.begin(), posted.end(), std::make_pair(NotifyUndoAvailable, LPARAM{1})));
 
     m_window->Forget();
-    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     const Posted undone = Availability(*m_window);
     EXPECT_NE(undone.end(), std::find(undone.begin(), undone.end(), std::make_pair(NotifyUndoAvailable, LPARAM{0})));
-    EXPECT_EQ(E_FAIL, m_canvas->Undo());
-    ASSERT_EQ(S_OK, m_canvas->Redo());
+    EXPECT_EQ(E_FAIL, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Redo(); }));
     EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
 }
 
@@ -188,17 +188,17 @@ TEST_F(DrawDeviceEditTest, UndoPassesOverACurrentShapeThatChangesNothing)
     Release(300, 100);
     IImageOperation* click = Probe::Current(*m_canvas);
     ASSERT_NE(nullptr, click);
-    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
     EXPECT_EQ(click, Probe::Current(*m_canvas));
     ExpectColor(Shot(), 150, 150, 0x000000);
 
     // A selection frame only marks a region.
-    ASSERT_EQ(S_OK, m_canvas->Redo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Redo(); }));
     ChooseTool(ShapeKindSelection);
     Drag({90, 90}, {210, 210});
     IImageOperation* selection = Probe::Current(*m_canvas);
-    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
     EXPECT_EQ(selection, Probe::Current(*m_canvas));
     ExpectColor(Shot(), 150, 150, 0x000000);
@@ -263,11 +263,11 @@ protected:
             Drag({300, act == Act::SelectedBlue ? 100.0f : 150.0f}, {400, act == Act::SelectedBlue ? 200.0f : 150.0f});
             break;
         case Act::EraseAll:
-            return m_canvas->EraseAll();
+            return Probe::InTurn(*m_canvas, [&] { return m_canvas->EraseAll(); });
         case Act::Undo:
-            return m_canvas->Undo();
+            return Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); });
         case Act::Redo:
-            return m_canvas->Redo();
+            return Probe::InTurn(*m_canvas, [&] { return m_canvas->Redo(); });
         case Act::Click:
             ChooseTool(ShapeKindRectangle);
             Press(520, 380);
@@ -287,12 +287,12 @@ protected:
             const std::wstring path = m_folder.Path() + L"\\broken.png";
             std::ofstream(std::filesystem::path(path)) << "not a picture";
             ChooseTool(ShapeKindImportedImage);
-            m_canvas->ImportPicture(path);
+            Probe::InTurn(*m_canvas, [&] { return m_canvas->ImportPicture(path); });
             break;
         }
         case Act::Duplicate:
             ChooseTool(ShapeKindDuplicateImage);
-            m_canvas->DuplicateSelection();
+            Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
             break;
         }
         return S_OK;
@@ -438,7 +438,7 @@ TEST_F(DrawDeviceFullPageTest, UndoRedoAndEraseAllShowThePageAsDrawnAnew)
     };
     for (const auto& step : steps) {
         for (int time = 0; time < step.times; ++time) {
-            ASSERT_EQ(S_OK, (m_canvas.get()->*step.act)()) << step.name;
+            ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return (m_canvas.get()->*step.act)(); })) << step.name;
             if (step.shownEach) {
                 Testing::PumpMessagesUntil([&] { return !Probe::RedrawPending(*m_canvas); }, 30000);
             }
@@ -458,7 +458,7 @@ TEST_F(DrawDeviceFullPageTest, AnUndoOnAFullPageIsDrawnByThePresenterWithoutDraw
     {
         // Held, the canvas cannot be drawn by the presenter meanwhile.
         CriticalSectionLock held(Probe::CanvasLock(*m_canvas));
-        ASSERT_EQ(S_OK, m_canvas->Undo());
+        ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
         EXPECT_TRUE(Probe::RedrawPending(*m_canvas)) << "the window's thread drew the undo";
     }
     const Testing::Screenshot undone = Shot();
@@ -493,7 +493,7 @@ TEST_F(DrawDeviceFullPageTest, APageUndoneFarAndDrawnOnAgainKeepsOnePictureOfIts
     constexpr int kUndone = 30;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         for (int undo = 0; undo < kUndone; ++undo) {
-            ASSERT_EQ(S_OK, m_canvas->Undo());
+            ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
         }
         Settle();
         note();
@@ -507,12 +507,12 @@ TEST_F(DrawDeviceFullPageTest, APageUndoneFarAndDrawnOnAgainKeepsOnePictureOfIts
     // The picture drawn on again shows what an undo starts from, and one that shows none is not
     // drawn from.
     for (int undo = 0; undo < 5; ++undo) {
-        ASSERT_EQ(S_OK, m_canvas->Undo());
+        ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
         Settle();
     }
     ExpectShownAsDrawnAnew("five undos on the picture drawn again");
     for (int undo = 0; undo < kUndone; ++undo) {
-        ASSERT_EQ(S_OK, m_canvas->Undo());
+        ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     }
     ExpectShownAsDrawnAnew("undos past the picture");
     DrawStrokes(kStrokes - kUndone - 5, kStrokes);
@@ -546,7 +546,7 @@ TEST_F(DrawDeviceEraseTest, EraseAllClearsTheAnnotationsAndUndoBringsThemBack)
     ExpectNear(kRed, Recorded(150, 150), 4, "before");
     ExpectNear(kBlue, Recorded(350, 150), 4, "before");
     m_window->Forget();
-    ASSERT_EQ(S_OK, m_canvas->EraseAll());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->EraseAll(); }));
     using Posted = std::vector<std::pair<NotifyCode, LPARAM>>;
     EXPECT_EQ((Posted{{NotifyUndoAvailable, 1}, {NotifyRedoAvailable, 0}}), Availability(*m_window));
     ExpectNear(0x808080, Recorded(150, 150), 4, "erased");
@@ -556,8 +556,8 @@ TEST_F(DrawDeviceEraseTest, EraseAllClearsTheAnnotationsAndUndoBringsThemBack)
     FinishedRectangle({120, 120}, {140, 140}, kBlue);
     ExpectNear(kBlue, Recorded(130, 130), 4, "after");
 
-    ASSERT_EQ(S_OK, m_canvas->Undo());
-    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     ExpectNear(kRed, Recorded(150, 150), 4, "undone");
     ExpectNear(kBlue, Recorded(350, 150), 4, "undone");
 }
@@ -567,7 +567,7 @@ TEST_F(DrawDeviceEraseTest, EraseAllWithASelectionShownClearsOnlyTheRegion)
     FinishedRectangle({100, 100}, {300, 200}, kRed);
     Select({90, 90}, {200, 210});
     IImageOperation* selection = Probe::Current(*m_canvas);
-    ASSERT_EQ(S_OK, m_canvas->EraseAll());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->EraseAll(); }));
     EXPECT_EQ(selection, Probe::Current(*m_canvas));
     ExpectNear(0x808080, Recorded(150, 150), 4, "inside the selection");
     ExpectNear(kRed, Recorded(250, 150), 4, "outside it");
@@ -583,7 +583,7 @@ TEST_F(DrawDeviceEraseTest, ALineBothDoneAndCurrentIsDrawnOnceInEveryPicture)
     // A line is no frame to duplicate: the tool's switch puts it on the done list, and it stays
     // current.
     ChooseTool(ShapeKindDuplicateImage);
-    m_canvas->DuplicateSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     ASSERT_EQ(Probe::Done(*m_canvas, 0), Probe::Current(*m_canvas));
 
@@ -605,7 +605,7 @@ TEST_F(DrawDeviceEditTest, SelectionCopyHoldsTheAnnotationsAloneAndDuplicateFloa
     Select({100, 100}, {200, 200});
     ChooseTool(ShapeKindDuplicateImage);
     m_window->Forget();
-    m_canvas->DuplicateSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
 
     // The copy lies 20 units, 40 drawing pixels, right of and below the selection.
     IImageOperation* copy = Probe::Current(*m_canvas);
@@ -645,7 +645,7 @@ TEST_F(DrawDeviceEditTest, SelectionOverAnEmptyDrawingCopiesNothing)
     FinishedRectangle({100, 100}, {150, 150}, kRed);
     Select({100, 100}, {150, 150});
     ChooseTool(ShapeKindNone);
-    while (SUCCEEDED(m_canvas->Undo())) {
+    while (SUCCEEDED(Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }))) {
     }
     Select({100, 100}, {150, 150});
     DuplicateExpectingOneTransparentCopy(100);
@@ -678,7 +678,7 @@ TEST_F(DrawDeviceEditTest, SelectionToolSelectsAgainAfterActivationDroppedAFloat
     FinishedRectangle({100, 100}, {150, 150}, kRed);
     Select({100, 100}, {150, 150});
     ChooseTool(ShapeKindDuplicateImage);
-    m_canvas->DuplicateSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
     ASSERT_EQ(2, Probe::EditState(*m_canvas));
     ASSERT_EQ(ShapeKindSelection, Probe::Tool(*m_canvas));
     const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
@@ -698,7 +698,7 @@ TEST_F(DrawDeviceEditTest, CopyWithoutATemporaryFolderStillFloatsAndGivesTheTool
     ChooseTool(ShapeKindDuplicateImage);
     // Longer than any temporary folder may be.
     const Testing::TemporaryFolderRedirect tooLong(m_folder.Path() + L"\\" + std::wstring(300, L'x'));
-    m_canvas->DuplicateSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
     EXPECT_EQ(ShapeKindDuplicateImage, KindOfShape(Probe::Current(*m_canvas)));
     EXPECT_EQ(ShapeKindSelection, Probe::Tool(*m_canvas));
     EXPECT_EQ(2, Probe::EditState(*m_canvas));
@@ -712,10 +712,10 @@ TEST_F(DrawDeviceEditTest, DuplicatesMadeInOneSecondKeepTheirOwnPixels)
     FinishedRectangle({300, 100}, {350, 150}, kBlue);
     Select({100, 100}, {150, 150});
     ChooseTool(ShapeKindDuplicateImage);
-    m_canvas->DuplicateSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
     Select({300, 100}, {350, 150});
     ChooseTool(ShapeKindDuplicateImage);
-    m_canvas->DuplicateSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
     ChooseTool(ShapeKindNone);
 
     const std::vector<std::wstring> files = CopyFiles();
@@ -738,7 +738,7 @@ TEST_F(DrawDeviceEditTest, CutClearsTheRegionAndFloatsItsCopyASecondCutRemovesTh
     Select({90, 90}, {150, 150});
     ChooseTool(ShapeKindCutArea);
     m_window->Forget();
-    m_canvas->CutSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->CutSelection(); });
     ASSERT_EQ(2u, Probe::DoneCount(*m_canvas));
     EXPECT_EQ(ShapeKindCutArea, KindOfShape(Probe::Done(*m_canvas, 1)));
     EXPECT_EQ(ShapeKindDuplicateImage, KindOfShape(Probe::Current(*m_canvas)));
@@ -751,7 +751,7 @@ TEST_F(DrawDeviceEditTest, CutClearsTheRegionAndFloatsItsCopyASecondCutRemovesTh
 
     ChooseTool(ShapeKindCutArea);
     m_window->Forget();
-    m_canvas->CutSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->CutSelection(); });
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
     EXPECT_EQ(2u, Probe::DoneCount(*m_canvas));
     EXPECT_EQ((Posted{{NotifyCutAvailable, 0}, {NotifyCreateAvailable, 0}, {NotifyRedoAvailable, 0}}),
@@ -767,7 +767,7 @@ TEST_F(DrawDeviceEditTest, CuttingACurrentRectangleRemovesItWithoutAnUndoEntry)
     Drag({100, 100}, {200, 200});
     ChooseTool(ShapeKindCutArea);
     m_window->Forget();
-    m_canvas->CutSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->CutSelection(); });
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
     EXPECT_EQ(0u, Probe::DoneCount(*m_canvas));
     EXPECT_EQ(ShapeKindRectangle, Probe::Tool(*m_canvas));
@@ -783,7 +783,7 @@ TEST_F(DrawDeviceEditTest, DuplicateOfARectangleTakesTheCanvasPenAndLiesAside)
     Drag({100, 100}, {200, 200});
     ChooseTool(ShapeKindDuplicateImage);
     Probe::SetFill(*m_canvas, Rgb(kBlue));
-    m_canvas->DuplicateSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
     ASSERT_EQ(2u, points.size());
@@ -800,10 +800,10 @@ TEST_F(DrawDeviceEditTest, DuplicateOrCutWithoutASelectionOnlyRestoresTheTool)
 {
     ChooseTool(ShapeKindArrow);
     ChooseTool(ShapeKindDuplicateImage);
-    m_canvas->DuplicateSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
     EXPECT_EQ(ShapeKindArrow, Probe::Tool(*m_canvas));
     ChooseTool(ShapeKindCutArea);
-    m_canvas->CutSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->CutSelection(); });
     EXPECT_EQ(ShapeKindArrow, Probe::Tool(*m_canvas));
     EXPECT_TRUE(CopyFiles().empty());
 }

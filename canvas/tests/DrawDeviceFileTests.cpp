@@ -372,7 +372,7 @@ TEST_F(DrawDeviceSnapshotWhileDrawingTest, SnapshotHoldsTheShapeStillBeingDrawnA
         EXPECT_GT(PixelsOtherThan(finished.pixels, finished.width, PlaceInDrawing(shape, 1.0f), kGreyFrame), 1000);
         // The same picture: the shape, and no handles, box, frame or caret.
         EXPECT_EQ("", PixelDifferences(drawing.pixels, finished.pixels, drawing.width, 8));
-        ASSERT_EQ(S_OK, m_canvas->Undo());
+        ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     }
 }
 
@@ -382,7 +382,7 @@ TEST_F(DrawDeviceSnapshotWhileDrawingTest, ExportHoldsTheShapeStillBeingDrawnAsI
 {
     const auto exported = [&](const wchar_t* name) {
         const std::wstring path = m_folder.Path() + L"\\" + name;
-        EXPECT_EQ(S_OK, m_canvas->ExportPicture(path));
+        EXPECT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->ExportPicture(path); }));
         return DecodeImage(path);
     };
     // The export is 1920 pixels wide, 1.5 of the drawing's pixels.
@@ -409,7 +409,7 @@ TEST_F(DrawDeviceSnapshotWhileDrawingTest, ExportHoldsTheShapeStillBeingDrawnAsI
         // or caret.
         EXPECT_EQ("", PixelDifferences(drawing.pixels, finished.pixels, drawing.width, 8));
         EXPECT_EQ(opaque(finished, RECT{0, 0, 1920, 1080}), opaque(drawing, RECT{0, 0, 1920, 1080}));
-        ASSERT_EQ(S_OK, m_canvas->Undo());
+        ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     }
 }
 
@@ -428,7 +428,7 @@ protected:
 TEST_F(DrawDeviceExportTest, ExportIsTheAnnotationsAloneAtFullWidth)
 {
     const std::wstring path = File(L"export.png");
-    ASSERT_EQ(S_OK, m_canvas->ExportPicture(path));
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->ExportPicture(path); }));
     const DecodedImage image = DecodeImage(path);
     EXPECT_TRUE(image.container == GUID_ContainerFormatPng);
     ASSERT_EQ(1920u, image.width);
@@ -458,7 +458,7 @@ TEST_F(DrawDeviceExportTest, ContainerFollowsTheLowerCasedExtension)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::filesystem::path(c.name).string());
-        ASSERT_EQ(S_OK, m_canvas->ExportPicture(File(c.name)));
+        ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->ExportPicture(File(c.name)); }));
         EXPECT_TRUE(DecodeImage(File(c.name)).container == c.container);
     }
 }
@@ -466,7 +466,7 @@ TEST_F(DrawDeviceExportTest, ContainerFollowsTheLowerCasedExtension)
 TEST_F(DrawDeviceExportTest, ExportToAnUnwritableFolderWritesNothingAndTheScreenStillDraws)
 {
     const std::wstring path = m_folder.Path() + L"\\missing\\export.png";
-    EXPECT_TRUE(FAILED(m_canvas->ExportPicture(path)));
+    EXPECT_TRUE(FAILED(Probe::InTurn(*m_canvas, [&] { return m_canvas->ExportPicture(path); })));
     EXPECT_FALSE(Exists(path));
     ASSERT_EQ(S_OK, m_canvas->Redraw());
     ExpectColor(Shot(), 100, 135, kShapeFill);
@@ -504,7 +504,7 @@ TEST_F(DrawDeviceExportTest, ExportWhoseAnnotationsCannotBeRenderedFailsAndWrite
     shape->AddPoint(Probe::AnnotationTarget(*m_canvas), {500, 400});
     Probe::AddDone(*m_canvas, poisoned.Get());
     const std::wstring path = File(L"export.png");
-    EXPECT_TRUE(FAILED(m_canvas->ExportPicture(path)));
+    EXPECT_TRUE(FAILED(Probe::InTurn(*m_canvas, [&] { return m_canvas->ExportPicture(path); })));
     EXPECT_FALSE(Exists(path));
 }
 
@@ -521,7 +521,7 @@ TEST_F(DrawDeviceExportTest, PendingSelectionExportsItsRegion)
     const std::vector<D2D1_POINT_2F> handles = {{10, 20}, {110, 20}, {210, 20}, {210, 45},
                                                 {210, 70}, {110, 70}, {10, 70}, {10, 45}};
     Probe::SetSelection(*m_canvas, {210, 70}, {10, 20}, handles, bitmap.Get());
-    ASSERT_EQ(S_OK, m_canvas->ExportPicture(File(L"selection.png")));
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->ExportPicture(File(L"selection.png")); }));
     const DecodedImage image = DecodeImage(File(L"selection.png"));
     ASSERT_EQ(200u, image.width);
     ASSERT_EQ(50u, image.height);
@@ -529,7 +529,7 @@ TEST_F(DrawDeviceExportTest, PendingSelectionExportsItsRegion)
 
     // Without the region's copy nothing is written.
     Probe::SetSelection(*m_canvas, {210, 70}, {10, 20}, handles, nullptr);
-    EXPECT_EQ(S_OK, m_canvas->ExportPicture(File(L"none.png")));
+    EXPECT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->ExportPicture(File(L"none.png")); }));
     EXPECT_FALSE(Exists(File(L"none.png")));
 }
 
@@ -570,7 +570,7 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsSizedForTheDrawingAndCentred)
         ASSERT_EQ(S_OK, m_canvas->SetFrameSize(c.drawingWidth, c.drawingHeight));
         const std::wstring path = WritePicture(L"import.png", c.pictureWidth, c.pictureHeight, 0xFF0000, 0x00FF00);
         Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
-        m_canvas->ImportPicture(path);
+        Probe::InTurn(*m_canvas, [&] { return m_canvas->ImportPicture(path); });
         ASSERT_NE(nullptr, Probe::Current(*m_canvas));
         const std::vector<D2D1_POINT_2F> points = ShapePoints(Probe::Current(*m_canvas));
         ASSERT_EQ(2u, points.size());
@@ -586,7 +586,7 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsSizedForTheDrawingAndCentred)
     OpenCanvas(640, 480);
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
     Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
-    m_canvas->ImportPicture(WritePicture(L"big.png", 3840, 2160, 0xFF0000, 0x00FF00));
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->ImportPicture(WritePicture(L"big.png", 3840, 2160, 0xFF0000, 0x00FF00)); });
     const Testing::Screenshot shot = Shot(L"canvas_imported_picture.png");
     ExpectColor(shot, 40, 100, 0xFF0000, 12);
     ExpectColor(shot, 280, 380, 0xFF0000, 12);
@@ -616,13 +616,13 @@ TEST_F(DrawDevicePictureTest, ImportedPictureOutlivesItsFile)
     ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(320, 180));
     const std::wstring path = WritePicture(L"import.png", 1920, 1080, 0xFF0000, 0x00FF00);
     Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
-    m_canvas->ImportPicture(path);
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->ImportPicture(path); });
     ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(path)));
     // A new tool puts the picture on the done list, which snapshots, exports and recordings show.
     ChooseTool(ShapeKindRectangle);
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
 
-    ASSERT_EQ(S_OK, m_canvas->ExportPicture(File(L"export.png")));
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->ExportPicture(File(L"export.png")); }));
     const DecodedImage exported = DecodeImage(File(L"export.png"));
     ExpectNear(0xFF0000, exported.At(400, 500), 0, "export, left");
     ExpectNear(0x00FF00, exported.At(1500, 500), 0, "export, right");
@@ -674,11 +674,11 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsDecodedOnceHoweverOftenItIsDrawn)
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
     ASSERT_EQ(S_OK, m_canvas->SetRecordingSize(320, 180));
     Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
-    m_canvas->ImportPicture(WritePicture(L"import.png", 1920, 1080, 0xFF0000, 0x00FF00));
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->ImportPicture(WritePicture(L"import.png", 1920, 1080, 0xFF0000, 0x00FF00)); });
     ASSERT_EQ(1, CountedDecodes::count);
     // A duplicate of the picture shares it; both join the done list.
     ChooseTool(ShapeKindDuplicateImage);
-    m_canvas->DuplicateSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
     ChooseTool(ShapeKindRectangle);
     ASSERT_EQ(2u, Probe::DoneCount(*m_canvas));
 
@@ -693,9 +693,9 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsDecodedOnceHoweverOftenItIsDrawn)
     for (int snapshot = 0; snapshot < 3; ++snapshot) {
         ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
     }
-    ASSERT_EQ(S_OK, m_canvas->ExportPicture(File(L"export.png")));
-    ASSERT_EQ(S_OK, m_canvas->Undo());
-    ASSERT_EQ(S_OK, m_canvas->Redo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->ExportPicture(File(L"export.png")); }));
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Redo(); }));
     m_canvas->UpdateLayout(true);
     Probe::RecoverFromLostTarget(*m_canvas);
     ASSERT_EQ(S_OK, m_canvas->Redraw());
@@ -707,13 +707,13 @@ TEST_F(DrawDevicePictureTest, ImportedPictureIsDecodedOnceHoweverOftenItIsDrawn)
 TEST_F(DrawDevicePictureTest, ImportMakesNoShapeWithoutTheImportToolOrAPicture)
 {
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
-    EXPECT_EQ(S_OK, m_canvas->ImportPicture(WritePicture(L"import.png", 64, 64, 0xFF0000, 0x00FF00)));
+    EXPECT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->ImportPicture(WritePicture(L"import.png", 64, 64, 0xFF0000, 0x00FF00)); }));
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
     std::ofstream(File(L"noise.jpg").c_str(), std::ios::binary) << "\x17\x9c\xe2\x05 not a picture \x88\x01";
     for (const wchar_t* name : {L"missing.png", L"noise.jpg"}) {
         SCOPED_TRACE(std::filesystem::path(name).string());
         Probe::SetTools(*m_canvas, ShapeKindImportedImage, ShapeKindRectangle);
-        EXPECT_TRUE(FAILED(m_canvas->ImportPicture(File(name))));
+        EXPECT_TRUE(FAILED(Probe::InTurn(*m_canvas, [&] { return m_canvas->ImportPicture(File(name)); })));
         EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
         EXPECT_EQ(ShapeKindRectangle, Probe::Tool(*m_canvas));
     }

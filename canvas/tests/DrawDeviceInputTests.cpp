@@ -292,7 +292,7 @@ TEST_F(DrawDevicePointerTest, CopyDeselectedWhileThePencilIsTheToolIsDroppedAnIm
     ChooseTool(ShapeKindRectangle);
     Drag({100, 100}, {200, 200});
     ChooseTool(ShapeKindDuplicateImage);
-    m_canvas->DuplicateSelection();
+    Probe::InTurn(*m_canvas, [&] { return m_canvas->DuplicateSelection(); });
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     Probe::SetTools(*m_canvas, ShapeKindFreehand, ShapeKindFreehand);
     Press(500, 400);
@@ -605,7 +605,7 @@ TEST_F(DrawDevicePointerTest, PasteCommandReachesTheTextBox)
     Drag({100, 100}, {400, 250});
     const std::wstring pasted = L"Pasted";
     PutTextOnClipboard(m_window->Handle(), pasted);
-    EXPECT_EQ(S_OK, m_canvas->OnEditCommand(CmdMenuPaste));
+    EXPECT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->OnEditCommand(CmdMenuPaste); }));
     std::wstring text;
     ASSERT_EQ(S_OK, Probe::TextBox(*m_canvas)->GetText(&text));
     EXPECT_EQ(pasted, text);
@@ -661,7 +661,7 @@ TEST_F(DrawDevicePointerTest, ToolSwitchFinishesTheCurrentShapeWithoutClearingRe
     ChooseTool(ShapeKindLine);
     ASSERT_EQ(1u, Probe::DoneCount(*m_canvas));
     Drag({300, 100}, {400, 200});
-    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     ASSERT_EQ(1u, Probe::UndoneCount(*m_canvas));
     ChooseTool(ShapeKindArrow);
     EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
@@ -735,7 +735,7 @@ TEST_F(DrawDevicePointerTest, InputChangesNothingWhileAnotherThreadHoldsTheCanva
         {"release", pressed, [](DrawDevice& c) { c.OnLeftButtonUp(200, 200); }},
         {"tool", none, [](DrawDevice& c) { c.SetTool(ShapeKindEllipse); }},
         {"undo", stroke, [](DrawDevice& c) { c.Undo(); }},
-        {"redo", [this, stroke] { stroke(); m_canvas->Undo(); }, [](DrawDevice& c) { c.Redo(); }},
+        {"redo", [this, stroke] { stroke(); Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }); }, [](DrawDevice& c) { c.Redo(); }},
         {"erase all", none, [](DrawDevice& c) { c.EraseAll(); }},
         {"duplicate", [this, selected] { selected(); ChooseTool(ShapeKindDuplicateImage); },
          [](DrawDevice& c) { c.DuplicateSelection(); }},
@@ -908,6 +908,201 @@ TEST_F(DrawDevicePointerTest, NeitherThePointersEnteringAndLeavingNorAToolsChoic
             if (c.insideBefore) {
                 Enter(10, 10);
             }
+            HeldElsewhere holding([&](const std::function<void()>& whileHeld) { holder.hold(*m_canvas, whileHeld); });
+            c.act(*m_canvas);
+            EXPECT_FALSE(holding.GaveUp()) << "waited while " << holder.name << " was held";
+            holding.LetGo();
+            // Nothing else asked of the canvas: what waited reaches the tools by itself.
+            EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::InputWaiting(*m_canvas); }, 30000));
+            c.check(*m_canvas);
+        }
+    }
+}
+
+bool SameColor(D2D1_COLOR_F a, D2D1_COLOR_F b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// What the window's thread asks of the canvas for what a user does with the buttons, the sliders,
+// the menus and the dialogs, while another thread holds the canvas (the presenter's paint, a
+// snapshot being composed) or the drawing lock alone (a snapshot being read back), comes back at
+// once: the window's thread has to go on reading the pointer. Once it is let go each call reaches
+// the tools by itself, in its place among the pointer's input: a colour chosen between two
+// strokes colours the second and not the first.
+TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlaceAmongThePointersInput)
+{
+    struct Holder {
+        const char* name;
+        std::function<void(DrawDevice&, const std::function<void()>&)> hold;
+    };
+    const Holder holders[] = {
+        {"the canvas", HoldTheCanvas},
+        {"the drawing lock",
+         [](DrawDevice&, const std::function<void()>& whileHeld) {
+             const std::lock_guard<std::recursive_mutex> lock(GraphicsApiHelpers::DrawingLock());
+             whileHeld();
+         }},
+    };
+    const D2D1_COLOR_F blue = D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f);
+    const D2D1_COLOR_F red = D2D1::ColorF(1.0f, 0.0f, 0.0f, 1.0f);
+    const D2D1_COLOR_F white = D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f);
+    // A freehand stroke of 4 points at the height, or of 3 with one move.
+    const auto stroke = [](DrawDevice& c, float y, bool twoMoves) {
+        c.OnLeftButtonDown(100, y);
+        c.OnMouseMove(150, y + 20);
+        if (twoMoves) {
+            c.OnMouseMove(200, y + 40);
+        }
+        c.OnLeftButtonUp(200, y + 40);
+    };
+    const Testing::TemporaryFolder folder;
+    const std::wstring exported = folder.Path() + L"\\exported.png";
+    struct Case {
+        const char* name;
+        std::function<void(DrawDevice&)> prepare;
+        std::function<void(DrawDevice&)> act;
+        std::function<void(DrawDevice&)> check;
+    };
+    const auto nothing = [](DrawDevice&) {};
+    const auto selected = [this, stroke](DrawDevice& c) {
+        stroke(c, 100, true);
+        ChooseTool(ShapeKindSelection);
+        Drag({90, 90}, {210, 150});
+    };
+    const Case cases[] = {
+        {"a line colour chosen between two strokes", nothing,
+         [&](DrawDevice& c) {
+             stroke(c, 100, true);
+             c.SetLineColor(&red);
+             stroke(c, 200, true);
+         },
+         [&](DrawDevice& c) {
+             ASSERT_EQ(2u, Probe::DoneCount(c));
+             EXPECT_TRUE(SameColor(blue, Probe::ShapeLineColor(Probe::Done(c, 0))));
+             EXPECT_TRUE(SameColor(red, Probe::ShapeLineColor(Probe::Done(c, 1))));
+         }},
+        {"a width chosen between two strokes", nothing,
+         [&](DrawDevice& c) {
+             stroke(c, 100, true);
+             c.SetStrokeWidth(9.0f);
+             stroke(c, 200, true);
+         },
+         [](DrawDevice& c) {
+             ASSERT_EQ(2u, Probe::DoneCount(c));
+             EXPECT_EQ(2.0f, Probe::ShapeStrokeWidth(Probe::Done(c, 0)));
+             EXPECT_EQ(9.0f, Probe::ShapeStrokeWidth(Probe::Done(c, 1)));
+         }},
+        {"a fill colour chosen between two rectangles", nothing,
+         [&](DrawDevice& c) {
+             c.SetTool(ShapeKindRectangle);
+             c.OnLeftButtonDown(100, 100);
+             c.OnMouseMove(200, 200);
+             c.OnLeftButtonUp(200, 200);
+             // A click away from it finishes it: a colour chosen recolours the current shape.
+             c.OnLeftButtonDown(520, 380);
+             c.OnLeftButtonUp(520, 380);
+             c.SetFillColor(&red);
+             c.OnLeftButtonDown(300, 100);
+             c.OnMouseMove(400, 200);
+             c.OnLeftButtonUp(400, 200);
+         },
+         [&](DrawDevice& c) {
+             ASSERT_EQ(1u, Probe::DoneCount(c));
+             ASSERT_NE(nullptr, Probe::Current(c));
+             EXPECT_TRUE(SameColor(blue, Probe::ShapeFillColor(Probe::Done(c, 0))));
+             EXPECT_TRUE(SameColor(red, Probe::ShapeFillColor(Probe::Current(c))));
+         }},
+        {"an undo between two strokes", nothing,
+         [&](DrawDevice& c) {
+             stroke(c, 100, true);
+             c.Undo();
+             stroke(c, 200, false);
+         },
+         [](DrawDevice& c) {
+             ASSERT_EQ(1u, Probe::DoneCount(c));
+             EXPECT_EQ(3u, ShapePoints(Probe::Done(c, 0)).size());
+         }},
+        {"a redo before a stroke",
+         [&](DrawDevice& c) {
+             stroke(c, 100, true);
+             Probe::TakeWaitingInput(c);
+             ASSERT_EQ(S_OK, c.Undo());
+         },
+         [&](DrawDevice& c) {
+             c.Redo();
+             stroke(c, 200, false);
+         },
+         [](DrawDevice& c) {
+             ASSERT_EQ(2u, Probe::DoneCount(c));
+             EXPECT_EQ(4u, ShapePoints(Probe::Done(c, 0)).size());
+             EXPECT_EQ(3u, ShapePoints(Probe::Done(c, 1)).size());
+         }},
+        {"Erase All between two strokes", nothing,
+         [&](DrawDevice& c) {
+             stroke(c, 100, true);
+             c.EraseAll();
+             stroke(c, 200, false);
+         },
+         [](DrawDevice& c) {
+             ASSERT_EQ(3u, Probe::DoneCount(c));
+             EXPECT_EQ(ShapeKindEraseArea, KindOfShape(Probe::Done(c, 1)));
+             EXPECT_EQ(ShapeKindFreehand, KindOfShape(Probe::Done(c, 2)));
+         }},
+        {"a Cut of the selection", selected,
+         [](DrawDevice& c) {
+             c.SetTool(ShapeKindCutArea);
+             c.CutSelection();
+         },
+         [](DrawDevice& c) {
+             ASSERT_EQ(2u, Probe::DoneCount(c));
+             EXPECT_EQ(ShapeKindCutArea, KindOfShape(Probe::Done(c, 1)));
+             ASSERT_NE(nullptr, Probe::Current(c));
+             EXPECT_EQ(ShapeKindDuplicateImage, KindOfShape(Probe::Current(c)));
+         }},
+        {"a Duplicate of the selection", selected,
+         [](DrawDevice& c) {
+             c.SetTool(ShapeKindDuplicateImage);
+             c.DuplicateSelection();
+         },
+         [](DrawDevice& c) {
+             ASSERT_EQ(1u, Probe::DoneCount(c));
+             ASSERT_NE(nullptr, Probe::Current(c));
+             EXPECT_EQ(ShapeKindDuplicateImage, KindOfShape(Probe::Current(c)));
+         }},
+        {"the page's colour", nothing, [&](DrawDevice& c) { c.SetPageColor(1.0f, 1.0f, 1.0f, 1.0f); },
+         [&](DrawDevice& c) { EXPECT_TRUE(SameColor(white, Probe::PageColor(c))); }},
+        {"the background's colour", nothing, [&](DrawDevice& c) { c.SetBackgroundColor(1.0f, 0.0f, 0.0f, 1.0f); },
+         [&](DrawDevice& c) { EXPECT_TRUE(SameColor(red, Probe::BackgroundColor(c))); }},
+        {"the text's font", nothing,
+         [](DrawDevice& c) {
+             FontFormat font = Probe::Font(c);
+             font.size = 51.0f;
+             c.SetTextFont(font);
+         },
+         [](DrawDevice& c) { EXPECT_EQ(51.0f, Probe::Font(c).size); }},
+        {"the zoom", nothing, [](DrawDevice& c) { c.SetZoom(2.0f); },
+         [](DrawDevice& c) { EXPECT_EQ(2.0f, Probe::Zoom(c)); }},
+        {"a flip of the frozen view", [](DrawDevice& c) { c.SetFreeze(true); },
+         [](DrawDevice& c) { c.SetFlipHorizontal(TRUE); }, nothing},
+        {"an export of the annotations", [&](DrawDevice&) { std::filesystem::remove(exported); },
+         [&](DrawDevice& c) {
+             stroke(c, 100, true);
+             c.ExportPicture(exported);
+         },
+         [&](DrawDevice&) { EXPECT_TRUE(std::filesystem::exists(exported)); }},
+    };
+    for (const Holder& holder : holders) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(holder.name) + " held: " + c.name);
+            OpenCanvas(640, 480);
+            ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+            ASSERT_EQ(S_OK, m_canvas->SetLineColor(&blue));
+            ASSERT_EQ(S_OK, m_canvas->SetFillColor(&blue));
+            ASSERT_EQ(S_OK, m_canvas->SetStrokeWidth(2.0f));
+            ChooseTool(ShapeKindFreehand);
+            c.prepare(*m_canvas);
+            Probe::TakeWaitingInput(*m_canvas);
             HeldElsewhere holding([&](const std::function<void()>& whileHeld) { holder.hold(*m_canvas, whileHeld); });
             c.act(*m_canvas);
             EXPECT_FALSE(holding.GaveUp()) << "waited while " << holder.name << " was held";

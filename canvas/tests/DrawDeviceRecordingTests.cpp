@@ -185,7 +185,7 @@ TEST_F(DrawDeviceRecordingWhileDrawingTest, RecordingHoldsTheShapeStillBeingDraw
         EXPECT_GT(PixelsOtherThan(finished, 640, PlaceInDrawing(shape, 0.5f), kGreyFrame), 250);
         // The same frame: the shape, and no handles, box, frame or caret.
         EXPECT_EQ("", PixelDifferences(drawing, finished, 640, 2));
-        ASSERT_EQ(S_OK, m_canvas->Undo());
+        ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     }
 }
 

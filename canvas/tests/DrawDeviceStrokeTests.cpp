@@ -443,7 +443,7 @@ TEST_F(DrawDeviceStrokeTest, StrokesOnAFullPageDrawTheFinishedShapesOnceAndTheSa
 
     // An undo takes the last stroke away: the page comes from the layer's kept picture of all but
     // its last shapes, and only the shapes after that picture are drawn again, as they are now.
-    ASSERT_EQ(S_OK, m_canvas->Undo());
+    ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
     const Testing::Screenshot undone = Shot();
     EXPECT_TRUE(Testing::ColorNear(kGreen, undone.Pixel(middle(0, 0).x, middle(0, 0).y), 24))
         << "the page's first shapes drawn again by an undo of its last stroke";

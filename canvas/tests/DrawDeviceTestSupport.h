@@ -200,6 +200,14 @@ public:
     // Hands the tools the pointer input that waits for the canvas, as anything the window's
     // thread next asks of the canvas does.
     static void TakeWaitingInput(DrawDevice& canvas) { const DrawDevice::CanvasLock lock(canvas); }
+    // A call of the window's thread made while it holds the canvas: it reaches the tools at once
+    // whatever the presenter paints, with its own result, rather than queue behind the paint.
+    template <class Call>
+    static auto InTurn(DrawDevice& canvas, Call call)
+    {
+        const DrawDevice::CanvasLock lock(canvas);
+        return call();
+    }
     // Whether pointer input waits for the canvas.
     static bool InputWaiting(const DrawDevice& canvas) { return !canvas.m_pendingPointer.empty(); }
     // Whether a frame of another thread waits for the presenter to show it.
@@ -210,6 +218,19 @@ public:
     static std::wstring ShapeText(IImageOperation* operation)
     {
         return operation != nullptr ? static_cast<DrawGeometryOperation*>(operation)->m_text : std::wstring();
+    }
+    // The pen a shape was given.
+    static D2D1_COLOR_F ShapeLineColor(IImageOperation* operation)
+    {
+        return static_cast<DrawGeometryOperation*>(operation)->m_lineColor;
+    }
+    static D2D1_COLOR_F ShapeFillColor(IImageOperation* operation)
+    {
+        return static_cast<DrawGeometryOperation*>(operation)->m_fillColor;
+    }
+    static float ShapeStrokeWidth(IImageOperation* operation)
+    {
+        return static_cast<DrawGeometryOperation*>(operation)->m_strokeWidth;
     }
 };
 
