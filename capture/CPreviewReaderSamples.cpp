@@ -178,7 +178,18 @@ bool CPreview::EndFileSound(const ReaderRequests::Moves& taken)
     if (taken.waiting || now.waiting || now.made != taken.made) {
         return false;
     }
-    return !m_soundEnded.exchange(true);
+    if (m_soundEnded.exchange(true)) {
+        return false;
+    }
+    // A seek asks its move and then clears the end on the window's thread, without a lock of
+    // the callbacks': one asked between the look above and the end set clears it before it was
+    // set, and its clearing stands.
+    const ReaderRequests::Moves after = m_readerReads.LastMoves();
+    if (after.waiting || after.made != taken.made) {
+        m_soundEnded = false;
+        return false;
+    }
+    return true;
 }
 
 void CPreview::PostPlaybackTime(LONGLONG time)
