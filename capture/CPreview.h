@@ -320,6 +320,9 @@ protected:
     void PutReaderAsk(const ReaderAsk& ask);
     // Waits until the asks put so far have been asked, at most five seconds.
     void WaitForReaderAsks();
+    // The reader's moves, a seek put and not yet asked counting as a move waiting: what a
+    // callback hands out meanwhile is from before it.
+    ReaderRequests::Moves MovesNow();
     static DWORD WINAPI ReaderAskThread(void* parameter);
     void AskReaderAsks();
     static DWORD WINAPI ReaderRecordingThread(void* parameter);
@@ -420,6 +423,9 @@ protected:
     std::atomic<unsigned> m_readerAsksPut{0};
     std::atomic<unsigned> m_readerAsksAsked{0};
     std::atomic<bool> m_readerAsksEnd{false};
+    // The seeks' moves put, and of those the ones asked of the requests.
+    std::atomic<unsigned> m_seekMovesPut{0};
+    std::atomic<unsigned> m_seekMovesAsked{0};
     KernelHandle m_readerAskThread;
     DWORD m_videoStreamIndex = 0;
     DWORD m_audioStreamIndex = 0;

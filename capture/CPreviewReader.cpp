@@ -517,6 +517,9 @@ void CPreview::PutReaderAsk(const ReaderAsk& ask)
         }
         WaitOnAddress(&m_readerAsksAsked, &asked, sizeof(asked), INFINITE);
     }
+    if (ask.move) {
+        ++m_seekMovesPut;
+    }
     m_readerAsks[put % kReaderAsks] = ask;
     m_readerAsksPut.store(put + 1, std::memory_order_release);
     WakeByAddressSingle(&m_readerAsksPut);
@@ -534,6 +537,15 @@ void CPreview::WaitForReaderAsks()
         }
         WaitOnAddress(&m_readerAsksAsked, &asked, sizeof(asked), static_cast<DWORD>(deadline - now));
     }
+}
+
+ReaderRequests::Moves CPreview::MovesNow()
+{
+    // Read before the requests' moves: a seek asked in between is waiting there.
+    const bool seekPut = m_seekMovesPut != m_seekMovesAsked;
+    ReaderRequests::Moves moves = m_readerReads.LastMoves();
+    moves.waiting = moves.waiting || seekPut;
+    return moves;
 }
 
 DWORD WINAPI CPreview::ReaderAskThread(void* parameter)
@@ -557,9 +569,12 @@ void CPreview::AskReaderAsks()
         const ReaderAsk ask = m_readerAsks[asked % kReaderAsks];
         if (!ask.move) {
             ReadStream(ask.stream);
-        } else if (m_readerReads.AskMove(ask.position) == S_OK) {
-            // A sound end from before the move is not set after this (EndFileSound).
-            m_soundEnded = false;
+        } else {
+            if (m_readerReads.AskMove(ask.position) == S_OK) {
+                // A sound end from before the move is not set after this (EndFileSound).
+                m_soundEnded = false;
+            }
+            ++m_seekMovesAsked;
         }
         m_readerAsksAsked.store(asked + 1, std::memory_order_release);
         WakeByAddressAll(&m_readerAsksAsked);

@@ -839,8 +839,18 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
         if (paused) {
             ASSERT_EQ(S_OK, m_object->PauseReading());
         }
+        const unsigned made = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
+        const int readsBefore = reads;
         ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
         ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
+        // The seek's move is made on the reader's side, and its release's read asked after it.
+        ASSERT_TRUE(Testing::PumpMessagesUntil(
+            [&] {
+                const ReaderRequests::Moves now = CPreviewProbe::ReaderMoves(*m_object.Get());
+                return !now.waiting && now.made > made && now.position == kPlace * kDuration / 1000 &&
+                       reads > readsBefore;
+            },
+            20000));
         m_window->Forget();
         const int asked = reads;
         EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0, MF_SOURCE_READERF_ENDOFSTREAM, 0, nullptr, &context));
@@ -958,8 +968,8 @@ LONGLONG CounterNow()
 
 // A measurement, not a check (opt-in with QUILLMARK_LONG_SWEEPS): the longest call of a seek's
 // press and of its release over 500 seeks while the clip plays with its sound, with the machine
-// as it is and with a thread spinning on every core. A seek holds the window's thread while the
-// reads asked before it settle.
+// as it is and with a thread spinning on every core. A seek's calls hand its move and its reads
+// to the object's asking thread and return.
 TEST_F(ReaderPathTest, TheLongestSeekCallIsMeasured)
 {
     if (std::getenv("QUILLMARK_LONG_SWEEPS") == nullptr) {
