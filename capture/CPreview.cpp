@@ -51,6 +51,11 @@ CPreview::CPreview(HWND canvasWindow, HWND ownerWindow)
 CPreview::~CPreview()
 {
     CPreview::CloseCamera();
+    if (m_readerAskThread) {
+        m_readerAsksEnd = true;
+        WakeByAddressAll(&m_readerAsksPut);
+        WaitForSingleObject(m_readerAskThread.Get(), INFINITE);
+    }
     m_drawDevice.ReleaseResources();
 }
 
@@ -117,6 +122,12 @@ HRESULT CPreview::Initialize()
     HRESULT hr = SourceReaderCallback::CreateInstance(this, &m_videoContext, &m_videoCallback);
     if (SUCCEEDED(hr)) {
         hr = SourceReaderCallback::CreateInstance(this, nullptr, &m_audioCallback);
+    }
+    if (SUCCEEDED(hr)) {
+        m_readerAskThread.Reset(CreateThread(nullptr, 0, ReaderAskThread, this, 0, nullptr));
+        if (!m_readerAskThread) {
+            hr = HRESULT_FROM_WIN32(GetLastError());
+        }
     }
     if (SUCCEEDED(hr)) {
         hr = m_drawDevice.CreateDeviceResources(m_canvasWindow);
@@ -211,6 +222,8 @@ HRESULT CPreview::CloseCamera()
         m_pMediaSource = nullptr;
         m_hardwareZoom = 0;
     }
+    // The asks of seeks put before the close ask nothing now; none is left for the next reader.
+    WaitForReaderAsks();
     const HRESULT released = m_readerReads.Release(reader);
     Notify(NotifyRecordingStopped, 1);
     return FAILED(recording) ? recording : released;

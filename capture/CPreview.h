@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -307,6 +308,23 @@ protected:
     // Under the object lock.
     void BeginReading();
     void ShowMessage(const std::wstring& text, const wchar_t* caption);
+    // What a seek or a resume asks of the reader: a move to the position, or a read of the
+    // stream.
+    struct ReaderAsk {
+        bool move = false;
+        LONGLONG position = 0;
+        DWORD stream = 0;
+    };
+    // Hands the ask to the asking thread, which asks the reader in the order put. The window's
+    // thread, one at a time; it waits only while kReaderAsks asks wait already.
+    void PutReaderAsk(const ReaderAsk& ask);
+    // Waits until the asks put so far have been asked, at most five seconds.
+    void WaitForReaderAsks();
+    // The reader's moves, a seek put and not yet asked counting as a move waiting: what a
+    // callback hands out meanwhile is from before it.
+    ReaderRequests::Moves MovesNow();
+    static DWORD WINAPI ReaderAskThread(void* parameter);
+    void AskReaderAsks();
     static DWORD WINAPI ReaderRecordingThread(void* parameter);
     void WriteQueuedFrames();
     void PostPlaybackTime(LONGLONG time);
@@ -382,6 +400,8 @@ protected:
     UINT32 m_readerFrameHeight = 0;
     int m_lastPlaybackSecond = -1;
     BYTE m_seekPaused = 0;
+    // Whether the reader's source can seek, asked when reading begins.
+    bool m_canSeek = false;
     LONGLONG m_positionPerMille = 0;
     wchar_t m_durationText[256] = {};
     wchar_t m_heightText[256] = {};
@@ -394,6 +414,19 @@ protected:
     ReaderRequests m_soundReads;
     // Set by a close (manual reset): a frame waiting for its time stops waiting.
     KernelHandle m_pacingEnd;
+    // The asks of seeks and resumes, a ring that the window's thread puts into and the asking
+    // thread takes from. Neither waits for the other's lock: the window's thread returns at once
+    // even when the reader's threads, or the lock of the requests they hold, wait long for a
+    // processor. The counts only grow; an ask is in the ring from its put until it is asked.
+    static constexpr unsigned kReaderAsks = 64;
+    std::array<ReaderAsk, kReaderAsks> m_readerAsks{};
+    std::atomic<unsigned> m_readerAsksPut{0};
+    std::atomic<unsigned> m_readerAsksAsked{0};
+    std::atomic<bool> m_readerAsksEnd{false};
+    // The seeks' moves put, and of those the ones asked of the requests.
+    std::atomic<unsigned> m_seekMovesPut{0};
+    std::atomic<unsigned> m_seekMovesAsked{0};
+    KernelHandle m_readerAskThread;
     DWORD m_videoStreamIndex = 0;
     DWORD m_audioStreamIndex = 0;
     BYTE m_audioFirstSample = 1;

@@ -5,8 +5,9 @@
 // recording of the reader's frames and sound in CPreviewReaderRecording.cpp.
 //
 // Threads: the opens, the seeks, the pause and the resume run on the user-interface thread; the
-// opens under the object lock up to their first read. A read of the audio renderer's is asked on
-// a thread of Media Foundation's multithreaded work queue.
+// opens under the object lock up to their first read. The moves and reads of the seeks and the
+// resume are asked on the object's asking thread. A read of the audio renderer's is asked on a
+// thread of Media Foundation's multithreaded work queue.
 #include "capture/CPreview.h"
 
 #include <algorithm>
@@ -149,6 +150,14 @@ HRESULT CPreview::OpenCameraReader(IMFActivate* device, IMFMediaType* onlyType, 
 
 void CPreview::BeginReading()
 {
+    // Asked once here: Wine's reader answers it under a lock its busy threads hold, and a seek's
+    // call on the window's thread does not wait for them.
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    m_canSeek = SUCCEEDED(m_pReader->GetPresentationAttribute(static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE),
+                                                              MF_SOURCE_READER_MEDIASOURCE_CHARACTERISTICS, &value)) &&
+                (value.ulVal & kCanSeek) != 0;
+    PropVariantClear(&value);
     m_readerReads.Begin(m_pReader.Get());
     m_movesSeen = m_readerReads.LastMoves().made;
     m_moved = false;
@@ -437,18 +446,7 @@ HRESULT CPreview::GetDuration(LONGLONG* duration)
 
 bool CPreview::CanSeek()
 {
-    if (!m_pReader) {
-        return false;
-    }
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    bool can = false;
-    if (SUCCEEDED(m_pReader->GetPresentationAttribute(static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE),
-                                                      MF_SOURCE_READER_MEDIASOURCE_CHARACTERISTICS, &value))) {
-        can = (value.ulVal & kCanSeek) != 0;
-    }
-    PropVariantClear(&value);
-    return can;
+    return m_pReader && m_canSeek;
 }
 
 HRESULT CPreview::SetPosition(LONGLONG position)
@@ -471,33 +469,26 @@ HRESULT CPreview::Seek(int phase, int perMille)
         PauseReading();
         m_seekPaused = 1;
     }
-    HRESULT hr = S_OK;
+    // The move is made on the reader's side, once the reads asked before it have settled: on a
+    // busy machine the reader's threads wait long for a processor, and this thread does not
+    // wait for them. A failure is posted to the owner.
     if (CanSeek()) {
-        hr = SetPosition(position);
+        PutReaderAsk(ReaderAsk{true, position, 0});
     }
     if (m_pClock) {
         m_pClock->Start(position);
     }
     if (phase == 1) {
-        // Asked on this thread once the reader has moved: a read asked on a work queue's thread
-        // came after the next seek's flush and was refused. One asked while another move waits
-        // (the end's rewind) is held back until that move is made.
-        HRESULT read = S_OK;
+        // Held back until the move is made, and asked then on the thread that makes it: a read
+        // asked on a work queue's thread came after the next seek's flush and was refused.
         if (m_seekPaused != 0) {
             m_seekPaused = 0;
-            read = ResumeReading();
+            ResumeReading();
         } else if (m_pReader) {
-            read = m_readerReads.Read(kFirstVideo);
-            if (FAILED(read)) {
-                PostError(read);
-            }
-        }
-        // A move the reader refused is the seek's failure.
-        if (SUCCEEDED(hr)) {
-            hr = read;
+            PutReaderAsk(ReaderAsk{false, 0, kFirstVideo});
         }
     }
-    return hr;
+    return S_OK;
 }
 
 HRESULT CPreview::PauseReading()
@@ -509,14 +500,85 @@ HRESULT CPreview::PauseReading()
 HRESULT CPreview::ResumeReading()
 {
     m_readingEnabled = 1;
-    if (!m_pReader) {
-        return S_OK;
+    // After the moves of the seeks before it; a failure is posted to the owner.
+    if (m_pReader) {
+        PutReaderAsk(ReaderAsk{false, 0, kAnyStream});
     }
-    const HRESULT hr = m_readerReads.Read(kAnyStream);
-    if (FAILED(hr)) {
-        PostError(hr);
+    return S_OK;
+}
+
+void CPreview::PutReaderAsk(const ReaderAsk& ask)
+{
+    const unsigned put = m_readerAsksPut.load(std::memory_order_relaxed);
+    for (;;) {
+        unsigned asked = m_readerAsksAsked.load(std::memory_order_acquire);
+        if (put - asked < kReaderAsks) {
+            break;
+        }
+        WaitOnAddress(&m_readerAsksAsked, &asked, sizeof(asked), INFINITE);
     }
-    return hr;
+    if (ask.move) {
+        ++m_seekMovesPut;
+    }
+    m_readerAsks[put % kReaderAsks] = ask;
+    m_readerAsksPut.store(put + 1, std::memory_order_release);
+    WakeByAddressSingle(&m_readerAsksPut);
+}
+
+void CPreview::WaitForReaderAsks()
+{
+    const unsigned put = m_readerAsksPut.load(std::memory_order_acquire);
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    for (;;) {
+        unsigned asked = m_readerAsksAsked.load(std::memory_order_acquire);
+        const ULONGLONG now = GetTickCount64();
+        if (asked == put || now >= deadline) {
+            return;
+        }
+        WaitOnAddress(&m_readerAsksAsked, &asked, sizeof(asked), static_cast<DWORD>(deadline - now));
+    }
+}
+
+ReaderRequests::Moves CPreview::MovesNow()
+{
+    // Read before the requests' moves: a seek asked in between is waiting there.
+    const bool seekPut = m_seekMovesPut != m_seekMovesAsked;
+    ReaderRequests::Moves moves = m_readerReads.LastMoves();
+    moves.waiting = moves.waiting || seekPut;
+    return moves;
+}
+
+DWORD WINAPI CPreview::ReaderAskThread(void* parameter)
+{
+    static_cast<CPreview*>(parameter)->AskReaderAsks();
+    return 0;
+}
+
+void CPreview::AskReaderAsks()
+{
+    for (;;) {
+        unsigned put = m_readerAsksPut.load(std::memory_order_acquire);
+        const unsigned asked = m_readerAsksAsked.load(std::memory_order_relaxed);
+        if (asked == put) {
+            if (m_readerAsksEnd) {
+                return;
+            }
+            WaitOnAddress(&m_readerAsksPut, &put, sizeof(put), INFINITE);
+            continue;
+        }
+        const ReaderAsk ask = m_readerAsks[asked % kReaderAsks];
+        if (!ask.move) {
+            ReadStream(ask.stream);
+        } else {
+            if (m_readerReads.AskMove(ask.position) == S_OK) {
+                // A sound end from before the move is not set after this (EndFileSound).
+                m_soundEnded = false;
+            }
+            ++m_seekMovesAsked;
+        }
+        m_readerAsksAsked.store(asked + 1, std::memory_order_release);
+        WakeByAddressAll(&m_readerAsksAsked);
+    }
 }
 
 // Wine's reader keeps a read asked while a seek is under way until it learns, through a callback

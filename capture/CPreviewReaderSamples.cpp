@@ -101,14 +101,14 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Mov
     }
     // Wine's reader runs its callbacks on several threads at once: frames handed out before the
     // end may still wait for their time, or be about to. They are shown first.
-    while (m_samplesInProgress > 0 && !m_readerReads.LastMoves().waiting) {
+    while (m_samplesInProgress > 0 && !MovesNow().waiting) {
         if (WaitForSingleObject(m_pacingEnd.Get(), 1) == WAIT_OBJECT_0) {
             break;
         }
     }
     // A move asked or made since the end was handed out leaves the end behind, as it leaves a
     // frame.
-    const ReaderRequests::Moves now = m_readerReads.LastMoves();
+    const ReaderRequests::Moves now = MovesNow();
     if (now.waiting || now.made != taken.made) {
         return S_OK;
     }
@@ -152,7 +152,7 @@ HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample*
         // either.
         WaitUntilDue(due);
         CriticalSectionLock hold(m_objectLock);
-        const ReaderRequests::Moves now = m_readerReads.LastMoves();
+        const ReaderRequests::Moves now = MovesNow();
         // Closed meanwhile, or a seek came meanwhile: the frame is from before it.
         if (!m_pReader || now.waiting || now.made != taken.made) {
             return S_OK;
@@ -174,11 +174,22 @@ HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample*
 // it, however late it comes: the move's reads go on after it.
 bool CPreview::EndFileSound(const ReaderRequests::Moves& taken)
 {
-    const ReaderRequests::Moves now = m_readerReads.LastMoves();
+    const ReaderRequests::Moves now = MovesNow();
     if (taken.waiting || now.waiting || now.made != taken.made) {
         return false;
     }
-    return !m_soundEnded.exchange(true);
+    if (m_soundEnded.exchange(true)) {
+        return false;
+    }
+    // A seek asks its move and then clears the end on the window's thread, without a lock of
+    // the callbacks': one asked between the look above and the end set clears it before it was
+    // set, and its clearing stands.
+    const ReaderRequests::Moves after = MovesNow();
+    if (after.waiting || after.made != taken.made) {
+        m_soundEnded = false;
+        return false;
+    }
+    return true;
 }
 
 void CPreview::PostPlaybackTime(LONGLONG time)
@@ -197,7 +208,7 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
                                   const ReaderRequests::Moves& taken, LONGLONG* due)
 {
     *due = 0;
-    const ReaderRequests::Moves moves = m_readerReads.LastMoves();
+    const ReaderRequests::Moves moves = MovesNow();
     if (taken.waiting || moves.waiting || moves.made != taken.made) {
         // From before a move; the reads it holds back go on after it.
         return kNoRead;
@@ -243,7 +254,7 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
 
 void CPreview::WaitUntilDue(LONGLONG due)
 {
-    while (Counter() < due && m_readingEnabled != 0 && !m_readerReads.LastMoves().waiting) {
+    while (Counter() < due && m_readingEnabled != 0 && !MovesNow().waiting) {
         if (WaitForSingleObject(m_pacingEnd.Get(), 1) == WAIT_OBJECT_0) {
             return;
         }

@@ -61,8 +61,17 @@ ReaderRequests::ReaderRequests(ReadsWait readsWait)
       m_noneInside(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
       m_readsAnswered(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
       m_noFlushPending(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
-      m_moveEnded(CreateEventW(nullptr, TRUE, TRUE, nullptr))
+      m_moveEnded(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+      m_timer(CreateThreadpoolTimer(TimerFired, this, nullptr))
 {
+}
+
+ReaderRequests::~ReaderRequests()
+{
+    if (m_timer) {
+        SetThreadpoolTimer(m_timer.get(), nullptr, 0, 0);
+        WaitForThreadpoolTimerCallbacks(m_timer.get(), TRUE);
+    }
 }
 
 void ReaderRequests::Begin(IMFSourceReader* reader)
@@ -225,29 +234,16 @@ HRESULT ReaderRequests::Move(LONGLONG position)
     if (started != S_OK) {
         return started;
     }
+    // The move goes on on the reader's side; this only waits for it to end.
     const ULONGLONG deadline = GetTickCount64() + kAnswerWait;
     for (;;) {
-        ULONGLONG wake = deadline;
-        bool inside = false;
         {
             CriticalSectionLock hold(m_lock);
             if (m_movesEnded >= ticket) {
                 return m_moveResult;
             }
-            // Woken when the reads before the move may have settled, to ask its flush then, and
-            // when the last read's call returns: the reads' quiet counts from then.
-            const ULONGLONG settle = m_moveFlushAsked ? 0 : ReadsSettle(m_moveReadsEnd);
-            if (settle != 0) {
-                wake = std::min(deadline, settle);
-                inside = m_readsInside > 0;
-            }
         }
-        AdvanceMove();
-        const HANDLE events[] = {m_moveEnded.Get(), m_noneInside.Get()};
-        const ULONGLONG now = GetTickCount64();
-        const DWORD left = now < wake ? static_cast<DWORD>(wake - now) : 0;
-        const DWORD woken = WaitForMultipleObjects(inside ? 2 : 1, events, FALSE, left);
-        if (woken != WAIT_OBJECT_0 && woken != WAIT_OBJECT_0 + 1 && GetTickCount64() >= deadline) {
+        if (!WaitUntil(m_moveEnded.Get(), deadline)) {
             break;
         }
     }
@@ -261,6 +257,12 @@ HRESULT ReaderRequests::Move(LONGLONG position)
     }
     AskHeld(held);
     return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+}
+
+HRESULT ReaderRequests::AskMove(LONGLONG position)
+{
+    unsigned ticket = 0;
+    return StartMove(position, nullptr, &ticket);
 }
 
 bool ReaderRequests::MoveUnlessMoving(LONGLONG position, const Moves& taken)
@@ -290,9 +292,16 @@ HRESULT ReaderRequests::StartMove(LONGLONG position, const Moves* since, unsigne
         }
         m_moveFlushes = 0;
         m_movePosition = position;
+        m_moveDeadline = GetTickCount64() + kAnswerWait;
         *ticket = ++m_movesAsked;
         ResetEvent(m_moveEnded.Get());
         UpdateEvents();
+        // Asked by the window's thread, the flush is asked on the timer's, even when it is due
+        // now: Wine's Flush waits for the reader's lock, which its busy threads hold.
+        if (since == nullptr) {
+            SetTimerForMove();
+            return S_OK;
+        }
     }
     AdvanceMove();
     return S_OK;
@@ -324,6 +333,7 @@ void ReaderRequests::AdvanceMove()
     {
         CriticalSectionLock hold(m_lock);
         if (!MoveFlushDue()) {
+            SetTimerForMove();
             return;
         }
         m_moveFlushAsked = true;
@@ -344,6 +354,46 @@ void ReaderRequests::AdvanceMove()
             return;
         }
         held = EndMove(hr);
+    }
+    AskHeld(held);
+}
+
+void ReaderRequests::SetTimerForMove()
+{
+    if (!m_timer || m_reader == nullptr || !m_moveWaiting) {
+        return;
+    }
+    const ULONGLONG now = GetTickCount64();
+    ULONGLONG wake = m_moveDeadline;
+    // With its flush pending (the move's own, or another's), the flush's answer advances it.
+    if (!m_moveFlushAsked && m_flushes == 0) {
+        const ULONGLONG settle = ReadsSettle(m_moveReadsEnd);
+        wake = settle == 0 ? now : std::min(wake, settle);
+    }
+    // Relative, in 100-ns units; at least one, as a time of 0 would be absolute.
+    const LONGLONG after = wake > now ? static_cast<LONGLONG>(wake - now) * 10000 : 1;
+    ULARGE_INTEGER due{};
+    due.QuadPart = static_cast<ULONGLONG>(-after);
+    FILETIME dueTime{due.LowPart, due.HighPart};
+    SetThreadpoolTimer(m_timer.get(), &dueTime, 0, 0);
+}
+
+VOID CALLBACK ReaderRequests::TimerFired(PTP_CALLBACK_INSTANCE, PVOID context, PTP_TIMER)
+{
+    auto* requests = static_cast<ReaderRequests*>(context);
+    requests->EndMoveOutOfTime();
+    requests->AdvanceMove();
+}
+
+void ReaderRequests::EndMoveOutOfTime()
+{
+    std::vector<DWORD> held;
+    {
+        CriticalSectionLock hold(m_lock);
+        if (!m_moveWaiting || GetTickCount64() < m_moveDeadline) {
+            return;
+        }
+        held = EndMove(HRESULT_FROM_WIN32(ERROR_TIMEOUT));
     }
     AskHeld(held);
 }

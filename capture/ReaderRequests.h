@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <windows.h>
@@ -69,12 +70,21 @@ namespace Quillmark {
 // lasts until the request returns. A request the reader refuses is taken back, as if it had
 // never been asked.
 //
+// A move asked by the window's thread (a seek) is only recorded there: the reads it waits for are
+// answered on the reader's threads, and Wine's reader takes its own lock, which those threads
+// hold, for every call; on a machine with every core busy those threads wait long for a
+// processor. So its flush is asked on the reader's side: by the answer (or the returning call)
+// of the last read it waits for, or by a timer of these requests' own once the reads' quiet or
+// bound has passed, or at once when nothing is in flight. The timer also gives up a move that is
+// not made in time.
+//
 // Threads: any. Requests may come from inside the owner's locks and from callbacks; the lock is
-// held only to count and to take the reader's reference, never across a call out. A move made
-// at a flush's answer, and the reads held for it, are asked on the thread of that answer,
-// inside its callback; a move's flush is asked on the thread of the read's answer (or of the
-// read whose call returned) after which it is due, inside that callback (or call). Lock order:
-// the owner's locks, then this one.
+// held only to count, to take the reader's reference and to set the timer, never across a call
+// out. A move made at a flush's answer, and the reads held for it, are asked on the thread of
+// that answer, inside its callback; a move's flush is asked on the thread of the read's answer
+// (or of the read whose call returned) after which it is due, inside that callback (or call), or
+// on a thread of the process's thread pool that runs the timer. Lock order: the owner's locks,
+// then this one, then the thread pool's.
 class ReaderRequests {
 public:
     // What a callback of the reader answers.
@@ -126,6 +136,8 @@ public:
     ReaderRequests();
     // Tests wait longer than the program does.
     explicit ReaderRequests(ReadsWait readsWait);
+    // Stops the timer and waits for its callback to return.
+    ~ReaderRequests();
     ReaderRequests(const ReaderRequests&) = delete;
     ReaderRequests& operator=(const ReaderRequests&) = delete;
 
@@ -152,6 +164,11 @@ public:
     // then given up and the held reads asked). S_FALSE, moving nothing, when no reader takes
     // requests. Never from one of the reader's callbacks, on whose threads the answers come.
     HRESULT Move(LONGLONG position);
+    // As Move, but it returns at once, calling nothing of the reader: the flush is asked on the
+    // reader's side, the position set at its answer, and the reads asked meanwhile are held until
+    // then. S_OK once asked (a move that fails or runs out of time then ends with the held reads
+    // asked), S_FALSE when no reader takes requests. For the window's thread.
+    HRESULT AskMove(LONGLONG position);
     // As Move, but it returns at once and flushes without waiting for the reads asked before it;
     // it asks nothing, and answers false, while another move waits and when one was made since
     // the moves taken. For the end of the reader's stream, from its callback, taken being the
@@ -198,8 +215,15 @@ private:
     // kAnotherMoveWaits.
     HRESULT StartMove(LONGLONG position, const Moves* since, unsigned* ticket);
     // Asks the waiting move's flush when it is due: no flush is pending, and the reads asked
-    // before the move have settled (ReadsSettle). A refused flush ends the move.
+    // before the move have settled (ReadsSettle). A refused flush ends the move. When it is not
+    // due, the timer is set for when it may be.
     void AdvanceMove();
+    // Sets the timer for when the waiting move's flush may be due, or its time runs out; under
+    // m_lock.
+    void SetTimerForMove();
+    static VOID CALLBACK TimerFired(PTP_CALLBACK_INSTANCE instance, PVOID context, PTP_TIMER timer);
+    // Gives up a waiting move whose time has run out, asking the reads held for it.
+    void EndMoveOutOfTime();
     // Whether the waiting move's flush is due; under m_lock.
     bool MoveFlushDue() const;
     // 0 once the reads asked so far are settled: every one answered, or none asked or answered
@@ -256,6 +280,8 @@ private:
     bool m_moveFlushAsked = false;
     int m_moveFlushes = 0;
     ULONGLONG m_moveReadsEnd = 0;
+    // When the waiting move is given up (tick count).
+    ULONGLONG m_moveDeadline = 0;
     unsigned m_movesAsked = 0;
     unsigned m_movesEnded = 0;
     HRESULT m_moveResult = S_OK;
@@ -279,6 +305,12 @@ private:
     KernelHandle m_noFlushPending;
     // Set when the moves asked so far have ended (manual reset).
     KernelHandle m_moveEnded;
+    // Advances a waiting move that no answer of the reader's advances; closed last, after the
+    // destructor has stopped it.
+    struct TimerClose {
+        void operator()(PTP_TIMER timer) const { CloseThreadpoolTimer(timer); }
+    };
+    std::unique_ptr<TP_TIMER, TimerClose> m_timer;
 };
 
 } // namespace Quillmark

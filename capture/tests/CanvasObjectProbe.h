@@ -47,6 +47,8 @@ public:
         object.m_readerReads.Begin(reader);
         object.m_fileSource = 1;
         object.m_duration = duration;
+        // The test's readers are of sources that can seek.
+        object.m_canSeek = true;
     }
     // The open file's requests go through the reader from now on, as through a reader just
     // opened; nothing may be asked of the one before.

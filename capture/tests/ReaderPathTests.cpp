@@ -839,8 +839,18 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
         if (paused) {
             ASSERT_EQ(S_OK, m_object->PauseReading());
         }
+        const unsigned made = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
+        const int readsBefore = reads;
         ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
         ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
+        // The seek's move is made on the reader's side, and its release's read asked after it.
+        ASSERT_TRUE(Testing::PumpMessagesUntil(
+            [&] {
+                const ReaderRequests::Moves now = CPreviewProbe::ReaderMoves(*m_object.Get());
+                return !now.waiting && now.made > made && now.position == kPlace * kDuration / 1000 &&
+                       reads > readsBefore;
+            },
+            20000));
         m_window->Forget();
         const int asked = reads;
         EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0, MF_SOURCE_READERF_ENDOFSTREAM, 0, nullptr, &context));
@@ -958,8 +968,8 @@ LONGLONG CounterNow()
 
 // A measurement, not a check (opt-in with QUILLMARK_LONG_SWEEPS): the longest call of a seek's
 // press and of its release over 500 seeks while the clip plays with its sound, with the machine
-// as it is and with a thread spinning on every core. A seek holds the window's thread while the
-// reads asked before it settle.
+// as it is and with a thread spinning on every core. A seek's calls hand its move and its reads
+// to the object's asking thread and return.
 TEST_F(ReaderPathTest, TheLongestSeekCallIsMeasured)
 {
     if (std::getenv("QUILLMARK_LONG_SWEEPS") == nullptr) {
@@ -1474,8 +1484,8 @@ TEST_F(ReaderPathTest, AFrameWaitingForItsTimeHoldsNoCloseUp)
 }
 
 // Wine's source reader seen through a reader that holds the first ReadSample call made on another
-// thread than the one that made it (a callback's) before passing it on, until the test lets it
-// go: a read slow to return.
+// thread than the one that made it and the one of the first read (a callback's) before passing
+// it on, until the test lets it go: a read slow to return.
 class HeldReadReader final : public Quillmark::CaptureTests::PassingReader {
 public:
     explicit HeldReadReader(IMFSourceReader* reader) : PassingReader(reader) {}
@@ -1489,11 +1499,19 @@ public:
     bool Holding() const { return m_holding; }
     // The held call goes on into Wine's reader.
     void Let() { SetEvent(m_let.Get()); }
+    // Reads, flushes, moves and questions asked on the thread that made this reader.
+    int MakersCalls() const { return m_makersCalls; }
 
+    // The first read passes, on whichever thread it is asked; the first one asked on another
+    // thread than that one and the maker's is held.
     HRESULT STDMETHODCALLTYPE ReadSample(DWORD stream, DWORD flags, DWORD* actual, DWORD* streamFlags,
                                          LONGLONG* timestamp, IMFSample** sample) override
     {
-        if (GetCurrentThreadId() != m_maker && !m_held.exchange(true)) {
+        const DWORD thread = GetCurrentThreadId();
+        DWORD first = 0;
+        m_makersCalls += thread == m_maker ? 1 : 0;
+        if (!m_first.compare_exchange_strong(first, thread) && first != thread && thread != m_maker &&
+            !m_held.exchange(true)) {
             m_holding = true;
             SetEvent(m_heldEvent.Get());
             WaitForSingleObject(m_let.Get(), INFINITE);
@@ -1501,9 +1519,26 @@ public:
         }
         return PassingReader::ReadSample(stream, flags, actual, streamFlags, timestamp, sample);
     }
+    HRESULT STDMETHODCALLTYPE Flush(DWORD stream) override
+    {
+        m_makersCalls += GetCurrentThreadId() == m_maker ? 1 : 0;
+        return PassingReader::Flush(stream);
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID format, REFPROPVARIANT position) override
+    {
+        m_makersCalls += GetCurrentThreadId() == m_maker ? 1 : 0;
+        return PassingReader::SetCurrentPosition(format, position);
+    }
+    HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD stream, REFGUID attribute, PROPVARIANT* value) override
+    {
+        m_makersCalls += GetCurrentThreadId() == m_maker ? 1 : 0;
+        return PassingReader::GetPresentationAttribute(stream, attribute, value);
+    }
 
 private:
     const DWORD m_maker = GetCurrentThreadId();
+    std::atomic<DWORD> m_first{0};
+    std::atomic<int> m_makersCalls{0};
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_holding{false};
     Quillmark::KernelHandle m_heldEvent{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
@@ -1511,10 +1546,12 @@ private:
 };
 
 // A read the reader's callback asks that is slow to return holds no lock the window's thread or
-// the reader's other callbacks need: while it is inside the reader, the object lock is free, a
-// canvas call on the window's thread returns, and a seek's press moves the reader (its flush's
-// answer takes that lock) and returns S_OK; let go, the read is answered from the new place and
-// the close finds nothing left.
+// the reader's other callbacks need, and no seek's call: while it is inside the reader, the
+// object lock is free, a canvas call on the window's thread returns, a seek's press and release
+// return having asked nothing of the reader on the window's thread (whose calls wait for the
+// reader's busy threads), and the seek's move is made (its flush's answer takes the object lock)
+// while the read is still held; let go, the clip shows the seek's place first and plays on from
+// there, and the close finds nothing left.
 TEST_F(ReaderPathTest, AReadSlowToReturnHoldsUpNeitherTheWindowsThreadNorASeek)
 {
     ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
@@ -1532,11 +1569,20 @@ TEST_F(ReaderPathTest, AReadSlowToReturnHoldsUpNeitherTheWindowsThreadNorASeek)
     ASSERT_TRUE(lockFree);
     EXPECT_EQ(S_OK, m_object->ResizeCanvas(640, 360));
     const unsigned moves = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
+    const int makersCalls = reader->MakersCalls();
     EXPECT_EQ(S_OK, m_object->Seek(0, 500));
-    EXPECT_TRUE(reader->Holding());
-    EXPECT_EQ(moves + 1, CPreviewProbe::ReaderMoves(*m_object.Get()).made);
-    reader->Let();
     EXPECT_EQ(S_OK, m_object->Seek(1, 500));
+    EXPECT_TRUE(reader->Holding());
+    EXPECT_EQ(makersCalls, reader->MakersCalls());
+    EXPECT_TRUE(Testing::PumpMessagesUntil(
+        [&] {
+            const ReaderRequests::Moves now = CPreviewProbe::ReaderMoves(*m_object.Get());
+            return !now.waiting && now.made > moves;
+        },
+        60000));
+    EXPECT_TRUE(reader->Holding());
+    m_window->Notifications().clear();
+    reader->Let();
     std::vector<LPARAM> positions;
     Testing::PumpMessagesUntil(
         [&] {
@@ -1544,11 +1590,13 @@ TEST_F(ReaderPathTest, AReadSlowToReturnHoldsUpNeitherTheWindowsThreadNorASeek)
                 positions.push_back(position.value);
             }
             m_window->Notifications().clear();
-            return !positions.empty() && positions.back() >= 500;
+            return !positions.empty() && positions.back() > positions.front();
         },
         60000);
     ASSERT_FALSE(positions.empty());
-    EXPECT_GE(positions.back(), 500);
+    EXPECT_GE(positions.front(), 500);
+    EXPECT_LE(positions.front(), 510);
+    EXPECT_GT(positions.back(), positions.front());
     EXPECT_EQ(S_OK, m_object->CloseCamera());
 }
 
