@@ -53,8 +53,11 @@ CPreview::~CPreview()
     CPreview::CloseCamera();
     if (m_readerAskThread) {
         m_readerAsksEnd = true;
-        WakeByAddressAll(&m_readerAsksPut);
-        WaitForSingleObject(m_readerAskThread.Get(), INFINITE);
+        // The end changes no count the thread waits on, so a wake between its look at the end
+        // and its wait would be lost: it is woken until it has gone.
+        do {
+            WakeByAddressAll(&m_readerAsksPut);
+        } while (WaitForSingleObject(m_readerAskThread.Get(), 10) == WAIT_TIMEOUT);
     }
     m_drawDevice.ReleaseResources();
 }
