@@ -55,6 +55,14 @@ public:
     }
     ~LayoutFixture() { DestroyWindow(HandleOf(m_main.Get())); }
 
+    // Shown without taking the focus, laid out and painted.
+    HRESULT ShowLaidOut() const
+    {
+        ShowWindow(Main(), SW_SHOWNOACTIVATE);
+        const HRESULT hr = m_layout->UpdateLayout();
+        UpdateWindow(Main());
+        return hr;
+    }
     IWindowLayout* Layout() const { return m_layout.Get(); }
     HWND Main() const { return HandleOf(m_main.Get()); }
     HWND Child(unsigned int index) const { return HandleOf(m_children[index].Get()); }
@@ -119,9 +127,7 @@ TEST(QuillmarkLayoutTest, WhereThePaneLayShowsTheBackgroundOnceTheLayoutIsDone)
 {
     LayoutFixture fixture(1280, 1000);
     const HWND main = fixture.Main();
-    ShowWindow(main, SW_SHOWNOACTIVATE);
-    ASSERT_EQ(S_OK, fixture.Layout()->UpdateLayout());
-    UpdateWindow(main);
+    ASSERT_EQ(S_OK, fixture.ShowLaidOut());
     // Between the two bottom bars, and below the right bar, once the window is 1200 x 700.
     const std::vector<POINT> places{{750, 675}, {1175, 600}};
 
@@ -230,9 +236,7 @@ TEST(QuillmarkLayoutTest, WithNoOtherDrawTheLayoutPaintsEachBarOnce)
 {
     LayoutFixture fixture(1280, 1000);
     const HWND main = fixture.Main();
-    ShowWindow(main, SW_SHOWNOACTIVATE);
-    ASSERT_EQ(S_OK, fixture.Layout()->UpdateLayout());
-    UpdateWindow(main);
+    ASSERT_EQ(S_OK, fixture.ShowLaidOut());
     for (const SIZE size : {SIZE{1200, 700}, SIZE{1280, 1000}}) {
         SetWindowPos(main, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         // Whatever the size change asked to be painted is painted first.
@@ -252,9 +256,7 @@ TEST(QuillmarkLayoutTest, ADrawUnderWayHasTheBarsPaintedAgainAfterIt)
 {
     LayoutFixture fixture(1280, 1000);
     const HWND main = fixture.Main();
-    ShowWindow(main, SW_SHOWNOACTIVATE);
-    ASSERT_EQ(S_OK, fixture.Layout()->UpdateLayout());
-    UpdateWindow(main);
+    ASSERT_EQ(S_OK, fixture.ShowLaidOut());
 
     SetWindowPos(main, nullptr, 0, 0, 1200, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateWindow(main);

@@ -64,6 +64,39 @@ void HoldTheCanvas(DrawDevice& canvas, const std::function<void()>& whileHeld)
     whileHeld();
 }
 
+// What another thread may hold when the window's thread asks something of the canvas: the canvas
+// (the presenter's paint, a snapshot being composed) or the drawing lock alone (a snapshot being
+// read back).
+struct Holder {
+    const char* name;
+    std::function<void(DrawDevice&, const std::function<void()>&)> hold;
+};
+
+const std::vector<Holder>& Holders()
+{
+    static const std::vector<Holder> holders = {
+        {"the canvas", HoldTheCanvas},
+        {"the drawing lock",
+         [](DrawDevice&, const std::function<void()>& whileHeld) {
+             const std::lock_guard<std::recursive_mutex> lock(GraphicsApiHelpers::DrawingLock());
+             whileHeld();
+         }},
+    };
+    return holders;
+}
+
+// Acts while another thread holds what the holder holds: the act must not wait for it. Then lets
+// go and, with nothing else asked of the canvas, waits until what the act queued has reached the
+// tools by itself.
+void ActWhileHeldElsewhere(DrawDevice& canvas, const Holder& holder, const std::function<void()>& act)
+{
+    HeldElsewhere holding([&](const std::function<void()>& whileHeld) { holder.hold(canvas, whileHeld); });
+    act();
+    EXPECT_FALSE(holding.GaveUp()) << "waited while " << holder.name << " was held";
+    holding.LetGo();
+    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::InputWaiting(canvas); }, 30000));
+}
+
 void ExpectPoint(D2D1_POINT_2F expected, D2D1_POINT_2F actual, const char* which)
 {
     EXPECT_FLOAT_EQ(expected.x, actual.x) << which;
@@ -833,18 +866,6 @@ TEST_F(DrawDevicePointerTest, KeysTypedWhileTheCanvasIsHeldDoNotWaitAndAllReachT
 // pointer's buttons: a press after a tool's choice draws with that tool.
 TEST_F(DrawDevicePointerTest, NeitherThePointersEnteringAndLeavingNorAToolsChoiceWaitsForTheCanvas)
 {
-    struct Holder {
-        const char* name;
-        std::function<void(DrawDevice&, const std::function<void()>&)> hold;
-    };
-    const Holder holders[] = {
-        {"the canvas", HoldTheCanvas},
-        {"the drawing lock",
-         [](DrawDevice&, const std::function<void()>& whileHeld) {
-             const std::lock_guard<std::recursive_mutex> lock(GraphicsApiHelpers::DrawingLock());
-             whileHeld();
-         }},
-    };
     struct Case {
         const char* name;
         bool insideBefore;
@@ -899,7 +920,7 @@ TEST_F(DrawDevicePointerTest, NeitherThePointersEnteringAndLeavingNorAToolsChoic
              EXPECT_EQ(4u, ShapePoints(Probe::Done(c, 0)).size());
          }},
     };
-    for (const Holder& holder : holders) {
+    for (const Holder& holder : Holders()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(holder.name) + " held: " + c.name);
             OpenCanvas(640, 480);
@@ -908,12 +929,7 @@ TEST_F(DrawDevicePointerTest, NeitherThePointersEnteringAndLeavingNorAToolsChoic
             if (c.insideBefore) {
                 Enter(10, 10);
             }
-            HeldElsewhere holding([&](const std::function<void()>& whileHeld) { holder.hold(*m_canvas, whileHeld); });
-            c.act(*m_canvas);
-            EXPECT_FALSE(holding.GaveUp()) << "waited while " << holder.name << " was held";
-            holding.LetGo();
-            // Nothing else asked of the canvas: what waited reaches the tools by itself.
-            EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::InputWaiting(*m_canvas); }, 30000));
+            ActWhileHeldElsewhere(*m_canvas, holder, [&] { c.act(*m_canvas); });
             c.check(*m_canvas);
         }
     }
@@ -932,18 +948,6 @@ bool SameColor(D2D1_COLOR_F a, D2D1_COLOR_F b)
 // strokes colours the second and not the first.
 TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlaceAmongThePointersInput)
 {
-    struct Holder {
-        const char* name;
-        std::function<void(DrawDevice&, const std::function<void()>&)> hold;
-    };
-    const Holder holders[] = {
-        {"the canvas", HoldTheCanvas},
-        {"the drawing lock",
-         [](DrawDevice&, const std::function<void()>& whileHeld) {
-             const std::lock_guard<std::recursive_mutex> lock(GraphicsApiHelpers::DrawingLock());
-             whileHeld();
-         }},
-    };
     const D2D1_COLOR_F blue = D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f);
     const D2D1_COLOR_F red = D2D1::ColorF(1.0f, 0.0f, 0.0f, 1.0f);
     const D2D1_COLOR_F white = D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f);
@@ -1092,7 +1096,7 @@ TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlac
          },
          [&](DrawDevice&) { EXPECT_TRUE(std::filesystem::exists(exported)); }},
     };
-    for (const Holder& holder : holders) {
+    for (const Holder& holder : Holders()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(holder.name) + " held: " + c.name);
             OpenCanvas(640, 480);
@@ -1103,12 +1107,7 @@ TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlac
             ChooseTool(ShapeKindFreehand);
             c.prepare(*m_canvas);
             Probe::TakeWaitingInput(*m_canvas);
-            HeldElsewhere holding([&](const std::function<void()>& whileHeld) { holder.hold(*m_canvas, whileHeld); });
-            c.act(*m_canvas);
-            EXPECT_FALSE(holding.GaveUp()) << "waited while " << holder.name << " was held";
-            holding.LetGo();
-            // Nothing else asked of the canvas: what waited reaches the tools by itself.
-            EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return !Probe::InputWaiting(*m_canvas); }, 30000));
+            ActWhileHeldElsewhere(*m_canvas, holder, [&] { c.act(*m_canvas); });
             c.check(*m_canvas);
         }
     }
