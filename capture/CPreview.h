@@ -43,10 +43,10 @@ namespace Quillmark {
 // open of the live camera on the preview pane's start-up thread); Notify may be called from any
 // thread, it only posts; synchronous tips are sent from the user-interface thread only. Frames
 // reach the DrawDevice on streaming threads under the canvas lock. Wine's source reader runs the
-// callbacks of a file or a camera on several threads at once. A seek moves the reader through
-// its ReaderRequests, which makes the move at its flush's answer, on that answer's thread once a
-// frame being shown under the object lock has been shown; the seek waits for the move outside
-// the object lock, then asks its read on its own thread. No lock of the object is held over a
+// callbacks of a file or a camera on several threads at once. A seek puts its move and its read in
+// a ring and returns; the object's asking thread asks them of the reader's ReaderRequests in
+// order, which makes the move at its flush's answer, on that answer's thread once a frame being
+// shown under the object lock has been shown. No lock of the object is held over a
 // call into a reader (a read, a flush, a move): a callback decides its next read under the
 // object lock and asks it once the lock is free. The opens configure their new reader under
 // the lock, which none of its callbacks can yet want, and ask its first read after it; a reader
@@ -279,7 +279,7 @@ protected:
     // (ReaderRequests::kNoStream for none), asked by the caller once the object lock is free.
     DWORD ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
                             const ReaderRequests::Moves& taken, LONGLONG* due);
-    DWORD ReaderVideoFrame(LONGLONG time, IMFSample* sample);
+    DWORD ReaderVideoFrame(LONGLONG time, IMFSample* sample, unsigned seeksLooked);
     void WaitUntilDue(LONGLONG due);
     HRESULT ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample);
     // The end of a file's sound stream, taken being the reader's moves when its callback began;
@@ -327,7 +327,8 @@ protected:
     void AskReaderAsks();
     static DWORD WINAPI ReaderRecordingThread(void* parameter);
     void WriteQueuedFrames();
-    void PostPlaybackTime(LONGLONG time);
+    // False, posting nothing, when a seek was put since seeksLooked was read.
+    bool PostPlaybackTime(LONGLONG time, unsigned seeksLooked);
     // What was asked of the reader of a callback's context: the video reader's (non-null), else
     // the sound reader's.
     ReaderRequests& RequestsOf(void* context) { return context != nullptr ? m_readerReads : m_soundReads; }
@@ -425,6 +426,11 @@ protected:
     std::atomic<bool> m_readerAsksEnd{false};
     // The seeks' moves put, and of those the ones asked of the requests.
     std::atomic<unsigned> m_seekMovesPut{0};
+    // Held while a move is put, and by a frame's or an end's post from its last look at the
+    // seeks put: nothing from before a press is posted after the press returns. Held for a post
+    // only, so the window's thread waits no longer; taken inside the object lock, and nothing is
+    // taken inside it.
+    CriticalSection m_seekGate;
     std::atomic<unsigned> m_seekMovesAsked{0};
     KernelHandle m_readerAskThread;
     DWORD m_videoStreamIndex = 0;

@@ -518,6 +518,7 @@ void CPreview::PutReaderAsk(const ReaderAsk& ask)
         WaitOnAddress(&m_readerAsksAsked, &asked, sizeof(asked), INFINITE);
     }
     if (ask.move) {
+        CriticalSectionLock gate(m_seekGate);
         ++m_seekMovesPut;
     }
     m_readerAsks[put % kReaderAsks] = ask;

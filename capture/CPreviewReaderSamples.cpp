@@ -27,6 +27,8 @@ constexpr MediaEventType kSinkPrerolled = 307;
 // How far apart in time (100-ns units) frames racing for the object lock can be: as many as the
 // reader has threads, a few frames' time at any usual rate.
 constexpr LONGLONG kRacingFramesReach = 10000000;
+// How far past a move's place its first frame may be: a frame of a clip of 2 frames a second.
+constexpr LONGLONG kPlaceReach = 5000000;
 
 LONGLONG Counter()
 {
@@ -107,7 +109,8 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Mov
         }
     }
     // A move asked or made since the end was handed out leaves the end behind, as it leaves a
-    // frame.
+    // frame. The seeks put are counted first: one put after this look is caught at the end's post.
+    const unsigned seeksLooked = m_seekMovesPut;
     const ReaderRequests::Moves now = MovesNow();
     if (now.waiting || now.made != taken.made) {
         return S_OK;
@@ -127,12 +130,20 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Mov
     }
     // Under the object lock: a close may be letting go of the clock on another thread.
     CriticalSectionLock hold(m_objectLock);
-    m_soundEnded = false;
-    PauseReading();
+    {
+        // A press put since the look above: the end is from before it, and the press's move
+        // follows the rewind.
+        CriticalSectionLock gate(m_seekGate);
+        if (m_seekMovesPut != seeksLooked) {
+            return S_OK;
+        }
+        m_soundEnded = false;
+        PauseReading();
+        Notify(NotifyEndOfStream, 0);
+    }
     if (m_pClock) {
         m_pClock->Start(0);
     }
-    Notify(NotifyEndOfStream, 0);
     return S_OK;
 }
 
@@ -151,13 +162,16 @@ HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample*
         // seek's move, made at its flush's answer once that lock is free, does not wait for it
         // either.
         WaitUntilDue(due);
+        // Counted before the look at the moves: a press put after it is caught at the frame's
+        // post.
+        const unsigned seeksLooked = m_seekMovesPut;
         CriticalSectionLock hold(m_objectLock);
         const ReaderRequests::Moves now = MovesNow();
         // Closed meanwhile, or a seek came meanwhile: the frame is from before it.
         if (!m_pReader || now.waiting || now.made != taken.made) {
             return S_OK;
         }
-        readOn = ReaderVideoFrame(timestamp, sample);
+        readOn = ReaderVideoFrame(timestamp, sample, seeksLooked);
     }
     // The next read is asked once the object lock is free: Wine's ReadSample may wait for the
     // reader's other threads, whose callbacks, and a flush's answer that makes a seek's move,
@@ -192,8 +206,14 @@ bool CPreview::EndFileSound(const ReaderRequests::Moves& taken)
     return true;
 }
 
-void CPreview::PostPlaybackTime(LONGLONG time)
+bool CPreview::PostPlaybackTime(LONGLONG time, unsigned seeksLooked)
 {
+    // The slider's press puts its move under this gate without waiting for the frames: a frame
+    // is posted before the press returns, or it sees the press and is not posted at all.
+    CriticalSectionLock gate(m_seekGate);
+    if (m_seekMovesPut != seeksLooked) {
+        return false;
+    }
     m_positionPerMille = m_duration > 0 ? time * 1000 / m_duration : 0;
     Notify(NotifyPlaybackPosition, static_cast<LPARAM>(m_positionPerMille));
     const int second = static_cast<int>(time / 10000000);
@@ -202,6 +222,7 @@ void CPreview::PostPlaybackTime(LONGLONG time)
         FormatTime(m_timeText, second);
         Notify(NotifyPlaybackTime, reinterpret_cast<LPARAM>(m_timeText));
     }
+    return true;
 }
 
 DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
@@ -234,6 +255,14 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
         // is paused, as the seek's frame.
         return m_readingEnabled != 0 ? kAnyStream : kFirstVideo;
     }
+    // A frame from far past a move's place before the place's first, while the move left reads
+    // unanswered: one of those answers, handed out from the old place (on a busy machine long
+    // after the move was made). Not shown; as a frame before the place, it reads on to the
+    // place's. A clip whose frames lie far apart loses at most those few.
+    if (m_fileSource != 0 && m_moved && m_playbackFirstSample != 0 && timestamp - m_seekTarget > kPlaceReach &&
+        m_readerReads.TakeLateAnswer(taken)) {
+        return m_readingEnabled != 0 ? kAnyStream : kFirstVideo;
+    }
     if (m_playbackFirstSample != 0) {
         m_playbackFirstSample = 0;
         // After a move the times count from its place, not from the first frame that came: the
@@ -243,7 +272,7 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
         m_playbackStartCounter = Counter();
     }
     if (m_fileSource == 0) {
-        return ReaderVideoFrame(timestamp, sample);
+        return ReaderVideoFrame(timestamp, sample, m_seekMovesPut);
     }
     // Paced: the frame is shown when its time has come since the first.
     const LONGLONG time = timestamp - m_playbackBaseTime;
@@ -261,7 +290,7 @@ void CPreview::WaitUntilDue(LONGLONG due)
     }
 }
 
-DWORD CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
+DWORD CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample, unsigned seeksLooked)
 {
     // Frames waiting for their time on several of the reader's threads race for the object
     // lock: one whose later neighbour has shown already is not shown after it. A frame further
@@ -270,13 +299,14 @@ DWORD CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample)
     if (m_frameShown && timestamp < m_lastShownTime && m_lastShownTime - timestamp <= kRacingFramesReach) {
         return NextReadStream();
     }
+    const LONGLONG time = timestamp - m_playbackBaseTime;
+    // From the place the reader last moved to, not from 0 again. A frame a press came after is
+    // from before its seek.
+    if (m_fileSource != 0 && !PostPlaybackTime(m_seekTarget + time, seeksLooked)) {
+        return kNoRead;
+    }
     m_frameShown = true;
     m_lastShownTime = timestamp;
-    const LONGLONG time = timestamp - m_playbackBaseTime;
-    if (m_fileSource != 0) {
-        // From the place the reader last moved to, not from 0 again.
-        PostPlaybackTime(m_seekTarget + time);
-    }
     HRESULT hr = S_OK;
     ComPtr<IMFSample> frame;
     if (m_pColorConverter) {

@@ -840,6 +840,8 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
             ASSERT_EQ(S_OK, m_object->PauseReading());
         }
         const unsigned made = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
+        // The resume's read is asked on the object's own thread: counted before the seek's.
+        ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return reads == 1; }, 20000));
         const int readsBefore = reads;
         ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
         ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
@@ -874,6 +876,67 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
             answer.join();
         }
         EXPECT_EQ(std::vector<std::string>{}, locked);
+    }
+}
+
+// A frame from far past a seek's place that comes after the seek's move, answering a read the
+// move's flush left unanswered (Wine's reader hands such an answer out from the old place, on a
+// busy machine long after the move): it is not shown, the reader is asked on, and the frame of
+// the place that answers is the first shown.
+TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
+{
+    constexpr LONGLONG kDuration = 30000000;
+    constexpr int kPlace = 500;
+    ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
+    int context = 1;
+    std::atomic<int> reads{0};
+    std::atomic<bool> gone{false};
+    std::mutex lock;
+    std::vector<std::thread> flushAnswers;
+    ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+        [&]() -> HRESULT {
+            ++reads;
+            return S_OK;
+        },
+        [&]() -> HRESULT {
+            // Answered on a thread of its own, as Wine answers on one of its queue's.
+            std::lock_guard<std::mutex> hold(lock);
+            flushAnswers.emplace_back([this, &context] { m_object->OnFlush(0, &context); });
+            return S_OK;
+        },
+        gone, [] { return S_OK; }));
+    CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), kDuration);
+    // The read the old place's frame answers, asked while the clip played.
+    ASSERT_EQ(S_OK, m_object->ResumeReading());
+    ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return reads == 1; }, 20000));
+    ASSERT_EQ(S_OK, m_object->PauseReading());
+    const unsigned made = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
+    ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
+    ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
+    // The move made once that read was quiet a while, and the release's read asked after it.
+    ASSERT_TRUE(Testing::PumpMessagesUntil(
+        [&] {
+            const ReaderRequests::Moves now = CPreviewProbe::ReaderMoves(*m_object.Get());
+            return !now.waiting && now.made > made && reads == 2;
+        },
+        20000));
+    m_window->Forget();
+    const ComPtr<IMFSample> old = ClipSizedFrame();
+    ASSERT_TRUE(old);
+    // A stream that is not the clip's sound, 2.5 s in.
+    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, 25000000, old.Get(), &context));
+    EXPECT_TRUE(m_window->Received(NotifyPlaybackPosition).empty());
+    EXPECT_EQ(3, reads);
+    const ComPtr<IMFSample> place = ClipSizedFrame();
+    ASSERT_TRUE(place);
+    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, kPlace * kDuration / 1000, place.Get(), &context));
+    const std::vector<Notification> positions = m_window->Received(NotifyPlaybackPosition);
+    ASSERT_EQ(1u, positions.size());
+    EXPECT_EQ(kPlace, positions[0].value);
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+    std::lock_guard<std::mutex> hold(lock);
+    for (std::thread& answer : flushAnswers) {
+        answer.join();
     }
 }
 
