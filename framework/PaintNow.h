@@ -23,11 +23,15 @@ void PaintNow(HWND window, const std::vector<HWND>& children);
 
 // PaintNow for children that have only moved, or been shown again, since they were last drawn, as
 // the main window's bars after a resize or a change of mode: a widget among them that was asked
-// for no draw since may show again the picture it drew last instead of drawing it anew. Under Wine each widget's draw goes through Direct3D and reads its pixels back,
-// which on a busy machine took the bars' paint most of a second, button after button. With no
-// other thread drawing the children are painted so once, under the drawing lock; while another
-// draws, once at once without the lock (a widget that must draw takes it itself) and once more
-// as PaintNow paints them.
+// for no draw since may show again the picture it drew last instead of drawing it anew. Under
+// Wine each widget's draw goes through Direct3D and reads its pixels back, which on a busy
+// machine took the bars' paint most of a second, button after button. With no other thread
+// drawing the children are painted so once, under the drawing lock; while another draws, once at
+// once without the lock (a widget that must draw takes it itself) and once more, with the
+// window's own area, when a thread timer finds the lock free after the draw under way: the call
+// never waits for another thread. Paints still owed by an earlier call are paid with the next.
+//
+// Threads: the windows' thread, whose message loop runs the timer.
 void PaintMovedNow(HWND window, const std::vector<HWND>& children);
 // Whether the paint under way on this thread is of PaintMovedNow.
 bool PaintingMovedWindows();

@@ -26,6 +26,33 @@ namespace Quillmark {
 
 namespace {
 
+// The bar's redraw held off while its controls are shown and hidden: under Wine each control
+// shown or hidden has the bar and its controls sent their paints at once, control after control,
+// on the window's thread. The bar is left to be painted whole once after, as a change of mode
+// paints the bars at once (QuillmarkApplication::ChangeMode). A hidden bar is left hidden.
+class RedrawHeld {
+public:
+    explicit RedrawHeld(HWND window)
+        : m_window(window != nullptr && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0 ? window : nullptr)
+    {
+        if (m_window != nullptr) {
+            SendMessageW(m_window, WM_SETREDRAW, FALSE, 0);
+        }
+    }
+    ~RedrawHeld()
+    {
+        if (m_window != nullptr) {
+            SendMessageW(m_window, WM_SETREDRAW, TRUE, 0);
+            RedrawWindow(m_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        }
+    }
+    RedrawHeld(const RedrawHeld&) = delete;
+    RedrawHeld& operator=(const RedrawHeld&) = delete;
+
+private:
+    HWND m_window;
+};
+
 // The live controls, then the playback controls, then the drawing controls; the three groups
 // share the bar's space.
 constexpr std::array<ChildWindowRect, 8> BottomBarLiveTable = {{
@@ -274,8 +301,15 @@ void WindowBottomBar::ShowGroup(const ComPtr<ILinearLayout>& group, bool visible
 
 void WindowBottomBar::SetImage(IWindow* button, const wchar_t* file)
 {
-    if (const ComPtr<IButton> widget = WidgetOf<IButton>(button)) {
-        widget->SetImagePath(ProgramImagePath(file));
+    const ComPtr<IButton> widget = WidgetOf<IButton>(button);
+    if (!widget) {
+        return;
+    }
+    // The same picture again is not read from its file again.
+    const std::wstring path = ProgramImagePath(file);
+    std::wstring shown;
+    if (FAILED(widget->GetImagePath(&shown)) || shown != path) {
+        widget->SetImagePath(path);
     }
 }
 
@@ -291,31 +325,36 @@ HRESULT WindowBottomBar::SetMode(UiMode mode)
     if (mode == m_mode) {
         return S_OK;
     }
-    if (m_recordingTime) {
-        m_recordingTime->Show(false);
-    }
-    m_mode = mode;
-    switch (mode) {
-    case UiModeLive:
-        ShowGroup(m_openGroup, false);
-        ShowGroup(m_drawingGroup, false);
-        ShowGroup(m_liveGroup, true);
-        ShowGroup(m_playbackGroup, false);
-        break;
-    case UiModePlayback:
-        ShowGroup(m_liveGroup, false);
-        ShowGroup(m_drawingGroup, false);
-        ShowGroup(m_openGroup, true);
-        ShowGroup(m_playbackGroup, m_fileOpened);
-        return S_OK;
-    case UiModeDrawing:
-        ShowGroup(m_liveGroup, false);
-        ShowGroup(m_openGroup, false);
-        ShowGroup(m_playbackGroup, false);
-        ShowGroup(m_drawingGroup, true);
-        break;
-    default:
-        return S_OK;
+    {
+        HWND bar = nullptr;
+        m_window->GetWindowHandle(&bar);
+        const RedrawHeld held(bar);
+        if (m_recordingTime) {
+            m_recordingTime->Show(false);
+        }
+        m_mode = mode;
+        switch (mode) {
+        case UiModeLive:
+            ShowGroup(m_openGroup, false);
+            ShowGroup(m_drawingGroup, false);
+            ShowGroup(m_liveGroup, true);
+            ShowGroup(m_playbackGroup, false);
+            break;
+        case UiModePlayback:
+            ShowGroup(m_liveGroup, false);
+            ShowGroup(m_drawingGroup, false);
+            ShowGroup(m_openGroup, true);
+            ShowGroup(m_playbackGroup, m_fileOpened);
+            return S_OK;
+        case UiModeDrawing:
+            ShowGroup(m_liveGroup, false);
+            ShowGroup(m_openGroup, false);
+            ShowGroup(m_playbackGroup, false);
+            ShowGroup(m_drawingGroup, true);
+            break;
+        default:
+            return S_OK;
+        }
     }
     // Leaving playback stops whatever plays, even when nothing does.
     SetImage(m_playButton.Get(), kPlayStart);

@@ -516,6 +516,17 @@ HRESULT WindowPreview::HandleMessage(IWindow* window, UINT message, WPARAM wPara
             // makes it here, on the window's own thread, and shows what it has.
             canvas->Repaint();
         }
+        PostMessageW(WindowHandle(), BoardTargetWanted, 0, 0);
+        return S_OK;
+
+    case BoardTargetWanted:
+        // Under Wine only the window's thread makes a canvas's window target. The board's is made
+        // here, after the start-up's first picture, while the board is not shown (its repaint
+        // then makes the target and draws nothing): made at its first show, with its page laid
+        // out and drawn there too, it held the window's thread through that change of mode.
+        if (ICanvasObject* board = DrawingBoard(); board != nullptr && board != ActiveCanvas()) {
+            board->Repaint();
+        }
         return S_OK;
 
     default:

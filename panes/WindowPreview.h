@@ -163,6 +163,8 @@ private:
     static constexpr UINT StartupFinished = WM_APP + 0x10;
     // Posted by the pane to itself when it took a new size, once for any number of sizes.
     static constexpr UINT CanvasSized = WM_APP + 0x11;
+    // Posted by the pane to itself once the start-up is done, for the board's window target.
+    static constexpr UINT BoardTargetWanted = WM_APP + 0x12;
 
     struct LanguageEntry {
         LANGID language;

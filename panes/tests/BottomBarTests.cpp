@@ -129,6 +129,44 @@ TEST_F(BottomBarTest, EachModeShowsItsOwnControls)
     Quillmark::Testing::Screenshot::OfClientArea(m_bar).SavePng(L"bottom_bar_live.png");
 }
 
+// The paints the window's thread is sent while the bar changes mode, to the bar or any control in
+// it: none, the controls shown and hidden as one batch; once the thread reads its messages again
+// the bar and each control it shows are painted.
+struct PaintsSent {
+    static LRESULT CALLBACK Count(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && (sent->message == WM_PAINT || sent->message == WM_ERASEBKGND ||
+                                  sent->message == WM_NCPAINT)) {
+            if (sent->hwnd == s_bar || IsChild(s_bar, sent->hwnd)) {
+                ++s_count;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND s_bar = nullptr;
+    static inline int s_count = 0;
+};
+
+TEST_F(BottomBarTest, AChangeOfModeShowsAndHidesTheControlsWithoutAPaintEach)
+{
+    Settle();
+    PaintsSent::s_bar = m_bar;
+    for (const Quillmark::UiMode mode : {Quillmark::UiModeDrawing, Quillmark::UiModePlayback, Quillmark::UiModeLive}) {
+        SCOPED_TRACE(mode);
+        PaintsSent::s_count = 0;
+        const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, PaintsSent::Count, nullptr, GetCurrentThreadId());
+        ASSERT_NE(nullptr, hook);
+        SetMode(mode);
+        UnhookWindowsHookEx(hook);
+        EXPECT_EQ(0, PaintsSent::s_count) << "paints sent to the bar and its controls while they were shown and hidden";
+        Settle();
+        RECT area{};
+        EXPECT_FALSE(GetUpdateRect(m_bar, &area, FALSE)) << "the bar was left unpainted";
+    }
+    TakeCommands();
+}
+
 TEST_F(BottomBarTest, VideoFileShowsThePlaybackGroupUntilAPictureIsOpened)
 {
     SetMode(Quillmark::UiModePlayback);

@@ -316,6 +316,9 @@ TEST_F(WindowPreviewTest, StartUpMakesTheObjectsAndOpensTheCameraOnItsOwnThread)
                             "live.SetActive 1 " + kBlack + " 0",
                             "live.Repaint"};
         expected.insert(expected.end(), c.last.begin(), c.last.end());
+        // The board, not shown, makes its window target once the start-up is done, before any
+        // change of mode shows it.
+        expected.push_back("board.Repaint");
         Strings calls = CanvasCalls(capture.journal);
         // The window's first paint may come before or after the thread's end.
         calls.erase(std::remove(calls.begin() + std::min<size_t>(calls.size(), 5), calls.end(), "live.Repaint"),

@@ -487,6 +487,47 @@ TEST_F(ButtonTest, ShownAgainAButtonShowsItsKeptPictureOnlyWhenNoDrawWasAskedMea
     }
 }
 
+// The bars' buttons moved by a resize while another thread draws (the canvas's presenter in a long
+// paint) are painted at once with the picture they kept, without waiting for that draw, and once
+// more after it, when the window's thread comes back for the drawing lock: neither sooner nor
+// twice.
+TEST_F(ButtonTest, AMovedButtonIsPaintedAtOnceAndOnceMoreAfterAnotherThreadsDrawWithoutWaitingForIt)
+{
+    const Made button = MakeButton<CountingButton>();
+    ASSERT_TRUE(WaitUntilDrawn(button)) << PixelText(button.handle, kEdgeX, kIconY);
+    auto* counting = static_cast<CountingButton*>(button.As<IButton>().Get());
+    HWND host = nullptr;
+    ASSERT_EQ(S_OK, m_host->GetWindowHandle(&host));
+    PumpMessagesFor(100);
+    std::promise<void> held;
+    std::promise<void> letGo;
+    std::atomic<bool> drawerDone{false};
+    std::thread drawer([&] {
+        const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
+        held.set_value();
+        // Bounded, so that a paint that waits for the lock fails the test rather than hangs it.
+        letGo.get_future().wait_for(std::chrono::seconds(10));
+        drawerDone = true;
+    });
+    held.get_future().wait();
+    const int paints = counting->paints;
+    const int renders = counting->renders;
+    SetWindowPos(button.handle, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    Quillmark::GraphicsApiHelpers::PaintMovedNow(host, {button.handle});
+    EXPECT_FALSE(drawerDone) << "the paint waited for the other thread's draw";
+    EXPECT_EQ(paints + 1, counting->paints);
+    PumpMessagesFor(300);
+    EXPECT_FALSE(drawerDone) << "the paint owed after the draw waited for it";
+    EXPECT_EQ(paints + 1, counting->paints) << "painted again before the other thread let go";
+    letGo.set_value();
+    drawer.join();
+    EXPECT_TRUE(PumpMessagesUntil([&] { return counting->paints >= paints + 2; }, 10000));
+    PumpMessagesFor(300);
+    EXPECT_EQ(paints + 2, counting->paints);
+    EXPECT_EQ(renders, counting->renders) << "a moved button drew anew rather than show its kept picture";
+    EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kNormal)) << PixelText(button.handle, kEdgeX, kIconY);
+}
+
 // A thread that draws over and over, letting go of the drawing lock only between its draws, gives
 // a button waiting to draw its turn: the button shows its new state long before that thread ends.
 TEST_F(ButtonTest, AThreadThatDrawsOverAndOverLetsAButtonThatWaitsDraw)
