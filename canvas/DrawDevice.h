@@ -173,6 +173,9 @@ public:
     // on a failure logs it and posts the tip that the image could not be saved.
     HRESULT SaveSnapshot(const std::wstring& folder);
     HRESULT ExportPicture(const std::wstring& path);
+    // A file that does not decode fails at once. When the picture's bitmap is made after the
+    // call answered (the canvas was held) and cannot be, the canvas posts NotifyPictureNotShown
+    // with the path: the caller was told S_OK.
     HRESULT ShowPicture(const std::wstring& path);
     // Lets go of the frames and the still picture it shows, keeps for snapshots or holds
     // frozen, and draws: its page and the shapes show until a frame or a picture comes again.
@@ -180,7 +183,9 @@ public:
     HRESULT ClearSource();
     // With the import tool chosen: the picture becomes the current shape, once the shape that was
     // current is finished. A file that does not decode changes nothing but gives the tool back,
-    // and its failure is the result.
+    // and its failure is the result. A picture that decoded but cannot be placed once the canvas
+    // is free, after the call answered S_OK, gives the tool back too and is posted as
+    // NotifyImportNotPlaced with the path.
     HRESULT ImportPicture(const std::wstring& path);
 
     // View state and tips.
@@ -232,7 +237,8 @@ public:
     // On the window's thread the pointer's buttons, moves, entering and leaving, a tool's choice,
     // the keys, the colours, the width, the undo and redo, Erase All, Cut, Duplicate, the pictures
     // imported or exported and the view's changes never wait for the canvas (see PointerInput):
-    // their result is the one of their work when the canvas was free, else S_OK.
+    // their result is the one of their work when the canvas was free, else S_OK (a picture shown
+    // or imported that then fails is posted: see ShowPicture and ImportPicture).
     HRESULT OnMouseEnter(float x, float y);
     HRESULT OnMouseLeave();
     HRESULT OnLeftButtonDown(float x, float y);
@@ -396,11 +402,20 @@ private:
         UINT code = 0;
         int32_t tool = 0;
         std::function<HRESULT()> call{};
+        // What the user must learn of the call's failure when its caller was answered S_OK before
+        // it ran; empty when a failure is only logged.
+        std::function<void()> toldLate{};
+        // Its caller was answered S_OK before it reached the canvas.
+        bool late = false;
     };
-    // The input's result when it reached the canvas at once, else S_OK (a failure is then logged).
+    // The input's result when it reached the canvas at once, else S_OK (a failure is then logged,
+    // and told as the input says).
     HRESULT TakePointer(PointerInput input);
-    // A call of the window's thread that need not wait for its result, in the pointer's queue.
-    HRESULT QueueCall(std::function<HRESULT()> call);
+    // A call of the window's thread that need not wait for its result, in the pointer's queue;
+    // toldLate tells its failure once it ran, when its caller already had S_OK.
+    HRESULT QueueCall(std::function<HRESULT()> call, std::function<void()> toldLate = {});
+    // Posts the notification with a copy of a file's path.
+    void PostFileFailure(NotifyCode code, const std::wstring& path);
     // Under CanvasLock: hands the tools the input that waited.
     void ApplyPendingPointer();
     HRESULT ApplyPointer(const PointerInput& input);

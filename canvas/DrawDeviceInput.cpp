@@ -77,6 +77,7 @@ HRESULT DrawDevice::TakePointer(PointerInput input)
     m_pendingPointer.push_back(std::move(input));
     CanvasLock lock(*this, CanvasLock::Mode::Try);
     if (!lock.Held()) {
+        m_pendingPointer.back().late = true;
         // The presenter gives way while input waits, so that the paint after the one under way
         // shows it.
         GraphicsApiHelpers::DrawingTurn::AskForAWhile();
@@ -84,13 +85,18 @@ HRESULT DrawDevice::TakePointer(PointerInput input)
         return S_OK;
     }
     // Still waiting only behind input being handed over, of which it is a part.
-    return m_pendingPointer.empty() ? m_lastPointerResult : S_OK;
+    if (!m_pendingPointer.empty()) {
+        m_pendingPointer.back().late = true;
+        return S_OK;
+    }
+    return m_lastPointerResult;
 }
 
-HRESULT DrawDevice::QueueCall(std::function<HRESULT()> call)
+HRESULT DrawDevice::QueueCall(std::function<HRESULT()> call, std::function<void()> toldLate)
 {
     PointerInput input{PointerInput::Kind::Call, {}, 0.0f, 0.0f};
     input.call = std::move(call);
+    input.toldLate = std::move(toldLate);
     // The presenter holds the canvas for one paint step and gives the turn asked for before its
     // next: the call waits for that step, as the window's thread may, and has its result at once.
     // Whatever else holds the canvas (a snapshot being taken, a recording frame being composed,
@@ -125,6 +131,10 @@ void DrawDevice::ApplyPendingPointer()
         m_lastPointerResult = hr;
         if (FAILED(hr)) {
             WriteLog("%s:%d:Pointer input Result = %x", kSourceName, __LINE__, static_cast<unsigned>(hr));
+            // Its caller went on as if it had succeeded: the user learns of it now.
+            if (input.late && input.toldLate) {
+                input.toldLate();
+            }
         }
     }
     m_applyingPointer = false;

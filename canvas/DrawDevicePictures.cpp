@@ -11,6 +11,7 @@
 
 #include "canvas/ImageFiles.h"
 #include "common/Log.h"
+#include "framework/PostedPayload.h"
 
 namespace Quillmark {
 
@@ -119,23 +120,25 @@ HRESULT DrawDevice::ShowPicture(const std::wstring& path)
     if (FAILED(decoded)) {
         return decoded;
     }
-    return QueueCall([this, picture]() -> HRESULT {
-        if (!m_pRenderTarget) {
-            return D2DERR_NOT_INITIALIZED;
-        }
-        ComPtr<ID2D1Bitmap> shown;
-        const HRESULT hr = m_pRenderTarget->CreateBitmapFromWicBitmap(picture.Get(), &shown);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        m_stillPicture = picture;
-        m_pPictureBitmap = shown;
-        m_sourceSize = shown->GetPixelSize();
-        UpdateLayout(false);
-        // Snapshots now show the still picture.
-        m_intake.Forget();
-        return S_OK;
-    });
+    return QueueCall(
+        [this, picture]() -> HRESULT {
+            if (!m_pRenderTarget) {
+                return D2DERR_NOT_INITIALIZED;
+            }
+            ComPtr<ID2D1Bitmap> shown;
+            const HRESULT hr = m_pRenderTarget->CreateBitmapFromWicBitmap(picture.Get(), &shown);
+            if (FAILED(hr)) {
+                return hr;
+            }
+            m_stillPicture = picture;
+            m_pPictureBitmap = shown;
+            m_sourceSize = shown->GetPixelSize();
+            UpdateLayout(false);
+            // Snapshots now show the still picture.
+            m_intake.Forget();
+            return S_OK;
+        },
+        [this, path] { PostFileFailure(NotifyPictureNotShown, path); });
 }
 
 HRESULT DrawDevice::ClearSource()
@@ -163,19 +166,31 @@ HRESULT DrawDevice::ImportPicture(const std::wstring& path)
     if (SUCCEEDED(decoded)) {
         decoded = picture->GetSize(&width, &height);
     }
-    const HRESULT placed = QueueCall([this, picture, width, height, decoded]() -> HRESULT {
-        const HRESULT hr = FAILED(decoded) ? decoded : m_pHwndCRT ? S_OK : D2DERR_NOT_INITIALIZED;
-        if (FAILED(hr)) {
-            m_tools.CancelImport();
-            return hr;
-        }
-        const CanvasLayout::Corners corners = CanvasLayout::ImportedPictureCorners(
-            D2D1::SizeU(width, height), m_drawingSize.width, m_pHwndCRT->GetSize());
-        m_tools.PlaceImportedPicture(Surface(), picture.Get(), corners);
-        return S_OK;
-    });
+    // A file that does not decode was told at once.
+    std::function<void()> toldLate;
+    if (SUCCEEDED(decoded)) {
+        toldLate = [this, path] { PostFileFailure(NotifyImportNotPlaced, path); };
+    }
+    const HRESULT placed = QueueCall(
+        [this, picture, width, height, decoded]() -> HRESULT {
+            const HRESULT hr = FAILED(decoded) ? decoded : m_pHwndCRT ? S_OK : D2DERR_NOT_INITIALIZED;
+            if (FAILED(hr)) {
+                m_tools.CancelImport();
+                return hr;
+            }
+            const CanvasLayout::Corners corners = CanvasLayout::ImportedPictureCorners(
+                D2D1::SizeU(width, height), m_drawingSize.width, m_pHwndCRT->GetSize());
+            m_tools.PlaceImportedPicture(Surface(), picture.Get(), corners);
+            return S_OK;
+        },
+        std::move(toldLate));
     // A file that does not decode fails at once, whether or not the tool is given back yet.
     return FAILED(decoded) ? decoded : placed;
+}
+
+void DrawDevice::PostFileFailure(NotifyCode code, const std::wstring& path)
+{
+    WindowApiHelpers::PostPayload(m_hwnd, WM_COMMAND, MAKEWPARAM(NotifyCommand, code), path);
 }
 
 HRESULT DrawDevice::DecodePicture(const std::wstring& path, IWICBitmap** picture)

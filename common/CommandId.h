@@ -84,6 +84,11 @@ enum NotifyCode : unsigned short {
     NotifyDeviceOpened = 16,
     NotifyFreezeState = 17,
     NotifyVideoHeight = 18,
+    // A picture opened or imported that decoded, and whose call answered S_OK while it waited
+    // for the canvas, could not be shown or placed once it reached it. lParam is the file's
+    // path, a posted std::wstring.
+    NotifyPictureNotShown = 19,
+    NotifyImportNotPlaced = 20,
 };
 
 // What the preview pane shows: the live camera, a played file or the drawing board.

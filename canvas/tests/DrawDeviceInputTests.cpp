@@ -1113,6 +1113,84 @@ TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlac
     }
 }
 
+// A picture opened or imported while another thread holds the canvas or the drawing lock is
+// answered S_OK before the canvas could make its bitmap or place it. When that then fails, the
+// canvas posts it once, with the file: its caller went on as if the picture were shown. Let in at
+// once, the same picture is answered with its failure and nothing is posted; a picture shown or
+// placed posts nothing either way.
+TEST_F(DrawDevicePointerTest, APictureThatFailsOnceItReachesTheCanvasIsPostedWithItsFile)
+{
+    const Testing::TemporaryFolder folder;
+    const std::wstring small = folder.Path() + L"\\small.png";
+    WritePng(small, 64, 48, SolidFrame(64, 48, 0xFF0000));
+    // Decoded, but wider than the largest bitmap the window's target makes.
+    const UINT largest = Probe::WindowTarget(*m_canvas)->GetMaximumBitmapSize();
+    const std::wstring wide = folder.Path() + L"\\wide.png";
+    WritePng(wide, largest + 1, 1, SolidFrame(largest + 1, 1, 0xFF0000));
+    const auto show = [](const std::wstring& path) {
+        return [path](DrawDevice& c) { return c.ShowPicture(path); };
+    };
+    const auto import = [](const std::wstring& path) {
+        return [path](DrawDevice& c) {
+            c.SetTool(ShapeKindImportedImage);
+            return c.ImportPicture(path);
+        };
+    };
+    struct Case {
+        const char* name;
+        bool withoutTarget;
+        std::function<HRESULT(DrawDevice&)> act;
+        // Whether it fails once it reaches the canvas, and what is posted then with the file.
+        bool fails;
+        NotifyCode posted;
+        std::wstring file;
+    };
+    const Case cases[] = {
+        {"a picture wider than the largest bitmap", false, show(wide), true, NotifyPictureNotShown, wide},
+        {"a picture without the window's target", true, show(small), true, NotifyPictureNotShown, small},
+        {"an import without the window's target", true, import(small), true, NotifyImportNotPlaced, small},
+        {"a picture shown", false, show(small), false, NotifyPictureNotShown, small},
+        {"an import placed", false, import(small), false, NotifyImportNotPlaced, small},
+    };
+    const auto posted = [this] {
+        std::vector<Notification> found = m_window->Received(NotifyPictureNotShown);
+        for (const Notification& notification : m_window->Received(NotifyImportNotPlaced)) {
+            found.push_back(notification);
+        }
+        return found;
+    };
+    for (const Case& c : cases) {
+        const auto prepare = [&] {
+            OpenCanvas(640, 480);
+            ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+            if (c.withoutTarget) {
+                ASSERT_EQ(S_OK, m_canvas->DiscardDeviceResources());
+            }
+            m_window->Forget();
+        };
+        for (const Holder& holder : Holders()) {
+            SCOPED_TRACE(std::string(holder.name) + " held: " + c.name);
+            prepare();
+            HRESULT answered = E_UNEXPECTED;
+            ActWhileHeldElsewhere(*m_canvas, holder, [&] { answered = c.act(*m_canvas); });
+            EXPECT_EQ(S_OK, answered);
+            const std::vector<Notification> told = posted();
+            if (!c.fails) {
+                EXPECT_TRUE(told.empty());
+                continue;
+            }
+            ASSERT_EQ(1u, told.size());
+            EXPECT_EQ(c.posted, told[0].code);
+            EXPECT_EQ(c.file, told[0].tip);
+        }
+        SCOPED_TRACE(std::string("nothing held: ") + c.name);
+        prepare();
+        const HRESULT answered = Probe::InTurn(*m_canvas, [&] { return c.act(*m_canvas); });
+        EXPECT_EQ(c.fails, FAILED(answered)) << std::hex << answered;
+        EXPECT_TRUE(posted().empty());
+    }
+}
+
 } // namespace
 
 } // namespace QuillmarkTest

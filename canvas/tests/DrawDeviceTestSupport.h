@@ -19,6 +19,7 @@
 #include "canvas/IDrawGeometryOperation.h"
 #include "canvas/ShapeKind.h"
 #include "common/Localization.h"
+#include "framework/PostedPayload.h"
 #include "testing/MessagePump.h"
 #include "testing/Screenshot.h"
 
@@ -330,7 +331,8 @@ inline void PutTextOnClipboard(HWND owner, const std::wstring& text)
 }
 
 // A NotifyCommand that reached the canvas window, with the tip's text when it carried one.
-// The tip's text, or the time text of NotifyRecordingTime, as it was when handled.
+// The tip's text, the time text of NotifyRecordingTime, or the file's path of a picture that
+// failed once it reached the canvas, as it was when handled.
 struct Notification {
     NotifyCode code;
     LPARAM value;
@@ -397,6 +399,11 @@ private:
             // The time's text is one buffer the sender writes again each second.
             if (code == NotifyRecordingTime && lParam != 0) {
                 tip = reinterpret_cast<const wchar_t*>(lParam);
+            }
+            if (code == NotifyPictureNotShown || code == NotifyImportNotPlaced) {
+                if (const auto path = WindowApiHelpers::TakePostedPayload<std::wstring>(lParam)) {
+                    tip = *path;
+                }
             }
             self->m_notifications.push_back(Notification{code, lParam, tip});
             return 0;
