@@ -42,7 +42,9 @@ enum IntervalTimerState : int {
 // player, live camera), keeps the one of the current mode active and routes window messages,
 // commands and device events to them. The application's command router drives it through
 // IWindowPreview; the commands that the router forwards arrive in OnCommand, and every
-// NotifyCommand that a canvas object posts to the pane goes on, unchanged, to the main window.
+// NotifyCommand that a canvas object posts to the pane goes on, unchanged, to the main window
+// (a picture opened or imported that failed once it reached the canvas is first told as the
+// open or the import that fails at once is).
 //
 // Start-up: the window's creation starts a thread that creates the canvas objects, registers
 // for device notifications and opens the camera (on the user-interface thread when the thread

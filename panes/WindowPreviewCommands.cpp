@@ -246,6 +246,15 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
         if (argument == NotifyRecordingStopped) {
             m_recording = false;
         }
+        // A picture whose open or import answered S_OK while it waited for the canvas, and then
+        // failed: told as one that failed at once.
+        if (argument == NotifyPictureNotShown && canvas != nullptr && lParam != 0) {
+            canvas->ClearSource();
+            SendOpenFileTip(canvas, *reinterpret_cast<const std::wstring*>(lParam), false);
+        }
+        if (argument == NotifyImportNotPlaced && canvas != nullptr && lParam != 0) {
+            SendImportFailedTip(canvas, *reinterpret_cast<const std::wstring*>(lParam));
+        }
         SendMessageW(parent, WM_COMMAND, wParam, lParam);
         // The bottom bar puts the time and the slider back to the start at the end of the file:
         // the file goes back there too, paused, and shows its first frame beside them.

@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include "common/CommandId.h"
 #include "framework/ComPtr.h"
+#include "framework/PostedPayload.h"
 #include "framework/SharedObject.h"
 #include "panes/CanvasObjects.h"
 
@@ -98,11 +100,13 @@ public:
     HRESULT OpenPicture(const std::wstring& path) override
     {
         Note("OpenPicture " + Narrow(path));
+        FailLater(Quillmark::NotifyPictureNotShown, path);
         return Opens(path) ? S_OK : E_FAIL;
     }
     HRESULT ImportPicture(const std::wstring& path) override
     {
         Note("ImportPicture " + Narrow(path));
+        FailLater(Quillmark::NotifyImportNotPlaced, path);
         return Opens(path) ? S_OK : E_FAIL;
     }
     HRESULT ExportPicture(const std::wstring& path) override
@@ -171,6 +175,15 @@ protected:
 
     // A file named "broken..." cannot be opened.
     static bool Opens(const std::wstring& path) { return path.find(L"\\broken") == std::wstring::npos; }
+    // A file named "late..." opens, and fails once it reaches the canvas, after the call
+    // answered: posted to the owner window as the capture library's canvas posts it.
+    void FailLater(Quillmark::NotifyCode code, const std::wstring& path)
+    {
+        if (path.find(L"\\late") != std::wstring::npos) {
+            Quillmark::WindowApiHelpers::PostPayload(m_owner, WM_COMMAND, MAKEWPARAM(Quillmark::NotifyCommand, code),
+                                                     path);
+        }
+    }
     HRESULT Note(const std::string& text)
     {
         m_journal->Add(m_name + "." + text);

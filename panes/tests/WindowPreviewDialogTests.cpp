@@ -158,6 +158,10 @@ TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerPicturesStopItFirstAndF
         {L"\\broken.png", L"File could not be opened\nbroken.png",
          {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\broken.png",
           "player.SetVideoActive 0", "player.ClearSource", "player.Notify 6 tip"}},
+        // Its open answered while the canvas was held, and failed once it reached it.
+        {L"\\late.png", L"File could not be opened\nlate.png",
+         {"player.Stop", "player.Notify 12 0", "player.OpenPicture " + base + "\\late.png",
+          "player.SetVideoActive 0", "player.Notify 6 tip", "player.ClearSource", "player.Notify 6 tip"}},
     };
     for (const OpenCase& c : cases) {
         MakeFile(folder.Path() + c.file);
@@ -172,6 +176,8 @@ TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerPicturesStopItFirstAndF
         capture.journal.Clear();
         windows.Main().commands.clear();
         RunDialog(windows, Quillmark::CmdOpenFile, L"Open", folder.Path() + c.file);
+        Quillmark::Testing::PumpMessagesUntil([&] { return CanvasCalls(capture.journal).size() >= c.calls.size(); },
+                                              30000);
         EXPECT_EQ(c.calls, CallsWithoutAddresses(capture.journal));
 
         const Quillmark::TipInfo* tip = LastTip(windows);
@@ -241,14 +247,17 @@ TEST_F(WindowPreviewDialogTest, ImportAndExportRememberTheChosenFolder)
 }
 
 // A picture chosen for import that cannot be read is told on the top bar, with the import's
-// picture; one that is read tells nothing.
+// picture, as is one whose import answered while the canvas was held and failed once it reached
+// it; one that is read and placed tells nothing.
 TEST_F(WindowPreviewDialogTest, AnImportThatCannotBeReadIsTold)
 {
-    MakeFile(folder.Path() + L"\\broken.jpg");
-    MakeFile(folder.Path() + L"\\picture.png");
+    const wchar_t* const names[] = {L"picture.png", L"broken.jpg", L"late.png"};
+    for (const wchar_t* name : names) {
+        MakeFile(folder.Path() + L"\\" + name);
+    }
     PreviewWindows windows(capture);
     windows.Create();
-    for (const wchar_t* name : {L"picture.png", L"broken.jpg"}) {
+    for (const wchar_t* name : names) {
         SCOPED_TRACE(Narrow(name));
         capture.journal.Clear();
         windows.Main().commands.clear();
@@ -259,6 +268,8 @@ TEST_F(WindowPreviewDialogTest, AnImportThatCannotBeReadIsTold)
         if (!read) {
             calls.push_back("live.Notify 6 tip");
         }
+        Quillmark::Testing::PumpMessagesUntil([&] { return CanvasCalls(capture.journal).size() >= calls.size(); },
+                                              30000);
         EXPECT_EQ(calls, CallsWithoutAddresses(capture.journal));
         const Quillmark::TipInfo* tip = LastTip(windows);
         if (read) {
@@ -266,7 +277,7 @@ TEST_F(WindowPreviewDialogTest, AnImportThatCannotBeReadIsTold)
             continue;
         }
         ASSERT_NE(nullptr, tip);
-        EXPECT_EQ(L"File could not be opened\nbroken.jpg", tip->m_text);
+        EXPECT_EQ(L"File could not be opened\n" + std::wstring(name), tip->m_text);
         EXPECT_EQ(200, tip->m_imageId);
         EXPECT_TRUE(ShowsPicture(tip->m_imagePath, L"button_import.png")) << Narrow(tip->m_imagePath);
     }
