@@ -73,9 +73,10 @@ HRESULT Text::SetImagePath(const std::wstring& path)
     m_imagePath = path;
     m_image = nullptr;
     m_imageShown = true;
-    // Made by the next draw, under the drawing lock, not here: a snapshot's readback holds that
-    // lock, and under Wine it also holds Direct3D's lock for the whole process, so a bitmap made
-    // here meanwhile kept the window's thread waiting for as long as the readback took.
+    // Made by the next draw, which never waits for the drawing lock, not here: under Wine a bitmap
+    // made here waited inside Direct3D's lock for the whole process while another thread's call
+    // held it, as a snapshot's readback does and a present queued behind it, just when a saved
+    // snapshot's tip comes.
     m_imageAsked = !path.empty();
     return S_OK;
 }
