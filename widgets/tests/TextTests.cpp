@@ -275,7 +275,8 @@ TEST_F(TextTest, TipsImageIsMadeOnlyByADrawUnderTheDrawingLock)
     EXPECT_FALSE(TextProbe::HoldsImage(text.Get())) << "the image was made while another thread held the drawing lock";
     // Its repaints while the other thread draws give way too.
     PumpMessagesFor(300);
-    EXPECT_FALSE(TextProbe::HoldsImage(text.Get())) << "a repaint made the image while another thread held the drawing lock";
+    EXPECT_FALSE(TextProbe::HoldsImage(text.Get()))
+        << "a repaint made the image while another thread held the drawing lock";
     EXPECT_FALSE(drawerDone) << "the tip waited for the other thread's draw";
     letGo.set_value();
     drawer.join();
