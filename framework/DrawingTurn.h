@@ -33,7 +33,11 @@ namespace Quillmark::GraphicsApiHelpers {
 //   a time: between two steps it gives the turns asked for (GiveWayToAskedTurns). It never waits
 //   for the window's thread while it holds them (no sent message, no wait on a window).
 // - A thread that delivers frames takes none of them: it waits for no drawing.
-// - Widgets draw on the window's thread with the drawing lock alone.
+// - Widgets draw on the window's thread with the drawing lock alone. A tip's picture is made on
+//   the device by the label's draw, not when the tip comes (Text): under Wine a call to a device
+//   waits inside Direct3D's lock for the whole process while another thread's call holds it (a
+//   snapshot's readback, a present queued behind a snapshot), and the tip of a saved snapshot
+//   comes just then.
 //
 // Turns at the drawing lock (and the locks taken with it) for the window's thread. A thread that
 // draws over and over, as the canvas's presenter does while frames come, takes its lock again

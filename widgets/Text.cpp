@@ -73,7 +73,12 @@ HRESULT Text::SetImagePath(const std::wstring& path)
     m_imagePath = path;
     m_image = nullptr;
     m_imageShown = true;
-    return IsReady() ? LoadImageFromFile() : S_OK;
+    // Made by the next draw, which never waits for the drawing lock, not here: under Wine a bitmap
+    // made here waited inside Direct3D's lock for the whole process while another thread's call
+    // held it, as a snapshot's readback does and a present queued behind it, just when a saved
+    // snapshot's tip comes.
+    m_imageAsked = !path.empty();
+    return S_OK;
 }
 
 HRESULT Text::SetText(const std::wstring& text)
@@ -82,6 +87,7 @@ HRESULT Text::SetText(const std::wstring& text)
     // Before the resources are ready the text waits for them.
     HRESULT hr = PrepareToDraw();
     m_image = nullptr;
+    m_imageAsked = false;
     m_imageShown = true;
     if (FAILED(hr)) {
         return hr;
@@ -145,6 +151,7 @@ void CALLBACK Text::TimedTextTimerProc(HWND, UINT, UINT_PTR timerId, DWORD)
 void Text::EndTimedText()
 {
     m_image = nullptr;
+    m_imageAsked = false;
     m_textLayout = nullptr;
     m_tickCount = 0;
     m_imageShown = false;
@@ -213,6 +220,11 @@ HRESULT Text::DrawClientArea()
 
 void Text::Render()
 {
+    if (m_imageAsked) {
+        m_imageAsked = false;
+        // An image that cannot be loaded is simply not drawn.
+        LoadImageFromFile();
+    }
     m_renderTarget->Clear(m_backgroundColor);
     if (m_image && m_imageShown) {
         m_renderTarget->DrawBitmap(m_image.Get(), m_imageRect, m_opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);

@@ -83,6 +83,8 @@ private:
     unsigned int m_tickCount = 0;
     UINT_PTR m_timerId = 0;
     bool m_imageShown = false;
+    // The image file set and not yet made on the device: the next draw makes it.
+    bool m_imageAsked = false;
 };
 
 } // namespace Quillmark

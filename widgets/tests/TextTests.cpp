@@ -1,9 +1,15 @@
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "WidgetTestResources.h"
 #include "WidgetTestSupport.h"
+#include "framework/GraphicsApiHelpers.h"
 #include "testing/MessagePump.h"
 #include "testing/Screenshot.h"
 #include "widgets/Text.h"
@@ -30,6 +36,9 @@ public:
 
     // The ticks that the running tip has had.
     static unsigned int Ticks(IText* label) { return Of(label).m_tickCount; }
+
+    // Whether the label holds a bitmap of its image on its device.
+    static bool HoldsImage(IText* label) { return Of(label).m_image != nullptr; }
 
 private:
     static Text& Of(IText* label) { return *static_cast<Text*>(label); }
@@ -241,6 +250,38 @@ TEST_F(TextTest, TipWithoutTextKeepsTheTextAndRestartsTheCount)
     EXPECT_EQ(shown, TextInk(label.handle));
     ASSERT_TRUE(TextProbe::Tick(text.Get()));
     EXPECT_TRUE(ShowsNoInk(label.handle));
+}
+
+// A tip is asked for while another thread holds the drawing lock, as a snapshot's readback does
+// (under Wine it holds Direct3D's lock for the whole process meanwhile): the label makes nothing of
+// its image on the device until it draws with that lock, and then shows it.
+TEST_F(TextTest, TipsImageIsMadeOnlyByADrawUnderTheDrawingLock)
+{
+    const Made label = MakeLabel();
+    const ComPtr<IText> text = label.As<IText>();
+    std::promise<void> held;
+    std::promise<void> letGo;
+    std::atomic<bool> drawerDone{false};
+    std::thread drawer([&] {
+        const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
+        held.set_value();
+        // Bounded, so that a label that waits for the lock fails the test rather than hangs it.
+        letGo.get_future().wait_for(std::chrono::seconds(20));
+        drawerDone = true;
+    });
+    held.get_future().wait();
+    text->SetImagePath(TestFile(L"blue.png"));
+    ShowHeldTip(text.Get(), L"Save Image", 2);
+    EXPECT_FALSE(TextProbe::HoldsImage(text.Get())) << "the image was made while another thread held the drawing lock";
+    // Its repaints while the other thread draws give way too.
+    PumpMessagesFor(300);
+    EXPECT_FALSE(TextProbe::HoldsImage(text.Get()))
+        << "a repaint made the image while another thread held the drawing lock";
+    EXPECT_FALSE(drawerDone) << "the tip waited for the other thread's draw";
+    letGo.set_value();
+    drawer.join();
+    EXPECT_TRUE(PumpUntilPixel(label.handle, kImageX, kImageY, kBlue)) << PixelText(label.handle, kImageX, kImageY);
+    EXPECT_TRUE(TextProbe::HoldsImage(text.Get()));
 }
 
 TEST_F(TextTest, NewImageIdKeepsTheImageShown)
