@@ -11,8 +11,9 @@ namespace Quillmark::GraphicsApiHelpers {
 // - The window's thread never waits for another thread longer than the paint step under way.
 //   It waits for the drawing lock, or for a canvas's lock with it, only with a turn asked (below),
 //   which the thread that draws gives before its next paint step: so a canvas's operations
-//   (DrawDevice::CanvasLock) and a one-hold paint of a bar asked at once (GraphicsApiHelpers::
-//   PaintNow). What need not happen at once does not wait at all: the main window's paint of its
+//   (DrawDevice::CanvasLock) and a one-hold paint of a bar asked at once, in which only the widgets
+//   that changed draw (GraphicsApiHelpers::PaintNow). What need not happen at once does not wait
+//   at all: the main window's paint of its
 //   bars after a resize or a change of mode paints them at once and comes back on a timer for
 //   its paint after the draw under way (GraphicsApiHelpers::PaintMovedNow; the bars' widgets shown
 //   again unchanged show the picture they kept of their last draw rather than draw anew); a new
