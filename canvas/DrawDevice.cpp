@@ -413,11 +413,11 @@ HRESULT DrawDevice::ShowAtWindowSize()
     }
     {
         // Tried, never waited for: what holds the canvas (the presenter's paint, a snapshot)
-        // has a target, and the presenter lays out after it. A canvas not shown, asked to make its
-        // target before it is first shown, waits its turn instead: the drawing lock is mostly
+        // has a target, and the presenter lays out after it. A canvas not shown nor asked to show,
+        // asked to make its target before it is first shown, waits its turn instead: the drawing lock is mostly
         // held by the presenter of the canvas that shows, and a try would leave the target to
         // the first show.
-        const CanvasLock held(*this, m_active ? CanvasLock::Mode::Try : CanvasLock::Mode::Wait);
+        const CanvasLock held(*this, m_activeAsked ? CanvasLock::Mode::Try : CanvasLock::Mode::Wait);
         if (held.Held() && !m_pRenderTarget) {
             EnsureWindowTarget();
             if (!m_pRenderTarget) {
@@ -458,8 +458,48 @@ HRESULT DrawDevice::SetRecordingSize(UINT32 width, UINT32 height)
 
 void DrawDevice::SetActive(bool active, const D2D1_COLOR_F* pageColor, bool dropFrames)
 {
-    CanvasLock lock(*this);
-    m_active = active;
+    m_activeAsked = active;
+    // Leaving, the canvas shows no frame from the call on: the presenter and the threads that
+    // deliver frames read the flag, and the frame waiting is dropped under its own lock.
+    if (!active) {
+        m_active = false;
+        m_display.Forget();
+    }
+    const std::optional<D2D1_COLOR_F> page =
+        pageColor != nullptr ? std::optional<D2D1_COLOR_F>(*pageColor) : std::nullopt;
+    if (!OnWindowThread()) {
+        const CanvasLock lock(*this);
+        ChangeActivity(active, page, dropFrames);
+        return;
+    }
+    // A change of mode on the window's thread waits for no paint of the presenter, nor for a
+    // snapshot being composed (who waits for whom: framework/DrawingTurn.h): with the canvas held,
+    // the rest comes in the pointer's queue, before anything else the thread asks of the canvas.
+    {
+        const CanvasLock tried(*this, CanvasLock::Mode::Try);
+        if (tried.Held()) {
+            ChangeActivity(active, page, dropFrames);
+            return;
+        }
+    }
+    PointerInput change{PointerInput::Kind::Call, {}, 0.0f, 0.0f};
+    change.call = [this, active, page, dropFrames] {
+        ChangeActivity(active, page, dropFrames);
+        // A paint asked for meanwhile found the canvas still inactive and drew nothing.
+        if (active) {
+            m_layoutAsked = true;
+            WakePresenter();
+        }
+        return S_OK;
+    };
+    TakePointer(std::move(change));
+}
+
+void DrawDevice::ChangeActivity(bool active, std::optional<D2D1_COLOR_F> pageColor, bool dropFrames)
+{
+    if (active) {
+        m_active = true;
+    }
     if (dropFrames) {
         m_pFrameBitmap = nullptr;
         m_pShownFrameBitmap = nullptr;
@@ -469,7 +509,7 @@ void DrawDevice::SetActive(bool active, const D2D1_COLOR_F* pageColor, bool drop
     if (dropFrames || !active) {
         m_display.Forget();
     }
-    if (pageColor != nullptr) {
+    if (pageColor) {
         m_pageColor = *pageColor;
     }
     if (m_pPageBrush) {

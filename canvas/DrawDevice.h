@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,18 +82,18 @@ namespace Quillmark {
 // a move of a long stroke costs what a move of a short one does. Pointer input (a press, a move, a
 // release, the pointer's entering or leaving the window), a tool's choice and every other call of
 // the window's thread that works on the canvas for something the user did (the colours and the
-// width, undo, redo, Erase All, Cut, Duplicate, an import, a change of the view) that find the
-// canvas held (by the presenter, a snapshot being taken or a recording frame being composed) wait in
-// m_pendingPointer, on the window's thread, in the order they came, and ask the presenter to give
-// way for a while (GraphicsApiHelpers::DrawingTurn): they reach the tools once the canvas is
-// free, at the next input, at the next thing the window's thread asks of the canvas, which
-// takes it first so that nothing overtakes it, or at the next tick of a thread timer that runs
-// while input waits, and the presenter's next paint shows it. Redraw on the window's thread still
-// draws at once; a call that needs its result at once, as a copy handed back, waits for the
+// width, undo, redo, Erase All, Cut, Duplicate, an import, a change of the view or of the mode)
+// that find the canvas held (by the presenter, a snapshot being taken or a recording frame being
+// composed) wait in m_pendingPointer, on the window's thread, in the order they came, and ask the
+// presenter to give way for a while (GraphicsApiHelpers::DrawingTurn): they reach the tools once
+// the canvas is free, at the next input, at the next thing the window's thread asks of the canvas,
+// which takes it first so that nothing overtakes it, or at the next tick of a thread timer that
+// runs while input waits, and the presenter's next paint shows it. Redraw on the window's thread
+// still draws at once; a call that needs its result at once, as a copy handed back, waits for the
 // canvas with a turn. The presenter, while frames come, would take the canvas again the moment it
 // lets go, so a thread that has to wait for the canvas asks for a turn, which the presenter gives
-// before each paint: the window's thread waits at most for the paint under way (who waits for
-// whom, for the canvas, the widgets and the bars: framework/DrawingTurn.h).
+// before each paint: the window's thread waits at most for the paint under way (who waits for whom,
+// for the canvas, the widgets and the bars: framework/DrawingTurn.h).
 // A frame costs as little as can be: the delivering thread keeps its copy (snapshots and
 // recordings are made from it) and scales the part the window shows to the pixels it takes
 // there (m_display, outside m_lock); the presenter copies that into one bitmap, made again only
@@ -152,6 +153,12 @@ public:
     // for (the drawing size, as every layout sets it, unless SetRecordingSize changed it since).
     D2D1_SIZE_U GetDrawingSize() const;
     D2D1_SIZE_U GetRecordingSize() const;
+    // Shows the canvas in its window at a change of mode, with the page's colour when one is
+    // given, or stops showing it; either drops the current shape, and dropFrames the frames kept.
+    // On the window's thread it waits for no hold of the canvas: a canvas that stops shows no
+    // frame from the call on, and the rest, with the whole of a canvas that shows again, comes in
+    // the pointer's queue while another thread holds the canvas; a canvas shown again so late
+    // asks the presenter for its paint.
     void SetActive(bool active, const D2D1_COLOR_F* pageColor, bool dropFrames);
     // Posts NotifyCommand with the code to the canvas window.
     void Notify(NotifyCode code, LPARAM value);
@@ -299,6 +306,8 @@ private:
     // window has no area.
     bool LayOutSizes(D2D1_SIZE_U* pixels, D2D1_SIZE_F* window);
     bool OnWindowThread() const;
+    // SetActive's work that needs the canvas; under CanvasLock.
+    void ChangeActivity(bool active, std::optional<D2D1_COLOR_F> pageColor, bool dropFrames);
     // Copies what a delivering thread needs of the window and the layout; under m_lock.
     void PublishFrameGeometry();
     // Copies the newest prepared frame into the window's frame bitmap and shows it from now on,
@@ -497,6 +506,9 @@ private:
     mutable CriticalSection m_geometryLock;
     FrameGeometry m_frameGeometry;
     std::atomic<bool> m_active{false};
+    // What the window's thread last asked SetActive for, which a change queued behind a hold of
+    // the canvas has not brought about yet.
+    std::atomic<bool> m_activeAsked{false};
     std::atomic<BOOL> m_frozen{0};
     std::atomic<BOOL> m_videoActive{0};
     std::atomic<BOOL> m_mouseInside{0};

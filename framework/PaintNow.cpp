@@ -15,7 +15,7 @@ namespace {
 // lets it in at the drawing thread's next step.
 constexpr UINT kOwedPaintRetryMilliseconds = 10;
 
-thread_local bool t_paintingMoved = false;
+thread_local bool t_keptPicturesShow = false;
 
 // What PaintMovedNow still owes to be painted after the draw under way, and the thread timer
 // that comes back for it.
@@ -66,16 +66,16 @@ void CALLBACK ComeBackForOwedPaint(HWND, UINT, UINT_PTR, DWORD)
         return;
     }
     DrawingTurn::TakenAfterAWhile();
-    const bool outer = std::exchange(t_paintingMoved, true);
+    const bool outer = std::exchange(t_keptPicturesShow, true);
     PayOwedPaint();
-    t_paintingMoved = outer;
+    t_keptPicturesShow = outer;
 }
 
 } // namespace
 
 void PaintMovedNow(HWND window, const std::vector<HWND>& children)
 {
-    const bool outer = std::exchange(t_paintingMoved, true);
+    const bool outer = std::exchange(t_keptPicturesShow, true);
     // With no draw under way, the lock held from here keeps any from reaching the windows before
     // they are painted, once, with whatever an earlier call still owed.
     const std::unique_lock<std::recursive_mutex> drawing(DrawingLock(), std::try_to_lock);
@@ -85,7 +85,7 @@ void PaintMovedNow(HWND window, const std::vector<HWND>& children)
             AddOnce(t_owed.children, child);
         }
         PayOwedPaint();
-        t_paintingMoved = outer;
+        t_keptPicturesShow = outer;
         return;
     }
     // Else the children are painted at once, before the draw under way is over, which on a busy
@@ -112,12 +112,12 @@ void PaintMovedNow(HWND window, const std::vector<HWND>& children)
         const std::lock_guard<std::recursive_mutex> waited(DrawingLock());
         PayOwedPaint();
     }
-    t_paintingMoved = outer;
+    t_keptPicturesShow = outer;
 }
 
-bool PaintingMovedWindows()
+bool KeptPicturesMayShow()
 {
-    return t_paintingMoved;
+    return t_keptPicturesShow;
 }
 
 void PaintNow(HWND window, const std::vector<HWND>& children)
@@ -128,7 +128,9 @@ void PaintNow(HWND window, const std::vector<HWND>& children)
         turn.Ask();
         drawing.lock();
     }
+    const bool outer = std::exchange(t_keptPicturesShow, true);
     PaintWindows({window}, children);
+    t_keptPicturesShow = outer;
 }
 
 } // namespace Quillmark::GraphicsApiHelpers

@@ -15,8 +15,12 @@ namespace Quillmark::GraphicsApiHelpers {
 // change of mode, together, whatever the canvas's presenter is doing; painted one by one, each
 // would wait for a paint of the presenter. The window's own area is painted after the draw under
 // way, too: under Wine a draw of the presenter begun for the pane's size before a layout was seen
-// to reach where the pane no longer lies, between the bars. The children must draw with the drawing lock alone (the widgets do): a
-// canvas takes its own lock before it.
+// to reach where the pane no longer lies, between the bars. The children must draw with the
+// drawing lock alone (the widgets do): a canvas takes its own lock before it. A widget among them
+// that was asked for no draw since its last shows again the picture it kept of it: when a mode
+// button's highlight moves, its bar is painted for the two buttons whose state changed, and under
+// Wine each widget's draw goes through Direct3D and reads its pixels back, which on a busy machine
+// took the bar's paint hundreds of milliseconds, widget after widget.
 //
 // Threads: the windows' thread.
 void PaintNow(HWND window, const std::vector<HWND>& children);
@@ -33,7 +37,8 @@ void PaintNow(HWND window, const std::vector<HWND>& children);
 //
 // Threads: the windows' thread, whose message loop runs the timer.
 void PaintMovedNow(HWND window, const std::vector<HWND>& children);
-// Whether the paint under way on this thread is of PaintMovedNow.
-bool PaintingMovedWindows();
+// Whether the paint under way on this thread is of PaintMovedNow or PaintNow, in which a widget
+// asked for no draw since its last may show the picture it kept of it.
+bool KeptPicturesMayShow();
 
 } // namespace Quillmark::GraphicsApiHelpers

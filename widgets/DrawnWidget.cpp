@@ -342,9 +342,9 @@ bool DrawnWidget::StartsFailing()
 
 HRESULT DrawnWidget::OnPaint()
 {
-    // Moved, the widget shows what it drew last; a draw would take the window's thread through
-    // Direct3D for the same picture.
-    if (GraphicsApiHelpers::PaintingMovedWindows() && ShowKeptPicture()) {
+    // Moved, or painted beside widgets that changed, the widget shows what it drew last; a draw
+    // would take the window's thread through Direct3D for the same picture.
+    if (GraphicsApiHelpers::KeptPicturesMayShow() && ShowKeptPicture()) {
         return S_OK;
     }
     return DrawClientArea();

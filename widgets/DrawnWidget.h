@@ -28,7 +28,8 @@ namespace Quillmark {
 // process-wide drawing lock is only tried, never waited for (who waits for whom:
 // framework/DrawingTurn.h). The picture of the last draw is kept, on the window's thread, and
 // shown again by a paint of a widget that has only moved, or been hidden and shown again, since
-// (GraphicsApiHelpers::PaintMovedNow); a widget asked to draw meanwhile draws anew.
+// (GraphicsApiHelpers::PaintMovedNow), or that its bar asked for with those of widgets that
+// changed (GraphicsApiHelpers::PaintNow); a widget asked to draw meanwhile draws anew.
 class DrawnWidget : public IWindowLayoutChild,
                     public IInitializable,
                     public WindowApiHelpers::WindowMessageHandler {

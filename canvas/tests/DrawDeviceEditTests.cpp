@@ -682,7 +682,9 @@ TEST_F(DrawDeviceEditTest, SelectionToolSelectsAgainAfterActivationDroppedAFloat
     ASSERT_EQ(2, Probe::EditState(*m_canvas));
     ASSERT_EQ(ShapeKindSelection, Probe::Tool(*m_canvas));
     const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+    // The activation comes in the pointer's queue while the presenter draws the copy.
     m_canvas->SetActive(true, &black, false);
+    Probe::TakeWaitingInput(*m_canvas);
     ASSERT_EQ(nullptr, Probe::Current(*m_canvas));
 
     // The selection tool that the copy gave back starts a new selection.

@@ -940,6 +940,52 @@ bool SameColor(D2D1_COLOR_F a, D2D1_COLOR_F b)
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
+// A change of mode, while another thread holds the canvas (the presenter's paint of the live
+// picture, a snapshot being composed) or the drawing lock alone (another canvas's paint, a
+// snapshot being read back): neither the canvas's leaving nor its taking back waits for it. The
+// canvas that leaves shows no frame from then on; once let go, it has dropped its current shape,
+// and the canvas taken back shows the page asked for and tells what there is to undo and redo.
+TEST_F(DrawDevicePointerTest, NeitherLeavingACanvasNorTakingItBackWaitsForAHold)
+{
+    const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
+    const D2D1_COLOR_F green = D2D1::ColorF(0.0f, 1.0f, 0.0f, 1.0f);
+    for (const Holder& holder : Holders()) {
+        for (const bool takenBack : {false, true}) {
+            SCOPED_TRACE(std::string(holder.name) + (takenBack ? " held: left and taken back" : " held: left"));
+            OpenCanvas(640, 480);
+            ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+            Probe::AddDone(*m_canvas, MakeShape(ShapeKindRectangle, {10, 10}, {90, 90}, kLine, kFill).Get());
+            Probe::SetCurrent(*m_canvas, MakeShape(ShapeKindRectangle, {100, 100}, {190, 190}, kLine, kFill).Get(),
+                              ShapeKindRectangle);
+            m_window->Forget();
+            ActWhileHeldElsewhere(*m_canvas, holder, [&] {
+                m_canvas->SetActive(false, nullptr, false);
+                EXPECT_FALSE(Probe::Active(*m_canvas)) << "the canvas that left still shows frames";
+                if (takenBack) {
+                    m_canvas->SetActive(true, &green, false);
+                    m_canvas->ShowAtWindowSize();
+                }
+            });
+            EXPECT_EQ(takenBack, Probe::Active(*m_canvas));
+            EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
+            EXPECT_TRUE(SameColor(takenBack ? green : black, Probe::PageColor(*m_canvas)));
+            const std::vector<Notification> undo = m_window->Received(NotifyUndoAvailable);
+            EXPECT_EQ(takenBack ? 1u : 0u, undo.size());
+            if (takenBack && !undo.empty()) {
+                EXPECT_EQ(1, undo.back().value);
+                // The page, between the band's top edge at y 60 and the rectangle done.
+                Testing::PumpMessagesUntil(
+                    [&] {
+                        return Testing::ColorNear(
+                            0x00FF00, Testing::Screenshot::OfClientArea(m_window->Handle()).Pixel(320, 240), 12);
+                    },
+                    30000);
+                ExpectColor(Testing::Screenshot::OfClientArea(m_window->Handle()), 320, 240, 0x00FF00);
+            }
+        }
+    }
+}
+
 // What the window's thread asks of the canvas for what a user does with the buttons, the sliders,
 // the menus and the dialogs, while another thread holds the canvas (the presenter's paint, a
 // snapshot being composed) or the drawing lock alone (a snapshot being read back), comes back at

@@ -528,6 +528,68 @@ TEST_F(ButtonTest, AMovedButtonIsPaintedAtOnceAndOnceMoreAfterAnotherThreadsDraw
     EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kNormal)) << PixelText(button.handle, kEdgeX, kIconY);
 }
 
+// A bar painted at once, as the top bar is when a mode button's highlight moved, with no other
+// thread drawing or while one draws paint step after paint step (the canvas's presenter), whose
+// turn the paint waits for: a button whose state changed shows it once the paint is done, drawn
+// once, and a button asked for no draw since its last shows the picture it kept of it.
+TEST_F(ButtonTest, APaintNowDrawsOnlyTheButtonsAskedToDrawSinceTheirLastDraw)
+{
+    struct Case {
+        const char* name;
+        bool otherThreadDraws;
+        bool selected;
+        int draws;
+        uint32_t shown;
+    };
+    const Case cases[] = {
+        {"unchanged", false, false, 0, kNormal},
+        {"selected", false, true, 1, kSelected},
+        {"unchanged while another thread draws", true, false, 0, kNormal},
+        {"selected while another thread draws", true, true, 1, kSelected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Made button = MakeButton<CountingButton>();
+        ASSERT_TRUE(WaitUntilDrawn(button)) << PixelText(button.handle, kEdgeX, kIconY);
+        auto* counting = static_cast<CountingButton*>(button.As<IButton>().Get());
+        PumpMessagesFor(100);
+        std::atomic<bool> stop{false};
+        std::promise<void> held;
+        std::thread drawer;
+        if (c.otherThreadDraws) {
+            drawer = std::thread([&] {
+                for (bool first = true; !stop; first = false) {
+                    {
+                        const std::lock_guard<std::recursive_mutex> drawing(
+                            Quillmark::GraphicsApiHelpers::DrawingLock());
+                        if (first) {
+                            held.set_value();
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    }
+                    Quillmark::GraphicsApiHelpers::DrawingTurn::GiveWayToAskedTurns();
+                }
+            });
+            held.get_future().wait();
+        }
+        const int drawn = counting->renders;
+        if (c.selected) {
+            EXPECT_TRUE(SUCCEEDED(button.As<IButton>()->SetState(ButtonState::Selected)));
+        }
+        Quillmark::GraphicsApiHelpers::PaintNow(nullptr, {button.handle});
+        EXPECT_EQ(c.draws, counting->renders - drawn);
+        stop = true;
+        if (drawer.joinable()) {
+            drawer.join();
+        }
+        EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, c.shown)) << PixelText(button.handle, kEdgeX, kIconY);
+        PumpMessagesFor(200);
+        EXPECT_EQ(c.draws, counting->renders - drawn) << "drawn again after the paint";
+        // The next case's button takes the same place.
+        DestroyWindow(button.handle);
+    }
+}
+
 // A thread that draws over and over, letting go of the drawing lock only between its draws, gives
 // a button waiting to draw its turn: the button shows its new state long before that thread ends.
 TEST_F(ButtonTest, AThreadThatDrawsOverAndOverLetsAButtonThatWaitsDraw)
