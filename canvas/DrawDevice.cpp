@@ -413,10 +413,10 @@ HRESULT DrawDevice::ShowAtWindowSize()
     }
     {
         // Tried, never waited for: what holds the canvas (the presenter's paint, a snapshot)
-        // has a target, and the presenter lays out after it. A canvas not shown nor asked to show,
-        // asked to make its target before it is first shown, waits its turn instead: the drawing lock is mostly
-        // held by the presenter of the canvas that shows, and a try would leave the target to
-        // the first show.
+        // has a target, and the presenter lays out after it. A canvas neither shown nor asked to
+        // show, asked to make its target before it is first shown, waits its turn instead: the
+        // drawing lock is mostly held by the presenter of the canvas that shows, and a try would
+        // leave the target to the first show.
         const CanvasLock held(*this, m_activeAsked ? CanvasLock::Mode::Try : CanvasLock::Mode::Wait);
         if (held.Held() && !m_pRenderTarget) {
             EnsureWindowTarget();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "framework/GraphicsApiHelpers.h"
 #include "framework/IWindowFactory.h"
 #include "framework/WindowFactory.h"
+#include "testing/MessagePump.h"
 
 namespace QuillmarkTest {
 
@@ -121,8 +123,9 @@ TEST(QuillmarkLayoutTest, LargerClientAreaStretchesTopBarAndPreview)
 }
 
 // The canvas's presenter, drawing for the pane's size before the layout when the layout comes,
-// under Wine also reaches where the pane no longer lies: there, once the layout is done, the
-// window's background shows, between the bars too, without waiting for the window's own paint.
+// under Wine also reaches where the pane no longer lies: there, once that draw is over, the
+// window's background shows, between the bars too, painted by the layout's own paint that comes
+// back for the drawing lock rather than wait for it, without waiting for the window's own paint.
 TEST(QuillmarkLayoutTest, WhereThePaneLayShowsTheBackgroundOnceTheLayoutIsDone)
 {
     LayoutFixture fixture(1280, 1000);
@@ -153,6 +156,15 @@ TEST(QuillmarkLayoutTest, WhereThePaneLayShowsTheBackgroundOnceTheLayoutIsDone)
     presenter.join();
 
     const HDC dc = GetDC(main);
+    const auto background = [&] {
+        return std::all_of(places.begin(), places.end(), [&](const POINT place) {
+            return GetPixel(dc, place.x, place.y) == RGB(235, 235, 235);
+        });
+    };
+    // The paint the size change asked of the window would show the background too: left out, so
+    // that what shows it is the layout's own.
+    ValidateRect(main, nullptr);
+    Quillmark::Testing::PumpMessagesUntil(background, 10000);
     for (const POINT place : places) {
         EXPECT_EQ(RGB(235, 235, 235), GetPixel(dc, place.x, place.y)) << place.x << ", " << place.y;
     }
@@ -251,7 +263,8 @@ TEST(QuillmarkLayoutTest, WithNoOtherDrawTheLayoutPaintsEachBarOnce)
 }
 
 // A draw of another thread under way when the layout comes may reach where the bars now lie:
-// they are shown at once and painted again once it is over.
+// they are shown at once and painted again once it is over, when the window's thread comes back
+// for the drawing lock, without having waited for it.
 TEST(QuillmarkLayoutTest, ADrawUnderWayHasTheBarsPaintedAgainAfterIt)
 {
     LayoutFixture fixture(1280, 1000);
@@ -279,6 +292,13 @@ TEST(QuillmarkLayoutTest, ADrawUnderWayHasTheBarsPaintedAgainAfterIt)
     drawing.get_future().wait();
     EXPECT_EQ(S_OK, fixture.Layout()->UpdateLayout());
     presenter.join();
+    const auto paintedAfter = [&] {
+        return std::all_of(std::begin(kBars), std::end(kBars),
+                           [&](const unsigned int index) { return counter.PaintsAfter(fixture.Child(index)) > 0; });
+    };
+    EXPECT_TRUE(Quillmark::Testing::PumpMessagesUntil(paintedAfter, 10000));
+    // Long enough for a paint owed twice to come again.
+    Quillmark::Testing::PumpMessagesFor(300);
     for (const unsigned int index : kBars) {
         EXPECT_EQ(1, counter.PaintsAfter(fixture.Child(index))) << "bar " << index;
         EXPECT_LE(1, counter.Paints(fixture.Child(index)) - counter.PaintsAfter(fixture.Child(index)))
