@@ -427,25 +427,14 @@ TEST_F(ButtonTest, AStateChangeDoesNotWaitForAnotherThreadsDraw)
         if (test.dragged) {
             SetCapture(canvas);
         }
-        std::promise<void> held;
-        std::promise<void> letGo;
-        std::atomic<bool> drawerDone{false};
-        std::thread drawer([&] {
-            const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
-            held.set_value();
-            // Bounded, so that a button that waits for the lock fails the test rather than hangs it.
-            letGo.get_future().wait_for(std::chrono::seconds(20));
-            drawerDone = true;
-        });
-        held.get_future().wait();
+        DrawingLockHeldElsewhere drawer;
         EXPECT_TRUE(SUCCEEDED(button.As<IButton>()->SetState(test.state)));
-        EXPECT_FALSE(drawerDone) << "the state change waited for the other thread's draw";
+        EXPECT_FALSE(drawer.Over()) << "the state change waited for the other thread's draw";
         // Its repaints while the other thread draws give way too.
         PumpMessagesFor(300);
-        EXPECT_FALSE(drawerDone) << "a repaint waited for the other thread's draw";
+        EXPECT_FALSE(drawer.Over()) << "a repaint waited for the other thread's draw";
         EXPECT_NE(test.shown, ClientPixel(button.handle, kEdgeX, kIconY));
-        letGo.set_value();
-        drawer.join();
+        drawer.LetGo();
         EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, test.shown))
             << PixelText(button.handle, kEdgeX, kIconY);
         ReleaseCapture();
@@ -499,28 +488,17 @@ TEST_F(ButtonTest, AMovedButtonIsPaintedAtOnceAndOnceMoreAfterAnotherThreadsDraw
     HWND host = nullptr;
     ASSERT_EQ(S_OK, m_host->GetWindowHandle(&host));
     PumpMessagesFor(100);
-    std::promise<void> held;
-    std::promise<void> letGo;
-    std::atomic<bool> drawerDone{false};
-    std::thread drawer([&] {
-        const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
-        held.set_value();
-        // Bounded, so that a paint that waits for the lock fails the test rather than hangs it.
-        letGo.get_future().wait_for(std::chrono::seconds(10));
-        drawerDone = true;
-    });
-    held.get_future().wait();
+    DrawingLockHeldElsewhere drawer;
     const int paints = counting->paints;
     const int renders = counting->renders;
     SetWindowPos(button.handle, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     Quillmark::GraphicsApiHelpers::PaintMovedNow(host, {button.handle});
-    EXPECT_FALSE(drawerDone) << "the paint waited for the other thread's draw";
+    EXPECT_FALSE(drawer.Over()) << "the paint waited for the other thread's draw";
     EXPECT_EQ(paints + 1, counting->paints);
     PumpMessagesFor(300);
-    EXPECT_FALSE(drawerDone) << "the paint owed after the draw waited for it";
+    EXPECT_FALSE(drawer.Over()) << "the paint owed after the draw waited for it";
     EXPECT_EQ(paints + 1, counting->paints) << "painted again before the other thread let go";
-    letGo.set_value();
-    drawer.join();
+    drawer.LetGo();
     EXPECT_TRUE(PumpMessagesUntil([&] { return counting->paints >= paints + 2; }, 10000));
     PumpMessagesFor(300);
     EXPECT_EQ(paints + 2, counting->paints);

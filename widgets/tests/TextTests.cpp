@@ -1,15 +1,9 @@
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <future>
-#include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "WidgetTestResources.h"
 #include "WidgetTestSupport.h"
-#include "framework/GraphicsApiHelpers.h"
 #include "testing/MessagePump.h"
 #include "testing/Screenshot.h"
 #include "widgets/Text.h"
@@ -259,17 +253,7 @@ TEST_F(TextTest, TipsImageIsMadeOnlyByADrawUnderTheDrawingLock)
 {
     const Made label = MakeLabel();
     const ComPtr<IText> text = label.As<IText>();
-    std::promise<void> held;
-    std::promise<void> letGo;
-    std::atomic<bool> drawerDone{false};
-    std::thread drawer([&] {
-        const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
-        held.set_value();
-        // Bounded, so that a label that waits for the lock fails the test rather than hangs it.
-        letGo.get_future().wait_for(std::chrono::seconds(20));
-        drawerDone = true;
-    });
-    held.get_future().wait();
+    DrawingLockHeldElsewhere drawer;
     text->SetImagePath(TestFile(L"blue.png"));
     ShowHeldTip(text.Get(), L"Save Image", 2);
     EXPECT_FALSE(TextProbe::HoldsImage(text.Get())) << "the image was made while another thread held the drawing lock";
@@ -277,9 +261,8 @@ TEST_F(TextTest, TipsImageIsMadeOnlyByADrawUnderTheDrawingLock)
     PumpMessagesFor(300);
     EXPECT_FALSE(TextProbe::HoldsImage(text.Get()))
         << "a repaint made the image while another thread held the drawing lock";
-    EXPECT_FALSE(drawerDone) << "the tip waited for the other thread's draw";
-    letGo.set_value();
-    drawer.join();
+    EXPECT_FALSE(drawer.Over()) << "the tip waited for the other thread's draw";
+    drawer.LetGo();
     EXPECT_TRUE(PumpUntilPixel(label.handle, kImageX, kImageY, kBlue)) << PixelText(label.handle, kImageX, kImageY);
     EXPECT_TRUE(TextProbe::HoldsImage(text.Get()));
 }

@@ -1,5 +1,8 @@
 #include "WidgetTestSupport.h"
 
+#include <chrono>
+#include <mutex>
+
 #include "framework/GraphicsApiHelpers.h"
 #include "framework/WindowFactory.h"
 #include "testing/MessagePump.h"
@@ -13,6 +16,31 @@ using Quillmark::Testing::ColorText;
 using Quillmark::Testing::PumpMessagesFor;
 using Quillmark::Testing::PumpMessagesUntil;
 using Quillmark::Testing::Screenshot;
+
+DrawingLockHeldElsewhere::DrawingLockHeldElsewhere()
+{
+    std::promise<void> held;
+    m_holder = std::thread([this, &held, letGo = m_letGo.get_future()] {
+        const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
+        held.set_value();
+        letGo.wait_for(std::chrono::seconds(20));
+        m_over = true;
+    });
+    held.get_future().wait();
+}
+
+DrawingLockHeldElsewhere::~DrawingLockHeldElsewhere()
+{
+    LetGo();
+}
+
+void DrawingLockHeldElsewhere::LetGo()
+{
+    if (m_holder.joinable()) {
+        m_letGo.set_value();
+        m_holder.join();
+    }
+}
 
 HRESULT CommandRecorder::OnPaint()
 {

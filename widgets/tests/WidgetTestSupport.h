@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,26 @@ public:
     }
 
     std::vector<std::pair<WPARAM, LPARAM>> commands;
+};
+
+// Another thread holding the drawing lock, as the canvas's presenter in a long paint or a
+// snapshot's readback does, from the construction until LetGo. The hold is bounded, so that a
+// call that waits for the lock fails the test rather than hangs it: Over() tells that it ended.
+class DrawingLockHeldElsewhere {
+public:
+    DrawingLockHeldElsewhere();
+    ~DrawingLockHeldElsewhere();
+    DrawingLockHeldElsewhere(const DrawingLockHeldElsewhere&) = delete;
+    DrawingLockHeldElsewhere& operator=(const DrawingLockHeldElsewhere&) = delete;
+
+    // Lets go of the lock and waits for the thread.
+    void LetGo();
+    bool Over() const { return m_over; }
+
+private:
+    std::promise<void> m_letGo;
+    std::atomic<bool> m_over{false};
+    std::thread m_holder;
 };
 
 // A widget made as a bar makes it: the object through SharedObject, then its window as a child
