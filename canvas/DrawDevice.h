@@ -179,6 +179,9 @@ public:
     // the next time the canvas is free: S_OK once asked for; it posts its tip once written, and
     // on a failure logs it and posts the tip that the image could not be saved.
     HRESULT SaveSnapshot(const std::wstring& folder);
+    // Writes the annotations, or the selected region, into the file. When it is written after the
+    // call answered (the canvas was held) and cannot be, the canvas posts NotifyExportNotSaved with
+    // the path: the caller was told S_OK.
     HRESULT ExportPicture(const std::wstring& path);
     // A file that does not decode fails at once. When the picture's bitmap is made after the
     // call answered (the canvas was held) and cannot be, the canvas posts NotifyPictureNotShown
@@ -244,8 +247,9 @@ public:
     // On the window's thread the pointer's buttons, moves, entering and leaving, a tool's choice,
     // the keys, the colours, the width, the undo and redo, Erase All, Cut, Duplicate, the pictures
     // imported or exported and the view's changes never wait for the canvas (see PointerInput):
-    // their result is the one of their work when the canvas was free, else S_OK (a picture shown
-    // or imported that then fails is posted: see ShowPicture and ImportPicture).
+    // their result is the one of their work when the canvas was free, else S_OK (a picture shown,
+    // imported or exported that then fails is posted: see ShowPicture, ImportPicture and
+    // ExportPicture).
     HRESULT OnMouseEnter(float x, float y);
     HRESULT OnMouseLeave();
     HRESULT OnLeftButtonDown(float x, float y);

@@ -88,7 +88,8 @@ OffscreenCompositor::Scene DrawDevice::OffscreenScene() const
 
 HRESULT DrawDevice::ExportPicture(const std::wstring& path)
 {
-    return QueueCall([this, path] { return ExportPictureNow(path); });
+    return QueueCall([this, path] { return ExportPictureNow(path); },
+                     [this, path] { PostFileFailure(NotifyExportNotSaved, path); });
 }
 
 HRESULT DrawDevice::ExportPictureNow(const std::wstring& path)

@@ -89,6 +89,9 @@ enum NotifyCode : unsigned short {
     // path, a posted std::wstring.
     NotifyPictureNotShown = 19,
     NotifyImportNotPlaced = 20,
+    // An export whose call answered S_OK while it waited for the canvas could not be written once
+    // it reached it. lParam is the file's path, a posted std::wstring.
+    NotifyExportNotSaved = 21,
 };
 
 // What the preview pane shows: the live camera, a played file or the drawing board.

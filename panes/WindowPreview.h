@@ -43,8 +43,8 @@ enum IntervalTimerState : int {
 // commands and device events to them. The application's command router drives it through
 // IWindowPreview; the commands that the router forwards arrive in OnCommand, and every
 // NotifyCommand that a canvas object posts to the pane goes on, unchanged, to the main window
-// (a picture opened or imported that failed once it reached the canvas is first told as the
-// open or the import that fails at once is).
+// (a picture opened, imported or exported that failed once it reached the canvas is first told
+// as the open, the import or the export that fails at once is).
 //
 // Start-up: the window's creation starts a thread that creates the canvas objects, registers
 // for device notifications and opens the camera (on the user-interface thread when the thread
@@ -237,6 +237,8 @@ private:
     void SendOpenFileTip(ICanvasObject* canvas, const std::wstring& path, bool opened);
     // Tells on the top bar that the picture chosen for import could not be read.
     void SendImportFailedTip(ICanvasObject* canvas, const std::wstring& path);
+    // Tells on the top bar that the export could not be written into the file chosen.
+    void SendExportFailedTip(ICanvasObject* canvas, const std::wstring& path);
     // Gives the bottom bar its settings button back and shows why, after a start that failed.
     void TellRecordingDidNotStart();
     // Stores the folder of a chosen file as the import and export folder.
@@ -309,6 +311,7 @@ private:
     bool m_recording = false;
     TipInfo m_openFileTip;
     TipInfo m_importFailedTip;
+    TipInfo m_exportFailedTip;
     TipInfo m_recordingFailedTip;
     TipInfo m_snapshotFailedTip;
     ComPtr<IDeviceEnumerator> m_deviceEnumerator;

@@ -47,6 +47,7 @@ constexpr int kImportedImageTool = 13;
 constexpr unsigned short kZoomPressed = 3;
 constexpr unsigned short kZoomReleased = 2;
 
+constexpr int kExportTipImageId = 195;
 constexpr int kImportTipImageId = 200;
 constexpr int kOpenFileTipImageId = 203;
 constexpr int kSnapshotTipImageId = 217;
@@ -246,14 +247,17 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
         if (argument == NotifyRecordingStopped) {
             m_recording = false;
         }
-        // A picture whose open or import answered S_OK while it waited for the canvas, and then
-        // failed: told as one that failed at once.
+        // A picture whose open, import or export answered S_OK while it waited for the canvas, and
+        // then failed: told as one that failed at once.
         if (argument == NotifyPictureNotShown && canvas != nullptr && lParam != 0) {
             canvas->ClearSource();
             SendOpenFileTip(canvas, *reinterpret_cast<const std::wstring*>(lParam), false);
         }
         if (argument == NotifyImportNotPlaced && canvas != nullptr && lParam != 0) {
             SendImportFailedTip(canvas, *reinterpret_cast<const std::wstring*>(lParam));
+        }
+        if (argument == NotifyExportNotSaved && canvas != nullptr && lParam != 0) {
+            SendExportFailedTip(canvas, *reinterpret_cast<const std::wstring*>(lParam));
         }
         SendMessageW(parent, WM_COMMAND, wParam, lParam);
         // The bottom bar puts the time and the slider back to the start at the end of the file:
@@ -330,7 +334,9 @@ HRESULT WindowPreview::ExportImage(HWND owner)
     }
     RememberImportExportFolder(path);
     if (ICanvasObject* canvas = ActiveCanvas()) {
-        canvas->ExportPicture(path);
+        if (FAILED(canvas->ExportPicture(path))) {
+            SendExportFailedTip(canvas, path);
+        }
     }
     return S_OK;
 }
@@ -397,6 +403,14 @@ void WindowPreview::SendImportFailedTip(ICanvasObject* canvas, const std::wstrin
     m_importFailedTip.m_imagePath = GetAppDirectory() + L"Resources\\button_import.png";
     m_importFailedTip.m_imageId = kImportTipImageId;
     canvas->Notify(NotifyTip, reinterpret_cast<LPARAM>(&m_importFailedTip));
+}
+
+void WindowPreview::SendExportFailedTip(ICanvasObject* canvas, const std::wstring& path)
+{
+    m_exportFailedTip.m_text = Localize(L"Image could not be saved") + L"\n" + FileNameOf(path);
+    m_exportFailedTip.m_imagePath = GetAppDirectory() + L"Resources\\button_export.png";
+    m_exportFailedTip.m_imageId = kExportTipImageId;
+    canvas->Notify(NotifyTip, reinterpret_cast<LPARAM>(&m_exportFailedTip));
 }
 
 HRESULT WindowPreview::ChooseTextFont()

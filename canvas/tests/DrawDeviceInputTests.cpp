@@ -1159,11 +1159,11 @@ TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlac
     }
 }
 
-// A picture opened or imported while another thread holds the canvas or the drawing lock is
-// answered S_OK before the canvas could make its bitmap or place it. When that then fails, the
-// canvas posts it once, with the file: its caller went on as if the picture were shown. Let in at
-// once, the same picture is answered with its failure and nothing is posted; a picture shown or
-// placed posts nothing either way.
+// A picture opened, imported or exported while another thread holds the canvas or the drawing
+// lock is answered S_OK before the canvas could make its bitmap, place it or write it. When that
+// then fails, the canvas posts it once, with the file: its caller went on as if it were done. Let
+// in at once, the same call is answered with its failure and nothing is posted; a picture shown,
+// placed or written posts nothing either way.
 TEST_F(DrawDevicePointerTest, APictureThatFailsOnceItReachesTheCanvasIsPostedWithItsFile)
 {
     const Testing::TemporaryFolder folder;
@@ -1182,6 +1182,11 @@ TEST_F(DrawDevicePointerTest, APictureThatFailsOnceItReachesTheCanvasIsPostedWit
             return c.ImportPicture(path);
         };
     };
+    const auto exportTo = [](const std::wstring& path) {
+        return [path](DrawDevice& c) { return c.ExportPicture(path); };
+    };
+    const std::wstring nowhere = folder.Path() + L"\\missing\\exported.png";
+    const std::wstring exported = folder.Path() + L"\\exported.png";
     struct Case {
         const char* name;
         bool withoutTarget;
@@ -1197,11 +1202,15 @@ TEST_F(DrawDevicePointerTest, APictureThatFailsOnceItReachesTheCanvasIsPostedWit
         {"an import without the window's target", true, import(small), true, NotifyImportNotPlaced, small},
         {"a picture shown", false, show(small), false, NotifyPictureNotShown, small},
         {"an import placed", false, import(small), false, NotifyImportNotPlaced, small},
+        {"an export into a folder that is not there", false, exportTo(nowhere), true, NotifyExportNotSaved, nowhere},
+        {"an export written", false, exportTo(exported), false, NotifyExportNotSaved, exported},
     };
     const auto posted = [this] {
-        std::vector<Notification> found = m_window->Received(NotifyPictureNotShown);
-        for (const Notification& notification : m_window->Received(NotifyImportNotPlaced)) {
-            found.push_back(notification);
+        std::vector<Notification> found;
+        for (const NotifyCode code : {NotifyPictureNotShown, NotifyImportNotPlaced, NotifyExportNotSaved}) {
+            for (const Notification& notification : m_window->Received(code)) {
+                found.push_back(notification);
+            }
         }
         return found;
     };

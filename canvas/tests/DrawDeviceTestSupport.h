@@ -400,7 +400,7 @@ private:
             if (code == NotifyRecordingTime && lParam != 0) {
                 tip = reinterpret_cast<const wchar_t*>(lParam);
             }
-            if (code == NotifyPictureNotShown || code == NotifyImportNotPlaced) {
+            if (code == NotifyPictureNotShown || code == NotifyImportNotPlaced || code == NotifyExportNotSaved) {
                 if (const auto path = WindowApiHelpers::TakePostedPayload<std::wstring>(lParam)) {
                     tip = *path;
                 }

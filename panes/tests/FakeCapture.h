@@ -111,7 +111,9 @@ public:
     }
     HRESULT ExportPicture(const std::wstring& path) override
     {
-        return Note("ExportPicture " + Narrow(path));
+        Note("ExportPicture " + Narrow(path));
+        FailLater(Quillmark::NotifyExportNotSaved, path);
+        return Opens(path) ? S_OK : E_FAIL;
     }
     HRESULT OnMouseEnter(float x, float y) override { return Note("OnMouseEnter " + Point(x, y)); }
     HRESULT OnMouseLeave() override { return Note("OnMouseLeave"); }
@@ -173,7 +175,7 @@ public:
 protected:
     FakeCanvasObject(Journal* journal, const char* name, HWND owner) : m_journal(journal), m_name(name), m_owner(owner) {}
 
-    // A file named "broken..." cannot be opened.
+    // A file named "broken..." cannot be opened, nor written.
     static bool Opens(const std::wstring& path) { return path.find(L"\\broken") == std::wstring::npos; }
     // A file named "late..." opens, and fails once it reaches the canvas, after the call
     // answered: posted to the owner window as the capture library's canvas posts it.

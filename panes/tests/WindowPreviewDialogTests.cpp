@@ -284,6 +284,39 @@ TEST_F(WindowPreviewDialogTest, AnImportThatCannotBeReadIsTold)
     windows.Destroy();
 }
 
+// An export the canvas cannot write, at once or once it reached the canvas, is told with the
+// file's name, as a snapshot that cannot be written is; one written tells nothing.
+TEST_F(WindowPreviewDialogTest, AnExportThatCannotBeWrittenIsTold)
+{
+    PreviewWindows windows(capture);
+    windows.Create();
+    for (const wchar_t* name : {L"picture.png", L"broken.png", L"late.png"}) {
+        SCOPED_TRACE(Narrow(name));
+        capture.journal.Clear();
+        windows.Main().commands.clear();
+        const std::wstring path = folder.Path() + L"\\" + name;
+        RunDialog(windows, Quillmark::CmdExportImage, L"Save As", path);
+        const bool written = std::wstring(name) == L"picture.png";
+        Strings calls = {"live.ExportPicture " + Narrow(path)};
+        if (!written) {
+            calls.push_back("live.Notify 6 tip");
+        }
+        Quillmark::Testing::PumpMessagesUntil([&] { return CanvasCalls(capture.journal).size() >= calls.size(); },
+                                              30000);
+        EXPECT_EQ(calls, CallsWithoutAddresses(capture.journal));
+        const Quillmark::TipInfo* tip = LastTip(windows);
+        if (written) {
+            EXPECT_EQ(nullptr, tip);
+            continue;
+        }
+        ASSERT_NE(nullptr, tip);
+        EXPECT_EQ(L"Image could not be saved\n" + std::wstring(name), tip->m_text);
+        EXPECT_EQ(195, tip->m_imageId);
+        EXPECT_TRUE(ShowsPicture(tip->m_imagePath, L"button_export.png")) << Narrow(tip->m_imagePath);
+    }
+    windows.Destroy();
+}
+
 TEST_F(WindowPreviewDialogTest, TheFontChooserShowsTheRecordAndItsChoiceReachesEveryCanvas)
 {
     PreviewWindows windows(capture);
