@@ -1,6 +1,7 @@
 // The preview pane's own dialogs, driven as a user would: open file, import, export and the
 // font chooser, with what each hands the canvas objects and stores.
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -123,6 +124,52 @@ protected:
         Quillmark::LoadLocalization(0x0409);
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
         capture.devices.SetCameras({FakeCamera{L"Cam A", L"a", {L"MJPG,1920 x 1080"}, 0}});
+    }
+
+    // A command of a file dialog, and what it tells: for each file chosen, the canvas's calls; for
+    // a file that fails (any but "picture.png"), at once or once it reached the canvas, the tip
+    // with the text, the file's name and the button's picture.
+    struct FailureTold {
+        WORD command;
+        const wchar_t* caption;
+        std::vector<std::wstring> names;
+        std::function<Strings(const std::string& path)> calls;
+        std::wstring text;
+        int imageId;
+        const wchar_t* image;
+    };
+    void ExpectFailuresTold(const FailureTold& told)
+    {
+        for (const std::wstring& name : told.names) {
+            MakeFile(folder.Path() + L"\\" + name);
+        }
+        PreviewWindows windows(capture);
+        windows.Create();
+        for (const std::wstring& name : told.names) {
+            SCOPED_TRACE(Narrow(name));
+            capture.journal.Clear();
+            windows.Main().commands.clear();
+            const std::wstring path = folder.Path() + L"\\" + name;
+            RunDialog(windows, told.command, told.caption, path);
+            const bool done = name == L"picture.png";
+            Strings calls = told.calls(Narrow(path));
+            if (!done) {
+                calls.push_back("live.Notify 6 tip");
+            }
+            Quillmark::Testing::PumpMessagesUntil(
+                [&] { return CanvasCalls(capture.journal).size() >= calls.size(); }, 30000);
+            EXPECT_EQ(calls, CallsWithoutAddresses(capture.journal));
+            const Quillmark::TipInfo* tip = LastTip(windows);
+            if (done) {
+                EXPECT_EQ(nullptr, tip);
+                continue;
+            }
+            ASSERT_NE(nullptr, tip);
+            EXPECT_EQ(told.text + L"\n" + name, tip->m_text);
+            EXPECT_EQ(told.imageId, tip->m_imageId);
+            EXPECT_TRUE(ShowsPicture(tip->m_imagePath, told.image)) << Narrow(tip->m_imagePath);
+        }
+        windows.Destroy();
     }
 
     Quillmark::Testing::SettingsKeySnapshot settings;
@@ -251,70 +298,18 @@ TEST_F(WindowPreviewDialogTest, ImportAndExportRememberTheChosenFolder)
 // it; one that is read and placed tells nothing.
 TEST_F(WindowPreviewDialogTest, AnImportThatCannotBeReadIsTold)
 {
-    const wchar_t* const names[] = {L"picture.png", L"broken.jpg", L"late.png"};
-    for (const wchar_t* name : names) {
-        MakeFile(folder.Path() + L"\\" + name);
-    }
-    PreviewWindows windows(capture);
-    windows.Create();
-    for (const wchar_t* name : names) {
-        SCOPED_TRACE(Narrow(name));
-        capture.journal.Clear();
-        windows.Main().commands.clear();
-        const std::wstring path = folder.Path() + L"\\" + name;
-        RunDialog(windows, Quillmark::CmdImportImage, L"Open", path);
-        const bool read = std::wstring(name) == L"picture.png";
-        Strings calls = {"live.SetTool 13", "live.ImportPicture " + Narrow(path)};
-        if (!read) {
-            calls.push_back("live.Notify 6 tip");
-        }
-        Quillmark::Testing::PumpMessagesUntil([&] { return CanvasCalls(capture.journal).size() >= calls.size(); },
-                                              30000);
-        EXPECT_EQ(calls, CallsWithoutAddresses(capture.journal));
-        const Quillmark::TipInfo* tip = LastTip(windows);
-        if (read) {
-            EXPECT_EQ(nullptr, tip);
-            continue;
-        }
-        ASSERT_NE(nullptr, tip);
-        EXPECT_EQ(L"File could not be opened\n" + std::wstring(name), tip->m_text);
-        EXPECT_EQ(200, tip->m_imageId);
-        EXPECT_TRUE(ShowsPicture(tip->m_imagePath, L"button_import.png")) << Narrow(tip->m_imagePath);
-    }
-    windows.Destroy();
+    ExpectFailuresTold({Quillmark::CmdImportImage, L"Open", {L"picture.png", L"broken.jpg", L"late.png"},
+                        [](const std::string& path) { return Strings{"live.SetTool 13", "live.ImportPicture " + path}; },
+                        L"File could not be opened", 200, L"button_import.png"});
 }
 
 // An export the canvas cannot write, at once or once it reached the canvas, is told with the
 // file's name, as a snapshot that cannot be written is; one written tells nothing.
 TEST_F(WindowPreviewDialogTest, AnExportThatCannotBeWrittenIsTold)
 {
-    PreviewWindows windows(capture);
-    windows.Create();
-    for (const wchar_t* name : {L"picture.png", L"broken.png", L"late.png"}) {
-        SCOPED_TRACE(Narrow(name));
-        capture.journal.Clear();
-        windows.Main().commands.clear();
-        const std::wstring path = folder.Path() + L"\\" + name;
-        RunDialog(windows, Quillmark::CmdExportImage, L"Save As", path);
-        const bool written = std::wstring(name) == L"picture.png";
-        Strings calls = {"live.ExportPicture " + Narrow(path)};
-        if (!written) {
-            calls.push_back("live.Notify 6 tip");
-        }
-        Quillmark::Testing::PumpMessagesUntil([&] { return CanvasCalls(capture.journal).size() >= calls.size(); },
-                                              30000);
-        EXPECT_EQ(calls, CallsWithoutAddresses(capture.journal));
-        const Quillmark::TipInfo* tip = LastTip(windows);
-        if (written) {
-            EXPECT_EQ(nullptr, tip);
-            continue;
-        }
-        ASSERT_NE(nullptr, tip);
-        EXPECT_EQ(L"Image could not be saved\n" + std::wstring(name), tip->m_text);
-        EXPECT_EQ(195, tip->m_imageId);
-        EXPECT_TRUE(ShowsPicture(tip->m_imagePath, L"button_export.png")) << Narrow(tip->m_imagePath);
-    }
-    windows.Destroy();
+    ExpectFailuresTold({Quillmark::CmdExportImage, L"Save As", {L"picture.png", L"broken.png", L"late.png"},
+                        [](const std::string& path) { return Strings{"live.ExportPicture " + path}; },
+                        L"Image could not be saved", 195, L"button_export.png"});
 }
 
 TEST_F(WindowPreviewDialogTest, TheFontChooserShowsTheRecordAndItsChoiceReachesEveryCanvas)
