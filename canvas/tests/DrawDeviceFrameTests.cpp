@@ -1,10 +1,12 @@
 // Frames through a canvas on a real window under the virtual display: layout, the view
 // transform, freeze, the frame copy and the out-of-memory path, checked on the screen.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -518,20 +520,32 @@ TEST_F(DrawDeviceChildWindowTest, FramesFromAnotherThreadShowInTheChildWindow)
 }
 
 // The threads on which the canvas made the bitmaps of frames, one entry a bitmap.
+// The presenter may make them while the test reads the list.
 struct FrameBitmapThreads {
+    static inline std::mutex lock;
     static inline std::vector<DWORD> threads;
 
     static HRESULT CreateBitmap(ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* pixels, UINT32 pitch,
                                 const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** bitmap)
     {
-        threads.push_back(GetCurrentThreadId());
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            threads.push_back(GetCurrentThreadId());
+        }
         return target->CreateBitmap(size, pixels, pitch, properties, bitmap);
+    }
+
+    static std::vector<DWORD> Made()
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        return threads;
     }
 };
 
 // Under Wine two threads drawing on targets of one factory corrupt each other's drawing, so a
-// streaming thread only hands its frames and layouts over to the window's thread.
-TEST_F(DrawDeviceChildWindowTest, AStreamingThreadsLayoutAndFramesAreDrawnByTheWindowsThread)
+// streaming thread only hands its frames and layouts over: the window's thread or the presenter
+// lays them out and draws them on the target the window's thread made, whichever paints first.
+TEST_F(DrawDeviceChildWindowTest, AStreamingThreadOnlyHandsItsLayoutAndFramesOver)
 {
     ASSERT_EQ(S_OK, m_canvas.CreateDeviceResources(m_child));
     const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
@@ -541,25 +555,30 @@ TEST_F(DrawDeviceChildWindowTest, AStreamingThreadsLayoutAndFramesAreDrawnByTheW
     CanvasServices services = SystemCanvasServices();
     services.createFrameBitmap = FrameBitmapThreads::CreateBitmap;
     Probe::SetServices(m_canvas, services);
-    FrameBitmapThreads::threads.clear();
+    {
+        const std::lock_guard<std::mutex> held(FrameBitmapThreads::lock);
+        FrameBitmapThreads::threads.clear();
+    }
 
     // A camera that changed its format: a layout, then frames of the new size, the last green.
     std::vector<HRESULT> results;
+    DWORD streaming = 0;
     std::thread([&] {
+        streaming = GetCurrentThreadId();
         m_canvas.SetFrameSize(640, 360);
         for (int i = 0; i < 10; ++i) {
             results.push_back(Draw(m_canvas, SolidFrame(640, 360, i == 9 ? 0x00FF00 : 0xFF0000), 640));
         }
     }).join();
     EXPECT_EQ(std::vector<HRESULT>(10, S_OK), results);
-    // The sizes are there at once for whoever asks; nothing was drawn yet.
+    // The sizes are there at once for whoever asks.
     EXPECT_EQ(640u, Probe::DrawingSize(m_canvas).width);
     EXPECT_EQ(360u, Probe::DrawingSize(m_canvas).height);
-    EXPECT_TRUE(FrameBitmapThreads::threads.empty());
 
     ShowsOnceDrawn(m_child, 160, 90, 0x00FF00);
-    // One paint shows the latest frame; the ones it replaced were never made into bitmaps.
-    EXPECT_EQ(std::vector<DWORD>{GetCurrentThreadId()}, FrameBitmapThreads::threads);
+    const std::vector<DWORD> made = FrameBitmapThreads::Made();
+    EXPECT_FALSE(made.empty());
+    EXPECT_EQ(std::count(made.begin(), made.end(), streaming), 0);
     const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_child);
     shot.SavePng(L"canvas_streamed_frames.png");
     ExpectColor(shot, 160, 90, 0x00FF00);
