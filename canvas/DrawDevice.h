@@ -583,6 +583,8 @@ private:
     UINT_PTR m_pointerTimer = 0;
     bool m_applyingPointer = false;
     HRESULT m_lastPointerResult = S_OK;
+    // The presenter holds the canvas for a paint step.
+    std::atomic<bool> m_presenterPainting{false};
     // The tools changed what the window shows since the last paint, and how they changed the
     // layer; read without the lock by the tests.
     std::atomic<bool> m_redrawPending{false};

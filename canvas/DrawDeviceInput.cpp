@@ -97,11 +97,17 @@ HRESULT DrawDevice::QueueCall(std::function<HRESULT()> call, std::function<void(
     PointerInput input{PointerInput::Kind::Call, {}, 0.0f, 0.0f};
     input.call = std::move(call);
     input.toldLate = std::move(toldLate);
-    // Whatever holds the canvas (the presenter's paint step, a snapshot being composed, a
-    // recording frame, another canvas's paint at the drawing lock) the call does not wait for: it
-    // queues, and the presenter's next paint shows it. On a busy machine one paint step of the
-    // live picture took the presenter most of a second, and a click waiting for it kept the
-    // pointer's positions from the window's thread.
+    // The presenter holds the canvas for one paint step and gives the turn asked for before its
+    // next: the call waits for that step, as the window's thread may, and has its result at once.
+    // Whatever else holds the canvas (a snapshot being taken, a recording frame being composed,
+    // another canvas's paint at the drawing lock) it does not wait for: it queues.
+    GraphicsApiHelpers::DrawingTurn turn;
+    if (OnWindowThread()) {
+        while (m_presenterPainting.load()) {
+            turn.Ask();
+            Sleep(1);
+        }
+    }
     return TakePointer(std::move(input));
 }
 

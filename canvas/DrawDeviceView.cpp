@@ -155,7 +155,14 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
 {
     // Threads waiting for the canvas, and widgets that gave way, come in between two paints.
     GraphicsApiHelpers::DrawingTurn::GiveWayToAskedTurns();
+    // Told once the canvas is held, and cleared once it is let go: a call of the window's thread
+    // that waits for this paint step finds the canvas free when it sees it over.
+    struct Painting {
+        std::atomic<bool>& painting;
+        ~Painting() { painting = false; }
+    } painting{m_presenterPainting};
     CanvasLock lock(*this);
+    m_presenterPainting = true;
     // A layout asked for by the window's thread (its new size, a paint of it) is done by the next
     // paint; the layer itself changed only if the drawing size did, which the layout sees.
     if (m_layoutAsked.exchange(false)) {

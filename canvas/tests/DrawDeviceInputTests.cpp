@@ -10,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "DrawDeviceTestSupport.h"
@@ -85,38 +84,6 @@ const std::vector<Holder>& Holders()
     };
     return holders;
 }
-
-// The presenter inside one paint step of a frame, with the canvas and the drawing lock held: the
-// making of the frame's first bitmap waits there until the test lets go.
-struct PresenterPaintStep {
-    static inline std::function<void()> whileHeld;
-    static inline std::promise<void>* over = nullptr;
-
-    static HRESULT CreateBitmap(ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* pixels, UINT32 pitch,
-                                const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** bitmap)
-    {
-        if (const std::function<void()> held = std::exchange(whileHeld, nullptr)) {
-            held();
-            over->set_value();
-        }
-        return target->CreateBitmap(size, pixels, pitch, properties, bitmap);
-    }
-
-    static void Hold(DrawDevice& canvas, const std::function<void()>& held)
-    {
-        std::promise<void> stepOver;
-        whileHeld = held;
-        over = &stepOver;
-        CanvasServices services = SystemCanvasServices();
-        services.createFrameBitmap = CreateBitmap;
-        {
-            CriticalSectionLock lock(Probe::CanvasLock(canvas));
-            Probe::SetServices(canvas, services);
-        }
-        ASSERT_EQ(S_OK, Draw(canvas, SolidFrame(1280, 720, 0x808080), 1280));
-        stepOver.get_future().wait();
-    }
-};
 
 // Acts while another thread holds what the holder holds: the act must not wait for it. Then lets
 // go and, with nothing else asked of the canvas, waits until what the act queued has reached the
@@ -1046,8 +1013,6 @@ TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlac
         std::function<void(DrawDevice&)> prepare;
         std::function<void(DrawDevice&)> act;
         std::function<void(DrawDevice&)> check;
-        // A frozen view shows no frame: the presenter has no frame's paint step to be inside.
-        bool framesShow = true;
     };
     const auto nothing = [](DrawDevice&) {};
     const auto selected = [this, stroke](DrawDevice& c) {
@@ -1169,7 +1134,7 @@ TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlac
         {"the zoom", nothing, [](DrawDevice& c) { c.SetZoom(2.0f); },
          [](DrawDevice& c) { EXPECT_EQ(2.0f, Probe::Zoom(c)); }},
         {"a flip of the frozen view", [](DrawDevice& c) { c.SetFreeze(true); },
-         [](DrawDevice& c) { c.SetFlipHorizontal(TRUE); }, nothing, false},
+         [](DrawDevice& c) { c.SetFlipHorizontal(TRUE); }, nothing},
         {"an export of the annotations", [&](DrawDevice&) { std::filesystem::remove(exported); },
          [&](DrawDevice& c) {
              stroke(c, 100, true);
@@ -1177,14 +1142,8 @@ TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlac
          },
          [&](DrawDevice&) { EXPECT_TRUE(std::filesystem::exists(exported)); }},
     };
-    // On a busy machine one paint step of the live picture took the presenter most of a second.
-    std::vector<Holder> holders = Holders();
-    holders.push_back({"the presenter's paint step", PresenterPaintStep::Hold});
-    for (const Holder& holder : holders) {
+    for (const Holder& holder : Holders()) {
         for (const Case& c : cases) {
-            if (!c.framesShow && &holder == &holders.back()) {
-                continue;
-            }
             SCOPED_TRACE(std::string(holder.name) + " held: " + c.name);
             OpenCanvas(640, 480);
             ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
