@@ -211,11 +211,13 @@ void DShowPlay::TellFailure(unsigned file)
         m_accepting = 0;
     }
     m_playing = 0;
-    m_graph.stopPlayback();
+    // Told before the graph stops: a stop waits for a frame still on its way, which may be what
+    // kept the graph from going on.
     if (m_ownerWindow != nullptr) {
         WindowApiHelpers::PostPayload(m_ownerWindow, WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyPictureNotShown),
                                       m_path);
     }
+    m_graph.stopPlayback();
 }
 
 HRESULT DShowPlay::Pause()

@@ -930,6 +930,25 @@ TEST_F(FilePlayerTest, OpenPlayAndMoveReturnWhileThePauseIsHeldAndTheClipThenRun
     EXPECT_EQ((std::vector<LPARAM>{0, 166, 333, 500, 666, 833}), afterTheMove);
 }
 
+// A clip whose first frame does not reach the player within the graph's bound (held here on its
+// way) is told as one that cannot be played, with its path, and is not told as playing.
+TEST_F(FilePlayerTest, AClipWhoseFirstFrameDoesNotComeWithinTheBoundIsToldAsAFailure)
+{
+    // It outlives the test: the graph lets it go only as the test ends.
+    static HeldDelivery held;
+    g_held = &held;
+    Create(&kHeldFunctions);
+    m_window->Forget();
+    const std::wstring clip = Clip(L"numbered.wmv").wstring();
+    EXPECT_EQ(S_OK, m_player->OpenMedia(clip));
+    const bool told = WaitFor(NotifyPictureNotShown, 60000);
+    held.LetGo();
+    ASSERT_TRUE(told) << "the wait for the first frame ran out untold";
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(clip, m_window->Received(NotifyPictureNotShown).at(0).tip);
+    EXPECT_TRUE(m_window->Received(NotifyPlaying).empty()) << "told as playing";
+}
+
 // Forty opens of a clip, with its sound and without, each played until it runs: once the next has
 // taken its place nothing of it stays, neither handles nor threads. What the first opens leave is
 // Wine's (its decoders' libraries and threads) and is counted before.
