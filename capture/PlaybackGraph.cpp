@@ -116,6 +116,12 @@ HRESULT PlaybackGraph::Open(const wchar_t* path)
     if (SUCCEEDED(hr) && FAILED(ConnectFilters(avi ? m_aviSplitter.Get() : m_source.Get(), m_audioRenderer.Get()))) {
         ConnectFreeSoundPin();
     }
+    // A file without sound plays without the audio renderer: Wine leaves a thread behind for every
+    // graph that ran with one, whether it rendered anything or not.
+    if (m_audioRenderer && FirstFreePin(m_audioRenderer.Get(), PINDIR_INPUT)) {
+        m_graph->RemoveFilter(m_audioRenderer.Get());
+        m_audioRenderer = nullptr;
+    }
     ReportMediaType();
     if (SUCCEEDED(hr)) {
         m_graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_basicAudio));
