@@ -762,21 +762,28 @@ struct ColoursSeen {
     long after = -1;
     Screenshot redShot;
     Screenshot greenShot;
+    // Each change of what the middle showed: its letter and when.
+    std::string trail;
 
     std::string Described() const
     {
         return "red at " + std::to_string(red) + " ms, green at " + std::to_string(green) + " ms, the rest at " +
-               std::to_string(after) + " ms";
+               std::to_string(after) + " ms (" + trail + ")";
     }
 };
 
 ColoursSeen WatchTheColours(const Journey& journey, DWORD start, DWORD bound = 30000)
 {
     ColoursSeen seen;
+    char last = 0;
     while (GetTickCount() - start < bound && seen.after < 0) {
         const Screenshot shot = journey.Canvas();
         const long at = static_cast<long>(GetTickCount() - start);
         const char colour = ColourInTheMiddle(shot);
+        if (colour != last) {
+            seen.trail += std::string(seen.trail.empty() ? "" : " ") + colour + "@" + std::to_string(at);
+            last = colour;
+        }
         if (colour == 'r' && seen.red < 0) {
             seen.red = at;
             seen.redShot = shot;
@@ -793,10 +800,11 @@ ColoursSeen WatchTheColours(const Journey& journey, DWORD start, DWORD bound = 3
 // The window's thread answers throughout, and the clip's first second shows red soon after it was
 // asked for and for about a second, then its second second green: the window's thread is judged
 // against 150 ms and the colours' times on an idle machine only, their order always.
-void ExpectTheColoursInTime(Journey& journey, WindowThreadProbe& probe, const MachineLoad& load,
-                            const ColoursSeen& seen, const std::string& what)
+void ExpectTheColoursInTime(Journey& journey, WindowThreadProbe& probe, MachineLoad& load, const ColoursSeen& seen,
+                            const std::string& what)
 {
     const long long longest = probe.TakeLongest();
+    load.Measure();
     std::cout << "[figures] " << what << ": the window's thread answered within " << longest << " ms at longest; "
               << seen.Described() << " (" << load.Text() << ")" << std::endl;
     if (seen.redShot.Width() > 0) {
@@ -834,10 +842,14 @@ TEST(PlaybackJourney, ClipsOpenPlayAgainAndMoveWithoutHoldingTheWindowAndShowThe
 
     // Opened: from the dialog's OK on.
     {
-        probe.TakeLongest();
-        const MachineLoad load;
-        ASSERT_EQ("", journey.OpenInPlayback(ColouredClip(L"coloured-sound.wmv")));
-        const ColoursSeen seen = WatchTheColours(journey, GetTickCount());
+        MachineLoad load;
+        DWORD ok = 0;
+        ASSERT_EQ("", journey.OpenInPlayback(ColouredClip(L"coloured-sound.wmv"), [&] {
+            probe.TakeLongest();
+            load = MachineLoad();
+            ok = GetTickCount();
+        }));
+        const ColoursSeen seen = WatchTheColours(journey, ok);
         ExpectTheColoursInTime(journey, probe, load, seen, "opened");
         ASSERT_FALSE(testing::Test::HasFatalFailure());
     }
@@ -853,30 +865,37 @@ TEST(PlaybackJourney, ClipsOpenPlayAgainAndMoveWithoutHoldingTheWindowAndShowThe
         << "after its end the clip does not show its start";
     {
         probe.TakeLongest();
-        const MachineLoad load;
+        MachineLoad load;
         journey.ClickAt(Journey::MiddleOf(play));
         const ColoursSeen seen = WatchTheColours(journey, GetTickCount());
         ExpectTheColoursInTime(journey, probe, load, seen, "played-again");
         ASSERT_FALSE(testing::Test::HasFatalFailure());
     }
-    // The next clip, opened after the first was played and played again.
-    for (const wchar_t* next : {L"coloured-silent.wmv", L"coloured-sound.mpg"}) {
-        probe.TakeLongest();
-        const MachineLoad load;
-        ASSERT_EQ("", journey.OpenInPlayback(ColouredClip(next)));
-        const ColoursSeen seen = WatchTheColours(journey, GetTickCount());
+    // The next clip, opened after the first was played and played again, and the one after.
+    for (const wchar_t* next : {L"coloured-sound.mpg", L"coloured-silent.wmv"}) {
+        MachineLoad load;
+        DWORD ok = 0;
+        ASSERT_EQ("", journey.OpenInPlayback(ColouredClip(next), [&] {
+            probe.TakeLongest();
+            load = MachineLoad();
+            ok = GetTickCount();
+        }));
+        const ColoursSeen seen = WatchTheColours(journey, ok);
         const std::wstring name(next);
         ExpectTheColoursInTime(journey, probe, load, seen, "next-" + std::string(name.begin(), name.end()));
         ASSERT_FALSE(testing::Test::HasFatalFailure());
     }
-    // The slider pressed and let go at its start while the clip plays its test pattern.
+    // The slider pressed and let go at its start while the .wmv plays its test pattern. (Wine's
+    // MPEG-1 splitter moves by the stream's bit rate: in the coloured .mpg, whose plain seconds
+    // take a few bytes a frame, a move to its start lands in its second second.)
     {
         probe.TakeLongest();
-        const MachineLoad load;
+        MachineLoad load;
         RECT track{};
         GetWindowRect(slider, &track);
         journey.ClickAt(POINT{track.left + (track.bottom - track.top) + 1, (track.top + track.bottom) / 2});
         const ColoursSeen seen = WatchTheColours(journey, GetTickCount());
+        journey.Keep(journey.ScreenOf(journey.Main()), L"moved-to-the-start-window");
         ExpectTheColoursInTime(journey, probe, load, seen, "moved-to-the-start");
     }
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
