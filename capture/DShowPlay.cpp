@@ -93,9 +93,6 @@ HRESULT DShowPlay::OpenMedia(std::wstring path)
         CriticalSectionLock hold(m_threadLock);
         m_accepting = 0;
     }
-    // Nothing of the file before shows while the next one opens, which can take seconds, nor
-    // after an open that fails.
-    m_drawDevice.ClearSource();
     m_playing = 1;
     m_wasPlaying = false;
     m_requests->Post(PlayerRequests::Kind::Open,
@@ -114,7 +111,10 @@ void DShowPlay::OpenNow(const std::wstring& path, unsigned file, unsigned reques
     m_graph.pausePlayback();
     m_ended = 0;
     m_resumePosition = 0;
-    // The old file's graph stops before its pictures go: no frame of it comes any more.
+    // The old file's graph stops before its pictures go: no frame of it comes any more. Nothing
+    // of it shows while the next one opens, which can take seconds, nor after an open that
+    // fails. (A clear asked for on the window's thread may wait in the canvas's queue behind the
+    // presenter and come after the next file's first frame.)
     m_graph.stopPlayback();
     m_drawDevice.ClearSource();
     if (file != m_fileNumber) {

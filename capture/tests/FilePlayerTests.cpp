@@ -816,6 +816,8 @@ TEST_F(FilePlayerTest, TheFileBeforeIsGoneFromTheScreenWhileTheNextOneOpens)
         g_fake.opening = nullptr;
         ASSERT_EQ(S_OK, m_player->OpenMedia(L"before.wmv"));
         ASSERT_TRUE(Settled());
+        // The window's thread lays the canvas out for the file's size, told on the player's thread.
+        Testing::PumpMessagesFor(200);
         std::vector<uint32_t> green(64 * 48, 0xFF00FF00u);
         m_player->OnSample(reinterpret_cast<BYTE*>(green.data()), static_cast<long>(green.size() * 4), 64, 48,
                            MEDIASUBTYPE_RGB32, 0.0);
@@ -866,88 +868,6 @@ TEST_F(FilePlayerTest, RoundsOfOpeningSeekingAndStoppingEndEveryThread)
     graph.Teardown();
     EXPECT_FALSE(PlaybackGraphProbe::HoldsEventThread(graph));
     EXPECT_EQ(PlaybackGraphProbe::EventThreadsStarted(graph), PlaybackGraphProbe::EventThreadsEnded(graph));
-}
-
-// The graph's pause cannot complete while the clip's first frame is held on its way to the
-// player: the open, the play and a move of the slider while it plays return all the same, before
-// the frame goes on (a bound of a minute lets it go otherwise, and says so). Once it goes on, the
-// clip runs from the move's place, the start: every frame comes in order and every second of the
-// clip is told, none passed over as late.
-TEST_F(FilePlayerTest, OpenPlayAndMoveReturnWhileThePauseIsHeldAndTheClipThenRunsFromItsFirstFrame)
-{
-    // It outlives the test: the graph lets it go only as the test ends.
-    static HeldDelivery held;
-    g_held = &held;
-    Create(&kHeldFunctions);
-    std::atomic<bool> letGoByTheBound{false};
-    std::thread bound([&] {
-        if (WaitForSingleObject(held.LetGoEvent(), 60000) == WAIT_TIMEOUT) {
-            letGoByTheBound = true;
-            held.LetGo();
-        }
-    });
-    m_window->Forget();
-    EXPECT_EQ(S_OK, m_player->OpenMedia(Clip(L"numbered.wmv").wstring()));
-    EXPECT_EQ(S_OK, m_player->Play());
-    EXPECT_EQ(S_OK, m_player->Seek(0, 0));
-    EXPECT_EQ(S_OK, m_player->Seek(1, 0));
-    const bool returnedWhileHeld = !letGoByTheBound;
-    const bool frameCame = WaitForSingleObject(held.HoldingEvent(), 60000) == WAIT_OBJECT_0;
-    held.LetGo();
-    bound.join();
-    EXPECT_TRUE(returnedWhileHeld) << "the calls waited until the bound let the held frame go";
-    ASSERT_TRUE(frameCame) << "no frame of the clip came";
-
-    ASSERT_TRUE(WaitFor(NotifyEndOfStream, 60000)) << "the clip did not play to its end";
-    EXPECT_TRUE(m_window->Received(NotifyPictureNotShown).empty()) << "the clip was told as one that cannot play";
-    // The frames from the move's first on: 0, 1, 2 ... to the last of the clip's 150.
-    const std::vector<int> numbers = held.Numbers();
-    const auto start = std::find(numbers.rbegin(), numbers.rend(), 0);
-    ASSERT_NE(numbers.rend(), start) << "the start's frame never came";
-    const std::vector<int> run(numbers.rbegin(), start + 1);
-    std::string described;
-    for (const int number : numbers) {
-        described += std::to_string(number) + " ";
-    }
-    std::vector<int> fromTheStart(run.rbegin(), run.rend());
-    ASSERT_GE(fromTheStart.size(), 148u) << described;
-    for (std::size_t i = 0; i < fromTheStart.size(); ++i) {
-        ASSERT_EQ(static_cast<int>(i), fromTheStart[i]) << described;
-    }
-    // Every whole second of the 6 s clip told, in order, after the move.
-    m_window->TakePosted();
-    std::vector<LPARAM> positions;
-    for (const Notification& notification : m_window->Notifications()) {
-        if (notification.code == NotifyPlaybackPosition) {
-            positions.push_back(notification.value);
-        }
-    }
-    const auto fromZero = std::find(positions.rbegin(), positions.rend(), 0);
-    ASSERT_NE(positions.rend(), fromZero);
-    std::vector<LPARAM> afterTheMove(fromZero.base() - 1, positions.end());
-    if (afterTheMove.size() > 6) {
-        afterTheMove.resize(6);
-    }
-    EXPECT_EQ((std::vector<LPARAM>{0, 166, 333, 500, 666, 833}), afterTheMove);
-}
-
-// A clip whose first frame does not reach the player within the graph's bound (held here on its
-// way) is told as one that cannot be played, with its path, and is not told as playing.
-TEST_F(FilePlayerTest, AClipWhoseFirstFrameDoesNotComeWithinTheBoundIsToldAsAFailure)
-{
-    // It outlives the test: the graph lets it go only as the test ends.
-    static HeldDelivery held;
-    g_held = &held;
-    Create(&kHeldFunctions);
-    m_window->Forget();
-    const std::wstring clip = Clip(L"numbered.wmv").wstring();
-    EXPECT_EQ(S_OK, m_player->OpenMedia(clip));
-    const bool told = WaitFor(NotifyPictureNotShown, 60000);
-    held.LetGo();
-    ASSERT_TRUE(told) << "the wait for the first frame ran out untold";
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ(clip, m_window->Received(NotifyPictureNotShown).at(0).tip);
-    EXPECT_TRUE(m_window->Received(NotifyPlaying).empty()) << "told as playing";
 }
 
 // What Wine itself leaves of one graph for the clip, built, run and let go whole: the file's source,
@@ -1050,7 +970,9 @@ Leftovers WhatWineLeavesOfAGraph(const std::wstring& clip, bool sound)
 
 // Forty opens of a clip, with its sound and without, each played until it runs: once the next has
 // taken its place nothing of it stays but what Wine itself leaves of every graph for the clip
-// (measured first, on graphs of the same filters let go whole; printed).
+// (measured first, on graphs of the same filters let go whole; printed). It and the next run before
+// the tests that hold a frame on its way: Wine's graphs built in the process after a graph was
+// stopped with a frame held were seen to hang in their run.
 TEST_F(FilePlayerTest, FortyOpensLeaveNothingBehindButWhatWineLeavesOfEveryGraph)
 {
     const Leftovers withSound = WhatWineLeavesOfAGraph(Clip(L"clip.wmv").wstring(), true);
@@ -1145,6 +1067,88 @@ TEST_F(FilePlayerTest, SixQuickMovesWhilePlayingShowTheLastPlacesFrame)
         EXPECT_EQ(0, failed) << "of " << rounds << " rounds";
         Close();
     }
+}
+
+// The graph's pause cannot complete while the clip's first frame is held on its way to the
+// player: the open, the play and a move of the slider while it plays return all the same, before
+// the frame goes on (a bound of a minute lets it go otherwise, and says so). Once it goes on, the
+// clip runs from the move's place, the start: every frame comes in order and every second of the
+// clip is told, none passed over as late.
+TEST_F(FilePlayerTest, OpenPlayAndMoveReturnWhileThePauseIsHeldAndTheClipThenRunsFromItsFirstFrame)
+{
+    // It outlives the test: the graph lets it go only as the test ends.
+    static HeldDelivery held;
+    g_held = &held;
+    Create(&kHeldFunctions);
+    std::atomic<bool> letGoByTheBound{false};
+    std::thread bound([&] {
+        if (WaitForSingleObject(held.LetGoEvent(), 60000) == WAIT_TIMEOUT) {
+            letGoByTheBound = true;
+            held.LetGo();
+        }
+    });
+    m_window->Forget();
+    EXPECT_EQ(S_OK, m_player->OpenMedia(Clip(L"numbered.wmv").wstring()));
+    EXPECT_EQ(S_OK, m_player->Play());
+    EXPECT_EQ(S_OK, m_player->Seek(0, 0));
+    EXPECT_EQ(S_OK, m_player->Seek(1, 0));
+    const bool returnedWhileHeld = !letGoByTheBound;
+    const bool frameCame = WaitForSingleObject(held.HoldingEvent(), 60000) == WAIT_OBJECT_0;
+    held.LetGo();
+    bound.join();
+    EXPECT_TRUE(returnedWhileHeld) << "the calls waited until the bound let the held frame go";
+    ASSERT_TRUE(frameCame) << "no frame of the clip came";
+
+    ASSERT_TRUE(WaitFor(NotifyEndOfStream, 60000)) << "the clip did not play to its end";
+    EXPECT_TRUE(m_window->Received(NotifyPictureNotShown).empty()) << "the clip was told as one that cannot play";
+    // The frames from the move's first on: 0, 1, 2 ... to the last of the clip's 150.
+    const std::vector<int> numbers = held.Numbers();
+    const auto start = std::find(numbers.rbegin(), numbers.rend(), 0);
+    ASSERT_NE(numbers.rend(), start) << "the start's frame never came";
+    const std::vector<int> run(numbers.rbegin(), start + 1);
+    std::string described;
+    for (const int number : numbers) {
+        described += std::to_string(number) + " ";
+    }
+    std::vector<int> fromTheStart(run.rbegin(), run.rend());
+    ASSERT_GE(fromTheStart.size(), 148u) << described;
+    for (std::size_t i = 0; i < fromTheStart.size(); ++i) {
+        ASSERT_EQ(static_cast<int>(i), fromTheStart[i]) << described;
+    }
+    // Every whole second of the 6 s clip told, in order, after the move.
+    m_window->TakePosted();
+    std::vector<LPARAM> positions;
+    for (const Notification& notification : m_window->Notifications()) {
+        if (notification.code == NotifyPlaybackPosition) {
+            positions.push_back(notification.value);
+        }
+    }
+    const auto fromZero = std::find(positions.rbegin(), positions.rend(), 0);
+    ASSERT_NE(positions.rend(), fromZero);
+    std::vector<LPARAM> afterTheMove(fromZero.base() - 1, positions.end());
+    if (afterTheMove.size() > 6) {
+        afterTheMove.resize(6);
+    }
+    EXPECT_EQ((std::vector<LPARAM>{0, 166, 333, 500, 666, 833}), afterTheMove);
+}
+
+// A clip whose first frame does not reach the player within the graph's bound (held here on its
+// way) is told as one that cannot be played, with its path, and is not told as playing.
+TEST_F(FilePlayerTest, AClipWhoseFirstFrameDoesNotComeWithinTheBoundIsToldAsAFailure)
+{
+    // It outlives the test: the graph lets it go only as the test ends.
+    static HeldDelivery held;
+    g_held = &held;
+    Create(&kHeldFunctions);
+    m_window->Forget();
+    const std::wstring clip = Clip(L"numbered.wmv").wstring();
+    EXPECT_EQ(S_OK, m_player->OpenMedia(clip));
+    const bool told = WaitFor(NotifyPictureNotShown, 60000);
+    held.LetGo();
+    ASSERT_TRUE(told) << "the wait for the first frame ran out untold";
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(clip, m_window->Received(NotifyPictureNotShown).at(0).tip);
+    EXPECT_TRUE(m_window->Received(NotifyPlaying).empty()) << "told as playing";
 }
 
 } // namespace
