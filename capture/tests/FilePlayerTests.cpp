@@ -803,9 +803,9 @@ TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindOrShortIsNotDrawnAndTheNextIs
     EXPECT_EQ(0xFFFFFF00u, Probe::KeptFrame(Canvas(), &width, &height).at(0));
 }
 
-// The open of the next file, which can take seconds with the thread that opens it taking no
-// message, finds nothing of the file before on the screen, whether it opens or not: the canvas
-// shows its page from the moment the open begins.
+// The open of the next file, which can take seconds on the player's thread, finds nothing of the
+// file before on the screen, whether it opens or not: the canvas shows its page from the moment
+// the open begins.
 TEST_F(FilePlayerTest, TheFileBeforeIsGoneFromTheScreenWhileTheNextOneOpens)
 {
     CreateOnRgbFrames();
@@ -825,7 +825,7 @@ TEST_F(FilePlayerTest, TheFileBeforeIsGoneFromTheScreenWhileTheNextOneOpens)
         ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return Testing::ColorNear(0x00FF00, shown(), 12); }, 30000))
             << "the file before does not show";
 
-        // The opening thread takes no message: the screen shows what was drawn without it.
+        // The screen while the player's thread opens the file.
         Testing::Screenshot duringTheOpen;
         g_fake.opens = opens;
         g_fake.opening = [&] {
@@ -835,9 +835,10 @@ TEST_F(FilePlayerTest, TheFileBeforeIsGoneFromTheScreenWhileTheNextOneOpens)
             Sleep(250);
             duringTheOpen = Testing::Screenshot::OfClientArea(m_window->Handle());
         };
+        // The window's thread goes on taking its messages meanwhile, as the program's does.
         m_window->Forget();
         EXPECT_EQ(S_OK, m_player->OpenMedia(L"next.wmv"));
-        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return DShowPlayProbe::Settle(*m_player.Get(), 0); }, 60000));
         EXPECT_EQ(opens ? 0u : 1u, m_window->Received(NotifyPictureNotShown).size());
         ASSERT_FALSE(duringTheOpen.Empty());
         ExpectColor(duringTheOpen, 320, 240, 0x000000);
