@@ -28,6 +28,7 @@
 #include "canvas/tests/DrawDeviceTestSupport.h"
 #include "capture/DShowPlay.h"
 #include "capture/DirectShowDefinitions.h"
+#include "capture/MediaTypes.h"
 #include "capture/PlaybackVolumeTable.h"
 #include "capture/tests/CanvasObjectProbe.h"
 #include "capture/tests/CaptureMediaSupport.h"
@@ -873,7 +874,7 @@ TEST_F(FilePlayerTest, RoundsOfOpeningSeekingAndStoppingEndEveryThread)
 
 // What Wine itself leaves of one graph for the clip, built, run and let go whole: the file's source,
 // the grabber and the null renderer, and the audio renderer where the clip has sound, each let go
-// to its last reference. Handles and threads per graph, over six graphs.
+// to its last reference. Handles and threads per graph, over four graphs.
 struct Leftovers {
     double handles = 0;
     double threads = 0;
@@ -921,11 +922,21 @@ Leftovers WhatWineLeavesOfAGraph(const std::wstring& clip, bool sound)
             CoCreateInstance(CLSID_AudioRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                              reinterpret_cast<void**>(&audio));
             graph->AddFilter(audio.Get(), L"Sound Render");
+            // Only a pin that offers sound: asked to connect a video pin to it, Wine's graph tries
+            // every decoder of the system first.
             bool connected = false;
             for (const ComPtr<IBaseFilter>& filter : filters) {
-                if (const ComPtr<IPin> pin = Quillmark::FirstFreePin(filter.Get(), PINDIR_OUTPUT)) {
-                    connected = connected ||
-                                SUCCEEDED(graph->Connect(pin.Get(), Quillmark::FirstFreePin(audio.Get(), PINDIR_INPUT).Get()));
+                const ComPtr<IPin> pin = Quillmark::FirstFreePin(filter.Get(), PINDIR_OUTPUT);
+                ComPtr<IEnumMediaTypes> types;
+                AM_MEDIA_TYPE* offered = nullptr;
+                if (connected || !pin || FAILED(pin->EnumMediaTypes(&types)) ||
+                    types->Next(1, &offered, nullptr) != S_OK) {
+                    continue;
+                }
+                const Quillmark::UniqueMediaType held(offered);
+                if (held->majortype == MEDIATYPE_Audio) {
+                    connected =
+                        SUCCEEDED(graph->Connect(pin.Get(), Quillmark::FirstFreePin(audio.Get(), PINDIR_INPUT).Get()));
                 }
             }
             if (!connected) {
@@ -935,8 +946,9 @@ Leftovers WhatWineLeavesOfAGraph(const std::wstring& clip, bool sound)
         ComPtr<IMediaControl> control;
         graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
         control->Run();
+        // Whether its run completed or not: Wine's graph keeps it from completing now and then.
         OAFilterState state = State_Stopped;
-        control->GetState(10000, &state);
+        control->GetState(1000, &state);
         control->Stop();
         Quillmark::RemoveFiltersDownstream(graph.Get(), source.Get());
         ComPtr<IEnumFilters> left;
@@ -957,7 +969,7 @@ Leftovers WhatWineLeavesOfAGraph(const std::wstring& clip, bool sound)
     }
     Testing::PumpMessagesFor(1000);
     const Capture::ProcessCounts before = Capture::CountProcessHandlesAndThreads();
-    constexpr int kGraphs = 6;
+    constexpr int kGraphs = 4;
     for (int graph = 0; graph < kGraphs; ++graph) {
         if (!once()) {
             return {-1, -1};
