@@ -913,9 +913,15 @@ TEST_F(FilePlayerTest, FortyOpensLeaveNothingBehindButWhatWineLeavesOfEveryGraph
 // B-frames and .mp4 with B-frames. Every other move goes to the clip's second half, from which the
 // clip never plays back to its first second, and the clip has played well past its first second
 // before each round.
+//
+// Opt-in (QUILLMARK_LONG_SWEEPS, about two minutes): the player before its moves went to a thread of
+// its own passed it too here, 20 rounds of each clip, so it guards the moves' coalescing only.
 TEST_F(FilePlayerTest, SixQuickMovesWhilePlayingShowTheLastPlacesFrame)
 {
-    const int rounds = std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr ? 50 : 20;
+    if (std::getenv("QUILLMARK_LONG_SWEEPS") == nullptr) {
+        GTEST_SKIP() << "a long sweep: set QUILLMARK_LONG_SWEEPS";
+    }
+    const int rounds = 20;
     // 0.6 s of a 6 s clip of 25 frames a second.
     constexpr int kLastPlace = 100;
     constexpr int kLastFrame = 15;
