@@ -10,7 +10,9 @@
 
 #include "capture/FramePixelRoutines.h"
 #include "capture/PlaybackTiming.h"
+#include "common/CommandId.h"
 #include "common/SettingsStore.h"
+#include "framework/PostedPayload.h"
 #include "jpeg/JpegDecoder.h"
 
 namespace Quillmark {
@@ -53,7 +55,8 @@ HRESULT DShowPlay::CreateInstance(HWND canvasWindow, HWND ownerWindow, const Pla
 }
 
 DShowPlay::DShowPlay(HWND canvasWindow, HWND ownerWindow, const PlaybackFunctions& graph)
-    : CPreview(canvasWindow, ownerWindow), m_graph(graph), m_wake(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    : CPreview(canvasWindow, ownerWindow), m_graph(graph), m_wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_requests(std::make_unique<PlayerRequests>())
 {
     DWORD stored = 0;
     if (ReadRegistryDword(kVolumeSetting, stored) == ERROR_SUCCESS) {
@@ -63,6 +66,8 @@ DShowPlay::DShowPlay(HWND canvasWindow, HWND ownerWindow, const PlaybackFunction
 
 DShowPlay::~DShowPlay()
 {
+    // What was asked is done, and nothing of the player's thread is left, before the rest goes.
+    m_requests.reset();
     EndDecodeThread();
 }
 
@@ -81,45 +86,57 @@ HRESULT STDMETHODCALLTYPE DShowPlay::QueryInterface(REFIID iid, void** object)
 
 HRESULT DShowPlay::OpenMedia(std::wstring path)
 {
+    const unsigned file = ++m_fileNumber;
+    const unsigned request = ++m_requestNumber;
+    {
+        // No frame of the file before is drawn from here on.
+        CriticalSectionLock hold(m_threadLock);
+        m_accepting = 0;
+    }
+    m_playing = 1;
+    m_wasPlaying = false;
+    m_requests->Post(PlayerRequests::Kind::Open,
+                     [this, path = std::move(path), file, request] { OpenNow(path, file, request); });
+    return S_OK;
+}
+
+void DShowPlay::OpenNow(const std::wstring& path, unsigned file, unsigned request)
+{
     // The next file's first frame counts as time 0; the old file's decode thread ends here, and
     // no frame of the old file starts another.
     m_resetTime = true;
     EndDecodeThread();
-    m_path = std::move(path);
+    m_path = path;
     m_avi = PlaybackPathIsAvi(m_path);
-    Pause();
-    // Closes the old file's state; the pause has cleared the playing flag, so nothing is posted.
-    OnEndOfStream();
-    // The old file's graph stops before its pictures go: no frame of it comes any more, so the
-    // next file's frames are taken from the start of its open on.
-    Stop();
-    // Nothing of the old file shows while the next one opens, which can take seconds, nor after
-    // an open that fails.
+    m_graph.pausePlayback();
+    m_ended = 0;
+    m_resumePosition = 0;
+    // The old file's graph stops before its pictures go: no frame of it comes any more. Nothing
+    // of it shows while the next one opens, which can take seconds, nor after an open that
+    // fails. (A clear asked for on the window's thread may wait in the canvas's queue behind the
+    // presenter and come after the next file's first frame.)
+    m_graph.stopPlayback();
     m_drawDevice.ClearSource();
-    // Under Wine what the window's thread drew reaches the screen once a thread of the process
-    // waits for messages, and this thread takes none until the open is over.
-    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
-
-    HRESULT hr = S_OK;
+    if (file != m_fileNumber) {
+        return;
+    }
+    bool opened = false;
     {
         CriticalSectionLock decode(m_decodeLock);
-        if (m_graph.setPlayCallback(this) != 0) {
-            hr = E_FAIL;
-        }
-        // The graph opens paused, and its first frame comes through while it pauses.
+        m_graph.setPlayCallback(this);
+        // The graph opens paused, and its first frame comes through and shows while it pauses.
         m_stopDecoding = false;
         m_resync = 1;
+        m_stillPicture = false;
         m_accepting = 1;
-        if (m_graph.openPlaybackFile(m_path.c_str()) != 0) {
-            m_accepting = 0;
-            return E_FAIL;
-        }
+        opened = m_graph.openPlaybackFile(m_path.c_str()) == 0;
     }
-    if (m_graph.setPlaybackVolume(m_volume) != 0) {
-        hr = E_FAIL;
+    if (!opened) {
+        TellFailure(file);
+        return;
     }
-    Run();
-    m_playing = 1;
+    m_graphFile = file;
+    m_graph.setPlaybackVolume(m_volume);
     LONGLONG duration = 0;
     m_graph.getPlaybackDuration(&duration);
     m_duration = duration;
@@ -128,43 +145,101 @@ HRESULT DShowPlay::OpenMedia(std::wstring path)
     Notify(NotifyDuration, reinterpret_cast<LPARAM>(m_durationText));
     std::swprintf(m_heightText, 256, L"%dp", m_videoHeight);
     Notify(NotifyVideoHeight, reinterpret_cast<LPARAM>(m_heightText));
+    // A pause or a move asked for meanwhile follows this run, a stop or another open drops it.
+    if (file != m_fileNumber) {
+        return;
+    }
+    ShowFramesUnlessStoppedSince(request);
+    if (!Run()) {
+        TellFailure(file);
+        return;
+    }
     Notify(NotifyPlaying, 0);
-    return hr;
 }
 
 HRESULT DShowPlay::Play()
 {
+    const unsigned request = ++m_requestNumber;
+    m_playing = 1;
+    m_requests->Post(PlayerRequests::Kind::Other, [this, request] { PlayNow(request); });
+    return S_OK;
+}
+
+void DShowPlay::PlayNow(unsigned request)
+{
+    const unsigned file = m_fileNumber;
+    ShowFramesUnlessStoppedSince(request);
     if (m_ended != 0) {
         // Moved while paused, the graph brings the place's frame before it runs.
         m_graph.pausePlayback();
         m_resync = 1;
-        m_graph.seekPlayback(m_resumePosition);
+        if (m_graph.seekPlayback(m_resumePosition) != 0) {
+            TellFailure(file);
+            return;
+        }
         m_ended = 0;
         m_accepting = 1;
     }
-    Run();
-    m_playing = 1;
-    return S_OK;
+    if (!Run()) {
+        TellFailure(file);
+    }
 }
 
-void DShowPlay::Run()
+bool DShowPlay::Run()
 {
-    // The graph runs once the place's frame has come through, however long that took: the
-    // pacing counts from the first frame after the run.
-    m_graph.runPlayback();
+    // The graph runs once the place's frame has been shown, however long that took: the pacing
+    // counts from the first frame after the run.
+    const bool ran = m_graph.runPlayback() == 0;
     m_resync = 1;
+    return ran;
+}
+
+void DShowPlay::ShowFramesUnlessStoppedSince(unsigned request)
+{
+    if (request == m_requestNumber) {
+        m_stillPicture = false;
+    }
+}
+
+void DShowPlay::TellFailure(unsigned file)
+{
+    if (file != m_fileNumber) {
+        return;
+    }
+    {
+        CriticalSectionLock hold(m_threadLock);
+        m_accepting = 0;
+    }
+    m_playing = 0;
+    // Told before the graph stops: a stop waits for a frame still on its way, which may be what
+    // kept the graph from going on.
+    if (m_ownerWindow != nullptr) {
+        WindowApiHelpers::PostPayload(m_ownerWindow, WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyPictureNotShown),
+                                      m_path);
+    }
+    m_graph.stopPlayback();
 }
 
 HRESULT DShowPlay::Pause()
 {
-    m_graph.pausePlayback();
+    ++m_requestNumber;
+    // The picture stands still at once, whatever the graph still delivers before it pauses.
+    m_stillPicture = true;
     m_playing = 0;
+    m_requests->Post(PlayerRequests::Kind::Other, [this] { m_graph.pausePlayback(); });
     return S_OK;
 }
 
 HRESULT DShowPlay::Stop()
 {
-    m_graph.stopPlayback();
+    ++m_fileNumber;
+    ++m_requestNumber;
+    {
+        CriticalSectionLock hold(m_threadLock);
+        m_accepting = 0;
+    }
+    m_playing = 0;
+    m_requests->Post(PlayerRequests::Kind::Other, [this] { m_graph.stopPlayback(); });
     return S_OK;
 }
 
@@ -172,11 +247,6 @@ HRESULT DShowPlay::Seek(int phase, int permille)
 {
     const LONGLONG position = PlaybackSeekPosition(permille, m_duration);
     m_resumePosition = position;
-    // Every move is made paused: the graph brings the place's frame, and a release that plays on
-    // runs it once that frame has come. That frame is not paced against the frames before.
-    m_graph.pausePlayback();
-    m_resync = 1;
-    m_graph.seekPlayback(position);
     PostTime(position / kPlaybackUnitsPerSecond);
     if (phase == kSliderPressed) {
         m_sliderHeld = 1;
@@ -184,20 +254,39 @@ HRESULT DShowPlay::Seek(int phase, int permille)
         m_sliderHeld = 0;
     }
     m_ended = 0;
+    bool run = false;
     if (phase == kSliderPressed && m_playing != 0) {
         m_wasPlaying = true;
     } else if (phase == kSliderReleased && m_wasPlaying) {
-        Run();
+        run = true;
         m_wasPlaying = false;
     }
+    const unsigned request = ++m_requestNumber;
+    // Of a run of moves only the last is made.
+    m_requests->Post(PlayerRequests::Kind::Move,
+                     [this, position, run, request] { MoveNow(position, run, request); });
     return S_OK;
+}
+
+void DShowPlay::MoveNow(LONGLONG position, bool run, unsigned request)
+{
+    const unsigned file = m_fileNumber;
+    // Every move is made paused: the graph brings the place's frame, which shows, and a release
+    // that plays on runs it once that frame has come. That frame is not paced against the
+    // frames before.
+    m_graph.pausePlayback();
+    m_resync = 1;
+    ShowFramesUnlessStoppedSince(request);
+    if (m_graph.seekPlayback(position) != 0 || (run && !Run())) {
+        TellFailure(file);
+    }
 }
 
 HRESULT DShowPlay::SetVolume(int level)
 {
     m_volume = level;
     const LSTATUS status = WriteRegistryDword(kVolumeSetting, static_cast<DWORD>(level));
-    m_graph.setPlaybackVolume(level);
+    m_requests->Post(PlayerRequests::Kind::Volume, [this, level] { m_graph.setPlaybackVolume(level); });
     return HRESULT_FROM_WIN32(status);
 }
 
@@ -228,6 +317,10 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnMediaType(GUID subtype, int width, int he
 
 HRESULT STDMETHODCALLTYPE DShowPlay::OnEndOfStream()
 {
+    // The end of a file that another open or a stop has already let go.
+    if (m_graphFile != m_fileNumber) {
+        return S_OK;
+    }
     if (m_playing != 0) {
         Notify(NotifyEndOfStream, 0);
     }
@@ -240,7 +333,7 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnEndOfStream()
 HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int width, int height, GUID subtype,
                                               double sampleTime)
 {
-    if (m_accepting == 0) {
+    if (m_accepting == 0 || m_stillPicture) {
         return S_OK;
     }
     LARGE_INTEGER frequency = {};
@@ -259,16 +352,20 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
     m_frameWidth = width;
     m_frameHeight = height;
 
-    const std::int64_t second = WholeSecond(sampleTime);
-    if (second != m_lastSecond && m_sliderHeld == 0) {
-        m_lastSecond = second;
-        m_position = PlaybackPermille(second, m_duration);
-        Notify(NotifyPlaybackPosition, m_position);
-        PostTime(second);
-        m_ended = 0;
-    }
+    // The time and the position shown are those of the picture: of a frame drawn (or handed to
+    // the decode thread), not of one passed over.
+    const auto tellTime = [this, second = WholeSecond(sampleTime)] {
+        if (second != m_lastSecond && m_sliderHeld == 0) {
+            m_lastSecond = second;
+            m_position = PlaybackPermille(second, m_duration);
+            Notify(NotifyPlaybackPosition, m_position);
+            PostTime(second);
+            m_ended = 0;
+        }
+    };
 
     if (m_avi) {
+        tellTime();
         {
             CriticalSectionLock hold(m_threadLock);
             if (m_accepting == 0) {
@@ -298,6 +395,7 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
     if (m_accepting == 0) {
         return S_OK;
     }
+    tellTime();
     const HRESULT drawn = m_drawDevice.DrawFrame(buffer, static_cast<size_t>(length), static_cast<UINT32>(width) * 4);
     return drawn;
 }

@@ -71,8 +71,7 @@ int GetPlaybackDuration(LONGLONG* duration)
 
 int RunPlayback()
 {
-    g_playbackGraph.Run();
-    return 0;
+    return g_playbackGraph.Run() < 0 ? -1 : 0;
 }
 
 int PausePlayback()
@@ -95,8 +94,7 @@ int SetPlaybackVolume(int level)
 
 int SeekPlayback(LONGLONG position)
 {
-    g_playbackGraph.Seek(position);
-    return 0;
+    return g_playbackGraph.Seek(position) < 0 ? -1 : 0;
 }
 
 LONGLONG GetPlaybackPosition()
@@ -132,7 +130,10 @@ int OnPlaybackBuffer(BYTE* buffer, long length, double sampleTime)
     if (FAILED(g_playbackGraph.GetConnectedVideoInfo(&subtype, &width, &height))) {
         return -1;
     }
-    return DeliverPlaybackFrame(buffer, length, width, height, subtype, g_playbackGraph.MediaTime(sampleTime));
+    DeliverPlaybackFrame(buffer, length, width, height, subtype, g_playbackGraph.MediaTime(sampleTime));
+    // Only once the player has it: a run waiting for the first frame starts the clock with it.
+    g_playbackGraph.NoteFrameShown();
+    return 0;
 }
 
 int DeliverPlaybackFrame(BYTE* buffer, long length, int width, int height, GUID subtype, double sampleTime)

@@ -9,8 +9,7 @@ namespace Quillmark {
 // The process's playback graph as the player reaches it: flat functions over one process-wide
 // PlaybackGraph and one held IVantrixPlayCallback.
 //
-// Threads: the player's calls and ReportMediaType (inside the open) on the user-interface
-// thread; ReportEndOfStream on the graph's event thread; OnPlaybackBuffer and
+// Threads: the player's calls and ReportMediaType (inside the open) on the player's own thread; ReportEndOfStream on the graph's event thread; OnPlaybackBuffer and
 // DeliverPlaybackFrame on the graph's streaming thread. The held callback is replaced and read
 // under a small lock of its own, and called outside it.
 
@@ -20,14 +19,16 @@ int SetPlayCallback(IVantrixPlayCallback* callback);
 int OpenPlaybackFile(const wchar_t* path);
 // The duration in 100-ns units, left untouched without a graph; 0.
 int GetPlaybackDuration(LONGLONG* duration);
-// Runs once the graph's first frame (or the place's, after a seek) has come through.
+// Runs once the graph's first frame (or the place's, after a seek) has been handed to the
+// player; -1, the graph left paused, when none came within the wait's bound.
 int RunPlayback();
 int PausePlayback();
 // Stops and rewinds; the graph cannot run again until the next open.
 int StopPlayback();
 // The volume slider's level; 0.
 int SetPlaybackVolume(int level);
-// An absolute position in 100-ns units; 0.
+// An absolute position in 100-ns units; 0, or -1 when a running graph's frame of the place did
+// not come within the wait's bound (the graph is left paused).
 int SeekPlayback(LONGLONG position);
 // The current position in 100-ns units, 0 without a graph.
 LONGLONG GetPlaybackPosition();

@@ -22,8 +22,11 @@ constexpr CLSID kOutsideSourceFilter = {0xB98D13E7, 0x55DB, 0x4385, {0xA3, 0x3D,
 // How long one wait of the event thread lasts: a pause or a teardown ends it within one.
 constexpr long kEventWaitMilliseconds = 1000;
 
-// How long a run waits for the graph's pause to complete before it runs all the same.
-constexpr long kPauseWaitMilliseconds = 10000;
+// How long a run waits for the place's first frame: a busy machine's decoders take seconds to
+// start, a clip that brings none in this time is told as one that cannot play.
+constexpr DWORD kFirstFrameWaitMilliseconds = 10000;
+// How often that wait asks whether the pause completed without a frame.
+constexpr DWORD kFrameWaitSliceMilliseconds = 50;
 
 template <class Interface>
 HRESULT CreateFilterObject(const CLSID& classId, DWORD context, Interface** object)
@@ -31,8 +34,8 @@ HRESULT CreateFilterObject(const CLSID& classId, DWORD context, Interface** obje
     return CoCreateInstance(classId, nullptr, context, __uuidof(Interface), reinterpret_cast<void**>(object));
 }
 
-// Makes the graph findable by graph-inspection tools. Every opened file adds an entry that keeps
-// its (emptied) graph manager alive until the process ends; the cookie is not kept.
+// Makes the graph findable by graph-inspection tools while it plays; the entry keeps the graph
+// manager alive until it is revoked with the cookie.
 HRESULT RegisterGraphInRot(IUnknown* graph, DWORD* cookie)
 {
     if (graph == nullptr || cookie == nullptr) {
@@ -89,9 +92,11 @@ PlaybackGraph::~PlaybackGraph()
 
 HRESULT PlaybackGraph::Open(const wchar_t* path)
 {
+    CriticalSectionLock hold(m_graphLock);
     const bool avi = PlaybackPathIsAvi(path);
     HRESULT hr = Teardown();
     m_segmentStart = 0;
+    ResetEvent(m_frameShown.Get());
     if (SUCCEEDED(hr)) {
         hr = CreateFilters();
         if (SUCCEEDED(hr)) {
@@ -111,6 +116,12 @@ HRESULT PlaybackGraph::Open(const wchar_t* path)
     if (SUCCEEDED(hr) && FAILED(ConnectFilters(avi ? m_aviSplitter.Get() : m_source.Get(), m_audioRenderer.Get()))) {
         ConnectFreeSoundPin();
     }
+    // A file without sound plays without the audio renderer: Wine leaves a thread behind for every
+    // graph that ran with one, whether it rendered anything or not.
+    if (m_audioRenderer && FirstFreePin(m_audioRenderer.Get(), PINDIR_INPUT)) {
+        m_graph->RemoveFilter(m_audioRenderer.Get());
+        m_audioRenderer = nullptr;
+    }
     ReportMediaType();
     if (SUCCEEDED(hr)) {
         m_graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_basicAudio));
@@ -128,8 +139,7 @@ HRESULT PlaybackGraph::Open(const wchar_t* path)
         // A graph that cannot play must not be run later by Play either.
         m_control = nullptr;
     }
-    DWORD cookie = 0;
-    RegisterGraphInRot(m_graph.Get(), &cookie);
+    m_inRot = SUCCEEDED(RegisterGraphInRot(m_graph.Get(), &m_rotCookie));
     return hr;
 }
 
@@ -275,10 +285,13 @@ HRESULT PlaybackGraph::ConnectFreeSoundPin()
 
 int PlaybackGraph::Run()
 {
+    CriticalSectionLock hold(m_graphLock);
     if (!m_control) {
         return 0;
     }
-    WaitUntilPaused();
+    if (!WaitForFirstFrame()) {
+        return -1;
+    }
     if (SUCCEEDED(m_control->Run())) {
         m_stop = 0;
         StartEventThreadIfNone();
@@ -288,6 +301,7 @@ int PlaybackGraph::Run()
 
 int PlaybackGraph::Pause()
 {
+    CriticalSectionLock hold(m_graphLock);
     if (!m_control) {
         return 0;
     }
@@ -298,6 +312,7 @@ int PlaybackGraph::Pause()
 
 int PlaybackGraph::Stop()
 {
+    CriticalSectionLock hold(m_graphLock);
     if (!m_control) {
         return 0;
     }
@@ -313,6 +328,7 @@ int PlaybackGraph::Stop()
 
 int PlaybackGraph::SetVolume(int level)
 {
+    CriticalSectionLock hold(m_graphLock);
     if (!m_basicAudio) {
         return 0;
     }
@@ -322,6 +338,7 @@ int PlaybackGraph::SetVolume(int level)
 
 int PlaybackGraph::GetDuration(LONGLONG* duration)
 {
+    CriticalSectionLock hold(m_graphLock);
     if (!m_seeking) {
         return 0;
     }
@@ -354,28 +371,47 @@ int PlaybackGraph::Seek(LONGLONG position)
                                           AM_SEEKING_AbsolutePositioning))) {
         m_segmentStart = position;
     }
+    if (state != State_Stopped) {
+        ResetEvent(m_frameShown.Get());
+        m_control->Pause();
+    }
     if (state == State_Running) {
-        m_control->Pause();
-        WaitUntilPaused();
+        if (!WaitForFirstFrame()) {
+            return -1;
+        }
         m_control->Run();
-    } else if (state == State_Paused) {
-        m_control->Pause();
     }
     return 1;
 }
 
-void PlaybackGraph::WaitUntilPaused()
+bool PlaybackGraph::WaitForFirstFrame()
 {
-    // A graph run while it still pauses starts its clock before its first frame has come: on a
-    // busy machine Wine's decoders take seconds to start, and the frames of those seconds come
-    // late and are passed over. The pause is complete once the first frame has reached the
-    // renderers, through the grabber.
-    OAFilterState state = State_Stopped;
-    m_control->GetState(kPauseWaitMilliseconds, &state);
+    // A graph run before its first frame has come starts its clock without it: on a busy machine
+    // Wine's decoders take seconds to start, and the frames of those seconds come late and are
+    // passed over. Nor is the graph's own word that its pause is complete waited for: Wine's
+    // graph often keeps it from completing for its whole bound (10 s) although the first frame
+    // came through the grabber at once, as in a prefix just made. Its word is taken only where
+    // no frame can come: a place at the very end completes the pause with the end of the stream.
+    for (DWORD waited = 0; waited < kFirstFrameWaitMilliseconds; waited += kFrameWaitSliceMilliseconds) {
+        if (WaitForSingleObject(m_frameShown.Get(), kFrameWaitSliceMilliseconds) == WAIT_OBJECT_0) {
+            return true;
+        }
+        OAFilterState state = State_Stopped;
+        if (m_control->GetState(0, &state) == S_OK && state == State_Paused) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PlaybackGraph::NoteFrameShown()
+{
+    SetEvent(m_frameShown.Get());
 }
 
 LONGLONG PlaybackGraph::GetPosition()
 {
+    CriticalSectionLock hold(m_graphLock);
     LONGLONG current = 0;
     LONGLONG stop = 0;
     if (m_seeking) {
@@ -386,6 +422,7 @@ LONGLONG PlaybackGraph::GetPosition()
 
 int PlaybackGraph::SetRate(double rate)
 {
+    CriticalSectionLock hold(m_graphLock);
     if (!m_seeking) {
         return 0;
     }
@@ -420,9 +457,18 @@ HRESULT PlaybackGraph::GetConnectedVideoInfo(GUID* subtype, int* width, int* hei
 
 HRESULT PlaybackGraph::Teardown()
 {
+    CriticalSectionLock hold(m_graphLock);
     Stop();
-    // The event thread may be inside a wait on the graph's events: it ends before they go.
+    // The event thread may be inside a wait on the graph's events: it ends before they go, and
+    // before the entry that kept the graph manager alive is taken out.
     EndEventThread();
+    if (m_inRot) {
+        ComPtr<IRunningObjectTable> table;
+        if (SUCCEEDED(GetRunningObjectTable(0, &table))) {
+            table->Revoke(m_rotCookie);
+        }
+        m_inRot = false;
+    }
     HRESULT hr = S_OK;
     if (m_graph) {
         RemoveFiltersDownstream(m_graph.Get(), m_source.Get());

@@ -21,13 +21,17 @@ namespace Quillmark {
 // the process's play callback through the embedded grabber callback; an event thread notices
 // the end of the file and reports it once.
 //
-// Threads: every operation on the user-interface thread; GetConnectedVideoInfo and MediaTime
-// also on the graph's streaming thread (the grabber is released only after the graph has
-// stopped, and the segment start changes only while it is stopped or about to start); the
-// event thread waits on the graph's events. The thread lock guards the event thread's handle
-// and its decision to end against Run and Seek starting one; the graph lock serializes Seek.
-// Lock order: graph lock, then thread lock. Teardown ends the event thread and waits for it
-// before the graph's interfaces go.
+// Threads: every operation on the player's own thread (the player's calls wait for the graph,
+// which the window's thread must not); GetConnectedVideoInfo, MediaTime and NoteFrameShown also
+// on the graph's streaming thread (the grabber is released only after the graph has stopped,
+// and the segment start changes only while it is stopped or about to start); the event thread
+// waits on the graph's events. The thread lock guards the event thread's handle and its decision
+// to end against Run and Seek starting one; the graph lock serializes the operations (but
+// GetConnectedVideoInfo, MediaTime and NoteFrameShown, which the streaming thread calls while an
+// operation under it may wait for that thread), so that a teardown of another thread (a test's,
+// the process's end) never meets one of the player's thread half done. Lock order: graph lock,
+// then thread lock. Teardown ends the event thread and waits for it, then takes the graph
+// out of the running object table, before the graph's interfaces go.
 class PlaybackGraph {
 public:
     PlaybackGraph() = default;
@@ -39,8 +43,10 @@ public:
     // failure of the video chain (the graph, the source, the grabber, the null renderer) or of
     // the pause. The player hears the connected type before it returns.
     HRESULT Open(const wchar_t* path);
-    // 1 when a graph can run or pause, else 0 (nothing done). A run waits, bounded, until the
-    // graph's pause is complete: its clock starts with the first frame shown.
+    // 1 when a graph can run or pause, else 0 (nothing done). A run after an open or a move
+    // waits, bounded, until the place's first frame has been handed to the player, so that the
+    // clock starts with that frame shown; -1 when none came within the bound (the graph is left
+    // paused).
     int Run();
     int Pause();
     // Stops, rewinds to 0 and lets the control go: until the next Open, Run and Pause do
@@ -50,6 +56,8 @@ public:
     // renderer, else 0.
     int SetVolume(int level);
     int GetDuration(LONGLONG* duration);
+    // 1, 0 without seeking; -1 when a running graph's frame of the place did not come within the
+    // bound of a run (it is left paused).
     int Seek(LONGLONG position);
     LONGLONG GetPosition();
     int SetRate(double rate);
@@ -61,6 +69,8 @@ public:
     // The position in the file, in seconds, of a frame of the given sample time: after a seek
     // the graph's sample times count from the new position.
     double MediaTime(double sampleTime) const;
+    // A frame has been handed to the player: a run waiting for the place's first frame goes on.
+    void NoteFrameShown();
 
     CPalySampleGrabberCB& GrabberCallback() { return m_grabberCallback; }
 
@@ -79,8 +89,9 @@ private:
     // inserts, whose sound pin stays free.
     HRESULT ConnectFreeSoundPin();
     void RemoveDownstream(IBaseFilter* filter);
-    // Waits, at most kPauseWaitMilliseconds, until every filter has completed its pause.
-    void WaitUntilPaused();
+    // Whether a frame was handed to the player since the last open or move, waiting for one at
+    // most kFirstFrameWaitMilliseconds.
+    bool WaitForFirstFrame();
     void StartEventThreadIfNone();
     void EndEventThread();
     static DWORD WINAPI EventThread(void* self);
@@ -106,6 +117,13 @@ private:
     std::atomic<LONGLONG> m_segmentStart{0};
     std::atomic<LONG> m_eventThreadsStarted{0};
     std::atomic<LONG> m_eventThreadsEnded{0};
+    // Set once a frame has been handed to the player since the graph was last paused from a
+    // stop (an open or a move); manual reset.
+    KernelHandle m_frameShown{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    // The graph's entry in the running object table, taken out at teardown: the entry keeps the
+    // graph manager alive, with a thread and dozens of handles of its own.
+    DWORD m_rotCookie = 0;
+    bool m_inRot = false;
     CriticalSection m_graphLock;
     CriticalSection m_threadLock;
 };

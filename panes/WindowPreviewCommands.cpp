@@ -248,9 +248,11 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
             m_recording = false;
         }
         // A picture whose open, import or export answered S_OK while it waited for the canvas, and
-        // then failed: told as one that failed at once.
+        // then failed, or a clip the player could not open or play: told as one that failed at
+        // once, and nothing of it is left to play.
         if (argument == NotifyPictureNotShown && canvas != nullptr && lParam != 0) {
             canvas->ClearSource();
+            TakeFileControlsAway(parent);
             SendOpenFileTip(canvas, *reinterpret_cast<const std::wstring*>(lParam), false);
         }
         if (argument == NotifyImportNotPlaced && canvas != nullptr && lParam != 0) {
@@ -352,9 +354,9 @@ HRESULT WindowPreview::OpenFile(HWND owner)
     ICanvasObject* canvas = ActiveCanvas();
     if (IsMovieFile(path)) {
         // The file before goes now, as the player closes it, and not once this one is open,
-        // which can take seconds: the bottom bar takes its controls away, as it does for a
-        // picture, and shows that before the open holds this thread. The controls of this file
-        // come with its length once it is open.
+        // which can take seconds on the player's thread: the bottom bar takes its controls away,
+        // as it does for a picture. The controls of this file come with its length once it is
+        // open; a failure to open or play it comes as NotifyPictureNotShown.
         TakeFileControlsAway(owner);
         if (player != nullptr) {
             hr = player->OpenMedia(path);

@@ -310,7 +310,7 @@ PicturePlace Journey::ShowBoard()
     return page;
 }
 
-std::string Journey::OpenInPlayback(const fs::path& file)
+std::string Journey::OpenInPlayback(const fs::path& file, const std::function<void()>& beforeOk)
 {
     std::error_code error;
     fs::create_directories(SaveFolder(), error);
@@ -335,6 +335,9 @@ std::string Journey::OpenInPlayback(const fs::path& file)
     }
     Type(file.filename().wstring());
     Keep(ScreenOf(open), L"open");
+    if (beforeOk) {
+        beforeOk();
+    }
     Press(VK_RETURN);
     if (!WaitUntil([&] { return !IsWindow(open) || !IsWindowVisible(open); }, 30000)) {
         return "the open dialog stays";

@@ -122,8 +122,8 @@ public:
     // Puts a copy of the file into the save folder, where the open dialog starts, chooses
     // playback mode unless the open-file button shows already, and opens the file with that
     // button through the system's open dialog. What went wrong; empty once the dialog took the
-    // file.
-    std::string OpenInPlayback(const std::filesystem::path& file);
+    // file. The moment, when given, runs just before the dialog's OK.
+    std::string OpenInPlayback(const std::filesystem::path& file, const std::function<void()>& beforeOk = {});
 
     // Closes the program with its close box; its exit code, or nothing when it did not end.
     std::optional<DWORD> Close();

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/Journey.h"
+#include "app/tests/MachineLoad.h"
 #include "app/tests/TopBarTip.h"
+#include "app/tests/WindowThreadProbe.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 
 namespace QuillmarkTest {
@@ -725,6 +727,179 @@ INSTANTIATE_TEST_SUITE_P(NumberedClips, PlaybackFromTheStart,
                                          NumberedClip{L"numbered-sound.mpg", "MpgWithSound"},
                                          NumberedClip{L"numbered-silent.mpg", "MpgSilent"}),
                          [](const testing::TestParamInfo<NumberedClip>& info) { return std::string(info.param.name); });
+
+
+// The coloured clips (app/tests/CMakeLists.txt): 6 s of 640x360, the first second plain red, the
+// second plain green, then a test pattern.
+std::filesystem::path ColouredClip(const wchar_t* file)
+{
+    return MovingBarClip().parent_path() / file;
+}
+
+// What the middle of the pane shows: 'r' the first second's red, 'g' the second's green, 'o'
+// anything else (black, the test pattern).
+char ColourInTheMiddle(const Screenshot& shot)
+{
+    const int x = shot.Width() / 2;
+    const int y = shot.Height() / 2;
+    int red = 0;
+    int green = 0;
+    for (int dy = -8; dy <= 8; dy += 4) {
+        for (int dx = -8; dx <= 8; dx += 4) {
+            const uint32_t rgb = shot.Pixel(x + dx, y + dy);
+            red += ColorNear(rgb, 0xFF0000, 70) ? 1 : 0;
+            green += ColorNear(rgb, 0x00FF00, 70) ? 1 : 0;
+        }
+    }
+    return red == 25 ? 'r' : green == 25 ? 'g' : 'o';
+}
+
+// When, in ms from the start, the pane first showed the red, the green after it and something
+// else after the green; -1 for what did not show within the bound.
+struct ColoursSeen {
+    long red = -1;
+    long green = -1;
+    long after = -1;
+    Screenshot redShot;
+    Screenshot greenShot;
+    // Each change of what the middle showed: its letter and when.
+    std::string trail;
+
+    std::string Described() const
+    {
+        return "red at " + std::to_string(red) + " ms, green at " + std::to_string(green) + " ms, the rest at " +
+               std::to_string(after) + " ms (" + trail + ")";
+    }
+};
+
+ColoursSeen WatchTheColours(const Journey& journey, DWORD start, DWORD bound = 30000)
+{
+    ColoursSeen seen;
+    char last = 0;
+    while (GetTickCount() - start < bound && seen.after < 0) {
+        const Screenshot shot = journey.Canvas();
+        const long at = static_cast<long>(GetTickCount() - start);
+        const char colour = ColourInTheMiddle(shot);
+        if (colour != last) {
+            seen.trail += std::string(seen.trail.empty() ? "" : " ") + colour + "@" + std::to_string(at);
+            last = colour;
+        }
+        if (colour == 'r' && seen.red < 0) {
+            seen.red = at;
+            seen.redShot = shot;
+        } else if (colour == 'g' && seen.red >= 0 && seen.green < 0) {
+            seen.green = at;
+            seen.greenShot = shot;
+        } else if (colour == 'o' && seen.green >= 0) {
+            seen.after = at;
+        }
+    }
+    return seen;
+}
+
+// The window's thread answers throughout, and the clip's first second shows red soon after it was
+// asked for and for about a second, then its second second green: the window's thread is judged
+// against 150 ms and the colours' times on an idle machine only, their order always.
+void ExpectTheColoursInTime(Journey& journey, WindowThreadProbe& probe, MachineLoad& load, const ColoursSeen& seen,
+                            const std::string& what)
+{
+    const long long longest = probe.TakeLongest();
+    load.Measure();
+    std::cout << "[figures] " << what << ": the window's thread answered within " << longest << " ms at longest; "
+              << seen.Described() << " (" << load.Text() << ")" << std::endl;
+    if (seen.redShot.Width() > 0) {
+        journey.Keep(seen.redShot, std::wstring(what.begin(), what.end()) + L"-red");
+    }
+    if (seen.greenShot.Width() > 0) {
+        journey.Keep(seen.greenShot, std::wstring(what.begin(), what.end()) + L"-green");
+    }
+    ASSERT_GE(seen.red, 0) << what << ": the clip's red first second never showed; " << seen.Described();
+    ASSERT_GT(seen.green, seen.red) << what << ": its green second never followed; " << seen.Described();
+    EXPECT_GT(seen.after, seen.green) << what << ": the rest never followed the green; " << seen.Described();
+    if (!load.Idle()) {
+        return;
+    }
+    EXPECT_LE(longest, 150) << what << ": the window's thread was held (" << load.Text() << ")";
+    EXPECT_LE(seen.red, 1500) << what << ": the red showed late (" << load.Text() << ")";
+    EXPECT_GE(seen.green - seen.red, 600) << what << ": the red lasted too little (" << load.Text() << ")";
+    EXPECT_LE(seen.green - seen.red, 1800) << what << ": the red stood still (" << load.Text() << ")";
+    if (seen.after > 0) {
+        EXPECT_GE(seen.after - seen.green, 600) << what << ": the green lasted too little (" << load.Text() << ")";
+        EXPECT_LE(seen.after - seen.green, 1800) << what << ": the green stood still (" << load.Text() << ")";
+    }
+}
+
+// A person opens clips with the player's own button and dialog, plays one again after its end,
+// opens the next after it, and moves the slider back to the start while one plays. The window's
+// thread answers throughout (the player waits for the graph on a thread of its own), and each time
+// the clip shows its first second as it plays, for about a second, soon after it was asked for:
+// a clip's clock starts with its first frame shown.
+TEST(PlaybackJourney, ClipsOpenPlayAgainAndMoveWithoutHoldingTheWindowAndShowTheirFirstSecond)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    WindowThreadProbe probe(journey.Main(), 2);
+
+    // Opened: from the dialog's OK on.
+    {
+        MachineLoad load;
+        DWORD ok = 0;
+        ASSERT_EQ("", journey.OpenInPlayback(ColouredClip(L"coloured-sound.wmv"), [&] {
+            probe.TakeLongest();
+            load = MachineLoad();
+            ok = GetTickCount();
+        }));
+        const ColoursSeen seen = WatchTheColours(journey, ok);
+        ExpectTheColoursInTime(journey, probe, load, seen, "opened");
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+    }
+    HWND play = nullptr;
+    HWND volume = nullptr;
+    ASSERT_TRUE(Journey::WaitUntil(
+        [&] { return (play = journey.Control(L"Play / Pause")) != nullptr && (volume = journey.Control(L"Volume")); },
+        20000));
+    const HWND slider = PositionSlider(GetParent(volume));
+    ASSERT_TRUE(slider != nullptr);
+    // Played again after its end, which shows its start, paused.
+    ASSERT_TRUE(Journey::WaitUntil([&] { return ColourInTheMiddle(journey.Canvas()) == 'r'; }, 30000))
+        << "after its end the clip does not show its start";
+    {
+        probe.TakeLongest();
+        MachineLoad load;
+        journey.ClickAt(Journey::MiddleOf(play));
+        const ColoursSeen seen = WatchTheColours(journey, GetTickCount());
+        ExpectTheColoursInTime(journey, probe, load, seen, "played-again");
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+    }
+    // The next clip, opened after the first was played and played again, and the one after.
+    for (const wchar_t* next : {L"coloured-sound.mpg", L"coloured-silent.wmv"}) {
+        MachineLoad load;
+        DWORD ok = 0;
+        ASSERT_EQ("", journey.OpenInPlayback(ColouredClip(next), [&] {
+            probe.TakeLongest();
+            load = MachineLoad();
+            ok = GetTickCount();
+        }));
+        const ColoursSeen seen = WatchTheColours(journey, ok);
+        const std::wstring name(next);
+        ExpectTheColoursInTime(journey, probe, load, seen, "next-" + std::string(name.begin(), name.end()));
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+    }
+    // The slider pressed and let go at its start while the .wmv plays its test pattern. (Wine's
+    // MPEG-1 splitter moves by the stream's bit rate: in the coloured .mpg, whose plain seconds
+    // take a few bytes a frame, a move to its start lands in its second second.)
+    {
+        probe.TakeLongest();
+        MachineLoad load;
+        RECT track{};
+        GetWindowRect(slider, &track);
+        journey.ClickAt(POINT{track.left + (track.bottom - track.top) + 1, (track.top + track.bottom) / 2});
+        const ColoursSeen seen = WatchTheColours(journey, GetTickCount());
+        journey.Keep(journey.ScreenOf(journey.Main()), L"moved-to-the-start-window");
+        ExpectTheColoursInTime(journey, probe, load, seen, "moved-to-the-start");
+    }
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
+}
 
 } // namespace
 } // namespace QuillmarkTest

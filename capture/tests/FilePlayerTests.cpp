@@ -11,7 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +97,82 @@ const PlaybackFunctions kFakeFunctions = {
     [] { return 0; },
     [](int) { return 0; },
     [](LONGLONG) { return 0; },
+};
+
+// A play callback between Wine's graph and the player that hands each frame on only once the
+// test has let frames go: while it holds the first, the graph's pause cannot complete. It keeps
+// the number of every numbered frame it hands on.
+//
+// Threads: frames on the graph's streaming thread, the type on the player's thread, the end on
+// the graph's event thread; the test lets go and reads. One lock over the numbers.
+class HeldDelivery final : public IVantrixPlayCallback {
+public:
+    HeldDelivery()
+        : m_letGo(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_holding(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == __uuidof(IVantrixPlayCallback)) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_references)); }
+    HRESULT STDMETHODCALLTYPE OnMediaType(GUID subtype, int width, int height) override
+    {
+        return player->OnMediaType(subtype, width, height);
+    }
+    HRESULT STDMETHODCALLTYPE OnEndOfStream() override { return player->OnEndOfStream(); }
+    HRESULT STDMETHODCALLTYPE OnSample(BYTE* buffer, long length, int width, int height, GUID subtype,
+                                       double time) override
+    {
+        SetEvent(m_holding.Get());
+        WaitForSingleObject(m_letGo.Get(), INFINITE);
+        if (buffer != nullptr && length >= width * std::abs(height) * 4) {
+            const int number = Capture::NumberOfFrame(reinterpret_cast<const std::uint32_t*>(buffer), width,
+                                                      std::abs(height));
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_numbers.push_back(number);
+        }
+        return player->OnSample(buffer, length, width, height, subtype, time);
+    }
+
+    void LetGo() { SetEvent(m_letGo.Get()); }
+    HANDLE LetGoEvent() const { return m_letGo.Get(); }
+    // Signalled once a frame came to the hold.
+    HANDLE HoldingEvent() const { return m_holding.Get(); }
+    std::vector<int> Numbers()
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_numbers;
+    }
+
+    IVantrixPlayCallback* player = nullptr;
+
+private:
+    LONG m_references = 1;
+    Quillmark::KernelHandle m_letGo;
+    Quillmark::KernelHandle m_holding;
+    std::mutex m_lock;
+    std::vector<int> m_numbers;
+};
+HeldDelivery* g_held = nullptr;
+
+// Wine's graph, its frames going through the held delivery of the test.
+const PlaybackFunctions kHeldFunctions = {
+    [](IVantrixPlayCallback* player) {
+        g_held->player = player;
+        return Quillmark::SetPlayCallback(g_held);
+    },
+    &Quillmark::OpenPlaybackFile, &Quillmark::GetPlaybackDuration, &Quillmark::RunPlayback,
+    &Quillmark::PausePlayback,    &Quillmark::StopPlayback,        &Quillmark::SetPlaybackVolume,
+    &Quillmark::SeekPlayback,
 };
 
 // The .avi's frames as its file holds them, every other one without its Huffman tables (as
@@ -199,6 +277,7 @@ protected:
         m_window->PaintThrough(nullptr);
         if (m_player) {
             m_player->Stop();
+            DShowPlayProbe::Settle(*m_player.Get());
             m_player->ReleaseCallbacks();
             m_player = nullptr;
         }
@@ -208,6 +287,9 @@ protected:
     }
 
     DrawDevice& Canvas() { return CPreviewProbe::Canvas(*m_player.Get()); }
+
+    // Whether the player's thread has done what was asked of it, within a minute.
+    bool Settled() { return DShowPlayProbe::Settle(*m_player.Get()); }
 
     // Pumps until a notification of that code arrived, at most the time given.
     bool WaitFor(NotifyCode code, DWORD milliseconds)
@@ -306,6 +388,7 @@ TEST_F(FilePlayerTest, PlaysTheWmvUprightWithItsTimesToOneEnd)
     Create();
     m_window->Forget();
     ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
+    ASSERT_TRUE(Settled());
     const std::vector<Notification> duration = m_window->Received(NotifyDuration);
     ASSERT_EQ(1u, duration.size());
     EXPECT_EQ(L"00:00:03", Text(duration[0]));
@@ -374,11 +457,14 @@ TEST_F(FilePlayerTest, PressPausesAndReleaseRunsOnlyWhatWasPlaying)
         SCOPED_TRACE(path(name).string());
         Create();
         ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(name).wstring()));
+        ASSERT_TRUE(Settled());
         EXPECT_EQ(State_Running, GraphState());
         m_window->Forget();
         m_player->Seek(0, 300);
+        ASSERT_TRUE(Settled());
         EXPECT_EQ(State_Paused, GraphState());
         m_player->Seek(2, 400);
+        ASSERT_TRUE(Settled());
         EXPECT_EQ(State_Paused, GraphState());
         // While the slider is held, frames post no times: the last is the drag's.
         const std::vector<Notification> times = m_window->Received(NotifyPlaybackTime);
@@ -386,6 +472,7 @@ TEST_F(FilePlayerTest, PressPausesAndReleaseRunsOnlyWhatWasPlaying)
         EXPECT_EQ(L"00:00:01", Text(times.back()));
         const ULONGLONG released = GetTickCount64();
         m_player->Seek(1, 500);
+        ASSERT_TRUE(Settled());
         EXPECT_EQ(State_Running, GraphState());
         // From 1.5 s on, however long the release and this reading took.
         const double position = Quillmark::GetPlaybackPosition() / 1e7;
@@ -395,6 +482,7 @@ TEST_F(FilePlayerTest, PressPausesAndReleaseRunsOnlyWhatWasPlaying)
         m_player->Pause();
         m_player->Seek(0, 200);
         m_player->Seek(1, 200);
+        ASSERT_TRUE(Settled());
         EXPECT_EQ(State_Paused, GraphState());
         Close();
     }
@@ -417,6 +505,7 @@ TEST_F(FilePlayerTest, AfterTheEndPlayRunsOnceMoreToOneEndFromTheStartOrWhereThe
         m_window->Forget();
         ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
         ASSERT_TRUE(WaitFor(NotifyEndOfStream, 60000));
+        ASSERT_TRUE(Settled());
         LONGLONG duration = 0;
         Quillmark::GetPlaybackDuration(&duration);
         // The seek of an ended graph runs it a moment before it pauses: its frames count too.
@@ -424,11 +513,13 @@ TEST_F(FilePlayerTest, AfterTheEndPlayRunsOnceMoreToOneEndFromTheStartOrWhereThe
         LONGLONG restart = 0;
         if (replay.seekPermille >= 0) {
             m_player->Seek(1, replay.seekPermille);
+            ASSERT_TRUE(Settled());
             EXPECT_EQ(State_Paused, GraphState());
             restart = duration * replay.seekPermille / 1000;
         }
         const ULONGLONG played = GetTickCount64();
         m_player->Play();
+        ASSERT_TRUE(Settled());
         // From the restart on, however long the play and this reading took.
         const LONGLONG resumed = Quillmark::GetPlaybackPosition();
         EXPECT_GE(resumed, restart - 2'000'000);
@@ -466,6 +557,7 @@ TEST_F(FilePlayerTest, OpeningAFileWhileAnotherPlaysTellsOfTheNewOneAndNoEndOfTh
     ASSERT_TRUE(WaitFor(NotifyPlaybackPosition, 30000)) << "the first file does not play";
     m_window->Forget();
     ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.wmv").wstring()));
+    ASSERT_TRUE(Settled());
     m_window->TakePosted();
     std::vector<NotifyCode> told;
     for (const Notification& notification : m_window->Notifications()) {
@@ -482,7 +574,7 @@ TEST_F(FilePlayerTest, OpeningAFileWhileAnotherPlaysTellsOfTheNewOneAndNoEndOfTh
     EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
 }
 
-TEST_F(FilePlayerTest, FilesThatCannotPlayPostNothingAndIgnoreLaterFrames)
+TEST_F(FilePlayerTest, FilesThatCannotPlayAreToldWithTheirPathAloneAndIgnoreLaterFrames)
 {
     Create();
     Testing::TemporaryFolder folder;
@@ -492,14 +584,17 @@ TEST_F(FilePlayerTest, FilesThatCannotPlayPostNothingAndIgnoreLaterFrames)
     for (const path& file : {text, Clip(L"clip.avi")}) {
         SCOPED_TRACE(file.string());
         m_window->Forget();
-        EXPECT_EQ(E_FAIL, m_player->OpenMedia(file.wstring()));
+        EXPECT_EQ(S_OK, m_player->OpenMedia(file.wstring()));
+        ASSERT_TRUE(Settled());
         std::vector<uint32_t> frame(64 * 48, 0xFF00FF00u);
         m_player->OnSample(reinterpret_cast<BYTE*>(frame.data()), static_cast<long>(frame.size() * 4), 64, 48,
                            MEDIASUBTYPE_RGB32, 1.0);
         Testing::PumpMessagesFor(200);
-        EXPECT_TRUE(m_window->Received(NotifyCode{}).empty());
         m_window->TakePosted();
-        EXPECT_TRUE(m_window->Notifications().empty()) << "first code " << m_window->Notifications().front().code;
+        const std::vector<Notification> told = m_window->Notifications();
+        ASSERT_EQ(1u, told.size()) << "first code " << (told.empty() ? -1 : static_cast<int>(told.front().code));
+        EXPECT_EQ(NotifyPictureNotShown, told[0].code);
+        EXPECT_EQ(file.wstring(), told[0].tip);
         UINT32 width = 0;
         UINT32 height = 0;
         const std::vector<uint32_t> kept = Probe::KeptFrame(Canvas(), &width, &height);
@@ -515,10 +610,12 @@ TEST_F(FilePlayerTest, AStoredVolumeOutsideTheSlidersRangeIsClamped)
         ASSERT_EQ(ERROR_SUCCESS, Quillmark::WriteRegistryDword(L"VolumeValue", static_cast<DWORD>(stored)));
         Create();
         ASSERT_EQ(S_OK, m_player->OpenMedia(Clip(L"clip.mpg").wstring()));
+        ASSERT_TRUE(Settled());
         long volume = 1;
         ASSERT_TRUE(PlaybackGraphProbe::GetVolume(Quillmark::ProcessPlaybackGraph(), &volume));
         EXPECT_EQ(Quillmark::PlaybackVolume(stored), volume);
         EXPECT_EQ(S_OK, m_player->SetVolume(7));
+        ASSERT_TRUE(Settled());
         ASSERT_TRUE(PlaybackGraphProbe::GetVolume(Quillmark::ProcessPlaybackGraph(), &volume));
         EXPECT_EQ(-9017, volume);
         DWORD kept = 0;
@@ -534,6 +631,7 @@ TEST_F(FilePlayerTest, AviFramesThroughTheSeamAreDrawnLikeFfmpegDecodesThem)
     Create(&kFakeFunctions);
     m_window->Forget();
     ASSERT_EQ(S_OK, m_player->OpenMedia(L"C:\\media\\clip.AVI"));
+    ASSERT_TRUE(Settled());
     EXPECT_EQ(L"240p", Text(m_window->Received(NotifyVideoHeight).at(0)));
     EXPECT_EQ(2u, DShowPlayProbe::FreeFrameBuffers(*m_player.Get()));
     const AviFrames& frames = Frames();
@@ -634,6 +732,7 @@ TEST_F(FilePlayerTest, OpeningAnotherFileAndDestroyingThePlayerLeaveNoDecodeThre
     g_fake = {};
     Create(&kFakeFunctions);
     ASSERT_EQ(S_OK, m_player->OpenMedia(L"first.avi"));
+    ASSERT_TRUE(Settled());
     std::atomic<bool> stop{false};
     const AviFrames& frames = Frames();
     std::thread graph([&] {
@@ -655,6 +754,7 @@ TEST_F(FilePlayerTest, OpeningAnotherFileAndDestroyingThePlayerLeaveNoDecodeThre
     const Quillmark::KernelHandle first = decodeThread();
     ASSERT_TRUE(first);
     ASSERT_EQ(S_OK, m_player->OpenMedia(L"second.avi"));
+    ASSERT_TRUE(Settled());
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.Get(), 0)) << "the first file's decode thread lives on";
     const Quillmark::KernelHandle second = decodeThread();
     ASSERT_TRUE(second);
@@ -672,6 +772,7 @@ TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindOrShortIsNotDrawnAndTheNextIs
 {
     CreateOnRgbFrames();
     ASSERT_EQ(S_OK, m_player->OpenMedia(L"paced.wmv"));
+    ASSERT_TRUE(Settled());
     const struct {
         uint32_t colour;
         double time;
@@ -701,9 +802,9 @@ TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindOrShortIsNotDrawnAndTheNextIs
     EXPECT_EQ(0xFFFFFF00u, Probe::KeptFrame(Canvas(), &width, &height).at(0));
 }
 
-// The open of the next file, which can take seconds with the thread that opens it taking no
-// message, finds nothing of the file before on the screen, whether it opens or not: the canvas
-// shows its page from the moment the open begins.
+// The open of the next file, which can take seconds on the player's thread, finds nothing of the
+// file before on the screen, whether it opens or not: the canvas shows its page from the moment
+// the open begins.
 TEST_F(FilePlayerTest, TheFileBeforeIsGoneFromTheScreenWhileTheNextOneOpens)
 {
     CreateOnRgbFrames();
@@ -713,6 +814,9 @@ TEST_F(FilePlayerTest, TheFileBeforeIsGoneFromTheScreenWhileTheNextOneOpens)
         g_fake.opens = true;
         g_fake.opening = nullptr;
         ASSERT_EQ(S_OK, m_player->OpenMedia(L"before.wmv"));
+        ASSERT_TRUE(Settled());
+        // The window's thread lays the canvas out for the file's size, told on the player's thread.
+        Testing::PumpMessagesFor(200);
         std::vector<uint32_t> green(64 * 48, 0xFF00FF00u);
         m_player->OnSample(reinterpret_cast<BYTE*>(green.data()), static_cast<long>(green.size() * 4), 64, 48,
                            MEDIASUBTYPE_RGB32, 0.0);
@@ -720,7 +824,7 @@ TEST_F(FilePlayerTest, TheFileBeforeIsGoneFromTheScreenWhileTheNextOneOpens)
         ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return Testing::ColorNear(0x00FF00, shown(), 12); }, 30000))
             << "the file before does not show";
 
-        // The opening thread takes no message: the screen shows what was drawn without it.
+        // The screen while the player's thread opens the file.
         Testing::Screenshot duringTheOpen;
         g_fake.opens = opens;
         g_fake.opening = [&] {
@@ -730,7 +834,11 @@ TEST_F(FilePlayerTest, TheFileBeforeIsGoneFromTheScreenWhileTheNextOneOpens)
             Sleep(250);
             duringTheOpen = Testing::Screenshot::OfClientArea(m_window->Handle());
         };
-        EXPECT_EQ(opens ? S_OK : E_FAIL, m_player->OpenMedia(L"next.wmv"));
+        // The window's thread goes on taking its messages meanwhile, as the program's does.
+        m_window->Forget();
+        EXPECT_EQ(S_OK, m_player->OpenMedia(L"next.wmv"));
+        ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return DShowPlayProbe::Settle(*m_player.Get(), 0); }, 60000));
+        EXPECT_EQ(opens ? 0u : 1u, m_window->Received(NotifyPictureNotShown).size());
         ASSERT_FALSE(duringTheOpen.Empty());
         ExpectColor(duringTheOpen, 320, 240, 0x000000);
         ExpectColor(duringTheOpen, 40, 40, 0x000000);
@@ -756,9 +864,196 @@ TEST_F(FilePlayerTest, RoundsOfOpeningSeekingAndStoppingEndEveryThread)
         Testing::PumpMessagesFor(round % 4 * 40);
         m_player->Stop();
     }
+    ASSERT_TRUE(Settled());
     graph.Teardown();
     EXPECT_FALSE(PlaybackGraphProbe::HoldsEventThread(graph));
     EXPECT_EQ(PlaybackGraphProbe::EventThreadsStarted(graph), PlaybackGraphProbe::EventThreadsEnded(graph));
+}
+
+// What Wine itself leaves of every graph of the player's filters for these clips, each filter let
+// go to its last reference (measured with graphs built, run, stopped and let go whole, apart from
+// the player): 37 to 38 handles, and one thread of every graph that ran with an audio renderer.
+// Measured in this process its graphs' runs were seen to hang after other graphs had played here.
+constexpr int kWinesHandlesOfAGraph = 38;
+constexpr int kWinesThreadsOfAGraphWithSound = 1;
+
+// Forty opens of a clip, with its sound and without, each played until it runs: once the next has
+// taken its place nothing of it stays but what Wine itself leaves of every graph. A clip without
+// sound plays without the audio renderer, which would leave Wine's thread too.
+TEST_F(FilePlayerTest, FortyOpensLeaveNothingBehindButWhatWineLeavesOfEveryGraph)
+{
+    Create();
+    const auto openAndRun = [&](const wchar_t* name) {
+        m_window->Forget();
+        m_player->OpenMedia(Clip(name).wstring());
+        return Settled() && WaitFor(NotifyPlaying, 30000);
+    };
+    for (const wchar_t* name : {L"clip.wmv", L"clip-silent.wmv", L"clip.wmv", L"clip-silent.wmv"}) {
+        ASSERT_TRUE(openAndRun(name)) << path(name).string() << " does not play";
+    }
+    Testing::PumpMessagesFor(3000);
+    const Capture::ProcessCounts before = Capture::CountProcessHandlesAndThreads();
+    for (int open = 0; open < 40; ++open) {
+        const wchar_t* name = open % 2 == 0 ? L"clip.wmv" : L"clip-silent.wmv";
+        ASSERT_TRUE(openAndRun(name)) << "open " << open << " of " << path(name).string();
+    }
+    Testing::PumpMessagesFor(3000);
+    const Capture::ProcessCounts after = Capture::CountProcessHandlesAndThreads();
+    const int winesHandles = 40 * kWinesHandlesOfAGraph;
+    const int winesThreads = 20 * kWinesThreadsOfAGraphWithSound;
+    std::cout << "[figures] 40 opens: handles " << before.handles << " -> " << after.handles << ", threads "
+              << before.threads << " -> " << after.threads << "; Wine's share " << winesHandles << " handles, "
+              << winesThreads << " threads" << std::endl;
+    EXPECT_LE(after.handles - before.handles, winesHandles + 20) << "handles left by 40 opens";
+    EXPECT_LE(after.threads - before.threads, winesThreads + 2) << "threads left by 40 opens";
+}
+
+// Six quick moves of the slider while a clip plays, the last to its start's second, show the last
+// place's frame and play on from it, in every round, in every format that plays: .wmv, .mpg with
+// B-frames and .mp4 with B-frames. Every other move goes to the clip's second half, from which the
+// clip never plays back to its first second, and the clip has played well past its first second
+// before each round.
+//
+// Opt-in (QUILLMARK_LONG_SWEEPS, about two minutes): the player before its moves went to a thread of
+// its own passed it too here, 20 rounds of each clip, so it guards the moves' coalescing only.
+TEST_F(FilePlayerTest, SixQuickMovesWhilePlayingShowTheLastPlacesFrame)
+{
+    if (std::getenv("QUILLMARK_LONG_SWEEPS") == nullptr) {
+        GTEST_SKIP() << "a long sweep: set QUILLMARK_LONG_SWEEPS";
+    }
+    const int rounds = 20;
+    // 0.6 s of a 6 s clip of 25 frames a second.
+    constexpr int kLastPlace = 100;
+    constexpr int kLastFrame = 15;
+    for (const wchar_t* name : {L"numbered.wmv", L"numbered-bframes.mpg", L"numbered.mp4"}) {
+        SCOPED_TRACE(path(name).string());
+        Create();
+        m_window->Forget();
+        m_player->OpenMedia(Clip(name).wstring());
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(WaitFor(NotifyPlaying, 30000)) << "the clip does not play";
+        int shown = -1;
+        const auto keptNumber = [&] {
+            UINT32 width = 0;
+            UINT32 height = 0;
+            const std::vector<uint32_t> kept = Probe::KeptFrame(Canvas(), &width, &height);
+            return kept.size() == static_cast<std::size_t>(width) * height
+                       ? Capture::NumberOfFrame(kept.data(), static_cast<int>(width), static_cast<int>(height))
+                       : -1;
+        };
+        int failed = 0;
+        for (int round = 0; round < rounds; ++round) {
+            // Well past the first second, the clip playing.
+            if (!Testing::PumpMessagesUntil([&] { return (shown = keptNumber()) >= 2 * kLastFrame + 10; }, 30000)) {
+                m_player->Seek(0, 500);
+                m_player->Seek(1, 500);
+                ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return (shown = keptNumber()) >= 40; }, 30000))
+                    << "round " << round << ": the clip does not play on, frame " << shown << " shows";
+            }
+            for (int move = 0; move < 5; ++move) {
+                const int place = 500 + (round * 5 + move) * 97 % 450;
+                m_player->Seek(0, place);
+                m_player->Seek(1, place);
+            }
+            m_player->Seek(0, kLastPlace);
+            m_player->Seek(1, kLastPlace);
+            const bool there = Testing::PumpMessagesUntil(
+                [&] {
+                    shown = keptNumber();
+                    return shown >= kLastFrame - 1 && shown <= kLastFrame + 12;
+                },
+                20000);
+            if (!there) {
+                ++failed;
+                ADD_FAILURE() << "round " << round << ": frame " << shown << " shows, the last place is frame "
+                              << kLastFrame;
+            }
+        }
+        EXPECT_EQ(0, failed) << "of " << rounds << " rounds";
+        Close();
+    }
+}
+
+// The graph's pause cannot complete while the clip's first frame is held on its way to the
+// player: the open, the play and a move of the slider while it plays return all the same, before
+// the frame goes on (a bound of a minute lets it go otherwise, and says so). Once it goes on, the
+// clip runs from the move's place, the start: every frame comes in order and every second of the
+// clip is told, none passed over as late.
+TEST_F(FilePlayerTest, OpenPlayAndMoveReturnWhileThePauseIsHeldAndTheClipThenRunsFromItsFirstFrame)
+{
+    // It outlives the test: the graph lets it go only as the test ends.
+    static HeldDelivery held;
+    g_held = &held;
+    Create(&kHeldFunctions);
+    std::atomic<bool> letGoByTheBound{false};
+    std::thread bound([&] {
+        if (WaitForSingleObject(held.LetGoEvent(), 60000) == WAIT_TIMEOUT) {
+            letGoByTheBound = true;
+            held.LetGo();
+        }
+    });
+    m_window->Forget();
+    EXPECT_EQ(S_OK, m_player->OpenMedia(Clip(L"numbered.wmv").wstring()));
+    EXPECT_EQ(S_OK, m_player->Play());
+    EXPECT_EQ(S_OK, m_player->Seek(0, 0));
+    EXPECT_EQ(S_OK, m_player->Seek(1, 0));
+    const bool returnedWhileHeld = !letGoByTheBound;
+    const bool frameCame = WaitForSingleObject(held.HoldingEvent(), 60000) == WAIT_OBJECT_0;
+    held.LetGo();
+    bound.join();
+    EXPECT_TRUE(returnedWhileHeld) << "the calls waited until the bound let the held frame go";
+    ASSERT_TRUE(frameCame) << "no frame of the clip came";
+
+    ASSERT_TRUE(WaitFor(NotifyEndOfStream, 60000)) << "the clip did not play to its end";
+    EXPECT_TRUE(m_window->Received(NotifyPictureNotShown).empty()) << "the clip was told as one that cannot play";
+    // The frames from the move's first on: 0, 1, 2 ... to the last of the clip's 150.
+    const std::vector<int> numbers = held.Numbers();
+    const auto start = std::find(numbers.rbegin(), numbers.rend(), 0);
+    ASSERT_NE(numbers.rend(), start) << "the start's frame never came";
+    const std::vector<int> run(numbers.rbegin(), start + 1);
+    std::string described;
+    for (const int number : numbers) {
+        described += std::to_string(number) + " ";
+    }
+    std::vector<int> fromTheStart(run.rbegin(), run.rend());
+    ASSERT_GE(fromTheStart.size(), 148u) << described;
+    for (std::size_t i = 0; i < fromTheStart.size(); ++i) {
+        ASSERT_EQ(static_cast<int>(i), fromTheStart[i]) << described;
+    }
+    // Every whole second of the 6 s clip told, in order, after the move.
+    m_window->TakePosted();
+    std::vector<LPARAM> positions;
+    for (const Notification& notification : m_window->Notifications()) {
+        if (notification.code == NotifyPlaybackPosition) {
+            positions.push_back(notification.value);
+        }
+    }
+    const auto fromZero = std::find(positions.rbegin(), positions.rend(), 0);
+    ASSERT_NE(positions.rend(), fromZero);
+    std::vector<LPARAM> afterTheMove(fromZero.base() - 1, positions.end());
+    if (afterTheMove.size() > 6) {
+        afterTheMove.resize(6);
+    }
+    EXPECT_EQ((std::vector<LPARAM>{0, 166, 333, 500, 666, 833}), afterTheMove);
+}
+
+// A clip whose first frame does not reach the player within the graph's bound (held here on its
+// way) is told as one that cannot be played, with its path, and is not told as playing.
+TEST_F(FilePlayerTest, AClipWhoseFirstFrameDoesNotComeWithinTheBoundIsToldAsAFailure)
+{
+    // It outlives the test: the graph lets it go only as the test ends.
+    static HeldDelivery held;
+    g_held = &held;
+    Create(&kHeldFunctions);
+    m_window->Forget();
+    const std::wstring clip = Clip(L"numbered.wmv").wstring();
+    EXPECT_EQ(S_OK, m_player->OpenMedia(clip));
+    const bool told = WaitFor(NotifyPictureNotShown, 60000);
+    held.LetGo();
+    ASSERT_TRUE(told) << "the wait for the first frame ran out untold";
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(clip, m_window->Received(NotifyPictureNotShown).at(0).tip);
+    EXPECT_TRUE(m_window->Received(NotifyPlaying).empty()) << "told as playing";
 }
 
 } // namespace

@@ -405,15 +405,20 @@ TEST_F(PlaybackGraphTest, ABufferGoesOnWithTheConnectedTypeAtItsPositionInTheFil
     }
 }
 
-TEST_F(PlaybackGraphTest, EveryOpenedFileAddsARunningObjectTableEntry)
+// The entry keeps its graph manager alive, with a thread and dozens of handles: only the graph
+// that plays has one, and the next open or a teardown takes it out.
+TEST_F(PlaybackGraphTest, OnlyThePlayingGraphIsInTheRunningObjectTable)
 {
     const int before = GraphsInRunningObjectTable();
     ASSERT_GE(before, 0);
-    ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.mpg").wstring().c_str()));
-    ASSERT_EQ(0, RunPlayback());
-    ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.mpg").wstring().c_str()));
-    ASSERT_EQ(0, RunPlayback());
-    EXPECT_EQ(before + 2, GraphsInRunningObjectTable());
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        ASSERT_EQ(0, OpenPlaybackFile(Clip(L"clip.mpg").wstring().c_str()));
+        ASSERT_EQ(0, RunPlayback());
+        EXPECT_EQ(before + 1, GraphsInRunningObjectTable());
+    }
+    ProcessPlaybackGraph().Teardown();
+    EXPECT_EQ(before, GraphsInRunningObjectTable());
 }
 
 TEST_F(PlaybackGraphTest, TheHolderKeepsOneReferenceOnThePlayer)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
 #include <dshow.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,8 @@ public:
         return copy;
     }
     static int VolumeLevel(const DShowPlay& player) { return player.m_volume; }
+    // Waits, at most the time given, until the player's thread has done everything asked of it.
+    static bool Settle(DShowPlay& player, DWORD milliseconds = 60000) { return player.m_requests->Settle(milliseconds); }
 };
 
 } // namespace Quillmark
@@ -160,6 +165,60 @@ private:
     std::vector<MediaType> m_types;
     std::vector<Frame> m_frames;
 };
+
+// The frame number that a frame of the numbered clips shows (bit i a stripe 32 pixels wide from
+// the left, light over dark for a 1, dark over light for a 0), read from its 32-bit pixels of the
+// given width and height, rows bottom-up as the graph delivers them; -1 when the picture is no
+// numbered frame.
+inline int NumberOfFrame(const std::uint32_t* pixels, int width, int height)
+{
+    if (pixels == nullptr || width < 320 || height < 240) {
+        return -1;
+    }
+    const auto light = [&](int x, int y) {
+        const std::uint32_t pixel = pixels[static_cast<std::size_t>(height - 1 - y) * width + x];
+        return static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF)) / 3;
+    };
+    int number = 0;
+    for (int bit = 0; bit < 10; ++bit) {
+        const int x = bit * 32 + 16;
+        const int upper = light(x, 60);
+        const int lower = light(x, 180);
+        if (upper >= 170 && lower <= 85) {
+            number |= 1 << bit;
+        } else if (!(upper <= 85 && lower >= 170)) {
+            return -1;
+        }
+    }
+    return number;
+}
+
+// The process's handles and threads: Wine counts no handles for GetProcessHandleCount, so every
+// handle value is tried.
+struct ProcessCounts {
+    int handles = 0;
+    int threads = 0;
+};
+
+inline ProcessCounts CountProcessHandlesAndThreads()
+{
+    ProcessCounts counts;
+    for (ULONG_PTR value = 4; value < 0x20000; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++counts.handles;
+        }
+    }
+    const KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
+            ++counts.threads;
+        }
+    }
+    return counts;
+}
 
 // Lets the process's graph go at the end of a test: stopped, torn down, no player held.
 inline void ReleaseProcessPlayback()

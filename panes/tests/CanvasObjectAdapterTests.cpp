@@ -482,6 +482,8 @@ TEST_F(CanvasObjectAdapterTest, TheProgramMakesTheDrawingBoardTheLiveCameraAndTh
     const std::wstring clip =
         (std::filesystem::path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / L"clip.wmv").wstring();
     ASSERT_EQ(S_OK, player->OpenMedia(clip));
+    // The player opens it on a thread of its own and tells its length once it is open.
+    Quillmark::Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyDuration).empty(); }, 60000);
     const std::vector<Notification> duration = m_window->Received(NotifyDuration);
     ASSERT_EQ(1u, duration.size());
     EXPECT_STREQ(L"00:00:03", reinterpret_cast<const wchar_t*>(duration[0].value));
