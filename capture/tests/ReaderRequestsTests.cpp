@@ -606,6 +606,93 @@ TEST(ReaderRequestsTest, AMoveDoubtsOnlyAnswersTheReaderMayStillGive)
     }
 }
 
+// A move nobody waits for (a seek's) that fails is told, with what failed it, round after round:
+// a flush the reader refuses, a flush it never answers (the move's time runs out, and every later
+// move, waiting on that flush, runs out too), a position it refuses. A move made tells nothing, and
+// neither does one whose asker waits for it: Move answers the failure.
+TEST(ReaderRequestsTest, AMoveNobodyWaitsForThatFailsIsTold)
+{
+    enum class Flush { Answered, Refused, NeverAnswered };
+    struct Case {
+        const char* name;
+        Flush flush;
+        HRESULT position;
+        bool waited;
+        HRESULT told;
+    };
+    const Case cases[] = {
+        {"a refused flush", Flush::Refused, S_OK, false, MF_E_NOTACCEPTING},
+        {"a flush never answered", Flush::NeverAnswered, S_OK, false, HRESULT_FROM_WIN32(ERROR_TIMEOUT)},
+        {"a refused position", Flush::Answered, E_FAIL, false, E_FAIL},
+        {"a move made", Flush::Answered, S_OK, false, S_OK},
+        {"a refused flush waited for", Flush::Refused, S_OK, true, S_OK},
+    };
+    constexpr int kRounds = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The moves' time runs out soon where the flushes are never answered; elsewhere it is the
+        // program's, long enough for the test's answers on a busy machine.
+        ReaderRequests requests(ReaderRequests::ReadsWait{},
+                                c.flush == Flush::NeverAnswered ? 20 : ReaderRequests::kMoveBound);
+        std::mutex lock;
+        std::vector<HRESULT> told;
+        requests.TellFailedMoves([&](HRESULT failure) {
+            std::lock_guard<std::mutex> hold(lock);
+            told.push_back(failure);
+        });
+        std::atomic<bool> answerFlushes{c.flush == Flush::Answered};
+        std::atomic<int> unanswered{0};
+        std::vector<std::thread> answers;
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+            [] { return S_OK; },
+            [&]() -> HRESULT {
+                if (c.flush == Flush::Refused && !answerFlushes) {
+                    return MF_E_NOTACCEPTING;
+                }
+                if (answerFlushes) {
+                    std::lock_guard<std::mutex> hold(lock);
+                    AnswerFlush(requests, answers);
+                } else {
+                    ++unanswered;
+                }
+                return S_OK;
+            },
+            gone, [&] { return c.position; }));
+        requests.Begin(reader.Get());
+        const HRESULT failure = c.flush == Flush::Refused ? MF_E_NOTACCEPTING : c.position;
+        for (int round = 0; round < kRounds; ++round) {
+            const LONGLONG position = 10000000LL * (round % 7 + 1);
+            if (c.waited) {
+                EXPECT_EQ(failure, requests.Move(position));
+                continue;
+            }
+            EXPECT_EQ(S_OK, requests.AskMove(position));
+            const ULONGLONG start = GetTickCount64();
+            while (requests.LastMoves().waiting && GetTickCount64() - start < kHangGuard) {
+                Sleep(1);
+            }
+            EXPECT_FALSE(requests.LastMoves().waiting);
+        }
+        EXPECT_EQ(c.position == S_OK && c.flush == Flush::Answered ? static_cast<unsigned>(kRounds) : 0u,
+                  requests.LastMoves().made);
+        // The flush never answered is answered now, late, and the release's own are.
+        answerFlushes = true;
+        if (unanswered > 0) {
+            std::lock_guard<std::mutex> hold(lock);
+            AnswerFlush(requests, answers);
+        }
+        EXPECT_EQ(S_OK, requests.Release(reader));
+        std::lock_guard<std::mutex> hold(lock);
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        EXPECT_TRUE(gone);
+        const std::vector<HRESULT> expected(c.told == S_OK ? 0 : kRounds, c.told);
+        EXPECT_EQ(expected, told);
+    }
+}
+
 // A read whose call returned before a flush may be taken by the reader only after the flush's
 // answer (the reader runs its commands on several threads), which no count tells; and reads
 // may be answered after a flush's answer, taken after it. The release flushes however little it
