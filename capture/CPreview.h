@@ -401,6 +401,9 @@ protected:
     // of the last one: frames are shown in the order of their times.
     bool m_frameShown = false;
     LONGLONG m_lastShownTime = 0;
+    // The place's frame of the last move was shown while reading was paused; a resume clears it
+    // (on the window's thread).
+    std::atomic<bool> m_placeShownPaused{false};
     LONGLONG m_duration = 0;
     UINT32 m_readerFrameWidth = 0;
     UINT32 m_readerFrameHeight = 0;

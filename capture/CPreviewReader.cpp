@@ -163,6 +163,7 @@ void CPreview::BeginReading()
     m_moved = false;
     m_seekTarget = 0;
     m_frameShown = false;
+    m_placeShownPaused = false;
     m_soundEnded = false;
 }
 
@@ -502,6 +503,7 @@ HRESULT CPreview::PauseReading()
 HRESULT CPreview::ResumeReading()
 {
     m_pacingRestart = true;
+    m_placeShownPaused = false;
     m_readingEnabled = 1;
     // After the moves of the seeks before it; a failure is posted to the owner.
     if (m_pReader) {

@@ -242,6 +242,7 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
         m_seekTarget = moves.position;
         m_playbackFirstSample = 1;
         m_frameShown = false;
+        m_placeShownPaused = false;
     }
     const bool fileSound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
     if (sample == nullptr) {
@@ -315,11 +316,21 @@ DWORD CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample, unsigned
     if (m_frameShown && timestamp < m_lastShownTime && m_lastShownTime - timestamp <= kRacingFramesReach) {
         return NextReadStream();
     }
+    // Paused, a move shows its place's frame alone. A frame after it answers a read asked beside
+    // the one that brought the place's (the doubt of an end from before the move): not shown, and
+    // nothing more is read on from it.
+    const bool paused = m_fileSource != 0 && m_readingEnabled == 0;
+    if (paused && m_placeShownPaused) {
+        return kNoRead;
+    }
     const LONGLONG time = timestamp - m_playbackBaseTime;
     // From the place the reader last moved to, not from 0 again. A frame a press came after is
     // from before its seek.
     if (m_fileSource != 0 && !PostPlaybackTime(m_seekTarget + time, seeksLooked)) {
         return kNoRead;
+    }
+    if (paused && m_moved && !m_frameShown) {
+        m_placeShownPaused = true;
     }
     m_frameShown = true;
     m_lastShownTime = timestamp;
