@@ -1,7 +1,8 @@
 // What a reader path asks of its source reader, the one way it moves one and the one way it lets
 // go of one, against a reader of the test's own: refused requests leave nothing behind, moves and
 // reads reach the reader in the order asked, a request the reader never answers holds up neither
-// its callbacks nor the release, and a read inside the reader stays counted.
+// its callbacks nor the release, a read inside the reader stays counted, and a move nobody waits
+// for that fails is told.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -241,6 +242,55 @@ TEST(ReaderRequestsTest, MovesAndReadsReachTheReaderInTheOrderAsked)
         }
         EXPECT_TRUE(gone);
     }
+}
+
+// Reads asked while a move waits reach the reader once it has moved: a stream's other than the
+// apart one once, however many were asked (each answer of such a read asks the next, so two would
+// read on beside each other, each taking the other's samples), and each of the apart stream's.
+TEST(ReaderRequestsTest, ReadsHeldForAMoveReadOnOnceAndTheApartStreamsEach)
+{
+    constexpr DWORD kPicture = 0;
+    constexpr DWORD kSound = 1;
+    ReaderRequests requests;
+    std::atomic<int> reads{0};
+    std::atomic<bool> answerFlushes{false};
+    std::vector<std::thread> answers;
+    const KernelHandle flushed = NewEvent();
+    std::atomic<bool> gone{false};
+    ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+        [&]() -> HRESULT {
+            ++reads;
+            return S_OK;
+        },
+        [&]() -> HRESULT {
+            if (answerFlushes) {
+                AnswerFlush(requests, answers);
+            }
+            SetEvent(flushed.Get());
+            return S_OK;
+        },
+        gone, [] { return S_OK; }));
+    requests.Begin(reader.Get());
+    requests.SetApart(kSound);
+    ASSERT_EQ(S_OK, requests.AskMove(10000000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(flushed.Get(), kHangGuard));
+    for (const DWORD stream : {kPicture, kSound, kPicture, kSound, kPicture}) {
+        EXPECT_EQ(S_OK, requests.Read(stream));
+    }
+    EXPECT_EQ(0, reads.load());
+    answerFlushes = true;
+    AnswerFlush(requests, answers);
+    for (std::thread& answer : answers) {
+        answer.join();
+    }
+    answers.clear();
+    EXPECT_EQ(1u, requests.LastMoves().made);
+    EXPECT_EQ(3, reads.load());
+    EXPECT_EQ(S_OK, requests.Release(reader));
+    for (std::thread& answer : answers) {
+        answer.join();
+    }
+    EXPECT_TRUE(gone);
 }
 
 // A read an answer chose under the moves its callback began under is asked only while no move
