@@ -7,6 +7,7 @@
 // the user-interface thread, the rest on the user-interface thread, under the device's lock.
 #include "capture/CCpatureDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -187,6 +188,11 @@ bool CCpatureDevice::InitCapFilters()
             FreeCapFilters();
             return false;
         }
+        // Nobody reads the graph's events, and the graph lasts: none are queued.
+        ComPtr<IMediaEventEx> events;
+        if (SUCCEEDED(m_graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events)))) {
+            events->SetNotifyFlags(AM_MEDIAEVENT_NONOTIFY);
+        }
     }
     hr = m_builder->SetFiltergraph(m_graph.Get());
     if (FAILED(hr)) {
@@ -288,6 +294,8 @@ bool CCpatureDevice::BuildPreviewGraph()
         return false;
     }
     IBaseFilter* end = m_renderer ? m_renderer.Get() : m_grabberFilter.Get();
+    const LinkKey key{CaptureSubtype(), m_renderer != nullptr};
+    const std::vector<ComPtr<IBaseFilter>> added = AddLearnedLink(key);
     HRESULT hr = m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, m_captureFilter.Get(), nullptr, end);
     if (hr == VFW_S_NOPREVIEWPIN) {
         m_noPreviewPin = true;
@@ -311,8 +319,57 @@ bool CCpatureDevice::BuildPreviewGraph()
         m_previewGraphBuilt = false;
         return false;
     }
+    LearnLink(key, end, added);
     m_previewGraphBuilt = true;
     return true;
+}
+
+GUID CCpatureDevice::CaptureSubtype() const
+{
+    AM_MEDIA_TYPE* format = nullptr;
+    if (!m_streamConfig || m_streamConfig->GetFormat(&format) != S_OK || format == nullptr) {
+        return GUID_NULL;
+    }
+    const UniqueMediaType held(format);
+    return held->subtype;
+}
+
+std::vector<ComPtr<IBaseFilter>> CCpatureDevice::AddLearnedLink(const LinkKey& key)
+{
+    std::vector<ComPtr<IBaseFilter>> added;
+    const auto learned = std::find_if(m_learnedLinks.begin(), m_learnedLinks.end(),
+                                      [&](const LearnedLink& link) { return link.key == key; });
+    if (learned == m_learnedLinks.end()) {
+        return added;
+    }
+    for (const CLSID& id : learned->filters) {
+        ComPtr<IBaseFilter> filter;
+        if (FAILED(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                    reinterpret_cast<void**>(&filter))) ||
+            FAILED(AddFilterToGraph(filter.Get(), L"Learned link"))) {
+            // The platform's own connection finds what it needs instead.
+            for (const ComPtr<IBaseFilter>& each : added) {
+                m_graph->RemoveFilter(each.Get());
+            }
+            m_learnedLinks.erase(learned);
+            return {};
+        }
+        added.push_back(filter);
+    }
+    // Learned again once the preview is built: a build that fails with them learns afresh.
+    m_learnedLinks.erase(learned);
+    return added;
+}
+
+void CCpatureDevice::LearnLink(const LinkKey& key, IBaseFilter* end, const std::vector<ComPtr<IBaseFilter>>& added)
+{
+    // A learned filter the connection did not take would stand in the running graph.
+    for (const ComPtr<IBaseFilter>& filter : added) {
+        if (!HasConnectedPin(filter.Get())) {
+            m_graph->RemoveFilter(filter.Get());
+        }
+    }
+    m_learnedLinks.push_back(LearnedLink{key, FiltersOnTheWay(m_captureFilter.Get(), end, CLSID_SmartTee)});
 }
 
 // The camera's own renderer, handed the frame callback; no fall-back once it exists.
@@ -504,7 +561,12 @@ void CCpatureDevice::NukeDownstream(IBaseFilter* filter)
 
 void CCpatureDevice::FreeCapFilters()
 {
-    m_graph = nullptr;
+    // The graph itself stays for the next open, stopped and empty: Wine's filter graph leaves an
+    // event open at its last release, one each time a camera was opened with a graph of its own.
+    if (m_graph) {
+        StopGraph();
+        RemoveAllFilters(m_graph.Get());
+    }
     m_builder.reset();
     m_captureFilter = nullptr;
     m_audioFilter = nullptr;

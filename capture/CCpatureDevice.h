@@ -27,6 +27,14 @@ namespace Quillmark {
 // sample grabber), runs it and tells the live camera object the format of the frames to come.
 // The live camera object reaches it only through the flat functions below.
 //
+// Under Wine every filter graph leaves an event open at its last release, and every search of
+// the filter mapper (the platform's intelligent connect searches it for a filter that turns the
+// camera's frames into what the end takes, a decompressor) leaves 37 registry keys open: 38
+// handles each time a camera was opened and closed. So the device keeps one graph, emptied at
+// each close, and remembers the filters the connection put on the way from the camera to the
+// end, by the camera's subtype and the end: the next build adds them to the graph first, where
+// the connection takes them without a search.
+//
 // Failures are written to the debugger output (one line each, see Trace in the source), never
 // to the program's log.
 //
@@ -50,8 +58,8 @@ public:
     // is closed first. E_FAIL for a null callback or device, a device without a moniker, filters
     // that cannot be set up, or a preview graph that cannot be built or run.
     HRESULT Open(IVantrixCamCallback* callback, IDeviceInfo* video, IDeviceInfo* audio);
-    // Stops and takes down the graph and frees the filters; 0. The callback, the audio moniker
-    // and the kept media type stay until the next open.
+    // Stops and takes down the graph and frees the filters; 0. The callback, the audio moniker,
+    // the kept media type and the emptied graph stay until the next open.
     int Close();
 
     bool InitCapFilters();
@@ -98,7 +106,27 @@ public:
     HRESULT AddFilterToGraph(IBaseFilter* filter, const wchar_t* name);
 
 private:
+    // What a learned way from the camera to the end of the preview is for: the camera's subtype
+    // and whether the end is the camera's own renderer.
+    struct LinkKey {
+        GUID subtype;
+        bool renderer;
+        bool operator==(const LinkKey& other) const { return subtype == other.subtype && renderer == other.renderer; }
+    };
+    struct LearnedLink {
+        LinkKey key;
+        // The class ids of the filters on the way, upstream first.
+        std::vector<CLSID> filters;
+    };
+
     HRESULT RebuildGraph(IMoniker* video, IMoniker* audio);
+    // The subtype of the camera's capture format; GUID_NULL when it tells none.
+    GUID CaptureSubtype() const;
+    // Adds the filters learned for the key to the graph and forgets them; those added.
+    std::vector<ComPtr<IBaseFilter>> AddLearnedLink(const LinkKey& key);
+    // Once the preview is built: takes the added filters the connection did not use out of the
+    // graph and learns the filters on the way from the camera to the end.
+    void LearnLink(const LinkKey& key, IBaseFilter* end, const std::vector<ComPtr<IBaseFilter>>& added);
     void KeepAudioMoniker(IMoniker* audio);
     void SetCaptureFormat();
     bool BuildRendererBranch();
@@ -144,6 +172,7 @@ private:
     std::vector<std::wstring> m_deviceNames;
     std::recursive_mutex m_lock;
     ComPtr<IVantrixCamCallback> m_callback;
+    std::vector<LearnedLink> m_learnedLinks;
 };
 
 // The live camera object's way in. COM must be usable on the calling thread.

@@ -46,6 +46,9 @@ CPreview::CPreview(HWND canvasWindow, HWND ownerWindow)
       m_sampleQueueEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_pacingEnd(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
+    // A seek's move is made on the reader's side after its calls have returned: one that fails
+    // there is told to the owner, as a failed resume is.
+    m_readerReads.TellFailedMoves([this](HRESULT failure) { PostError(failure); });
 }
 
 CPreview::~CPreview()

@@ -385,7 +385,12 @@ protected:
     BYTE m_recordingFirstSample = 1;
     LONGLONG m_playbackBaseTime = 0;
     LONGLONG m_recordingBaseTime = 0;
+    // Frames are paced from the first of their run of times: its time, the counter when it came,
+    // and the latest time of the run so far; a resume starts a run (set by the window's thread).
+    LONGLONG m_pacingBaseTime = 0;
     LONGLONG m_playbackStartCounter = 0;
+    LONGLONG m_latestPacedTime = 0;
+    std::atomic<bool> m_pacingRestart{false};
     // The reader's moves the frames have followed, whether there was one since the open, and the
     // place the last one went to: frames from before that place are not shown, and the pacing
     // and the positions count from it.
@@ -396,9 +401,14 @@ protected:
     // of the last one: frames are shown in the order of their times.
     bool m_frameShown = false;
     LONGLONG m_lastShownTime = 0;
+    // The place's frame of the last move was shown while reading was paused; a resume clears it
+    // (on the window's thread).
+    std::atomic<bool> m_placeShownPaused{false};
     LONGLONG m_duration = 0;
     UINT32 m_readerFrameWidth = 0;
     UINT32 m_readerFrameHeight = 0;
+    // A frame's time by the video type's frame rate (100-ns units); 0 when it tells none.
+    LONGLONG m_readerFramePeriod = 0;
     int m_lastPlaybackSecond = -1;
     BYTE m_seekPaused = 0;
     // Whether the reader's source can seek, asked when reading begins.

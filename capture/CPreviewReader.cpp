@@ -163,6 +163,7 @@ void CPreview::BeginReading()
     m_moved = false;
     m_seekTarget = 0;
     m_frameShown = false;
+    m_placeShownPaused = false;
     m_soundEnded = false;
 }
 
@@ -253,6 +254,8 @@ HRESULT CPreview::OpenReaderVideo(IMFSourceReader* reader, IMFMediaType* onlyTyp
             output = rgb;
             m_readerFrameWidth = width;
             m_readerFrameHeight = height;
+            m_readerFramePeriod =
+                rateNumerator > 0 ? static_cast<LONGLONG>(rateDenominator) * 10000000 / rateNumerator : 0;
         }
     }
     if (SUCCEEDED(hr)) {
@@ -499,6 +502,8 @@ HRESULT CPreview::PauseReading()
 
 HRESULT CPreview::ResumeReading()
 {
+    m_pacingRestart = true;
+    m_placeShownPaused = false;
     m_readingEnabled = 1;
     // After the moves of the seeks before it; a failure is posted to the owner.
     if (m_pReader) {

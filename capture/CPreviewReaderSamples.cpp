@@ -9,6 +9,7 @@
 // Foundation's standard work queue.
 #include "capture/CPreview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -27,7 +28,8 @@ constexpr MediaEventType kSinkPrerolled = 307;
 // How far apart in time (100-ns units) frames racing for the object lock can be: as many as the
 // reader has threads, a few frames' time at any usual rate.
 constexpr LONGLONG kRacingFramesReach = 10000000;
-// How far past a move's place its first frame may be: a frame of a clip of 2 frames a second.
+// How far past a move's place its first frame may be, when the video type tells no frame rate: a
+// frame of a clip of 2 frames a second.
 constexpr LONGLONG kPlaceReach = 5000000;
 
 LONGLONG Counter()
@@ -240,6 +242,7 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
         m_seekTarget = moves.position;
         m_playbackFirstSample = 1;
         m_frameShown = false;
+        m_placeShownPaused = false;
     }
     const bool fileSound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
     if (sample == nullptr) {
@@ -255,27 +258,41 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
         // is paused, as the seek's frame.
         return m_readingEnabled != 0 ? kAnyStream : kFirstVideo;
     }
-    // A frame from far past a move's place before the place's first, while the move left reads
-    // unanswered: one of those answers, handed out from the old place (on a busy machine long
-    // after the move was made). Not shown; as a frame before the place, it reads on to the
-    // place's. A clip whose frames lie far apart loses at most those few.
-    if (m_fileSource != 0 && m_moved && m_playbackFirstSample != 0 && timestamp - m_seekTarget > kPlaceReach &&
+    // A frame more than a frame's time past a move's place before the place's first, while the
+    // move left reads unanswered: one of those answers, handed out from the old place (on a busy
+    // machine long after the move was made). Shown, it would hold back the place's own frames,
+    // which are earlier. Not shown; as a frame before the place, it reads on to the place's. A
+    // clip whose frames lie far apart loses at most those few.
+    const LONGLONG placeReach = m_readerFramePeriod > 0 ? m_readerFramePeriod * 3 / 2 : kPlaceReach;
+    if (m_fileSource != 0 && m_moved && m_playbackFirstSample != 0 && timestamp - m_seekTarget > placeReach &&
         m_readerReads.TakeLateAnswer(taken)) {
         return m_readingEnabled != 0 ? kAnyStream : kFirstVideo;
     }
+    const bool resumed = m_pacingRestart.exchange(false);
     if (m_playbackFirstSample != 0) {
         m_playbackFirstSample = 0;
         // After a move the times count from its place, not from the first frame that came: the
         // reader's other threads may hand over an earlier one after it. From the open they count
         // from the first sample.
         m_playbackBaseTime = m_moved ? m_seekTarget : timestamp;
+        m_pacingBaseTime = m_playbackBaseTime;
+        m_latestPacedTime = timestamp;
+        m_playbackStartCounter = Counter();
+    } else if (resumed || timestamp < m_latestPacedTime - kRacingFramesReach) {
+        // Resumed after a pause, or further back than frames racing for the object lock can be
+        // (the times start again, a camera's or a clip's): the frames are paced by their own
+        // times from this one, which is due now as the first was. Paced from the first, the
+        // pause's time, or all of the new run, would be due at once.
+        m_pacingBaseTime = timestamp;
+        m_latestPacedTime = timestamp;
         m_playbackStartCounter = Counter();
     }
+    m_latestPacedTime = std::max(m_latestPacedTime, timestamp);
     if (m_fileSource == 0) {
         return ReaderVideoFrame(timestamp, sample, m_seekMovesPut);
     }
-    // Paced: the frame is shown when its time has come since the first.
-    const LONGLONG time = timestamp - m_playbackBaseTime;
+    // Paced: the frame is shown when its time has come since the first of its run.
+    const LONGLONG time = timestamp - m_pacingBaseTime;
     const LONGLONG frequency = CounterFrequency();
     *due = m_playbackStartCounter + time / 10000000 * frequency + time % 10000000 * frequency / 10000000;
     return kNoRead;
@@ -299,11 +316,21 @@ DWORD CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample, unsigned
     if (m_frameShown && timestamp < m_lastShownTime && m_lastShownTime - timestamp <= kRacingFramesReach) {
         return NextReadStream();
     }
+    // Paused, a move shows its place's frame alone. A frame after it answers a read asked beside
+    // the one that brought the place's (the doubt of an end from before the move): not shown, and
+    // nothing more is read on from it.
+    const bool paused = m_fileSource != 0 && m_readingEnabled == 0;
+    if (paused && m_placeShownPaused) {
+        return kNoRead;
+    }
     const LONGLONG time = timestamp - m_playbackBaseTime;
     // From the place the reader last moved to, not from 0 again. A frame a press came after is
     // from before its seek.
     if (m_fileSource != 0 && !PostPlaybackTime(m_seekTarget + time, seeksLooked)) {
         return kNoRead;
+    }
+    if (paused && m_moved && !m_frameShown) {
+        m_placeShownPaused = true;
     }
     m_frameShown = true;
     m_lastShownTime = timestamp;

@@ -2,6 +2,38 @@
 
 namespace Quillmark {
 
+namespace {
+
+// A way of more filters than this between two is taken for a loop.
+constexpr int kLongestWay = 16;
+
+// The filter behind the filter's first connected input pin; null when none is connected.
+ComPtr<IBaseFilter> FilterBehind(IBaseFilter* filter)
+{
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(&pins))) {
+        return nullptr;
+    }
+    ComPtr<IPin> pin;
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION direction = PINDIR_OUTPUT;
+        ComPtr<IPin> peer;
+        if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_INPUT || FAILED(pin->ConnectedTo(&peer))) {
+            continue;
+        }
+        PIN_INFO info = {};
+        if (FAILED(peer->QueryPinInfo(&info))) {
+            return nullptr;
+        }
+        ComPtr<IBaseFilter> behind;
+        behind.Attach(info.pFilter);
+        return behind;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void RemoveFiltersDownstream(IFilterGraph* graph, IBaseFilter* filter)
 {
     if (filter == nullptr || graph == nullptr) {
@@ -49,6 +81,57 @@ ComPtr<IPin> FirstFreePin(IBaseFilter* filter, PIN_DIRECTION direction)
         }
     }
     return nullptr;
+}
+
+void RemoveAllFilters(IFilterGraph* graph)
+{
+    ComPtr<IEnumFilters> filters;
+    if (graph == nullptr || FAILED(graph->EnumFilters(&filters))) {
+        return;
+    }
+    // Taken first: removing a filter while enumerating would change what the enumeration sees.
+    std::vector<ComPtr<IBaseFilter>> found;
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        found.push_back(filter);
+    }
+    for (const ComPtr<IBaseFilter>& each : found) {
+        graph->RemoveFilter(each.Get());
+    }
+}
+
+bool HasConnectedPin(IBaseFilter* filter)
+{
+    ComPtr<IEnumPins> pins;
+    if (filter == nullptr || FAILED(filter->EnumPins(&pins))) {
+        return false;
+    }
+    ComPtr<IPin> pin;
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+        ComPtr<IPin> peer;
+        if (SUCCEEDED(pin->ConnectedTo(&peer))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<CLSID> FiltersOnTheWay(IBaseFilter* from, IBaseFilter* to, REFCLSID stop)
+{
+    std::vector<CLSID> way;
+    ComPtr<IBaseFilter> filter = to != nullptr ? FilterBehind(to) : nullptr;
+    for (int step = 0; filter && step < kLongestWay; ++step) {
+        CLSID id = CLSID_NULL;
+        if (filter.Get() == from || (SUCCEEDED(filter->GetClassID(&id)) && id == stop)) {
+            return way;
+        }
+        if (id == CLSID_NULL) {
+            break;
+        }
+        way.insert(way.begin(), id);
+        filter = FilterBehind(filter.Get());
+    }
+    return {};
 }
 
 } // namespace Quillmark

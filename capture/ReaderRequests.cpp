@@ -55,8 +55,9 @@ ReaderRequests::ReaderRequests() : ReaderRequests(ReadsWait{})
 {
 }
 
-ReaderRequests::ReaderRequests(ReadsWait readsWait)
+ReaderRequests::ReaderRequests(ReadsWait readsWait, ULONGLONG moveBound)
     : m_readsWait(readsWait),
+      m_moveBound(moveBound),
       m_quiet(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
       m_noneInside(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
       m_readsAnswered(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
@@ -88,6 +89,12 @@ void ReaderRequests::Begin(IMFSourceReader* reader)
     m_lateAnswers = 0;
     m_held.clear();
     UpdateEvents();
+}
+
+void ReaderRequests::TellFailedMoves(std::function<void(HRESULT)> tell)
+{
+    CriticalSectionLock hold(m_lock);
+    m_tellFailedMove = std::move(tell);
 }
 
 void ReaderRequests::SetApart(DWORD stream)
@@ -230,12 +237,12 @@ HRESULT ReaderRequests::AskFlush(IMFSourceReader* reader, unsigned generation)
 HRESULT ReaderRequests::Move(LONGLONG position)
 {
     unsigned ticket = 0;
-    const HRESULT started = StartMove(position, nullptr, &ticket);
+    const HRESULT started = StartMove(position, nullptr, true, &ticket);
     if (started != S_OK) {
         return started;
     }
     // The move goes on on the reader's side; this only waits for it to end.
-    const ULONGLONG deadline = GetTickCount64() + kAnswerWait;
+    const ULONGLONG deadline = GetTickCount64() + m_moveBound;
     for (;;) {
         {
             CriticalSectionLock hold(m_lock);
@@ -247,31 +254,31 @@ HRESULT ReaderRequests::Move(LONGLONG position)
             break;
         }
     }
-    std::vector<DWORD> held;
+    MoveEnd end;
     {
         CriticalSectionLock hold(m_lock);
         if (m_movesEnded >= ticket) {
             return m_moveResult;
         }
-        held = EndMove(HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+        end = EndMove(HRESULT_FROM_WIN32(ERROR_TIMEOUT));
     }
-    AskHeld(held);
+    FinishMove(end);
     return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 }
 
 HRESULT ReaderRequests::AskMove(LONGLONG position)
 {
     unsigned ticket = 0;
-    return StartMove(position, nullptr, &ticket);
+    return StartMove(position, nullptr, false, &ticket);
 }
 
 bool ReaderRequests::MoveUnlessMoving(LONGLONG position, const Moves& taken)
 {
     unsigned ticket = 0;
-    return StartMove(position, &taken, &ticket) != kAnotherMoveWaits;
+    return StartMove(position, &taken, false, &ticket) != kAnotherMoveWaits;
 }
 
-HRESULT ReaderRequests::StartMove(LONGLONG position, const Moves* since, unsigned* ticket)
+HRESULT ReaderRequests::StartMove(LONGLONG position, const Moves* since, bool waited, unsigned* ticket)
 {
     {
         CriticalSectionLock hold(m_lock);
@@ -292,7 +299,8 @@ HRESULT ReaderRequests::StartMove(LONGLONG position, const Moves* since, unsigne
         }
         m_moveFlushes = 0;
         m_movePosition = position;
-        m_moveDeadline = GetTickCount64() + kAnswerWait;
+        m_moveWaited = waited;
+        m_moveDeadline = GetTickCount64() + m_moveBound;
         *ticket = ++m_movesAsked;
         ResetEvent(m_moveEnded.Get());
         UpdateEvents();
@@ -343,19 +351,23 @@ void ReaderRequests::AdvanceMove()
     }
     const HRESULT hr = AskFlush(reader.Get(), generation);
     if (SUCCEEDED(hr)) {
+        // Its answer makes the move; one that never comes is waited for until the move's time
+        // has run out.
+        CriticalSectionLock hold(m_lock);
+        SetTimerForMove();
         return;
     }
     // Nothing will answer: the move ends with the refusal, unless another flush is pending now
     // (the reader refuses a flush while one is), whose answer makes it.
-    std::vector<DWORD> held;
+    MoveEnd end;
     {
         CriticalSectionLock hold(m_lock);
         if (generation != m_generation || m_flushes > 0 || !m_moveWaiting) {
             return;
         }
-        held = EndMove(hr);
+        end = EndMove(hr);
     }
-    AskHeld(held);
+    FinishMove(end);
 }
 
 void ReaderRequests::SetTimerForMove()
@@ -387,15 +399,15 @@ VOID CALLBACK ReaderRequests::TimerFired(PTP_CALLBACK_INSTANCE, PVOID context, P
 
 void ReaderRequests::EndMoveOutOfTime()
 {
-    std::vector<DWORD> held;
+    MoveEnd end;
     {
         CriticalSectionLock hold(m_lock);
         if (!m_moveWaiting || GetTickCount64() < m_moveDeadline) {
             return;
         }
-        held = EndMove(HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+        end = EndMove(HRESULT_FROM_WIN32(ERROR_TIMEOUT));
     }
-    AskHeld(held);
+    FinishMove(end);
 }
 
 void ReaderRequests::Flushed()
@@ -432,6 +444,7 @@ void ReaderRequests::Flushed()
     value.vt = VT_I8;
     value.hVal.QuadPart = position;
     const HRESULT hr = reader->SetCurrentPosition(GUID_NULL, value);
+    MoveEnd end;
     {
         CriticalSectionLock hold(m_lock);
         // Stop gave the move up meanwhile.
@@ -450,23 +463,36 @@ void ReaderRequests::Flushed()
                 // press and release move twice, well within one late answer's delay.
                 m_lateAnswers += std::exchange(m_moveUnanswered, 0);
             }
-            held = EndMove(hr);
+            end = EndMove(hr);
         }
     }
     AdvanceMove();
-    AskHeld(held);
+    FinishMove(end);
 }
 
-std::vector<DWORD> ReaderRequests::EndMove(HRESULT result)
+ReaderRequests::MoveEnd ReaderRequests::EndMove(HRESULT result)
 {
     m_moveWaiting = false;
     m_moveFlushAsked = false;
     m_moveResult = result;
     m_movesEnded = m_movesAsked;
     SetEvent(m_moveEnded.Get());
-    std::vector<DWORD> held = std::exchange(m_held, {});
+    MoveEnd end;
+    end.held = std::exchange(m_held, {});
+    if (FAILED(result) && result != MF_E_SHUTDOWN && !m_moveWaited) {
+        end.tell = m_tellFailedMove;
+        end.failure = result;
+    }
     UpdateEvents();
-    return held;
+    return end;
+}
+
+void ReaderRequests::FinishMove(const MoveEnd& end)
+{
+    if (end.tell) {
+        end.tell(end.failure);
+    }
+    AskHeld(end.held);
 }
 
 void ReaderRequests::AskHeld(const std::vector<DWORD>& held)
@@ -494,6 +520,13 @@ bool ReaderRequests::TakeLateAnswer(const Moves& taken)
 
 void ReaderRequests::Hold(DWORD stream)
 {
+    // The reads of the apart stream are asked one for each of the owner's asks. A read of another
+    // stream goes on reading it, each answer asking the next: one held before this one would go
+    // on beside it, and two would read each other's frames. It takes that one's place.
+    if (stream != m_apartStream) {
+        m_held.erase(std::remove_if(m_held.begin(), m_held.end(), [this](DWORD held) { return held != m_apartStream; }),
+                     m_held.end());
+    }
     m_held.push_back(stream);
     UpdateEvents();
 }

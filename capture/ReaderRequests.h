@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,7 +77,7 @@ namespace Quillmark {
 // processor. So its flush is asked on the reader's side: by the answer (or the returning call)
 // of the last read it waits for, or by a timer of these requests' own once the reads' quiet or
 // bound has passed, or at once when nothing is in flight. The timer also gives up a move that is
-// not made in time.
+// not made in time. A move the window's thread does not wait for tells its owner when it fails.
 //
 // Threads: any. Requests may come from inside the owner's locks and from callbacks; the lock is
 // held only to count, to take the reader's reference and to set the timer, never across a call
@@ -133,9 +134,12 @@ public:
         ULONGLONG quiet = 30;
     };
 
+    // How long a move may take before it is given up (milliseconds).
+    static constexpr ULONGLONG kMoveBound = 5000;
+
     ReaderRequests();
-    // Tests wait longer than the program does.
-    explicit ReaderRequests(ReadsWait readsWait);
+    // Tests wait longer than the program does for reads, and less for moves.
+    explicit ReaderRequests(ReadsWait readsWait, ULONGLONG moveBound = kMoveBound);
     // Stops the timer and waits for its callback to return.
     ~ReaderRequests();
     ReaderRequests(const ReaderRequests&) = delete;
@@ -147,9 +151,15 @@ public:
     void Begin(IMFSourceReader* reader);
     // Reads of the stream are never doubted (TakeLateAnswer). Before the first read is asked.
     void SetApart(DWORD stream);
+    // Told of each move that nobody waits for (AskMove, MoveUnlessMoving) when it fails: a flush
+    // or a position the reader refused, or the move's time run out; not of one Stop gave up.
+    // Outside the lock, on the thread where the move ended, before the reads held for it are
+    // asked. Set before Begin.
+    void TellFailedMoves(std::function<void(HRESULT)> tell);
     // The next sample of the stream; S_FALSE, asking nothing, when no reader takes requests.
     // Held while a move waits or a flush is pending (S_OK): asked once the reader has moved or
-    // the flush is answered.
+    // the flush is answered. A read of a stream other than the apart one takes the place of such
+    // a read held before it: each answer of one asks the next, so one goes on reading.
     HRESULT Read(DWORD stream);
     // As Read, for an answer whose callback began under the moves taken and chose its next read
     // outside these requests' lock: it asks nothing (S_FALSE) when a move was asked or made
@@ -158,16 +168,17 @@ public:
     HRESULT ReadAfter(DWORD stream, const Moves& taken);
     // Every stream of the reader: a flush's answer is counted as answering every read.
     HRESULT Flush();
-    // Moves the reader to the position (100-ns units) and waits, at most five seconds, until it
-    // has moved: the result of setting the position (of a later move's, when one was asked
+    // Moves the reader to the position (100-ns units) and waits, at most the move's bound, until
+    // it has moved: the result of setting the position (of a later move's, when one was asked
     // meanwhile), or HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the move was not made in time (it is
     // then given up and the held reads asked). S_FALSE, moving nothing, when no reader takes
     // requests. Never from one of the reader's callbacks, on whose threads the answers come.
     HRESULT Move(LONGLONG position);
     // As Move, but it returns at once, calling nothing of the reader: the flush is asked on the
     // reader's side, the position set at its answer, and the reads asked meanwhile are held until
-    // then. S_OK once asked (a move that fails or runs out of time then ends with the held reads
-    // asked), S_FALSE when no reader takes requests. For the window's thread.
+    // then. S_OK once asked (a move that fails or runs out of time then is told, TellFailedMoves,
+    // and ends with the held reads asked), S_FALSE when no reader takes requests. For the
+    // window's thread.
     HRESULT AskMove(LONGLONG position);
     // As Move, but it returns at once and flushes without waiting for the reads asked before it;
     // it asks nothing, and answers false, while another move waits and when one was made since
@@ -210,10 +221,10 @@ private:
     unsigned Count(Answer answer, DWORD stream);
     // Asks the reader the flush that was counted, outside m_lock; a refusal takes the count back.
     HRESULT AskFlush(IMFSourceReader* reader, unsigned generation);
-    // Asks for a move, and its flush when it is due. Asking nothing: S_FALSE without a reader,
-    // and with since while a move waits or one was made after those moves, the error
-    // kAnotherMoveWaits.
-    HRESULT StartMove(LONGLONG position, const Moves* since, unsigned* ticket);
+    // Asks for a move, and its flush when it is due; waited: its asker waits for its result,
+    // which is then not told. Asking nothing: S_FALSE without a reader, and with since while a
+    // move waits or one was made after those moves, the error kAnotherMoveWaits.
+    HRESULT StartMove(LONGLONG position, const Moves* since, bool waited, unsigned* ticket);
     // Asks the waiting move's flush when it is due: no flush is pending, and the reads asked
     // before the move have settled (ReadsSettle). A refused flush ends the move. When it is not
     // due, the timer is set for when it may be.
@@ -233,9 +244,17 @@ private:
     // At a flush's answer: once no flush is pending, the waiting move is made, then the held
     // reads are asked.
     void Flushed();
-    // The waiting move ends with the result; the reads held for it are handed back to be asked.
-    // Under m_lock.
-    std::vector<DWORD> EndMove(HRESULT result);
+    // What is left to do, outside m_lock, once a move has ended: its failure to tell (when tell
+    // is set) and the reads held for it to ask.
+    struct MoveEnd {
+        std::function<void(HRESULT)> tell;
+        HRESULT failure = S_OK;
+        std::vector<DWORD> held;
+    };
+    // The waiting move ends with the result; under m_lock.
+    MoveEnd EndMove(HRESULT result);
+    // Tells the failure, then asks the held reads; outside m_lock.
+    void FinishMove(const MoveEnd& end);
     // Asks the reads held back, in their order; outside m_lock.
     void AskHeld(const std::vector<DWORD>& held);
     // Holds a read back until a move or a flush is done; under m_lock.
@@ -254,7 +273,9 @@ private:
     bool WaitUntilAnswerItemsEnded(ULONGLONG deadline);
 
     const ReadsWait m_readsWait;
+    const ULONGLONG m_moveBound;
     CriticalSection m_lock;
+    std::function<void(HRESULT)> m_tellFailedMove;
     // Held by the owner, which lets go of it only after Stop.
     IMFSourceReader* m_reader = nullptr;
     // Counts the readers begun, so that a refusal from an earlier one changes nothing of a later.
@@ -277,6 +298,8 @@ private:
     // the result of the last one; the moves made and the last one's position.
     bool m_moveWaiting = false;
     LONGLONG m_movePosition = 0;
+    // Whether the waiting move's asker waits for its result (Move).
+    bool m_moveWaited = false;
     bool m_moveFlushAsked = false;
     int m_moveFlushes = 0;
     ULONGLONG m_moveReadsEnd = 0;

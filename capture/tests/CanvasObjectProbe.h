@@ -39,12 +39,14 @@ public:
     static bool ReadingEnabled(CPreview& object) { return object.m_readingEnabled != 0; }
     // The moves of the file's or the camera's reader.
     static ReaderRequests::Moves ReaderMoves(CPreview& object) { return object.m_readerReads.LastMoves(); }
-    // Plays a file of the duration through the reader from now on.
+    // Plays a file of the duration through the reader from now on, from its first sample.
     static void ReadFrom(CPreview& object, IMFSourceReader* reader, LONGLONG duration)
     {
         CriticalSectionLock hold(object.m_objectLock);
         object.m_pReader = reader;
         object.m_readerReads.Begin(reader);
+        object.m_playbackFirstSample = 1;
+        ResetEvent(object.m_pacingEnd.Get());
         object.m_fileSource = 1;
         object.m_duration = duration;
         // The test's readers are of sources that can seek.

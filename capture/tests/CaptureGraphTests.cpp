@@ -1,11 +1,14 @@
 // Capture graphs on the virtual camera: its frames through the test decompressor into a 32-bit
-// RGB grabber, the builder's forwarding next to the platform builder, its own stream path,
-// and what the camera logs of the calls made on it.
+// RGB grabber, the builder's forwarding next to the platform builder, its own stream path, what
+// the camera logs of the calls made on it, and what Wine's graphs leave behind.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <windows.h>
 
@@ -25,6 +28,7 @@
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "capture/tests/fixtures/TestPicture.h"
 #include "capture/tests/fixtures/ZoomUnit.h"
+#include "testing/ProcessCounts.h"
 
 namespace Quillmark::CaptureTests {
 namespace {
@@ -233,6 +237,55 @@ TEST(CaptureGraphTest, TheStreamPathLeavesNoFilterBehindWhenItFails)
     EXPECT_EQ(before, GraphFilters(preview.graph.Get()).size());
     EXPECT_EQ(E_INVALIDARG, preview.builder.RenderStream(nullptr, &MEDIATYPE_Stream, nullptr, nullptr, nullptr));
     EXPECT_EQ(before, GraphFilters(preview.graph.Get()).size());
+}
+
+// A measurement (opt-in with QUILLMARK_LONG_SWEEPS), of nothing of the program's but the
+// counting: the handles and threads Wine leaves behind each time a filter graph is made and let
+// go of, each time its filter mapper is searched for a filter that takes the camera's motion
+// JPEG, and each time a preview graph of the camera is built and let go of (which searches it).
+// The capture device keeps its one graph and the filters the first search found for these.
+TEST(CaptureGraphTest, TheHandlesWinesGraphsAndFilterMapperLeaveAreMeasured)
+{
+    if (std::getenv("QUILLMARK_LONG_SWEEPS") == nullptr) {
+        GTEST_SKIP() << "a measurement: set QUILLMARK_LONG_SWEEPS";
+    }
+    constexpr int kRounds = 20;
+    const ScopedMjpegDecompressor decompressor;
+    ASSERT_EQ(S_OK, decompressor.Result());
+    const ScopedVirtualCamera camera(L"Camera", kVirtualPath, {{kCapabilitiesProperty, L"MJPG 320x240 VIH"}});
+    ASSERT_EQ(S_OK, camera.Result());
+    const std::pair<const char*, std::function<void()>> rounds[] = {
+        {"a filter graph", [] { CreateGraph(); }},
+        {"a search of the filter mapper",
+         [] {
+             ComPtr<IFilterMapper2> mapper;
+             ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                              reinterpret_cast<void**>(&mapper)));
+             GUID types[2] = {MEDIATYPE_Video, MEDIASUBTYPE_MJPG};
+             ComPtr<IEnumMoniker> found;
+             ASSERT_EQ(S_OK, mapper->EnumMatchingFilters(&found, 0, TRUE, MERIT_UNLIKELY, TRUE, 1, types, nullptr,
+                                                         nullptr, FALSE, FALSE, 0, nullptr, nullptr, nullptr));
+             ComPtr<IMoniker> moniker;
+             while (found->Next(1, &moniker, nullptr) == S_OK) {
+             }
+         }},
+        {"a preview graph of the camera",
+         [&] {
+             PreviewGraph preview(camera);
+             EXPECT_EQ(S_OK, preview.Render());
+         }},
+    };
+    for (const auto& [name, round] : rounds) {
+        round();
+        const Testing::ProcessCounts before = Testing::CountProcessHandlesAndThreads();
+        for (int i = 0; i < kRounds; ++i) {
+            round();
+        }
+        Sleep(2000);
+        const Testing::ProcessCounts after = Testing::CountProcessHandlesAndThreads();
+        std::printf("[ measured ] %s, %d times: %+d handles, %+d threads\n", name, kRounds,
+                    after.handles - before.handles, after.threads - before.threads);
+    }
 }
 
 TEST(VirtualCameraTest, LogsAmplifierAndExtensionUnitCalls)

@@ -23,7 +23,6 @@
 #include <dbt.h>
 #include <mfapi.h>
 #include <mferror.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +38,7 @@
 #include "capture/tests/FakeSinkWriter.h"
 #include "capture/tests/FakeSourceReader.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
+#include "testing/ProcessCounts.h"
 #include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
@@ -688,6 +688,69 @@ TEST_F(ReaderPathTest, ASeekBackShowsTheNewPlaceFirstAndItsFramesInOrder)
     }
 }
 
+// Six seeks in a quick run, round after round, while the clip plays with its sound and while it
+// is paused: the slider pressed, dragged and let go at each place, 0 to 24 ms apart. The last
+// one's place wins. The first position shown after its press is of that place (from it to two
+// frames past it), and so is every one after it, in the order of their times and none more than
+// three frames past the one before; paused, the place's frame alone is shown. No failure is told.
+TEST_F(ReaderPathTest, AfterSixQuickSeeksTheLastPlaceWins)
+{
+    constexpr int kSeeks = 6;
+    // Two and three frames of the 3 s clip at 25 frames a second.
+    constexpr LPARAM kNear = 27;
+    constexpr LPARAM kStep = 40;
+    PostedFailures failures(m_window->Handle());
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "playing with its sound");
+        ASSERT_EQ(S_OK, OpenClip(true));
+        std::vector<std::string> failed;
+        const int rounds = SeekRounds(50);
+        for (int round = 0; round < rounds; ++round) {
+            if (paused) {
+                ASSERT_EQ(S_OK, m_object->PauseReading());
+            } else if (!CPreviewProbe::ReadingEnabled(*m_object.Get())) {
+                ASSERT_EQ(S_OK, m_object->ResumeReading());
+            }
+            const LPARAM last = 150 + round * 97 % 500;
+            for (int seek = 0; seek < kSeeks; ++seek) {
+                const int place = seek + 1 == kSeeks ? static_cast<int>(last) : 50 + (round * 131 + seek * 223) % 900;
+                ASSERT_EQ(S_OK, m_object->Seek(0, place));
+                if (seek + 1 == kSeeks) {
+                    Mark(*m_window);
+                }
+                ASSERT_EQ(S_OK, m_object->Seek(2, place));
+                ASSERT_EQ(S_OK, m_object->Seek(1, place));
+                Sleep((round * 7 + seek * 11) % 25);
+            }
+            // Three frames from the place, or the place's frame of a paused clip and a little more
+            // for any frame after it.
+            const auto settled = [&] {
+                const size_t shown = PositionsAfterTheMark(*m_window).size();
+                return shown >= 3 || (shown >= 1 && !CPreviewProbe::ReadingEnabled(*m_object.Get()) &&
+                                      !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting);
+            };
+            const bool shown = Testing::PumpMessagesUntil(settled, 30000);
+            if (paused) {
+                Testing::PumpMessagesFor(50);
+            }
+            const std::vector<LPARAM> positions = PositionsAfterTheMark(*m_window);
+            bool leapt = false;
+            for (size_t i = 1; i < positions.size(); ++i) {
+                leapt = leapt || positions[i] - positions[i - 1] > kStep;
+            }
+            if (!shown || positions.front() < last || positions.front() > last + kNear || leapt ||
+                !std::is_sorted(positions.begin(), positions.end()) || (paused && positions.size() != 1)) {
+                failed.push_back("round " + std::to_string(round) + " to " + std::to_string(last) + ":" +
+                                 Listed(positions));
+            }
+            m_window->Forget();
+        }
+        EXPECT_EQ(std::vector<std::string>{}, failed) << failed.size() << " of " << rounds << " rounds";
+        EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+    }
+}
+
 // A frame earlier than one shown already, which waited for its time on another of the reader's
 // threads, is not shown after it.
 TEST_F(ReaderPathTest, AFrameEarlierThanOneShownIsNotShownAfterIt)
@@ -732,6 +795,102 @@ TEST_F(ReaderPathTest, FramesWhoseTimesStartAgainAreAllShown)
     EXPECT_TRUE(std::is_sorted(positions.begin() + 10, positions.end())) << Listed(positions);
     EXPECT_GT(positions[9], positions[10]);
     EXPECT_EQ(S_OK, m_object->CloseCamera());
+}
+
+double Milliseconds(LONGLONG counterTicks)
+{
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counterTicks) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+LONGLONG CounterNow()
+{
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// Runs of frames while the clip plays, each paced by its own times as the first is: runs whose
+// times start again, each further back than the one before, and runs that go on from the one
+// before once the clip was paused a while and resumed. Each frame is handed over as the reader's
+// callback hands it and returns once shown, so a run of four frames 20 ms apart takes at least
+// 60 ms of the counter's ticks from its first frame's handing over to its last's return (shown as
+// they came, it took a millisecond or two). Every frame is shown, each run in its order.
+TEST_F(ReaderPathTest, FramesWhoseTimesStartAgainOrGoOnAfterAPauseArePaced)
+{
+    struct Case {
+        const char* name;
+        int runs;
+        bool startAgain;
+        DWORD paused;
+    };
+    const Case cases[] = {
+        {"times that start again", 50, true, 0},
+        {"resumed after a pause", 20, false, 100},
+    };
+    constexpr int kFrames = 4;
+    constexpr LONGLONG kApart = 200000;
+    // Each run that starts again 2 s before the one before it: further back than frames racing
+    // on the reader's threads can be.
+    constexpr LONGLONG kRunsApart = 20000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int context = 1;
+        std::atomic<bool> gone{false};
+        std::mutex lock;
+        std::vector<std::thread> flushAnswers;
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+            [] { return S_OK; },
+            [&]() -> HRESULT {
+                std::lock_guard<std::mutex> hold(lock);
+                flushAnswers.emplace_back([this, &context] { m_object->OnFlush(0, &context); });
+                return S_OK;
+            },
+            gone, [] { return S_OK; }));
+        CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), (c.runs + 1) * kRunsApart);
+        reader = nullptr;
+        // Playing; the reads the frames ask for are answered by the test's frames alone.
+        CPreviewProbe::ResumeWithoutReading(*m_object.Get());
+        const ComPtr<IMFSample> sample = ClipSizedFrame();
+        ASSERT_TRUE(sample);
+        m_window->Forget();
+        std::vector<std::string> unpaced;
+        for (int run = 0; run < c.runs; ++run) {
+            if (c.paused > 0 && run > 0) {
+                ASSERT_EQ(S_OK, m_object->PauseReading());
+                Sleep(c.paused);
+                ASSERT_EQ(S_OK, m_object->ResumeReading());
+            }
+            const LONGLONG start = c.startAgain ? (c.runs - run) * kRunsApart : run * kFrames * kApart;
+            const LONGLONG handedOver = CounterNow();
+            for (int frame = 0; frame < kFrames; ++frame) {
+                // A stream that is not the clip's sound.
+                EXPECT_EQ(S_OK,
+                          m_object->OnReadSample(S_OK, 0x7FFF, 0, start + frame * kApart, sample.Get(), &context));
+            }
+            const double took = Milliseconds(CounterNow() - handedOver);
+            if (took < (kFrames - 1) * kApart / 10000.0) {
+                unpaced.push_back("run " + std::to_string(run) + ": " + std::to_string(took) + " ms");
+            }
+        }
+        EXPECT_EQ(std::vector<std::string>{}, unpaced) << unpaced.size() << " of " << c.runs << " runs";
+        std::vector<LPARAM> positions;
+        for (const Notification& position : m_window->Received(NotifyPlaybackPosition)) {
+            positions.push_back(position.value);
+        }
+        ASSERT_EQ(static_cast<size_t>(c.runs * kFrames), positions.size()) << Listed(positions);
+        for (int run = 0; run < c.runs; ++run) {
+            const auto first = positions.begin() + run * kFrames;
+            EXPECT_TRUE(std::is_sorted(first, first + kFrames)) << Listed(positions);
+        }
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+        std::lock_guard<std::mutex> hold(lock);
+        for (std::thread& answer : flushAnswers) {
+            answer.join();
+        }
+        EXPECT_TRUE(gone);
+    }
 }
 
 // A seek made as the clip ends, 0 to 63 ms after a seek to its last frames, with its sound and
@@ -954,6 +1113,78 @@ TEST_F(ReaderPathTest, ACloseWhoseReleaseRunsOutOfTimeSaysSo)
     EXPECT_EQ(S_OK, m_object->CloseCamera());
 }
 
+// A seek whose move the reader refuses, its flush or its position, is told to the owner with the
+// refusal, seek after seek, and the reads held for it go on from where the reader was.
+TEST_F(ReaderPathTest, ASeekTheReaderRefusesIsTold)
+{
+    struct Case {
+        const char* name;
+        HRESULT flush;
+        HRESULT position;
+    };
+    const Case cases[] = {
+        {"a refused flush", MF_E_NOTACCEPTING, S_OK},
+        {"a refused position", S_OK, E_FAIL},
+    };
+    constexpr int kRounds = 50;
+    constexpr LONGLONG kDuration = 30000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostedFailures failures(m_window->Handle());
+        int context = 1;
+        std::atomic<bool> refuse{true};
+        std::atomic<int> reads{0};
+        std::atomic<bool> gone{false};
+        std::mutex lock;
+        std::vector<std::thread> flushAnswers;
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+            [&]() -> HRESULT {
+                ++reads;
+                return S_OK;
+            },
+            [&]() -> HRESULT {
+                if (refuse && FAILED(c.flush)) {
+                    return c.flush;
+                }
+                std::lock_guard<std::mutex> hold(lock);
+                flushAnswers.emplace_back([this, &context] { m_object->OnFlush(0, &context); });
+                return S_OK;
+            },
+            gone, [&] { return refuse ? c.position : S_OK; }));
+        CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), kDuration);
+        reader = nullptr;
+        ASSERT_EQ(S_OK, m_object->PauseReading());
+        std::vector<std::string> failed;
+        for (int round = 0; round < kRounds; ++round) {
+            const int place = 100 + round * 37 % 800;
+            const int readsBefore = reads;
+            ASSERT_EQ(S_OK, m_object->Seek(0, place));
+            ASSERT_EQ(S_OK, m_object->Seek(1, place));
+            // The release's read, held for the moves of the press and the release, is asked once
+            // both have ended.
+            const bool ended = Testing::PumpMessagesUntil(
+                [&] { return reads > readsBefore && !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting; }, 20000);
+            const std::vector<HRESULT> told = failures.Take();
+            const bool allTheRefusal = std::all_of(told.begin(), told.end(), [&](HRESULT failure) {
+                return failure == (FAILED(c.flush) ? c.flush : c.position);
+            });
+            if (!ended || told.empty() || !allTheRefusal) {
+                failed.push_back("round " + std::to_string(round) + ": " + std::to_string(told.size()) + " told" +
+                                 (ended ? "" : ", not ended"));
+            }
+        }
+        EXPECT_EQ(std::vector<std::string>{}, failed) << failed.size() << " of " << kRounds << " rounds";
+        EXPECT_EQ(0u, CPreviewProbe::ReaderMoves(*m_object.Get()).made);
+        refuse = false;
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+        std::lock_guard<std::mutex> hold(lock);
+        for (std::thread& answer : flushAnswers) {
+            answer.join();
+        }
+        EXPECT_TRUE(gone);
+    }
+}
+
 // Paused, a press and a release of the slider at the clip's end (or just before it), then play:
 // the end is told at the seek, before the play, with the clip's sound and without it, with sound
 // longer and shorter than the picture, and for a clip of one frame; the play then plays the
@@ -1015,20 +1246,6 @@ TEST_F(ReaderPathTest, APausedSeekToTheEndTellsTheEndAtTheSeek)
     }
 }
 
-double Milliseconds(LONGLONG counterTicks)
-{
-    LARGE_INTEGER frequency{};
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counterTicks) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-LONGLONG CounterNow()
-{
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
 // A measurement, not a check (opt-in with QUILLMARK_LONG_SWEEPS): the longest call of a seek's
 // press and of its release over 500 seeks while the clip plays with its sound, with the machine
 // as it is and with a thread spinning on every core. A seek's calls hand its move and its reads
@@ -1080,31 +1297,11 @@ TEST_F(ReaderPathTest, TheLongestSeekCallIsMeasured)
     }
 }
 
-// The process's handles and threads.
-struct ProcessCounts {
-    int handles = 0;
-    int threads = 0;
-};
+using Quillmark::Testing::ProcessCounts;
 
 ProcessCounts CountsNow()
 {
-    ProcessCounts counts;
-    // Wine counts no handles for GetProcessHandleCount: every handle value is tried.
-    for (ULONG_PTR value = 4; value < 0x20000; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
-            ++counts.handles;
-        }
-    }
-    const Quillmark::KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
-            ++counts.threads;
-        }
-    }
-    return counts;
+    return Quillmark::Testing::CountProcessHandlesAndThreads();
 }
 
 // The counts once the threads that the last close let go have had time to end.

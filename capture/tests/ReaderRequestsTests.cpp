@@ -1,7 +1,8 @@
 // What a reader path asks of its source reader, the one way it moves one and the one way it lets
 // go of one, against a reader of the test's own: refused requests leave nothing behind, moves and
 // reads reach the reader in the order asked, a request the reader never answers holds up neither
-// its callbacks nor the release, and a read inside the reader stays counted.
+// its callbacks nor the release, a read inside the reader stays counted, and a move nobody waits
+// for that fails is told.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -241,6 +242,55 @@ TEST(ReaderRequestsTest, MovesAndReadsReachTheReaderInTheOrderAsked)
         }
         EXPECT_TRUE(gone);
     }
+}
+
+// Reads asked while a move waits reach the reader once it has moved: a stream's other than the
+// apart one once, however many were asked (each answer of such a read asks the next, so two would
+// read on beside each other, each taking the other's samples), and each of the apart stream's.
+TEST(ReaderRequestsTest, ReadsHeldForAMoveReadOnOnceAndTheApartStreamsEach)
+{
+    constexpr DWORD kPicture = 0;
+    constexpr DWORD kSound = 1;
+    ReaderRequests requests;
+    std::atomic<int> reads{0};
+    std::atomic<bool> answerFlushes{false};
+    std::vector<std::thread> answers;
+    const KernelHandle flushed = NewEvent();
+    std::atomic<bool> gone{false};
+    ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+        [&]() -> HRESULT {
+            ++reads;
+            return S_OK;
+        },
+        [&]() -> HRESULT {
+            if (answerFlushes) {
+                AnswerFlush(requests, answers);
+            }
+            SetEvent(flushed.Get());
+            return S_OK;
+        },
+        gone, [] { return S_OK; }));
+    requests.Begin(reader.Get());
+    requests.SetApart(kSound);
+    ASSERT_EQ(S_OK, requests.AskMove(10000000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(flushed.Get(), kHangGuard));
+    for (const DWORD stream : {kPicture, kSound, kPicture, kSound, kPicture}) {
+        EXPECT_EQ(S_OK, requests.Read(stream));
+    }
+    EXPECT_EQ(0, reads.load());
+    answerFlushes = true;
+    AnswerFlush(requests, answers);
+    for (std::thread& answer : answers) {
+        answer.join();
+    }
+    answers.clear();
+    EXPECT_EQ(1u, requests.LastMoves().made);
+    EXPECT_EQ(3, reads.load());
+    EXPECT_EQ(S_OK, requests.Release(reader));
+    for (std::thread& answer : answers) {
+        answer.join();
+    }
+    EXPECT_TRUE(gone);
 }
 
 // A read an answer chose under the moves its callback began under is asked only while no move
@@ -603,6 +653,93 @@ TEST(ReaderRequestsTest, AMoveDoubtsOnlyAnswersTheReaderMayStillGive)
             answer.join();
         }
         EXPECT_TRUE(gone);
+    }
+}
+
+// A move nobody waits for (a seek's) that fails is told, with what failed it, round after round:
+// a flush the reader refuses, a flush it never answers (the move's time runs out, and every later
+// move, waiting on that flush, runs out too), a position it refuses. A move made tells nothing, and
+// neither does one whose asker waits for it: Move answers the failure.
+TEST(ReaderRequestsTest, AMoveNobodyWaitsForThatFailsIsTold)
+{
+    enum class Flush { Answered, Refused, NeverAnswered };
+    struct Case {
+        const char* name;
+        Flush flush;
+        HRESULT position;
+        bool waited;
+        HRESULT told;
+    };
+    const Case cases[] = {
+        {"a refused flush", Flush::Refused, S_OK, false, MF_E_NOTACCEPTING},
+        {"a flush never answered", Flush::NeverAnswered, S_OK, false, HRESULT_FROM_WIN32(ERROR_TIMEOUT)},
+        {"a refused position", Flush::Answered, E_FAIL, false, E_FAIL},
+        {"a move made", Flush::Answered, S_OK, false, S_OK},
+        {"a refused flush waited for", Flush::Refused, S_OK, true, S_OK},
+    };
+    constexpr int kRounds = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The moves' time runs out soon where the flushes are never answered; elsewhere it is the
+        // program's, long enough for the test's answers on a busy machine.
+        ReaderRequests requests(ReaderRequests::ReadsWait{},
+                                c.flush == Flush::NeverAnswered ? 20 : ReaderRequests::kMoveBound);
+        std::mutex lock;
+        std::vector<HRESULT> told;
+        requests.TellFailedMoves([&](HRESULT failure) {
+            std::lock_guard<std::mutex> hold(lock);
+            told.push_back(failure);
+        });
+        std::atomic<bool> answerFlushes{c.flush == Flush::Answered};
+        std::atomic<int> unanswered{0};
+        std::vector<std::thread> answers;
+        std::atomic<bool> gone{false};
+        ComPtr<IMFSourceReader> reader(new FakeSourceReader(
+            [] { return S_OK; },
+            [&]() -> HRESULT {
+                if (c.flush == Flush::Refused && !answerFlushes) {
+                    return MF_E_NOTACCEPTING;
+                }
+                if (answerFlushes) {
+                    std::lock_guard<std::mutex> hold(lock);
+                    AnswerFlush(requests, answers);
+                } else {
+                    ++unanswered;
+                }
+                return S_OK;
+            },
+            gone, [&] { return c.position; }));
+        requests.Begin(reader.Get());
+        const HRESULT failure = c.flush == Flush::Refused ? MF_E_NOTACCEPTING : c.position;
+        for (int round = 0; round < kRounds; ++round) {
+            const LONGLONG position = 10000000LL * (round % 7 + 1);
+            if (c.waited) {
+                EXPECT_EQ(failure, requests.Move(position));
+                continue;
+            }
+            EXPECT_EQ(S_OK, requests.AskMove(position));
+            const ULONGLONG start = GetTickCount64();
+            while (requests.LastMoves().waiting && GetTickCount64() - start < kHangGuard) {
+                Sleep(1);
+            }
+            EXPECT_FALSE(requests.LastMoves().waiting);
+        }
+        EXPECT_EQ(c.position == S_OK && c.flush == Flush::Answered ? static_cast<unsigned>(kRounds) : 0u,
+                  requests.LastMoves().made);
+        // The flush never answered is answered now, late, and the release's own are.
+        answerFlushes = true;
+        if (unanswered > 0) {
+            std::lock_guard<std::mutex> hold(lock);
+            AnswerFlush(requests, answers);
+        }
+        EXPECT_EQ(S_OK, requests.Release(reader));
+        std::lock_guard<std::mutex> hold(lock);
+        for (std::thread& answer : answers) {
+            answer.join();
+        }
+        EXPECT_TRUE(gone);
+        const std::vector<HRESULT> expected(c.told == S_OK ? 0 : kRounds, c.told);
+        EXPECT_EQ(expected, told);
     }
 }
 

@@ -377,8 +377,13 @@ HRESULT FakeCapture::CreatePlayer(HWND, HWND owner, IFilePlayerObject** object)
     return MakeObject<FakeFilePlayer>(behaviour.playerCreation, object, player, &journal, owner);
 }
 
-HRESULT FakeCapture::CreateLiveCamera(HWND, HWND owner, ILiveCameraObject** object)
+HRESULT FakeCapture::CreateLiveCamera(HWND window, HWND owner, ILiveCameraObject** object)
 {
+    if (behaviour.programLiveCamera) {
+        const HRESULT hr = Quillmark::ProgramCaptureServices().CreateLiveCamera(window, owner, object);
+        live = SUCCEEDED(hr) ? *object : nullptr;
+        return hr;
+    }
     return MakeObject<FakeLiveCamera>(behaviour.liveCameraCreation, object, live, &journal, owner, this);
 }
 

@@ -54,6 +54,9 @@ struct FakeBehaviour {
     DWORD openCameraMilliseconds = 0;
     // What happens while OpenCamera is under way, before it returns; run by it when set.
     std::function<void()> whileOpening;
+    // The live camera is the program's own, on the camera list the pane is given; its calls are
+    // not journaled.
+    bool programLiveCamera = false;
 };
 
 // One canvas object of the three; the live camera and the player add their own operations.

@@ -1,5 +1,6 @@
 // The preview pane on the program's camera list with virtual cameras registered in the test
-// prefix: the camera and format it chooses at start, and what a removal of its camera does.
+// prefix: the camera and format it chooses at start, what a removal of its camera does, and what
+// opening and closing the program's live camera at changes of mode leaves behind.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,13 +16,17 @@
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "common/SettingsStore.h"
 #include "panes/tests/WindowPreviewHarness.h"
+#include "testing/MessagePump.h"
+#include "testing/ProcessCounts.h"
 #include "testing/SettingsKeySnapshot.h"
 
 namespace QuillmarkTest {
 namespace {
 
 using Quillmark::ComPtr;
+using Quillmark::CaptureFixtures::ScopedMjpegDecompressor;
 using Quillmark::CaptureFixtures::ScopedVirtualCamera;
+using Quillmark::Testing::ProcessCounts;
 using Strings = std::vector<std::string>;
 
 // Two supported cameras (ids of the supported list), as Windows spells their paths.
@@ -83,6 +88,67 @@ TEST(WindowPreviewCameraListTest, TheFirstCameraOpensWithItsFullHdFormatAndItsRe
                   CanvasCalls(capture.journal));
         EXPECT_EQ(0, Quillmark::WindowPreviewProbe::VideoDeviceIndex(windows.Pane()));
     }
+}
+
+// How many times the virtual cameras of this process were started running.
+size_t CameraRuns()
+{
+    const std::wstring log = Quillmark::CaptureFixtures::VirtualCameraLog();
+    const std::wstring run = L"IMediaFilter::Run";
+    size_t runs = 0;
+    for (size_t at = log.find(run); at != std::wstring::npos; at = log.find(run, at + run.size())) {
+        ++runs;
+    }
+    return runs;
+}
+
+// A hundred changes of mode from the live view to the board or the player and back, through the
+// pane's camera switch, with the program's live camera on a virtual camera through Wine's capture
+// graph: each closes the camera and opens it again, and the process's handles and threads end
+// where they were after the first (a worker of Wine's thread pool comes and goes at its own time).
+TEST(WindowPreviewCameraListTest, OpeningAndClosingTheCameraAtChangesOfModeLeavesNothingBehind)
+{
+    constexpr int kRounds = 100;
+    Quillmark::Testing::SettingsKeySnapshot settings;
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Velloscope");
+    const ScopedMjpegDecompressor decompressor;
+    ASSERT_EQ(S_OK, decompressor.Result());
+    const ScopedVirtualCamera camera(
+        L"Document Camera", kFirstPath,
+        std::vector<Quillmark::CaptureFixtures::CameraProperty>{
+            {Quillmark::CaptureFixtures::kCapabilitiesProperty, L"MJPG 320x240 VIH"}});
+    ASSERT_EQ(S_OK, camera.Result());
+    FakeCapture capture;
+    capture.enumerator = Quillmark::DeviceEnumeratorImpl::GetInstance();
+    capture.behaviour.programLiveCamera = true;
+    PreviewWindows windows(capture);
+    windows.Create();
+    const auto awayAndBack = [&](int round) {
+        windows.Preview()->SetMode(round % 2 == 0 ? Quillmark::UiModeDrawing : Quillmark::UiModePlayback);
+        Quillmark::WindowPreviewProbe::SettleCamera(windows.Pane());
+        windows.Preview()->SetMode(Quillmark::UiModeLive);
+        Quillmark::WindowPreviewProbe::SettleCamera(windows.Pane());
+        Quillmark::Testing::PumpMessagesFor(10);
+    };
+    // The first round leaves what stays for the process's life: Wine's libraries and classes.
+    awayAndBack(0);
+    Quillmark::Testing::PumpMessagesFor(3000);
+    const size_t runs = CameraRuns();
+    const ProcessCounts before = Quillmark::Testing::CountProcessHandlesAndThreads();
+    for (int round = 1; round <= kRounds; ++round) {
+        awayAndBack(round);
+    }
+    EXPECT_EQ(runs + kRounds, CameraRuns());
+    constexpr int kPoolWorker = 3;
+    ProcessCounts after;
+    Quillmark::Testing::PumpMessagesUntil(
+        [&] {
+            after = Quillmark::Testing::CountProcessHandlesAndThreads();
+            return after.handles <= before.handles && after.threads <= before.threads;
+        },
+        20000);
+    EXPECT_LE(after.handles, before.handles + kPoolWorker) << before.handles << " before";
+    EXPECT_LE(after.threads, before.threads + kPoolWorker) << before.threads << " before";
 }
 
 } // namespace
