@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "canvas/CanvasCursorKept.h"
+
 namespace Quillmark {
 
 HCURSOR LoadCanvasCursor(CanvasCursor cursor)
@@ -18,33 +20,12 @@ HCURSOR LoadCanvasCursor(CanvasCursor cursor)
     return own != nullptr ? own : LoadCursorW(nullptr, IDC_ARROW);
 }
 
-namespace {
-
-// How many CanvasCursorKept that keep live on the thread.
-thread_local int t_keepers = 0;
-
-} // namespace
-
 void SetCanvasCursor(CanvasCursor cursor)
 {
-    if (t_keepers > 0) {
+    if (CanvasCursorKept::Keeps()) {
         return;
     }
     SetCursor(LoadCanvasCursor(cursor));
-}
-
-CanvasCursorKept::CanvasCursorKept(bool keep) : m_keep(keep)
-{
-    if (m_keep) {
-        ++t_keepers;
-    }
-}
-
-CanvasCursorKept::~CanvasCursorKept()
-{
-    if (m_keep) {
-        --t_keepers;
-    }
 }
 
 } // namespace Quillmark

@@ -31,18 +31,4 @@ HCURSOR LoadCanvasCursor(CanvasCursor cursor);
 // Sets the cursor of the calling thread's windows, unless a CanvasCursorKept keeps it.
 void SetCanvasCursor(CanvasCursor cursor);
 
-// While one that keeps lives, the canvas's cursors are not set on the calling thread: input that
-// reaches the tools after the pointer went on to another window must not set a cursor of the
-// canvas over that window, which sets its own only as the pointer enters it.
-class CanvasCursorKept {
-public:
-    explicit CanvasCursorKept(bool keep);
-    ~CanvasCursorKept();
-    CanvasCursorKept(const CanvasCursorKept&) = delete;
-    CanvasCursorKept& operator=(const CanvasCursorKept&) = delete;
-
-private:
-    bool m_keep;
-};
-
 } // namespace Quillmark

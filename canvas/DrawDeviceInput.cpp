@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "canvas/CanvasCursor.h"
+#include "canvas/CanvasCursorKept.h"
 #include "canvas/ShapeKind.h"
 #include "common/Localization.h"
 #include "common/Log.h"
