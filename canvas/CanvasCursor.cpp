@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "canvas/CanvasCursorKept.h"
+
 namespace Quillmark {
 
 HCURSOR LoadCanvasCursor(CanvasCursor cursor)
@@ -20,6 +22,9 @@ HCURSOR LoadCanvasCursor(CanvasCursor cursor)
 
 void SetCanvasCursor(CanvasCursor cursor)
 {
+    if (CanvasCursorKept::Keeps()) {
+        return;
+    }
     SetCursor(LoadCanvasCursor(cursor));
 }
 

@@ -28,7 +28,7 @@ enum class CanvasCursor {
 // A program without them gets the arrow.
 HCURSOR LoadCanvasCursor(CanvasCursor cursor);
 
-// Sets the cursor of the calling thread's windows.
+// Sets the cursor of the calling thread's windows, unless a CanvasCursorKept keeps it.
 void SetCanvasCursor(CanvasCursor cursor);
 
 } // namespace Quillmark

@@ -404,7 +404,10 @@ private:
     // window, a tool's choice, a key or a character typed, or any other call of the window's
     // thread that works on the canvas (a colour, a width, an undo, a Cut, a change of the view):
     // handed to the tools at once when the canvas is free, otherwise kept until it is, in the
-    // order they came.
+    // order they came. It takes with it what it needs of the moment it came (the pointer's
+    // position, Shift and Ctrl), and it changes nothing of the thread's input state when it is
+    // handed over: the pane takes and lets go of the pointer's capture as the input comes, and
+    // input handed over late sets the cursor only while the pointer is still over the window.
     struct PointerInput {
         enum class Kind { Press, Move, Release, Enter, Leave, Tool, Key, Character, Call };
         Kind kind;
@@ -413,6 +416,8 @@ private:
         float y;
         // The virtual key or the character.
         UINT code = 0;
+        // Shift and Ctrl as the window's thread saw them when a press or a key came.
+        ModifierKeys held{};
         int32_t tool = 0;
         std::function<HRESULT()> call{};
         // What the user must learn of the call's failure when its caller was answered S_OK before
@@ -432,6 +437,8 @@ private:
     // Under CanvasLock: hands the tools the input that waited.
     void ApplyPendingPointer();
     HRESULT ApplyPointer(const PointerInput& input);
+    // Whether the pointer is over the canvas window now, or the window holds it.
+    bool PointerOnWindow() const;
     void StartPointerTimer();
     static void CALLBACK PointerTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
 

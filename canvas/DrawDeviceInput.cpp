@@ -3,8 +3,10 @@
 // document under the canvas lock, on the window's thread through the pointer's queue.
 #include "canvas/DrawDevice.h"
 
+#include <optional>
 #include <utility>
 
+#include "canvas/CanvasCursorKept.h"
 #include "canvas/ShapeKind.h"
 #include "common/Localization.h"
 #include "common/Log.h"
@@ -46,7 +48,11 @@ HRESULT DrawDevice::OnMouseLeave()
 
 HRESULT DrawDevice::OnLeftButtonDown(float x, float y)
 {
-    return TakePointer(PointerInput{PointerInput::Kind::Press, {}, x, y});
+    // Shift extends a text box's selection to the press as it was held when the press came, not as
+    // it is once the press reaches the tools.
+    PointerInput press{PointerInput::Kind::Press, {}, x, y};
+    press.held = HeldModifierKeys();
+    return TakePointer(std::move(press));
 }
 
 HRESULT DrawDevice::OnMouseMove(float x, float y)
@@ -126,7 +132,14 @@ void DrawDevice::ApplyPendingPointer()
     }
     std::vector<PointerInput> pending;
     pending.swap(m_pendingPointer);
+    // Input that waited sets the canvas's cursor only while the pointer is still over the canvas:
+    // the window it went on to has set its own.
+    std::optional<bool> pointerHere;
     for (const PointerInput& input : pending) {
+        if (input.late && !pointerHere) {
+            pointerHere = PointerOnWindow();
+        }
+        const CanvasCursorKept kept(input.late && !*pointerHere);
         const HRESULT hr = ApplyPointer(input);
         m_lastPointerResult = hr;
         if (FAILED(hr)) {
@@ -144,13 +157,13 @@ HRESULT DrawDevice::ApplyPointer(const PointerInput& input)
 {
     switch (input.kind) {
     case PointerInput::Kind::Press:
-        m_tools.Press(Surface(), input.x, input.y);
+        m_tools.Press(Surface(), input.x, input.y, input.held);
         return S_OK;
     case PointerInput::Kind::Move:
         m_tools.Move(Surface(), input.passed, input.x, input.y);
         return S_OK;
     case PointerInput::Kind::Key:
-        m_tools.Key(Surface(), input.code);
+        m_tools.Key(Surface(), input.code, input.held);
         return S_OK;
     case PointerInput::Kind::Character:
         m_tools.Character(Surface(), input.code);
@@ -171,6 +184,15 @@ HRESULT DrawDevice::ApplyPointer(const PointerInput& input)
         m_tools.SetTool(Surface(), static_cast<ShapeKind>(input.tool));
         return S_OK;
     }
+}
+
+bool DrawDevice::PointerOnWindow() const
+{
+    if (GetCapture() == m_hwnd) {
+        return true;
+    }
+    POINT pointer{};
+    return GetCursorPos(&pointer) && WindowFromPoint(pointer) == m_hwnd;
 }
 
 void DrawDevice::UpdateHoverCursor(D2D1_POINT_2F point)
@@ -229,7 +251,11 @@ HRESULT DrawDevice::OnChar(UINT character)
 
 HRESULT DrawDevice::OnKeyDown(UINT virtualKey)
 {
-    return TakePointer(PointerInput{PointerInput::Kind::Key, {}, 0.0f, 0.0f, virtualKey});
+    // Ctrl and Shift as they were held with the key: a person lets go of Ctrl soon after the
+    // letter of Ctrl+C, often before a key that waited reaches the text box.
+    PointerInput key{PointerInput::Kind::Key, {}, 0.0f, 0.0f, virtualKey};
+    key.held = HeldModifierKeys();
+    return TakePointer(std::move(key));
 }
 
 HRESULT DrawDevice::SetTool(int32_t tool)

@@ -163,6 +163,18 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
     } painting{m_presenterPainting};
     CanvasLock lock(*this);
     m_presenterPainting = true;
+    // A frame that a frozen or inactive canvas cannot show counts for nothing.
+    const bool frame = m_display.HasNew() && m_active && !m_frozen;
+    if (!m_redrawPending && !frame && !m_layoutAsked.load()) {
+        return std::chrono::steady_clock::duration::zero();
+    }
+    // The layout asked for stays asked for through the rest: input handed to the tools meanwhile
+    // lays the canvas out first (ApplyPendingPointer), rather than be placed on the old layout.
+    const std::chrono::steady_clock::duration rest =
+        m_lastPresent + m_halfRefresh - std::chrono::steady_clock::now();
+    if (rest > std::chrono::steady_clock::duration::zero()) {
+        return rest;
+    }
     // A layout asked for by the window's thread (its new size, a paint of it) is done by the next
     // paint; the layer itself changed only if the drawing size did, which the layout sees.
     if (m_layoutAsked.exchange(false)) {
@@ -173,11 +185,6 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
             m_redrawPending = true;
         }
     }
-    // A frame that a frozen or inactive canvas cannot show counts for nothing.
-    const bool frame = m_display.HasNew() && m_active && !m_frozen;
-    if (!m_redrawPending && !frame) {
-        return std::chrono::steady_clock::duration::zero();
-    }
     // The window's thread alone makes the target, and finishes a layout that a thread delivering
     // frames asked for, which the window's thread did not: its paint, asked for, draws in the
     // presenter's place.
@@ -186,11 +193,6 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
             InvalidateRect(m_hwnd, nullptr, FALSE);
         }
         return std::chrono::steady_clock::duration::zero();
-    }
-    const std::chrono::steady_clock::duration rest =
-        m_lastPresent + m_halfRefresh - std::chrono::steady_clock::now();
-    if (rest > std::chrono::steady_clock::duration::zero()) {
-        return rest;
     }
     if (m_redrawPending) {
         Repaint(m_layerChange);

@@ -26,11 +26,6 @@ constexpr DWORD kDefaultCaretWidth = 2;
 constexpr BYTE kLeftDrag = 0x01;
 constexpr BYTE kMiddleDrag = 0x02;
 
-bool KeyHeld(int virtualKey)
-{
-    return (GetKeyState(virtualKey) & 0x8000) != 0;
-}
-
 bool IsHighSurrogate(wchar_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -68,6 +63,12 @@ size_t LineOf(const std::vector<DWRITE_LINE_METRICS>& lines, UINT32 position, UI
 }
 
 } // namespace
+
+ModifierKeys HeldModifierKeys()
+{
+    // The high bit: held down.
+    return ModifierKeys{(GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0};
+}
 
 bool AngleNearQuarterTurn(float angleDegrees)
 {
@@ -581,11 +582,11 @@ void TextEditor::InsertAtCaret(const wchar_t* units, UINT32 count)
     m_layoutSync.InsertText(m_pLayout, m_text, m_caretIndex + m_caretTrailing, units, count);
 }
 
-void TextEditor::OnKey(UINT virtualKey)
+void TextEditor::OnKey(UINT virtualKey, ModifierKeys held)
 {
     CriticalSectionLock lock(m_lock);
-    const bool shift = KeyHeld(VK_SHIFT);
-    const bool control = KeyHeld(VK_CONTROL);
+    const bool shift = held.shift;
+    const bool control = held.control;
     switch (virtualKey) {
     case VK_BACK:
         Backspace();
@@ -807,12 +808,12 @@ void TextEditor::SetSelectionFromPoint(float x, float y, bool extend)
     MoveCaret(trailing ? CaretMove::ToTrailingEdge : CaretMove::ToLeadingEdge, metrics.textPosition, extend, true);
 }
 
-void TextEditor::OnMouseDown(UINT message, float x, float y)
+void TextEditor::OnMouseDown(UINT message, float x, float y, ModifierKeys held)
 {
     CriticalSectionLock lock(m_lock);
     if (message == WM_LBUTTONDOWN) {
         m_mouseFlags |= kLeftDrag;
-        SetSelectionFromPoint(x, y, KeyHeld(VK_SHIFT));
+        SetSelectionFromPoint(x, y, held.shift);
     } else if (message == WM_MBUTTONDOWN) {
         m_lastMouseX = x;
         m_lastMouseY = y;

@@ -44,6 +44,17 @@ enum class CaretMove : int32_t {
     SelectAll = 14,     // everything, caret at the end
 };
 
+// The modifier keys held with a key or a press.
+struct ModifierKeys {
+    bool shift = false;
+    bool control = false;
+};
+
+// The modifier keys as the calling thread's key state shows them. On the window's thread that is
+// as they were when the input it is handling came, not as they are now: input kept to be handled
+// later takes them with it.
+ModifierKeys HeldModifierKeys();
+
 // The editable text box of the text tool. The canvas draws it into its annotation layer
 // through a text renderer; the user types into it, moves the caret by cluster, word, line and
 // whole text, selects with Shift or by dragging, and copies, cuts and pastes plain text. All of
@@ -84,10 +95,12 @@ public:
     void Draw();
     // Strictly inside the box rectangle.
     bool ContainsPoint(float x, float y) const;
-    void OnKey(UINT virtualKey);
+    // The key with the modifier keys that were held with it.
+    void OnKey(UINT virtualKey, ModifierKeys held);
     void OnCharacter(UINT32 character);
     HRESULT OnEditCommand(UINT command);
-    void OnMouseDown(UINT message, float x, float y);
+    // A left-button press with Shift held extends the selection to the point.
+    void OnMouseDown(UINT message, float x, float y, ModifierKeys held);
     void OnMouseMove(float x, float y);
     void OnMouseUp(UINT message, float x, float y);
     void SetVisible(bool visible);

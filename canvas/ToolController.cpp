@@ -138,7 +138,7 @@ void ToolController::Leave()
     SetCanvasCursor(CanvasCursor::Arrow);
 }
 
-void ToolController::Press(const ToolSurface& surface, float x, float y)
+void ToolController::Press(const ToolSurface& surface, float x, float y, ModifierKeys held)
 {
     if (m_buttonDown) {
         return;
@@ -153,7 +153,7 @@ void ToolController::Press(const ToolSurface& surface, float x, float y)
             m_editState = EditState::Moving;
         } else if (m_editKind == ShapeKindText && m_pTextEditor && m_pTextEditor->ContainsPoint(point.x, point.y)) {
             m_editState = EditState::TextPress;
-            m_pTextEditor->OnMouseDown(WM_LBUTTONDOWN, point.x, point.y);
+            m_pTextEditor->OnMouseDown(WM_LBUTTONDOWN, point.x, point.y, held);
         } else {
             FinishCurrentShape();
             SetCanvasCursor(CanvasCursor::OverHandle);
@@ -360,7 +360,6 @@ void ToolController::Drag(const ToolSurface& surface, const D2D1_POINT_2F& point
 
 HRESULT ToolController::Release(const ToolSurface& surface, float x, float y)
 {
-    ReleaseCapture();
     const D2D1_POINT_2F point = DrawingPoint(surface, x, y);
     HRESULT result = S_OK;
     if (m_buttonDown) {
@@ -453,10 +452,10 @@ void ToolController::Character(const ToolSurface& surface, UINT character)
     m_redraw();
 }
 
-void ToolController::Key(const ToolSurface& surface, UINT virtualKey)
+void ToolController::Key(const ToolSurface& surface, UINT virtualKey, ModifierKeys held)
 {
     if (m_document.Current() != nullptr && m_editKind == ShapeKindText && m_pTextEditor) {
-        m_pTextEditor->OnKey(virtualKey);
+        m_pTextEditor->OnKey(virtualKey, held);
         FitTextShapeToText(surface);
     }
     m_redraw();

@@ -81,10 +81,12 @@ public:
     // The pen of new shapes from the settings; a missing value keeps its default.
     void ReadSettings();
 
-    // Pointer and keyboard input, positions in window units.
+    // Pointer and keyboard input, positions in window units, with the modifier keys held when it
+    // came. The thread's capture of the pointer is its window's to take and let go as the input
+    // comes: input handed over later, a release among it, leaves it as it is.
     void Enter();
     void Leave();
-    void Press(const ToolSurface& surface, float x, float y);
+    void Press(const ToolSurface& surface, float x, float y, ModifierKeys held);
     // A move to (x, y), after the positions passed since the last move, oldest first: while a
     // button is down each of them reaches the shape being drawn or moved.
     void Move(const ToolSurface& surface, const std::vector<D2D1_POINT_2F>& passed, float x, float y);
@@ -95,7 +97,7 @@ public:
     bool TextMenuAt(const ToolSurface& surface, float x, float y);
     HRESULT EditCommand(const ToolSurface& surface, UINT command);
     void Character(const ToolSurface& surface, UINT character);
-    void Key(const ToolSurface& surface, UINT virtualKey);
+    void Key(const ToolSurface& surface, UINT virtualKey, ModifierKeys held);
     void SetTool(const ToolSurface& surface, ShapeKind tool);
     // The cursor while no button is down, at a point in drawing pixels.
     void UpdateHoverCursor(const ToolSurface& surface, D2D1_POINT_2F point);

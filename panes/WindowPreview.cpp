@@ -688,6 +688,16 @@ HRESULT WindowPreview::OnLeftButtonDown(D2D1_POINT_2F position)
     return hr;
 }
 
+HRESULT WindowPreview::OnLeftButtonDoubleClick(D2D1_POINT_2F position)
+{
+    // The window's class asks for double clicks, and the canvas has nothing of its own to do for
+    // one: a press within the double-click time where the last was let go (a tap, then a stroke
+    // begun at once from the same place) begins a stroke, and keeps the pointer for it, as any
+    // press does. Left to default processing, the stroke drew nothing and its release went to the
+    // window under the pointer, a bar's button that took it for a click.
+    return OnLeftButtonDown(position);
+}
+
 HRESULT WindowPreview::OnLeftButtonUp(D2D1_POINT_2F position)
 {
     // A drag ends where the button was let go. Wine reports some pointer moves late, after the
@@ -700,6 +710,8 @@ HRESULT WindowPreview::OnLeftButtonUp(D2D1_POINT_2F position)
     if (POINT screen{}; TakenFromTheQueue(position, &screen)) {
         m_strokeInputLog.Release(screen, static_cast<DWORD>(GetMessageTime()));
     }
+    // Let go of here, as the release comes: the canvas may hand the release to its tools only
+    // after the next press took the pointer again, and leaves the capture alone.
     if (m_window) {
         m_window->ReleaseCapture();
     }

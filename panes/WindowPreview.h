@@ -112,6 +112,8 @@ public:
     HRESULT STDMETHODCALLTYPE HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
                                             LRESULT* result) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonDown(D2D1_POINT_2F position) override;
+    // The second press of a double click: a press like any other.
+    HRESULT STDMETHODCALLTYPE OnLeftButtonDoubleClick(D2D1_POINT_2F position) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonUp(D2D1_POINT_2F position) override;
     HRESULT STDMETHODCALLTYPE OnMouseMove(D2D1_POINT_2F position) override;
     HRESULT STDMETHODCALLTYPE OnMouseEnter(D2D1_POINT_2F position) override;

@@ -31,16 +31,18 @@
  *                         code point, in turn; with Shift held around it when the keyboard has
  *                         the character on its shifted level. A character that no key of the
  *                         keyboard gives is an error, and nothing of the request is typed.
+ *   key K D               presses (D 1) or lets go of (D 0) the key of the X keysym K, as a person
+ *                         holds Ctrl down around the letters of a shortcut
  *
  * Keys reach the window that has the X input focus, as a person's keys do: Wine turns them into
  * WM_KEYDOWN, WM_CHAR and WM_KEYUP for its window that has the focus.
  *
- * move, press, release and type are answered once the X server has handled them (XSync), so that
+ * move, press, release, type and key are answered once the X server has handled them (XSync), so that
  * the caller can note the moment. A path keeps its own time: every step has an absolute deadline on
  * the monotonic clock from the press, so a step that came late on a busy machine does not push
  * the later ones back. Several connections are served at once, each one's requests in order
- * (those that come during its path wait for its end). The buttons a connection holds down when
- * it closes, in a path or not, are let go. */
+ * (those that come during its path wait for its end). The buttons and the keys a connection holds
+ * down when it closes, in a path or not, are let go. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <limits.h>
@@ -66,6 +68,7 @@ enum {
     kMaxPathPoints = 100000,
     kMaxStepMilliseconds = 10000,
     kMaxTypedCharacters = 4096,
+    kMaxHeldKeys = 8,
 };
 
 struct connection {
@@ -75,6 +78,9 @@ struct connection {
     size_t capacity;
     /* Bit b: button b is held down by this connection. */
     unsigned held;
+    /* The keys this connection holds down. */
+    KeyCode held_keys[kMaxHeldKeys];
+    int held_key_count;
     /* The path being moved through; steps 1 to count - 1 are moves, step count the release. */
     int *points;
     size_t count;
@@ -154,6 +160,27 @@ static int button(struct connection *c, int which, int down)
     return synced();
 }
 
+/* Presses or lets go of a key; 0, or the X error, or -1 when the connection holds too many. */
+static int key(struct connection *c, KeyCode code, int down)
+{
+    int found = -1;
+    for (int i = 0; i < c->held_key_count; ++i) {
+        if (c->held_keys[i] == code) {
+            found = i;
+        }
+    }
+    if (down && found < 0) {
+        if (c->held_key_count == kMaxHeldKeys) {
+            return -1;
+        }
+        c->held_keys[c->held_key_count++] = code;
+    } else if (!down && found >= 0) {
+        c->held_keys[found] = c->held_keys[--c->held_key_count];
+    }
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    return synced();
+}
+
 /* A character's key and whether Shift goes with it; 0 when no key of the keyboard gives it. */
 static KeyCode key_of(int character, int *shifted)
 {
@@ -208,6 +235,9 @@ static void close_connection(struct connection *c)
         if (c->held & (1u << which)) {
             button(c, which, 0);
         }
+    }
+    while (c->held_key_count > 0) {
+        key(c, c->held_keys[c->held_key_count - 1], 0);
     }
     close(c->fd);
     free(c->input);
@@ -339,6 +369,18 @@ static int handle(struct connection *c, char *line)
                 error = type_character(codes[i], shifted[i], shift);
             }
             result = error ? answer(c, "error X error %d", error) : answer(c, "ok");
+        }
+    } else if (strcmp(name, "key") == 0) {
+        const KeyCode code = count == 2 && numbers[0] > 0 ? XKeysymToKeycode(display, (KeySym)numbers[0]) : 0;
+        if (count != 2 || (numbers[1] != 0 && numbers[1] != 1)) {
+            result = answer(c, "error key takes a keysym and 1 (down) or 0 (up)");
+        } else if (code == 0) {
+            result = answer(c, "error no key gives the keysym %d", numbers[0]);
+        } else {
+            const int error = key(c, code, numbers[1]);
+            result = error < 0   ? answer(c, "error a connection holds at most %d keys down", kMaxHeldKeys)
+                     : error > 0 ? answer(c, "error X error %d", error)
+                                 : answer(c, "ok");
         }
     } else {
         result = answer(c, "error unknown request %s", name);

@@ -165,4 +165,9 @@ std::string XServerPointer::Type(const std::wstring& text)
     return Wrong(Ask(request), m_failure);
 }
 
+std::string XServerPointer::Key(unsigned keysym, bool down)
+{
+    return Wrong(Ask("key " + std::to_string(keysym) + (down ? " 1" : " 0")), m_failure);
+}
+
 } // namespace Quillmark::Testing

@@ -47,6 +47,11 @@ public:
     // has the focus. Characters of the basic multilingual plane that a key of the display's
     // keyboard gives.
     std::string Type(const std::wstring& text);
+    // Presses (down) or lets go of the key of the X keysym, as a person holds Ctrl down around the
+    // letters of a shortcut. A key this connection holds down is let go when it closes.
+    std::string Key(unsigned keysym, bool down);
+    // The keysym of the left Ctrl key.
+    static constexpr unsigned kControlKeysym = 0xFFE3;
 
     // One request line and the helper's answer line, without its line end; empty when the
     // connection failed (Failure() says why, and the connection is closed).

@@ -1034,4 +1034,32 @@ void Journey::KeyIn(const std::wstring& text, DWORD paceMilliseconds)
     }
 }
 
+void Journey::HoldKeyIn(unsigned keysym, bool down)
+{
+    if (!m_xPointer) {
+        ADD_FAILURE() << "keys go through the X server only in a journey whose pointer does";
+        return;
+    }
+    CheckHelper(m_xPointer->Key(keysym, down));
+}
+
+DWORD Journey::TapThenDrag(POINT tap, DWORD gapMilliseconds, const std::vector<POINT>& path, int stepMilliseconds,
+                           int stepPixels)
+{
+    if (!m_xPointer || path.empty()) {
+        ADD_FAILURE() << "a tap and a drag go through the X server only in a journey whose pointer does";
+        return GetTickCount();
+    }
+    MoveTo(tap);
+    constexpr int kTapMilliseconds = 40;
+    CheckHelper(m_xPointer->Path({tap}, kTapMilliseconds));
+    if (gapMilliseconds > 0) {
+        Sleep(gapMilliseconds);
+    }
+    CheckHelper(m_xPointer->Path(DragPositions(path, stepPixels), stepMilliseconds));
+    const DWORD released = GetTickCount();
+    m_pointer = path.back();
+    return released;
+}
+
 } // namespace QuillmarkTest

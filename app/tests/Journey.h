@@ -242,6 +242,15 @@ public:
     // puts the character), one key every paceMilliseconds; the journey's pointer goes through the
     // X server. Returns once the X server has handled the last key.
     void KeyIn(const std::wstring& text, DWORD paceMilliseconds = 0);
+    // Presses (down) or lets go of the key of the X keysym (XServerPointer::kControlKeysym) through
+    // the X server's keyboard, as a person holds Ctrl down around the letters of a shortcut typed
+    // with KeyIn. Returns once the X server has handled it.
+    void HoldKeyIn(unsigned keysym, bool down);
+    // Through the X server: a tap at the point (the left button pressed and let go 40 ms after),
+    // then, gapMilliseconds after the X server let go of it, a drag through the path as Drag makes
+    // it, the pointer put at its first point at once. The tick count when the drag let go.
+    DWORD TapThenDrag(POINT tap, DWORD gapMilliseconds, const std::vector<POINT>& path, int stepMilliseconds = 20,
+                      int stepPixels = 16);
 
 private:
     // The program's first visible top-level window of the class that passes the test, once one

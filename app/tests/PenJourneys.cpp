@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -1380,6 +1382,106 @@ bool NoInkAlong(const Screenshot& shot, const std::vector<POINT>& points, int ra
 }
 
 } // namespace
+
+// The local time as the program stamps its snapshots' names ("2024-03-05-070809"), to the second.
+std::wstring SnapshotStampNow()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    wchar_t stamp[32];
+    swprintf(stamp, std::size(stamp), L"%d-%02d-%02d-%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond);
+    return stamp;
+}
+
+// The saved snapshots whose names are stamped before the time.
+std::vector<std::filesystem::path> SnapshotsBefore(const Journey& journey, const std::wstring& stamp)
+{
+    std::vector<std::filesystem::path> before;
+    for (const std::filesystem::path& file : journey.SavedFiles(L".jpg")) {
+        if (file.filename().wstring().substr(0, stamp.size()) < stamp) {
+            before.push_back(file);
+        }
+    }
+    return before;
+}
+
+// A tap on the canvas, then a stroke begun 0, 30 and 100 ms after its release and dragged off the
+// canvas onto the snapshot button, where it is let go, with a person's mouse, on the live picture
+// and on the board; then the pointer glides back over the canvas with the button up. For each gap
+// the tap comes once where the stroke begins, which makes the stroke's press the second of a
+// double click, and once beside it. The tap's release and the stroke's press that find the canvas
+// painting wait in its queue together, and the stroke keeps the pointer all the same: its release,
+// over the button, ends it and clicks nothing. So the glide back draws no ink, and no snapshot is
+// saved but the one clicked at the end.
+TEST(PenJourney, AStrokeBegunRightAfterATapAndLetGoOnABarButtonEndsThereAndClicksNothing)
+{
+    Journey journey(XServerPointerSetup());
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const HWND snapshot = journey.Control(L"Snapshot with your drawing");
+    ASSERT_NE(nullptr, snapshot) << "no snapshot button";
+    const POINT button = Journey::MiddleOf(snapshot);
+    const DWORD gaps[] = {0, 30, 100};
+    // Where the tap lies from the stroke's start, in pane pixels: on it, and beyond the system's
+    // double-click rectangle.
+    const int tapOffsets[] = {0, 24};
+    constexpr int kRoundsEachGap = static_cast<int>(std::size(tapOffsets));
+    std::string inkWithTheButtonUp;
+    for (const bool board : {false, true}) {
+        const PicturePlace place = board ? journey.ShowBoard() : journey.LivePicture();
+        // Points of the picture or page in the pane; the live picture's blue bar, right of 0.75 of
+        // its width, is left alone, as it shows as the ink does.
+        const auto inPane = [&](double x, double y) {
+            return POINT{place.X(static_cast<float>(place.width * x)), place.Y(static_cast<float>(place.height * y))};
+        };
+        ASSERT_TRUE(ChoosePen(journey, inPane(0.5, 0.5))) << "the pen's circle does not show over the canvas";
+        for (int round = 0; round < kRoundsEachGap * static_cast<int>(std::size(gaps)); ++round) {
+            const DWORD gap = gaps[round / kRoundsEachGap];
+            const int tapOffset = tapOffsets[round % kRoundsEachGap];
+            const double row = 0.12 + 0.14 * round;
+            const POINT start = inPane(0.2, row);
+            journey.TapThenDrag(journey.OnCanvas(POINT{start.x, start.y - tapOffset}), gap,
+                                {journey.OnCanvas(start), button});
+            // Back over the canvas, below the stroke, with the button up.
+            const POINT from = inPane(0.3, row + 0.07);
+            const POINT to = inPane(0.7, row + 0.07);
+            journey.MoveTo(journey.OnCanvas(from));
+            journey.MoveTo(journey.OnCanvas(to));
+            // Once the pen's circle shows where the glide ended, every move before it was drawn.
+            const Screenshot shot = journey.CanvasOnceIt(
+                [&](const Screenshot& seen) { return CountPixels(seen, RECT{to.x - 10, to.y - 10, 21, 21}, IsInk) > 0; },
+                60000);
+            std::vector<POINT> glide;
+            for (int x = from.x; x < to.x - 30; x += 4) {
+                glide.push_back(POINT{x, from.y});
+            }
+            const std::string name = std::string(board ? "board" : "live picture") + ", round " +
+                                     std::to_string(round + 1) + " (the stroke begun " + std::to_string(gap) +
+                                     " ms after the release of a tap " +
+                                     (tapOffset == 0 ? "where it begins" : "beside it") + ")";
+            if (!NoInkAlong(shot, glide, 3)) {
+                journey.Keep(shot, std::wstring(board ? L"board-" : L"live-") + std::to_wstring(round + 1));
+                inkWithTheButtonUp += name + "; ";
+            }
+        }
+    }
+    EXPECT_EQ("", inkWithTheButtonUp) << "the pointer drew with the button up";
+
+    // Clicked now, once the clock has gone on to the next second: a snapshot that a round's release
+    // clicked was asked for before, and is written first, under an earlier time.
+    const std::wstring roundsOver = SnapshotStampNow();
+    ASSERT_TRUE(Journey::WaitUntil([&] { return SnapshotStampNow() != roundsOver; }, 5000));
+    const std::wstring clicked = SnapshotStampNow();
+    ASSERT_TRUE(journey.ClickUntil(button, [&] {
+        return journey.SavedFiles(L".jpg").size() > SnapshotsBefore(journey, clicked).size();
+    }))
+        << "the snapshot clicked was not saved";
+    const std::vector<std::filesystem::path> clickedByReleases = SnapshotsBefore(journey, clicked);
+    EXPECT_TRUE(clickedByReleases.empty()) << clickedByReleases.size()
+                                           << " snapshots were saved by the releases of strokes over the button, the "
+                                              "first "
+                                           << clickedByReleases.front().filename().string();
+}
 
 // A zig-zag begun 250 ms after a click on the undo button, on the redo button and on "Erase
 // all/selection", on a board that holds a page of 250 strokes, with a person's mouse: the page's

@@ -7,6 +7,7 @@
 // come while the program's threads wait for a processor: a character that shows only after the
 // bound fails the journey on an idle machine and is told on a busy one, as the pen journeys judge
 // lost positions (MachineLoad). A character that does not show at all fails it on any machine.
+// Ctrl+A and Ctrl+C, their Ctrl let go right after the letter, copy the word typed.
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -166,7 +167,68 @@ void TypeOnThePicture(Journey& journey, const PicturePlace& place, const std::ws
     }
 }
 
+// The clipboard's text; empty when it holds none.
+std::wstring ClipboardText()
+{
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) {
+        return text;
+    }
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = units;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void EmptyTheClipboard()
+{
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
 } // namespace
+
+// A word typed into a text box through the X server, then Ctrl+A and Ctrl+C as a person types them,
+// Ctrl let go 20 ms after each letter, eight times on the live picture and on the board. The letters
+// that find the canvas painting reach the box after Ctrl was let go, and count as typed with it
+// held, as they were: the clipboard holds the word every time.
+TEST(TextToolJourney, CtrlAAndCtrlCLetGoRightAfterTheirLettersCopyTheWordTyped)
+{
+    Journey journey(XServerPointerSetup());
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const std::wstring words[] = {L"Quill", L"mark", L"Pen", L"board", L"Live", L"copy", L"Word", L"text"};
+    constexpr unsigned kControl = Quillmark::Testing::XServerPointer::kControlKeysym;
+    journey.Click(L"Text");
+    for (const bool board : {false, true}) {
+        const PicturePlace place = board ? journey.ShowBoard() : journey.LivePicture();
+        journey.ClickAt(journey.OnCanvas(POINT{place.X(place.width * 0.05f), place.Y(place.height * 0.3f)}));
+        for (const std::wstring& word : words) {
+            EmptyTheClipboard();
+            // Each word takes the place of the one before, which Ctrl+A left selected.
+            journey.KeyIn(word);
+            for (const wchar_t letter : {L'a', L'c'}) {
+                journey.HoldKeyIn(kControl, true);
+                journey.KeyIn(std::wstring(1, letter));
+                Journey::Pause(20);
+                journey.HoldKeyIn(kControl, false);
+            }
+            ASSERT_TRUE(Journey::WaitUntil([&] { return ClipboardText() == word; }, 30000))
+                << (board ? "on the board" : "on the live picture") << ", Ctrl+A and Ctrl+C did not copy \""
+                << Narrow(word) << "\", the word typed: the clipboard holds \"" << Narrow(ClipboardText()) << "\"";
+        }
+    }
+}
 
 TEST(TextToolJourney, EveryLetterTypedThroughTheKeyboardShowsOnTheBoardWithinAFewReads)
 {

@@ -373,7 +373,7 @@ TEST_F(XServerPointerTest, ABadRequestIsAnsweredWithAnErrorAndTheConnectionGoesO
     ASSERT_TRUE(other.Connected()) << other.Failure();
     for (const char* bad : {"jump 10 10", "move 10", "move 10 10 10", "move ten 10", "move 99999 10", "press 9",
                             "release", "path 0 300 300", "path 20 300", "path 20 300 300 -1 300", "type", "type 0",
-                            "type 97 9731", ""}) {
+                            "type 97 9731", "key", "key 65507", "key 65507 2", "key 0 1", ""}) {
         const std::string answer = pointer.Ask(bad);
         EXPECT_EQ(0u, answer.rfind("error ", 0)) << "\"" << bad << "\" was answered \"" << answer << "\"";
     }
@@ -405,7 +405,7 @@ TEST_F(XServerPointerTest, TheButtonsAndTheWheelArriveAsTheWindowsOnes)
 
 // The journeys' typing through the X server: a click makes the window the one the keys go to,
 // and each character typed arrives as its character message, capitals and signs through Shift,
-// in order and once.
+// in order and once; letters typed with Ctrl held down arrive as their control characters.
 TEST_F(XServerPointerTest, TheKeysTypedArriveAsTheWindowsCharacters)
 {
     ProbeWindow window(0);
@@ -418,8 +418,13 @@ TEST_F(XServerPointerTest, TheKeysTypedArriveAsTheWindowsCharacters)
     ASSERT_TRUE(ProbeWindow::PumpUntil([&] { return window.Buttons().size() >= 2; }));
     const std::wstring typed = L"Quillmark 2, Ok!";
     ASSERT_EQ("", pointer.Type(typed));
-    EXPECT_TRUE(ProbeWindow::PumpUntil([&] { return window.Characters().size() >= typed.size(); }));
+    ASSERT_EQ("", pointer.Key(XServerPointer::kControlKeysym, true));
+    ASSERT_EQ("", pointer.Type(L"ac"));
+    ASSERT_EQ("", pointer.Key(XServerPointer::kControlKeysym, false));
+    ASSERT_EQ("", pointer.Type(L"b"));
+    const std::wstring expected = typed + L"\x01\x03" L"b";
+    EXPECT_TRUE(ProbeWindow::PumpUntil([&] { return window.Characters().size() >= expected.size(); }));
     ProbeWindow::PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(std::string(typed.begin(), typed.end()),
+    EXPECT_EQ(std::string(expected.begin(), expected.end()),
               std::string(window.Characters().begin(), window.Characters().end()));
 }

@@ -726,6 +726,8 @@ TEST_F(DrawDevicePictureTest, ShownPictureIsTheSourceAndIsDrawnWithoutTheView)
     m_canvas->SetVideoActive(FALSE);
     m_canvas->SetFlipHorizontal(TRUE);
     ASSERT_EQ(S_OK, m_canvas->ShowPicture(WritePicture(L"still.png", 400, 300, 0xFF0000, 0x00FF00)));
+    // Laid out for the picture once it reached the canvas, which it may wait for in its queue.
+    Probe::TakeWaitingInput(*m_canvas);
     EXPECT_EQ(400u, Probe::DrawingSize(*m_canvas).width);
     EXPECT_EQ(300u, Probe::DrawingSize(*m_canvas).height);
     ASSERT_EQ(S_OK, m_canvas->Redraw());

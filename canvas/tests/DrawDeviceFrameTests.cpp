@@ -779,6 +779,9 @@ TEST_F(DrawDeviceScaledFrameTest, FrameIsSkippedWhenItCannotBeScaledOrHeld)
     InjectedResize::refuseBitmaps = true;
     Probe::SetServices(*m_canvas, InjectedResize::Services());
     ASSERT_EQ(S_OK, m_canvas->SetZoom(2.0f));
+    // The zoom's redraw, which may wait in the canvas's queue, before the frame: done first inside
+    // the frame's draw, it would take the frame and leave the draw nothing to fail on.
+    Probe::TakeWaitingInput(*m_canvas);
     EXPECT_EQ(E_OUTOFMEMORY, Draw(*m_canvas, green, 2560));
     ExpectColor(Shot(), 320, 240, 0xFF0000);
 }

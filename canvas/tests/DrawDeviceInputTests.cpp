@@ -279,21 +279,36 @@ TEST_F(DrawDevicePointerTest, WindowWithoutAreaKeepsTheScaleAndTheShapes)
 // A press that comes after the window took a new size, before the presenter has laid the canvas
 // out for it, is placed on the new layout: the shape starts where the pointer is, not where that
 // place lay in the old layout.
+// The window's new size, told the canvas on the window's thread, is laid out by the presenter: a
+// press that reaches the tools before, or while the presenter, come to it, waits out its rest
+// after the paint before, is placed on the new layout all the same.
 TEST_F(DrawDevicePointerTest, APressBeforeThePresenterLaysOutANewSizeIsPlacedOnTheNewLayout)
 {
-    ChooseTool(ShapeKindRectangle);
-    Shot();
-    SetWindowPos(m_window->Handle(), nullptr, 0, 0, 960, 720, SWP_NOMOVE | SWP_NOZORDER);
-    Probe::LeaveLayoutToThePresenter(*m_canvas);
-    Drag({300, 210}, {600, 480});
-    ASSERT_NE(nullptr, Probe::Current(*m_canvas));
-    // At 960 by 720 the 1280 by 720 drawing shows 960 by 540, 90 pixels down (at 640 by 480 the
-    // press would have been taken for (600, 300)).
-    ExpectPoint(D2D1::Point2F(400.0f, 160.0f), ShapePoints(Probe::Current(*m_canvas)).front(), "first");
+    for (const bool inTheRest : {false, true}) {
+        SCOPED_TRACE(inTheRest ? "in the presenter's rest" : "before the presenter came to it");
+        OpenCanvas(640, 480);
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+        ChooseTool(ShapeKindRectangle);
+        Shot();
+        if (inTheRest) {
+            Probe::RestAfterEachPaint(*m_canvas, std::chrono::hours(1));
+        }
+        SetWindowPos(m_window->Handle(), nullptr, 0, 0, 960, 720, SWP_NOMOVE | SWP_NOZORDER);
+        Probe::LeaveLayoutToThePresenter(*m_canvas);
+        if (inTheRest) {
+            Probe::PresenterStep(*m_canvas);
+        }
+        Drag({300, 210}, {600, 480});
+        ASSERT_NE(nullptr, Probe::Current(*m_canvas));
+        // At 960 by 720 the 1280 by 720 drawing shows 960 by 540, 90 pixels down (at 640 by 480 the
+        // press would have been taken for (600, 300)).
+        ExpectPoint(D2D1::Point2F(400.0f, 160.0f), ShapePoints(Probe::Current(*m_canvas)).front(), "first");
+    }
 }
 
 TEST_F(DrawDevicePointerTest, PressOnTheCurrentShapeMovesIt)
 {
+    MovePointerOverTheWindow();
     ChooseTool(ShapeKindRectangle);
     Drag({100, 100}, {300, 250});
     // Hovering over the shape shows its cursor, beside it the tool's.
@@ -367,6 +382,7 @@ TEST_F(DrawDevicePointerTest, HoverAndPressCursorsFollowTheTool)
         {ShapeKindSelection, CanvasCursor::SelectionTool, CanvasCursor::OverHandle},
         {ShapeKindNone, CanvasCursor::Arrow, CanvasCursor::Arrow},
     };
+    MovePointerOverTheWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         ChooseTool(c.tool);
@@ -857,6 +873,151 @@ TEST_F(DrawDevicePointerTest, KeysTypedWhileTheCanvasIsHeldDoNotWaitAndAllReachT
     std::wstring text;
     ASSERT_EQ(S_OK, box->GetText(&text));
     EXPECT_EQ(L"Hi?!", text);
+}
+
+// A release and the next press that come while another thread holds the canvas (the presenter's
+// paint) or the drawing lock (a snapshot being read back) wait in the queue together. The pane
+// lets go of the pointer's capture as the release comes and takes it for the press: the release,
+// reaching the tools after the press took it, leaves it to the stroke the press began. A stroke
+// without it would lose its release to the window under the pointer, a bar's button that takes it
+// for a click, and draw on with the button up.
+TEST_F(DrawDevicePointerTest, AReleaseAndTheNextPressQueuedTogetherLeaveTheNextStrokeItsCapture)
+{
+    for (const Holder& holder : Holders()) {
+        SCOPED_TRACE(std::string(holder.name) + " held");
+        OpenCanvas(640, 480);
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+        ChooseTool(ShapeKindFreehand);
+        const HWND window = m_window->Handle();
+        SetCapture(window);
+        Press(100, 100);
+        Move(150, 150);
+        ActWhileHeldElsewhere(*m_canvas, holder, [&] {
+            ReleaseCapture();
+            m_canvas->OnLeftButtonUp(150, 150);
+            m_canvas->OnLeftButtonDown(300, 200);
+            SetCapture(window);
+        });
+        EXPECT_EQ(window, GetCapture()) << "the stroke begun by the press lost the pointer";
+        EXPECT_TRUE(Probe::ButtonDown(*m_canvas));
+        EXPECT_EQ(1u, Probe::DoneCount(*m_canvas));
+        ReleaseCapture();
+        Release(300, 200);
+        EXPECT_EQ(2u, Probe::DoneCount(*m_canvas));
+    }
+}
+
+// The modifier keys as they were held with a key or a press, as a person holds them: down for the
+// key or the click and let go at once. Handed to the text box while another thread holds the
+// canvas or the drawing lock, the keys and the click reach it after they were let go, and do what
+// they do when nothing is held.
+TEST_F(DrawDevicePointerTest, CtrlAShiftEndAndAShiftClickQueuedBehindAHoldDoWhatTheyDoWithNothingHeld)
+{
+    enum Modifier { None = 0, Shift = 1, Control = 2 };
+    struct Input {
+        enum class Kind { Key, Click, Character } kind;
+        UINT code;
+        int modifiers;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Input> inputs;
+    };
+    // The click lands right of the end of the text's one line, inside the box.
+    const Case cases[] = {
+        {"Ctrl+A, then X", {{Input::Kind::Key, 'A', Control}, {Input::Kind::Character, 'X', None}}},
+        {"Home, Shift+End, then X",
+         {{Input::Kind::Key, VK_HOME, None}, {Input::Kind::Key, VK_END, Shift}, {Input::Kind::Character, 'X', None}}},
+        {"Home, a Shift-click after the text, then X",
+         {{Input::Kind::Key, VK_HOME, None}, {Input::Kind::Click, 0, Shift}, {Input::Kind::Character, 'X', None}}},
+    };
+    const auto hold = [](int modifiers) {
+        BYTE state[256] = {};
+        state[VK_SHIFT] = (modifiers & Shift) != 0 ? 0x80 : 0;
+        state[VK_CONTROL] = (modifiers & Control) != 0 ? 0x80 : 0;
+        SetKeyboardState(state);
+    };
+    // With nothing held, each input reaches the box while its keys are still down.
+    const auto give = [&](DrawDevice& canvas, const std::vector<Input>& inputs, bool atOnce) {
+        for (const Input& input : inputs) {
+            hold(input.modifiers);
+            switch (input.kind) {
+            case Input::Kind::Key:
+                canvas.OnKeyDown(input.code);
+                break;
+            case Input::Kind::Click:
+                canvas.OnLeftButtonDown(350, 130);
+                canvas.OnLeftButtonUp(350, 130);
+                break;
+            default:
+                canvas.OnChar(input.code);
+                break;
+            }
+            if (atOnce) {
+                Probe::TakeWaitingInput(canvas);
+            }
+            hold(None);
+        }
+    };
+    std::vector<const Holder*> holders{nullptr};
+    for (const Holder& holder : Holders()) {
+        holders.push_back(&holder);
+    }
+    for (const Case& c : cases) {
+        for (const Holder* holder : holders) {
+            SCOPED_TRACE(std::string(c.name) + ", " + (holder != nullptr ? holder->name : "nothing") + " held");
+            OpenCanvas(640, 480);
+            ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+            // A frame 10 units wide, which the click keeps well away from.
+            Probe::SetPen(*m_canvas, 10.0f, Rgb(kLine));
+            ChooseTool(ShapeKindText);
+            Drag({100, 100}, {400, 250});
+            for (const wchar_t character : std::wstring(L"Quillmark")) {
+                m_canvas->OnChar(character);
+            }
+            Probe::TakeWaitingInput(*m_canvas);
+            if (holder != nullptr) {
+                ActWhileHeldElsewhere(*m_canvas, *holder, [&] { give(*m_canvas, c.inputs, false); });
+            } else {
+                give(*m_canvas, c.inputs, true);
+            }
+            TextEditor* box = Probe::TextBox(*m_canvas);
+            ASSERT_NE(nullptr, box);
+            std::wstring text;
+            ASSERT_EQ(S_OK, box->GetText(&text));
+            EXPECT_EQ(L"X", text);
+        }
+    }
+}
+
+// Input handed to the tools after the pointer went on to another window sets no cursor of the
+// canvas over it: that window set its own as the pointer entered it. While the canvas window holds
+// the pointer (a press dragged off it), the canvas's cursor is still its own to set.
+TEST_F(DrawDevicePointerTest, InputHandedOverLateSetsTheCanvasCursorOnlyWhileTheCanvasHasThePointer)
+{
+    MovePointerTo(POINT{10, 10});
+    const HCURSOR elsewhere = LoadCursorW(nullptr, IDC_WAIT);
+    for (const bool captured : {false, true}) {
+        SCOPED_TRACE(captured ? "the window holds the pointer" : "the pointer over another window");
+        OpenCanvas(640, 480);
+        ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+        ChooseTool(ShapeKindFreehand);
+        if (captured) {
+            SetCapture(m_window->Handle());
+        }
+        ActWhileHeldElsewhere(*m_canvas, Holders().front(), [&] {
+            m_canvas->OnLeftButtonDown(100, 100);
+            SetCursor(elsewhere);
+        });
+        EXPECT_TRUE(Probe::ButtonDown(*m_canvas));
+        if (captured) {
+            EXPECT_TRUE(CursorIs(CanvasCursor::PencilTool));
+        } else {
+            EXPECT_EQ(elsewhere, GetCursor());
+        }
+        ReleaseCapture();
+        Release(100, 100);
+    }
 }
 
 // The pointer's entering and leaving the canvas and a tool's choice, while another thread holds

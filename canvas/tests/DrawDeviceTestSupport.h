@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -159,6 +160,17 @@ public:
         CriticalSectionLock lock(canvas.m_lock);
         canvas.RecoverDeviceResources();
     }
+
+    // The presenter rests this long after each paint, from now on: it lays out and draws only once
+    // the rest is over.
+    static void RestAfterEachPaint(DrawDevice& canvas, std::chrono::steady_clock::duration rest)
+    {
+        const DrawDevice::CanvasLock lock(canvas);
+        canvas.m_halfRefresh = rest;
+        canvas.m_lastPresent = std::chrono::steady_clock::now();
+    }
+    // A step of the presenter, taken on the calling thread, as the presenter takes it when woken.
+    static void PresenterStep(DrawDevice& canvas) { canvas.PresentNext(); }
 
     static const TipInfo& LastTip(const DrawDevice& canvas) { return canvas.m_tip; }
     // Returns once the snapshots asked for are taken and written, or failed.
@@ -542,6 +554,34 @@ protected:
         ASSERT_FLOAT_EQ(2.0f, Probe::Scale(*m_canvas));
         Probe::SetPen(*m_canvas, 10.0f, Rgb(kLine));
         Probe::SetFill(*m_canvas, Rgb(kFill));
+    }
+
+    // Puts the system's pointer at the screen point, as a person's mouse does, once the system tells
+    // it there.
+    static void MovePointerTo(POINT screen)
+    {
+        SetCursorPos(screen.x, screen.y);
+        EXPECT_TRUE(Testing::PumpMessagesUntil(
+            [&] {
+                POINT now{};
+                return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
+            },
+            30000))
+            << "the pointer did not come to (" << screen.x << ", " << screen.y << ")";
+    }
+    // The pointer over the canvas window, as it is when a person hovers and presses there: the
+    // canvas sets its cursors for input that waited for it only then.
+    void MovePointerOverTheWindow()
+    {
+        RECT window{};
+        GetWindowRect(m_window->Handle(), &window);
+        MovePointerTo(POINT{(window.left + window.right) / 2, (window.top + window.bottom) / 2});
+        EXPECT_TRUE(Testing::PumpMessagesUntil(
+            [&] {
+                POINT now{};
+                return GetCursorPos(&now) && WindowFromPoint(now) == m_window->Handle();
+            },
+            30000));
     }
 
     // A press, a move or a release that finds the canvas drawing waits for it; they come after it

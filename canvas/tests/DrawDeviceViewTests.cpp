@@ -291,23 +291,29 @@ TEST_F(DrawDeviceViewTest, TextBoxIsPartOfTheLayerOnlyWithTheTextTool)
     ExpectColor(Shot(), 250, 250, 0x00FF00);
 }
 
+// A change of mode that finds the canvas held (the presenter's paint) waits in its queue: what the
+// window's thread asks of the canvas next, the reads here included, comes after it.
 TEST_F(DrawDeviceViewTest, ActivationReportsUndoAndRedoAndDropsTheCurrentShape)
 {
-    m_canvas->SetActive(false, nullptr, false);
+    const auto setActive = [&](bool active) {
+        m_canvas->SetActive(active, nullptr, false);
+        Probe::TakeWaitingInput(*m_canvas);
+    };
+    setActive(false);
     m_window->Forget();
     Probe::SetCurrent(*m_canvas, MakeShape(ShapeKindRectangle, {1, 1}, {9, 9}, 0, 0).Get(), ShapeKindRectangle);
-    m_canvas->SetActive(true, nullptr, false);
+    setActive(true);
     EXPECT_EQ(nullptr, Probe::Current(*m_canvas));
     ASSERT_EQ(1u, m_window->Received(NotifyUndoAvailable).size());
     EXPECT_EQ(0, m_window->Received(NotifyUndoAvailable)[0].value);
     EXPECT_EQ(0, m_window->Received(NotifyRedoAvailable)[0].value);
 
     Probe::AddDone(*m_canvas, MakeShape(ShapeKindRectangle, {1, 1}, {9, 9}, 0, 0).Get());
-    m_canvas->SetActive(true, nullptr, false);
+    setActive(true);
     EXPECT_EQ(1, m_window->Received(NotifyUndoAvailable).back().value);
     // An inactive canvas reports nothing.
     const size_t reports = m_window->Notifications().size();
-    m_canvas->SetActive(false, nullptr, false);
+    setActive(false);
     EXPECT_EQ(reports, m_window->Received(NotifyUndoAvailable).size() + m_window->Received(NotifyRedoAvailable).size());
 }
 

@@ -72,23 +72,15 @@ protected:
 
     void TearDown() override
     {
-        Press(0, None);
         m_editor = nullptr;
         m_window.reset();
         ComFixture::TearDown();
     }
 
-    // A key pressed with the modifiers held, as the thread's key state shows them.
-    void Press(UINT key, int modifiers)
-    {
-        BYTE state[256] = {};
-        state[VK_SHIFT] = (modifiers & Shift) != 0 ? 0x80 : 0;
-        state[VK_CONTROL] = (modifiers & Control) != 0 ? 0x80 : 0;
-        SetKeyboardState(state);
-        if (key != 0) {
-            m_editor->OnKey(key);
-        }
-    }
+    static ModifierKeys Held(int modifiers) { return ModifierKeys{(modifiers & Shift) != 0, (modifiers & Control) != 0}; }
+
+    // A key pressed with the modifiers held.
+    void Press(UINT key, int modifiers) { m_editor->OnKey(key, Held(modifiers)); }
 
     // Types the text; CR LF is typed as Enter.
     void Type(const std::wstring& text)
@@ -392,7 +384,7 @@ TEST_F(TextEditorTest, MousePressPlacesTheCaretAndDraggingSelects)
     m_editor->OnMouseMove(250, 30);
     EXPECT_EQ(0u, m_editor->GetSelectionRange().length);
 
-    m_editor->OnMouseDown(WM_LBUTTONDOWN, 10.5f, 30);
+    m_editor->OnMouseDown(WM_LBUTTONDOWN, 10.5f, 30, Held(None));
     EXPECT_EQ(0u, m_editor->GetCaretPosition());
     m_editor->OnMouseMove(280, 30);
     EXPECT_EQ(11u, m_editor->GetCaretPosition());
@@ -406,8 +398,7 @@ TEST_F(TextEditorTest, MousePressPlacesTheCaretAndDraggingSelects)
 
     // Shift held: the press extends from where the caret was.
     Press(VK_END, None);
-    Press(0, Shift);
-    m_editor->OnMouseDown(WM_LBUTTONDOWN, 10.5f, 30);
+    m_editor->OnMouseDown(WM_LBUTTONDOWN, 10.5f, 30, Held(Shift));
     EXPECT_EQ(0u, m_editor->GetCaretPosition());
     EXPECT_EQ(11u, m_editor->GetSelectionRange().length);
 }

@@ -406,7 +406,9 @@ TEST_F(CanvasObjectTest, OpenPictureClosesFirstThenShowsThePicture)
         const std::vector<Notification> stopped = m_window->Received(NotifyRecordingStopped);
         ASSERT_EQ(1u, stopped.size());
         EXPECT_EQ(1, stopped[0].value);
-        // The picture takes the place of the frame.
+        // The picture takes the place of the frame once it reached the canvas, which it may wait
+        // for in the canvas's queue, as the window's thread's next call finds it.
+        Probe::TakeWaitingInput(canvas);
         UINT32 width = 1;
         UINT32 height = 1;
         Probe::KeptFrame(canvas, &width, &height);

@@ -260,6 +260,9 @@ protected:
         m_window->PaintThrough(&Canvas());
         const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
         m_player->SetActive(true, &black, false);
+        // Active, with what it posts for that, once the activation reached the canvas, which it
+        // may wait for in the canvas's queue.
+        Probe::TakeWaitingInput(Canvas());
     }
 
     // A player on the test's graph functions, whose files open as 64 x 48 RGB frames.

@@ -91,6 +91,9 @@ protected:
             SCOPED_TRACE(row.name);
             m_window->Forget();
             EXPECT_EQ(row.result, row.call(adapted));
+            // What the call left waiting in the canvas's queue, behind a hold of the canvas, reaches
+            // it before anything else the window's thread asks of it: before the checks' reads.
+            Probe::TakeWaitingInput(CPreviewProbe::Canvas(object));
             Testing::PumpMessagesFor(20);
             row.check(object);
         }

@@ -665,6 +665,10 @@ TEST_F(WindowPreviewTest, PointerAndKeyboardMessagesReachTheActiveCanvas)
         {WM_LBUTTONUP, 0, MAKELPARAM(32, 44), {"live.OnMouseMove 32,44", "live.OnLeftButtonUp 32,44"}},
         {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 60), {"live.OnLeftButtonDown 50,60"}},
         {WM_LBUTTONUP, 0, MAKELPARAM(50, 60), {"live.OnLeftButtonUp 50,60"}},
+        // Pressed again at once where it was let go: the second press of a double click begins a
+        // stroke as any press does.
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(50, 60), {"live.OnLeftButtonDown 50,60"}},
+        {WM_LBUTTONUP, 0, MAKELPARAM(50, 60), {"live.OnLeftButtonUp 50,60"}},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.message);
@@ -678,7 +682,7 @@ TEST_F(WindowPreviewTest, PointerAndKeyboardMessagesReachTheActiveCanvas)
             calls.erase(calls.begin());
         }
         EXPECT_EQ(c.calls, calls);
-        if (c.message == WM_LBUTTONDOWN) {
+        if (c.message == WM_LBUTTONDOWN || c.message == WM_LBUTTONDBLCLK) {
             EXPECT_EQ(windows.PaneWindow(), GetCapture());
         }
         if (c.message == WM_LBUTTONUP) {
