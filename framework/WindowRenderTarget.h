@@ -40,6 +40,15 @@ public:
     // Whether the system reports the window as covered, when it can tell.
     bool IsOccluded() const;
 
+    // Shows on the screen what the process drew into its windows and Wine keeps back. Under Wine a
+    // window's pixels reach the X server when a thread of the process begins to wait for messages,
+    // as the window's own thread does once it has nothing left to do: what another thread draws
+    // into the window after that shows only once the window's thread is woken again, however long
+    // that takes (the drawing board's page, drawn after a restore, stayed black until the pointer
+    // moved over the canvas). A thread other than the window's calls this after its draw, with no
+    // lock held: it waits for nothing. Elsewhere than under Wine it does nothing.
+    static void ShowDrawn();
+
 private:
     HRESULT BindToWindow(HDC deviceContext, D2D1_SIZE_U size);
 
