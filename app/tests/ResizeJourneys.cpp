@@ -339,6 +339,8 @@ constexpr int kBoardReadsBound = 3;
 constexpr DWORD kStaysWhole = 2000;
 // A change whose board and bars are not whole this long after the window was laid out for it left
 // them so: no paint of them comes any more.
+// A move of the pointer across the screen in one step, as a flick of the hand.
+constexpr int kFlickPixels = 4096;
 constexpr DWORD kWholeWithin = 20000;
 
 // A stroke from one point of the page to another, in the page's own pixels.
@@ -781,16 +783,24 @@ TEST(ResizeJourney, EveryChangeOfTheWindowEndsWithTheBoardAndItsBarsDrawnForTheN
             return !IsZoomed(main) && !IsIconic(main) && EqualRect(&now, &place) != FALSE;
         };
     };
+    // The pointer is flicked to a button of the caption, as a hand does, in one move. Glided there,
+    // it crosses the button of the top bar just below (About), which under Wine sometimes keeps its
+    // hover frame once the caption's button is pressed (3 of 18 changes in one run): the button is
+    // not told that the pointer left it, which is no paint of the change.
+    const auto clickCaption = [&](POINT button) {
+        journey.MoveTo(button, kFlickPixels);
+        journey.ClickAt(button);
+    };
     for (int round = 1; round <= 3; ++round) {
         const std::wstring suffix = L"-" + std::to_wstring(round);
         const std::optional<POINT> maximise = FramePart(main, HTMAXBUTTON);
         ASSERT_TRUE(maximise.has_value()) << "no maximise button on the window's frame";
-        journey.ClickAt(*maximise);
+        clickCaption(*maximise);
         judge(L"maximise" + suffix, [&] { return IsZoomed(main) != FALSE; });
 
         const std::optional<POINT> restore = FramePart(main, HTMAXBUTTON);
         ASSERT_TRUE(restore.has_value()) << "no restore button on the maximised window's frame";
-        journey.ClickAt(*restore);
+        clickCaption(*restore);
         judge(L"restore" + suffix, placed(restored));
 
         // The bottom right corner dragged out, a little inside the window's frame, and back.
@@ -803,7 +813,7 @@ TEST(ResizeJourney, EveryChangeOfTheWindowEndsWithTheBoardAndItsBarsDrawnForTheN
 
         const std::optional<POINT> minimise = FramePart(main, HTMINBUTTON);
         ASSERT_TRUE(minimise.has_value()) << "no minimise button on the window's frame";
-        journey.ClickAt(*minimise);
+        clickCaption(*minimise);
         ASSERT_TRUE(Journey::WaitUntil([&] { return IsIconic(main) != FALSE; })) << "the window was not minimised";
         Journey::Pause(500);
         RECT iconic{};

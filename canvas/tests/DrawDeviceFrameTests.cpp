@@ -651,6 +651,7 @@ class DrawDevicePaneTest : public ComFixture {
 protected:
     static constexpr uint32_t kPage = 0x00C000;
     static constexpr uint32_t kMarker = 0xFF00FF;
+    static constexpr UINT kSized = WM_APP + 1;
 
     void SetUp() override
     {
@@ -698,7 +699,12 @@ protected:
             EndPaint(window, &paint);
             return 0;
         }
-        if (canvas != nullptr && message == WM_SIZE) {
+        // The pane tells the canvas of a new size right after the main window's layout.
+        if (message == WM_SIZE) {
+            PostMessageW(window, kSized, 0, 0);
+            return 0;
+        }
+        if (canvas != nullptr && message == kSized) {
             canvas->ShowAtWindowSize();
             return 0;
         }
@@ -781,6 +787,25 @@ TEST_F(DrawDevicePaneTest, ANewSizeDrawnAfterTheWindowsThreadWentBackToWaitingSh
     other.join();
     ASSERT_TRUE(waitSeen) << "the window's thread's wait did not show what the thread drew before it";
     EXPECT_TRUE(layoutSeen) << "the new size laid out and drawn by the presenter did not show: " << shown;
+}
+
+// A new size told to the canvas is drawn whole by the presenter: the window asks for no paint of its
+// own after it, which would draw the whole window once more.
+TEST_F(DrawDevicePaneTest, ANewSizeIsDrawnByOnePaint)
+{
+    SetWindowPos(m_pane, nullptr, 0, 0, 320, 300, SWP_NOMOVE | SWP_NOZORDER);
+    MSG sized{};
+    ASSERT_TRUE(PeekMessageW(&sized, m_pane, kSized, kSized, PM_REMOVE)) << "the pane was not told of its new size";
+    DispatchMessageW(&sized);
+    RECT asked{};
+    EXPECT_FALSE(GetUpdateRect(m_pane, &asked, FALSE))
+        << "the window asks to be painted from (" << asked.left << ", " << asked.top << ") to (" << asked.right << ", "
+        << asked.bottom << ")";
+    ShowsOnceDrawn(m_pane, 160, 20, kBackground);
+    const Testing::Screenshot pane = Testing::Screenshot::OfClientArea(m_pane);
+    ExpectColor(pane, 160, 20, kBackground, 12);
+    ExpectColor(pane, 160, 150, kPage, 12);
+    ExpectColor(pane, 160, 280, kBackground, 12);
 }
 
 // A resize that takes the nearest source pixel and, like the real one, writes three bytes of
