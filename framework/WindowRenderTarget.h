@@ -19,8 +19,8 @@ namespace Quillmark::GraphicsApiHelpers {
 //
 // Threads: Create may run on any thread, the factory being multi-threaded, except under Wine,
 // where only the window's own thread makes a target (RPC_E_WRONG_THREAD elsewhere). Everything
-// else runs on the thread that draws, the window's user-interface thread. A holder is not
-// shared.
+// else runs on the thread that draws, the window's user-interface thread, but ShowDrawn, which
+// runs on any. A holder is not shared.
 class WindowRenderTarget {
 public:
     // Makes a target of the given type for the window's client size.
