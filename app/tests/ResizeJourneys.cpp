@@ -720,18 +720,17 @@ TEST(ResizeJourney, EveryChangeOfTheWindowEndsWithTheBoardAndItsBarsDrawnForTheN
     const PicturePlace drawnOn = journey.ShowBoard();
     journey.Click(L"White board");
     journey.Click(L"Freehand");
-    ASSERT_TRUE(Quillmark::Testing::ColorNear(
-        kWhitePage,
-        journey.CanvasOnceIt([&](const Screenshot& shot) {
-                   return Quillmark::Testing::ColorNear(kWhitePage, shot.Pixel(drawnOn.X(960), drawnOn.Y(60)), 8);
-               })
-            .Pixel(drawnOn.X(960), drawnOn.Y(60)),
-        8))
-        << "the page did not turn white";
+    const POINT pageTop{drawnOn.X(960), drawnOn.Y(60)};
+    const auto isWhite = [](uint32_t rgb) { return Quillmark::Testing::ColorNear(kWhitePage, rgb, kPlainTolerance); };
+    const Screenshot white =
+        journey.CanvasOnceIt([&](const Screenshot& shot) { return isWhite(shot.Pixel(pageTop.x, pageTop.y)); });
+    ASSERT_TRUE(isWhite(white.Pixel(pageTop.x, pageTop.y))) << "the page did not turn white";
     const std::vector<BoardStroke> strokes = BoardStrokes();
+    const auto onCanvas = [&](POINT onPage) {
+        return journey.OnCanvas(drawnOn.X(static_cast<float>(onPage.x)), drawnOn.Y(static_cast<float>(onPage.y)));
+    };
     for (const BoardStroke& stroke : strokes) {
-        journey.Drag({journey.OnCanvas(drawnOn.X(static_cast<float>(stroke.from.x)), drawnOn.Y(static_cast<float>(stroke.from.y))),
-                      journey.OnCanvas(drawnOn.X(static_cast<float>(stroke.to.x)), drawnOn.Y(static_cast<float>(stroke.to.y)))});
+        journey.Drag({onCanvas(stroke.from), onCanvas(stroke.to)});
     }
     // The pen's half width in the page's pixels, its smoothed edge and the bend of a hand's line.
     const float penReach = (kPenWidth / 2.0f + 3.0f) / drawnOn.scale;
