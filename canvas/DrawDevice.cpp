@@ -428,6 +428,13 @@ HRESULT DrawDevice::ShowAtWindowSize()
         }
     }
     m_layoutAsked = true;
+    // The presenter draws the whole window after this: what was invalidated so far needs no paint
+    // of its own. A new size invalidates the window before it is told, and its paint would draw the
+    // whole window again right after this one (on a busy machine a paint of a maximised board took
+    // 200 ms). A canvas not shown leaves the paint to the one that is.
+    if (m_activeAsked) {
+        ValidateRect(m_hwnd, nullptr);
+    }
     WakePresenter();
     return S_OK;
 }

@@ -143,8 +143,9 @@ public:
     HRESULT OnSize();
     // The window took a new size or asks to be painted: the canvas is laid out for the window's
     // size and drawn. On the window's thread it waits for nothing once the window's target is
-    // made: the presenter lays out and draws, with its next paint; the first time, the target is
-    // made here and the canvas laid out and drawn at once. From another thread, as Redraw.
+    // made: the presenter lays out and draws, with its next paint, the whole window, so a shown
+    // canvas takes what the window had invalidated until then as painted; the first time, the
+    // target is made here and the canvas laid out and drawn at once. From another thread, as Redraw.
     HRESULT ShowAtWindowSize();
     HRESULT SetFrameSize(UINT32 width, UINT32 height);
     void SetVideoActive(BOOL active);

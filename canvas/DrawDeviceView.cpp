@@ -155,6 +155,18 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
 {
     // Threads waiting for the canvas, and widgets that gave way, come in between two paints.
     GraphicsApiHelpers::DrawingTurn::GiveWayToAskedTurns();
+    // What the step draws is shown once the canvas is let go, without waiting for the window's
+    // thread to wake: after a change of the window's size the window's thread has gone back to
+    // waiting for messages by the time the paint is done (GraphicsApiHelpers::WindowRenderTarget).
+    struct ShownOnceLetGo {
+        bool drawn = false;
+        ~ShownOnceLetGo()
+        {
+            if (drawn) {
+                GraphicsApiHelpers::WindowRenderTarget::ShowDrawn();
+            }
+        }
+    } shown;
     // Told once the canvas is held, and cleared once it is let go: a call of the window's thread
     // that waits for this paint step finds the canvas free when it sees it over.
     struct Painting {
@@ -200,6 +212,7 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
     } else {
         PresentFrame();
     }
+    shown.drawn = true;
     // What a stroke is drawn on is made once for each layer, here after a paint rather than on the
     // window's thread or at the session's first press, whose ink would wait for it.
     if (m_pHwndCRT) {

@@ -131,4 +131,14 @@ bool WindowRenderTarget::IsOccluded() const
     return m_windowTarget && (m_windowTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED) != 0;
 }
 
+void WindowRenderTarget::ShowDrawn()
+{
+    if (WindowTargetsNeedDeviceContext()) {
+        // A wait for messages that does not wait: Wine hands the X server every window's pixels
+        // drawn since it last did as the wait begins. The thread gets a message queue, which
+        // nothing posts to.
+        MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+    }
+}
+
 } // namespace Quillmark::GraphicsApiHelpers

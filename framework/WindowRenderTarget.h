@@ -19,8 +19,8 @@ namespace Quillmark::GraphicsApiHelpers {
 //
 // Threads: Create may run on any thread, the factory being multi-threaded, except under Wine,
 // where only the window's own thread makes a target (RPC_E_WRONG_THREAD elsewhere). Everything
-// else runs on the thread that draws, the window's user-interface thread. A holder is not
-// shared.
+// else runs on the thread that draws, the window's user-interface thread, but ShowDrawn, which
+// runs on any. A holder is not shared.
 class WindowRenderTarget {
 public:
     // Makes a target of the given type for the window's client size.
@@ -39,6 +39,15 @@ public:
     HRESULT ResizeToWindow(D2D1_SIZE_U size);
     // Whether the system reports the window as covered, when it can tell.
     bool IsOccluded() const;
+
+    // Shows on the screen what the process drew into its windows and Wine keeps back. Under Wine a
+    // window's pixels reach the X server when a thread of the process begins to wait for messages,
+    // as the window's own thread does once it has nothing left to do: what another thread draws
+    // into the window after that shows only once the window's thread is woken again, however long
+    // that takes (the drawing board's page, drawn after a restore, stayed black until the pointer
+    // moved over the canvas). A thread other than the window's calls this after its draw, with no
+    // lock held: it waits for nothing. Elsewhere than under Wine it does nothing.
+    static void ShowDrawn();
 
 private:
     HRESULT BindToWindow(HDC deviceContext, D2D1_SIZE_U size);

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "DrawDeviceTestSupport.h"
+#include "common/UniqueHandle.h"
 #include "imaging/tests/GuardPage.h"
 
 namespace QuillmarkTest {
@@ -640,6 +642,170 @@ TEST_F(DrawDeviceChildWindowTest, PointerMovesGoFirstWhileAStreamingThreadDelive
     const Testing::Screenshot shot = Testing::Screenshot::OfClientArea(m_child);
     shot.SavePng(L"canvas_streamed_1080p.png");
     ExpectColor(shot, 290, 20, 0xFF0000, 12);
+}
+
+// The canvas as the preview pane shows the board: a child window of a top-level window, whose new
+// size and paints the canvas's presenter lays out and draws (DrawDevice::ShowAtWindowSize), with
+// no frames coming to draw it again.
+class DrawDevicePaneTest : public ComFixture {
+protected:
+    static constexpr uint32_t kPage = 0x00C000;
+    static constexpr uint32_t kMarker = 0xFF00FF;
+    static constexpr UINT kSized = WM_APP + 1;
+
+    void SetUp() override
+    {
+        ComFixture::SetUp();
+        WNDCLASSW mainClass{};
+        mainClass.lpfnWndProc = DefWindowProcW;
+        mainClass.hInstance = GetModuleHandleW(nullptr);
+        mainClass.lpszClassName = L"QuillmarkCanvasMainWindow";
+        RegisterClassW(&mainClass);
+        m_main = CreateWindowExW(0, mainClass.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 60, 60,
+                                 400, 360, nullptr, nullptr, mainClass.hInstance, nullptr);
+        WNDCLASSW paneClass{};
+        paneClass.lpfnWndProc = Procedure;
+        paneClass.hInstance = GetModuleHandleW(nullptr);
+        paneClass.lpszClassName = L"QuillmarkCanvasShownPane";
+        RegisterClassW(&paneClass);
+        m_pane = CreateWindowExW(0, paneClass.lpszClassName, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 40, 30,
+                                 320, 180, m_main, nullptr, paneClass.hInstance, nullptr);
+        ASSERT_NE(nullptr, m_pane);
+        Testing::PumpMessagesFor(200);
+        ASSERT_EQ(S_OK, m_canvas.CreateDeviceResources(m_pane));
+        m_canvas.SetBackgroundColor(((kBackground >> 16) & 0xFF) / 255.0f, ((kBackground >> 8) & 0xFF) / 255.0f,
+                                    (kBackground & 0xFF) / 255.0f, 1.0f);
+        const D2D1_COLOR_F page = Rgb(kPage);
+        m_canvas.SetActive(true, &page, false);
+        SetWindowLongPtrW(m_pane, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_canvas));
+        m_canvas.ShowAtWindowSize();
+        // The 16:9 board fills the 320 x 180 pane.
+        ShowsOnceDrawn(m_pane, 160, 20, kPage);
+    }
+
+    void TearDown() override
+    {
+        DestroyWindow(m_main);
+        ComFixture::TearDown();
+    }
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* canvas = reinterpret_cast<DrawDevice*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (canvas != nullptr && message == WM_PAINT) {
+            PAINTSTRUCT paint{};
+            BeginPaint(window, &paint);
+            canvas->ShowAtWindowSize();
+            EndPaint(window, &paint);
+            return 0;
+        }
+        // The pane tells the canvas of a new size right after the main window's layout.
+        if (message == WM_SIZE) {
+            PostMessageW(window, kSized, 0, 0);
+            return 0;
+        }
+        if (canvas != nullptr && message == kSized) {
+            canvas->ShowAtWindowSize();
+            return 0;
+        }
+        if (message == WM_ERASEBKGND) {
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    static void DispatchWaiting()
+    {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    DrawDevice m_canvas;
+    HWND m_main = nullptr;
+    HWND m_pane = nullptr;
+};
+
+// The window's thread tells the canvas of its window's new size and goes back to waiting for
+// messages before the presenter has laid the canvas out and drawn it, and nothing else comes to
+// wake it, as on a board after a restore: the new layout reaches the screen all the same.
+TEST_F(DrawDevicePaneTest, ANewSizeDrawnAfterTheWindowsThreadWentBackToWaitingShowsWithNothingElseToWakeIt)
+{
+    const KernelHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const KernelHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    POINT marker{10, 10};
+    ClientToScreen(m_main, &marker);
+    bool waitSeen = false;
+    bool layoutSeen = false;
+    std::string shown;
+    // Keeps the presenter from the canvas until the window's thread waits for messages: the marker
+    // it drew on the main window just before reaches the screen with that wait.
+    std::thread other([&] {
+        CriticalSection& canvasLock = Probe::CanvasLock(m_canvas);
+        canvasLock.Enter();
+        SetEvent(held.Get());
+        const auto markerShows = [&] {
+            const RECT point{marker.x, marker.y, marker.x + 1, marker.y + 1};
+            return Testing::ColorNear(kMarker, Testing::Screenshot::OfScreen(point).Pixel(0, 0), 12);
+        };
+        for (const DWORD start = GetTickCount(); !waitSeen && GetTickCount() - start < 30000; Sleep(10)) {
+            waitSeen = markerShows();
+        }
+        canvasLock.Leave();
+        // At 320 x 300 the page lies from y 60 to 240, the background above and below it.
+        const auto laidOut = [&] {
+            const Testing::Screenshot pane = Testing::Screenshot::OfClientArea(m_pane);
+            shown = Testing::ColorText(pane.Pixel(160, 20)) + " above the page, " +
+                    Testing::ColorText(pane.Pixel(160, 150)) + " in its middle, " +
+                    Testing::ColorText(pane.Pixel(160, 280)) + " below it";
+            return Testing::ColorNear(kBackground, pane.Pixel(160, 20), 12) &&
+                   Testing::ColorNear(kPage, pane.Pixel(160, 150), 12) &&
+                   Testing::ColorNear(kBackground, pane.Pixel(160, 280), 12);
+        };
+        for (const DWORD start = GetTickCount(); waitSeen && !layoutSeen && GetTickCount() - start < 10000; Sleep(10)) {
+            layoutSeen = laidOut();
+        }
+        SetEvent(done.Get());
+    });
+    // The presenter's paint under way, if any, comes first.
+    WaitForSingleObject(held.Get(), INFINITE);
+    SetWindowPos(m_pane, nullptr, 0, 0, 320, 300, SWP_NOMOVE | SWP_NOZORDER);
+    DispatchWaiting();
+    const HDC mainDc = GetDC(m_main);
+    const RECT markerRect{5, 5, 15, 15};
+    HBRUSH brush = CreateSolidBrush(RGB((kMarker >> 16) & 0xFF, (kMarker >> 8) & 0xFF, kMarker & 0xFF));
+    FillRect(mainDc, &markerRect, brush);
+    DeleteObject(brush);
+    ReleaseDC(m_main, mainDc);
+    // The program's message loop waits so, until a message comes.
+    const HANDLE ended = done.Get();
+    while (MsgWaitForMultipleObjects(1, &ended, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        DispatchWaiting();
+    }
+    other.join();
+    ASSERT_TRUE(waitSeen) << "the window's thread's wait did not show what the thread drew before it";
+    EXPECT_TRUE(layoutSeen) << "the new size laid out and drawn by the presenter did not show: " << shown;
+}
+
+// A new size told to the canvas is drawn whole by the presenter: the window asks for no paint of its
+// own after it, which would draw the whole window once more.
+TEST_F(DrawDevicePaneTest, ANewSizeIsDrawnByOnePaint)
+{
+    SetWindowPos(m_pane, nullptr, 0, 0, 320, 300, SWP_NOMOVE | SWP_NOZORDER);
+    MSG sized{};
+    ASSERT_TRUE(PeekMessageW(&sized, m_pane, kSized, kSized, PM_REMOVE)) << "the pane was not told of its new size";
+    DispatchMessageW(&sized);
+    RECT asked{};
+    EXPECT_FALSE(GetUpdateRect(m_pane, &asked, FALSE))
+        << "the window asks to be painted from (" << asked.left << ", " << asked.top << ") to (" << asked.right << ", "
+        << asked.bottom << ")";
+    ShowsOnceDrawn(m_pane, 160, 20, kBackground);
+    const Testing::Screenshot pane = Testing::Screenshot::OfClientArea(m_pane);
+    ExpectColor(pane, 160, 20, kBackground, 12);
+    ExpectColor(pane, 160, 150, kPage, 12);
+    ExpectColor(pane, 160, 280, kBackground, 12);
 }
 
 // A resize that takes the nearest source pixel and, like the real one, writes three bytes of
