@@ -198,10 +198,11 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
     } else {
         PresentFrame();
     }
-    // What a stroke is drawn on is made once for each layer, here after a paint rather than on the
-    // window's thread or at the session's first press, whose ink would wait for it.
+    // What a stroke is drawn on is made once for each layer, and the layer first drawn on, here
+    // after a paint rather than on the window's thread or at the session's first press, whose ink
+    // would wait for it.
     if (m_pHwndCRT) {
-        m_liveLayer.MakeReady(m_pHwndCRT.Get());
+        m_liveLayer.MakeReady(m_pHwndCRT.Get(), m_pAnnotationBitmap && !m_annotationLayerEmpty);
     }
     return std::chrono::steady_clock::duration::zero();
 }

@@ -107,6 +107,9 @@ bool LiveShapeLayer::Follows(int32_t kind)
 HRESULT LiveShapeLayer::RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, TextEditor* textBox,
                                     IImageOperation* drawn, const Pen& pen, bool anew, ID2D1Bitmap** bitmap)
 {
+    // Known to show the finished picture alone while that shows no shape, the layer shows nothing,
+    // and goes on doing so until a shape is drawn on it, however anew it is to be rendered.
+    const bool showsNothing = m_layerKnown && !m_layerShape && m_finishedShapes.empty();
     if (anew) {
         m_layerKnown = false;
     }
@@ -125,7 +128,7 @@ HRESULT LiveShapeLayer::RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDo
     }
     if (document.Done().empty() && document.Current() == nullptr && textBox == nullptr) {
         // The layer is not drawn, and keeps whatever it showed last.
-        m_layerKnown = false;
+        m_layerKnown = showsNothing;
         return S_FALSE;
     }
     const size_t shown = m_finishedShapes.size();
@@ -204,7 +207,7 @@ void LiveShapeLayer::Release()
     m_based = false;
 }
 
-bool LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer)
+bool LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer, bool shown)
 {
     // Only an ink surface made here is cleared: one made before may hold the fixed ink of the
     // stroke being drawn, which its next moves draw on.
@@ -212,17 +215,30 @@ bool LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer)
     if (!MakeSurfaces(layer, true, false)) {
         return false;
     }
-    if (!inkMade || Empty(m_inkDrawn)) {
+    if (inkMade && !Empty(m_inkDrawn)) {
+        // Cleared now rather than at the first stroke's press.
+        m_ink->BeginDraw();
+        m_ink->Clear(kTransparent);
+        if (FAILED(m_ink->EndDraw())) {
+            return false;
+        }
+        m_inkDrawn = D2D1_RECT_F{};
+    }
+    if (shown || !m_finishedShapes.empty() || (m_layerKnown && !m_layerShape)) {
         return true;
     }
-    // Cleared now rather than at the first stroke's press.
-    m_ink->BeginDraw();
-    m_ink->Clear(kTransparent);
-    if (FAILED(m_ink->EndDraw())) {
-        return false;
-    }
-    m_inkDrawn = D2D1_RECT_F{};
-    return true;
+    // Nothing is drawn on the layer before the page's first shape, and under Wine the first draw
+    // on a surface of the drawing's size costs its device far more than any later one: the first
+    // stroke's press paid it, with the finished picture copied whole under its shape, as the layer
+    // was not known to show it (on the board's 1920 x 1080 layer 320 to 660 ms of processor time
+    // against 70 to 150 for a later press, and its ink 200 to 500 ms late). Cleared here, while the
+    // window does not show the layer, the layer shows that picture alone, which shows nothing, and
+    // the press draws its shape alone over it; the paint after the canvas is shown pays instead.
+    layer->BeginDraw();
+    layer->Clear(kTransparent);
+    m_layerKnown = SUCCEEDED(layer->EndDraw());
+    m_layerShape = nullptr;
+    return m_layerKnown;
 }
 
 ComPtr<ID2D1Bitmap> LiveShapeLayer::FinishedPicture(const AnnotationDocument& document, size_t* shown) const

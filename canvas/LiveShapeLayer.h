@@ -37,7 +37,8 @@ namespace Quillmark {
 // is laid on the layer with the ink's opacity. So a translucent ink keeps one opacity where the
 // stroke's pieces overlap, as the stroke drawn whole does, and the layer looks as it would
 // rendered whole. The surfaces are made ahead of the first stroke, or with the first render that
-// needs them, and kept for every later stroke.
+// needs them, and kept for every later stroke; the layer itself is first drawn on ahead of the
+// first stroke too.
 //
 // Threads: whichever thread draws the canvas's window, under the canvas lock.
 class LiveShapeLayer {
@@ -64,9 +65,10 @@ public:
     bool Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, IImageOperation* shape);
     // Makes the finished picture and an opaque freehand stroke's ink surface for the layer, cleared,
     // when they are missing, so that the first stroke on it does not wait for them at its press;
-    // what is there already, the stroke being drawn included, is left as it is. False when one
-    // cannot be had.
-    bool MakeReady(ID2D1BitmapRenderTarget* layer);
+    // what is there already, the stroke being drawn included, is left as it is. While the window
+    // does not show the layer (shown false), the layer itself is cleared once, and known to show
+    // the finished picture alone, as long as that shows no shape. False when one cannot be had.
+    bool MakeReady(ID2D1BitmapRenderTarget* layer, bool shown);
     // Lets go of the surfaces and the finished picture: the layer they were made for is gone, or
     // the shapes were drawn anew for another one.
     void Release();
