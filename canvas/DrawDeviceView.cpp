@@ -198,11 +198,14 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
     } else {
         PresentFrame();
     }
-    // What a stroke is drawn on is made once for each layer, and the layer first drawn on, here
-    // after a paint rather than on the window's thread or at the session's first press, whose ink
-    // would wait for it.
-    if (m_pHwndCRT) {
-        m_liveLayer.MakeReady(m_pHwndCRT.Get(), m_pAnnotationBitmap && !m_annotationLayerEmpty);
+    // What a stroke is drawn on is made once for each layer, and a stroke rehearsed on it and laid
+    // over the page, here after a paint rather than on the window's thread or at the session's
+    // first press, whose ink would wait for it.
+    if (m_pHwndCRT &&
+        m_liveLayer.MakeReady(m_pHwndCRT.Get(), m_pAnnotationBitmap && !m_annotationLayerEmpty) ==
+            LiveShapeLayer::Readiness::Rehearsed) {
+        m_layEmptyLayerOnce = true;
+        RequestRedraw(LayerChange::None);
     }
     return std::chrono::steady_clock::duration::zero();
 }

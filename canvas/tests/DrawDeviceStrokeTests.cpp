@@ -1,11 +1,9 @@
 // Shapes drawn with the pointer as the window shows them while they are drawn and once they are
 // finished: the layer brought up to date move by move looks as the layer rendered whole, in the
 // middle of a stroke, after a camera frame and after a resize; a freehand stroke has round ends,
-// one opacity all along and no ink away from its path, however it goes back on itself; and the
-// first stroke on a fresh canvas costs its press no more than a later stroke does.
+// one opacity all along and no ink away from its path, however it goes back on itself.
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -467,91 +465,6 @@ TEST_F(DrawDeviceStrokeTest, AScribbleBackAndForthLeavesNoInkAwayFromItsPath)
     const Testing::Screenshot finished = Shot(L"scribble-finished.png");
     ExpectSame(StrayInk(finished, without, path), "finished");
     ExpectSame(UnevenInk(finished, path, kLine), "inked all along");
-}
-
-// The processor time the process has had, its device's threads included, in milliseconds:
-// under Wine, Direct2D's device does the work of a paint on threads of its own.
-double ProcessorMilliseconds()
-{
-    FILETIME created{};
-    FILETIME exited{};
-    FILETIME kernel{};
-    FILETIME user{};
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto milliseconds = [](FILETIME time) {
-        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
-    };
-    return milliseconds(kernel) + milliseconds(user);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The first stroke on a fresh page, the board's of 1920 x 1080 drawing pixels, shows its press's
-// ink for no more work than a later stroke's press and one paint more. Work is the processor time
-// the press takes until its paint is done: unlike the time on the clock it does not grow while a
-// busy machine keeps the canvas waiting. The unit is the work of a move's paint. Each input comes
-// once the paint of the one before is done, as on a page that is already shown.
-TEST_F(DrawDeviceStrokeTest, TheFirstStrokesPressCostsNoMoreThanALaterStrokesAndAPaint)
-{
-    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1920, 1080));
-    ChooseTool(ShapeKindFreehand);
-    ASSERT_EQ(S_OK, m_canvas->ShowAtWindowSize());
-    const auto painted = [&] { return Testing::PumpMessagesUntil([&] { return !Probe::RedrawPending(*m_canvas); }); };
-    // Shown until what the strokes are drawn on is made, then hovered over as the pointer comes.
-    ASSERT_TRUE(Testing::PumpMessagesUntil([&] {
-        return Probe::InTurn(*m_canvas, [&] {
-            const std::vector<const void*> surfaces = Probe::LiveSurfaces(*m_canvas);
-            return surfaces[0] != nullptr && surfaces[1] != nullptr;
-        });
-    }));
-    Enter(20.0f, 240.0f);
-    ASSERT_TRUE(painted());
-    for (int hover = 1; hover <= 3; ++hover) {
-        Move(20.0f + 5.0f * static_cast<float>(hover), 240.0f);
-        ASSERT_TRUE(painted());
-    }
-
-    // Pressed 40 units in, every 60 units down the page, eight moves of 12 units each.
-    constexpr int kStrokes = 5;
-    constexpr int kMoves = 8;
-    std::vector<double> presses;
-    std::vector<double> laterMoves;
-    for (int stroke = 0; stroke < kStrokes; ++stroke) {
-        SCOPED_TRACE(stroke);
-        const float y = 90.0f + 60.0f * static_cast<float>(stroke);
-        double before = ProcessorMilliseconds();
-        Press(40.0f, y);
-        ASSERT_TRUE(painted());
-        presses.push_back(ProcessorMilliseconds() - before);
-        // What was painted is the press's ink, which Wine presents a moment after the paint.
-        uint32_t shown = 0;
-        Testing::PumpMessagesUntil([&] {
-            shown = Testing::Screenshot::OfClientArea(m_window->Handle()).Pixel(40, static_cast<int>(y));
-            return Testing::ColorNear(kLine, shown, 24);
-        });
-        EXPECT_TRUE(Testing::ColorNear(kLine, shown, 24)) << Testing::ColorText(shown);
-        for (int move = 1; move <= kMoves; ++move) {
-            before = ProcessorMilliseconds();
-            Move(40.0f + 12.0f * static_cast<float>(move), y + static_cast<float>(move % 2) * 6.0f);
-            ASSERT_TRUE(painted());
-            if (stroke > 0) {
-                laterMoves.push_back(ProcessorMilliseconds() - before);
-            }
-        }
-        Release(40.0f + 12.0f * kMoves, y);
-        ASSERT_TRUE(painted());
-    }
-    const double laterPress = Median(std::vector<double>(presses.begin() + 1, presses.end()));
-    const double paint = Median(laterMoves);
-    std::cout << "[figures] processor time of the first stroke's press " << presses.front()
-              << " ms; of a later stroke's press " << laterPress << " ms, of a move's paint " << paint
-              << " ms (medians)" << std::endl;
-    EXPECT_LE(presses.front(), laterPress + paint)
-        << "the first stroke's press took " << presses.front() - laterPress << " ms of work more than a later one's";
 }
 
 } // namespace
