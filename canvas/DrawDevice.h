@@ -560,6 +560,10 @@ private:
     LiveShapeLayer m_liveLayer;
     // The annotation layer was rendered with nothing on it.
     bool m_annotationLayerEmpty = false;
+    // The window's next paint lays the layer over the page though the layer shows nothing: a
+    // stroke was just rehearsed on it, and the window's device too does work of its own the first
+    // time it lays the layer over the page, which the first stroke's press would wait for.
+    bool m_layEmptyLayerOnce = false;
     ComPtr<ID2D1Bitmap> m_pPictureBitmap;
     ComPtr<ID2D1Bitmap> m_pSnapshotThumbnail;
     // The still picture, decoded once; its bitmaps are made from it for each target.

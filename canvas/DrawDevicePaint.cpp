@@ -8,6 +8,7 @@
 #include "canvas/DrawDevice.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "canvas/CanvasSurfaces.h"
 #include "canvas/ShapeKind.h"
@@ -264,9 +265,16 @@ void DrawDevice::DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& tr
 void DrawDevice::DrawOverlays(const D2D1_RECT_F& videoRect)
 {
     // A layer without shapes is left out: drawn, it would cost every frame a pass over the window
-    // and change no pixel.
+    // and change no pixel. It is laid over the page once after a stroke was rehearsed on it, for
+    // the window's device to make what that needs before the first stroke.
+    const bool layEmptyLayer = std::exchange(m_layEmptyLayerOnce, false);
     if (m_pAnnotationBitmap && !m_annotationLayerEmpty) {
         m_pRenderTarget->DrawBitmap(m_pAnnotationBitmap.Get(), videoRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    } else if (layEmptyLayer && m_pHwndCRT) {
+        ComPtr<ID2D1Bitmap> layer;
+        if (SUCCEEDED(m_pHwndCRT->GetBitmap(&layer))) {
+            m_pRenderTarget->DrawBitmap(layer.Get(), videoRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        }
     }
     DrawToolPreview();
     DrawSelectionPreview();

@@ -213,10 +213,14 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
         PresentFrame();
     }
     shown.drawn = true;
-    // What a stroke is drawn on is made once for each layer, here after a paint rather than on the
-    // window's thread or at the session's first press, whose ink would wait for it.
-    if (m_pHwndCRT) {
-        m_liveLayer.MakeReady(m_pHwndCRT.Get());
+    // What a stroke is drawn on is made once for each layer, and a stroke rehearsed on it and laid
+    // over the page, here after a paint rather than on the window's thread or at the session's
+    // first press, whose ink would wait for it.
+    if (m_pHwndCRT &&
+        m_liveLayer.MakeReady(m_pHwndCRT.Get(), m_pAnnotationBitmap && !m_annotationLayerEmpty) ==
+            LiveShapeLayer::Readiness::Rehearsed) {
+        m_layEmptyLayerOnce = true;
+        RequestRedraw(LayerChange::None);
     }
     return std::chrono::steady_clock::duration::zero();
 }

@@ -107,6 +107,9 @@ bool LiveShapeLayer::Follows(int32_t kind)
 HRESULT LiveShapeLayer::RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, TextEditor* textBox,
                                     IImageOperation* drawn, const Pen& pen, bool anew, ID2D1Bitmap** bitmap)
 {
+    // Known to show the finished picture alone while that shows no shape, the layer shows nothing,
+    // and goes on doing so until a shape is drawn on it, however anew it is to be rendered.
+    const bool showsNothing = m_layerKnown && !m_layerShape && m_finishedShapes.empty();
     if (anew) {
         m_layerKnown = false;
     }
@@ -125,7 +128,7 @@ HRESULT LiveShapeLayer::RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDo
     }
     if (document.Done().empty() && document.Current() == nullptr && textBox == nullptr) {
         // The layer is not drawn, and keeps whatever it showed last.
-        m_layerKnown = false;
+        m_layerKnown = showsNothing;
         return S_FALSE;
     }
     const size_t shown = m_finishedShapes.size();
@@ -204,25 +207,93 @@ void LiveShapeLayer::Release()
     m_based = false;
 }
 
-bool LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer)
+LiveShapeLayer::Readiness LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer, bool shown)
 {
     // Only an ink surface made here is cleared: one made before may hold the fixed ink of the
     // stroke being drawn, which its next moves draw on.
     const bool inkMade = m_layer.Get() != layer || !m_ink;
     if (!MakeSurfaces(layer, true, false)) {
+        return Readiness::Failed;
+    }
+    if (inkMade && !Empty(m_inkDrawn)) {
+        // Cleared now rather than at the first stroke's press.
+        m_ink->BeginDraw();
+        m_ink->Clear(kTransparent);
+        if (FAILED(m_ink->EndDraw())) {
+            return Readiness::Failed;
+        }
+        m_inkDrawn = D2D1_RECT_F{};
+    }
+    if (shown || !m_finishedShapes.empty() || (m_layerKnown && !m_layerShape)) {
+        return Readiness::Ready;
+    }
+    // Nothing is drawn on the layer before the page's first shape, and under Wine the first draw
+    // on a surface of the drawing's size costs its device far more than any later one, as does
+    // the first draw of each kind on each surface while the device's compiled drawing code is not
+    // kept from an earlier session: the first stroke's press and moves paid it, the press with
+    // the finished picture copied whole under its shape, as the layer was not known to show it.
+    // On the board's 1920 x 1080 layer the press took 320 to 660 ms of processor time against 70
+    // to 150 for a later press (its ink 200 to 500 ms late), and without that kept code the press
+    // and the first two moves 460 to 1,080 ms each. Rehearsed and cleared here, while the window
+    // does not show the layer, the layer shows the finished picture alone, which shows nothing,
+    // and the press draws its shape alone over it; the paints after the canvas is shown pay.
+    if (!Rehearse(layer)) {
+        return Readiness::Failed;
+    }
+    layer->BeginDraw();
+    layer->Clear(kTransparent);
+    m_layerKnown = SUCCEEDED(layer->EndDraw());
+    m_layerShape = nullptr;
+    return m_layerKnown ? Readiness::Rehearsed : Readiness::Failed;
+}
+
+bool LiveShapeLayer::Rehearse(ID2D1BitmapRenderTarget* layer)
+{
+    // A zig-zag in the layer's top left corner, of straight and curved segments and a disc on
+    // each point, as wide as a wide pen, and the region it lies in.
+    constexpr float kWidth = 16.0f;
+    const std::vector<D2D1_POINT_2F> points{{10, 10}, {20, 44}, {30, 12}, {40, 46}, {50, 14}, {56, 40}};
+    const D2D1_RECT_F region = D2D1::RectF(0.0f, 0.0f, 64.0f, 64.0f);
+    ComPtr<ID2D1Factory> factory;
+    layer->GetFactory(&factory);
+    ShapeGeometry::FreehandPieces pieces;
+    ComPtr<ID2D1SolidColorBrush> brush;
+    if (!factory ||
+        FAILED(ShapeGeometry::CreateFreehandPieces(factory.Get(), points, 0, points.size() - 1, kWidth, &pieces)) ||
+        FAILED(m_ink->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f), &brush))) {
         return false;
     }
-    if (!inkMade || Empty(m_inkDrawn)) {
+    // The moves' ink on its surface, and a finished stroke on the finished picture.
+    bool drawn = true;
+    for (ID2D1BitmapRenderTarget* surface : {m_ink.Get(), m_finished.Get()}) {
+        surface->BeginDraw();
+        ShapeGeometry::DrawFreehandPieces(surface, pieces, kWidth, brush.Get());
+        drawn = SUCCEEDED(surface->EndDraw()) && drawn;
+    }
+    // The press's shape on the layer, then a move's region of it put back and drawn on.
+    const ComPtr<ID2D1Bitmap> ink = BitmapOf(m_ink.Get());
+    const ComPtr<ID2D1Bitmap> finished = BitmapOf(m_finished.Get());
+    layer->BeginDraw();
+    ShapeGeometry::DrawFreehandPieces(layer, pieces, kWidth, brush.Get());
+    drawn = SUCCEEDED(layer->EndDraw()) && drawn;
+    drawn = RedrawRegion(layer, region, finished.Get(), [&] {
+        layer->DrawBitmap(ink.Get(), region, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, region);
+        ShapeGeometry::DrawFreehandPieces(layer, pieces, kWidth, brush.Get());
         return true;
+    }) && drawn;
+    // Cleared away again: the finished picture shows no shape, the ink surface nothing.
+    for (ID2D1BitmapRenderTarget* surface : {m_ink.Get(), m_finished.Get()}) {
+        surface->BeginDraw();
+        surface->PushAxisAlignedClip(region, D2D1_ANTIALIAS_MODE_ALIASED);
+        surface->Clear(kTransparent);
+        surface->PopAxisAlignedClip();
+        drawn = SUCCEEDED(surface->EndDraw()) && drawn;
     }
-    // Cleared now rather than at the first stroke's press.
-    m_ink->BeginDraw();
-    m_ink->Clear(kTransparent);
-    if (FAILED(m_ink->EndDraw())) {
-        return false;
+    if (!drawn) {
+        // What the surfaces show is not known: they are made anew.
+        Release();
     }
-    m_inkDrawn = D2D1_RECT_F{};
-    return true;
+    return drawn;
 }
 
 ComPtr<ID2D1Bitmap> LiveShapeLayer::FinishedPicture(const AnnotationDocument& document, size_t* shown) const

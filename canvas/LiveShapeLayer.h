@@ -37,7 +37,8 @@ namespace Quillmark {
 // is laid on the layer with the ink's opacity. So a translucent ink keeps one opacity where the
 // stroke's pieces overlap, as the stroke drawn whole does, and the layer looks as it would
 // rendered whole. The surfaces are made ahead of the first stroke, or with the first render that
-// needs them, and kept for every later stroke.
+// needs them, and kept for every later stroke; a stroke is rehearsed on them and on the layer
+// ahead of the first stroke too.
 //
 // Threads: whichever thread draws the canvas's window, under the canvas lock.
 class LiveShapeLayer {
@@ -64,9 +65,13 @@ public:
     bool Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, IImageOperation* shape);
     // Makes the finished picture and an opaque freehand stroke's ink surface for the layer, cleared,
     // when they are missing, so that the first stroke on it does not wait for them at its press;
-    // what is there already, the stroke being drawn included, is left as it is. False when one
-    // cannot be had.
-    bool MakeReady(ID2D1BitmapRenderTarget* layer);
+    // what is there already, the stroke being drawn included, is left as it is. While the window
+    // does not show the layer (shown false) and the finished picture shows no shape, a stroke is
+    // drawn once on the layer and its surfaces and cleared away again, and the layer is known to
+    // show the finished picture alone: Rehearsed then, for the window's own first draw of the
+    // layer to come before the first stroke too (the layer shows nothing).
+    enum class Readiness { Failed, Ready, Rehearsed };
+    Readiness MakeReady(ID2D1BitmapRenderTarget* layer, bool shown);
     // Lets go of the surfaces and the finished picture: the layer they were made for is gone, or
     // the shapes were drawn anew for another one.
     void Release();
@@ -84,6 +89,11 @@ private:
     // with its last segment. False when one cannot be had.
     bool MakeSurfaces(ID2D1BitmapRenderTarget* layer);
     bool MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand, bool translucent);
+    // Draws a short stroke on the ink surface, the finished picture and the layer as a stroke's
+    // press, moves and release draw it there, and clears the three afterwards: the finished
+    // picture shows no shape, and the layer nothing. False when a step failed; the surfaces are
+    // let go then.
+    bool Rehearse(ID2D1BitmapRenderTarget* layer);
     // Draws the settled shapes finished since onto the finished picture (added), or all of them
     // anew when the picture shows one that is no longer among them (drawn).
     enum class FinishedChange { None, Added, Drawn };

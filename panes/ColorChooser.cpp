@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 #include <colordlg.h>
@@ -70,6 +71,35 @@ int ReadNumber(HWND dialog, int id)
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
+// The chooser's number fields of the colour and the most each takes: the hue goes round in 240
+// steps, the saturation and the luminance go from 0 to 240.
+struct NumberField {
+    int id;
+    int most;
+};
+
+constexpr NumberField kNumberFields[] = {
+    {COLOR_HUE, 239},       {COLOR_SAT, 240},         {COLOR_LUM, 240},
+    {COLOR_RED, kOpaque},   {COLOR_GREEN, kOpaque},   {COLOR_BLUE, kOpaque},
+};
+
+// A number typed past the most its field takes is shown and taken as that most. The chooser
+// shows it so, but Wine's builds the colour from the number typed, red, green and blue from its
+// low byte (300 red as 44). The hook sees the field's notification before the chooser does, so
+// the chooser finds the most there already.
+void HoldInRange(HWND dialog, int id)
+{
+    const auto field = std::find_if(std::begin(kNumberFields), std::end(kNumberFields),
+                                    [id](const NumberField& each) { return each.id == id; });
+    if (field == std::end(kNumberFields) || ReadNumber(dialog, id) <= field->most) {
+        return;
+    }
+    // Set again from here, the field tells its change once more, within range then.
+    SetDlgItemTextW(dialog, id, std::to_wstring(field->most).c_str());
+    const LRESULT end = SendDlgItemMessageW(dialog, id, WM_GETTEXTLENGTH, 0, 0);
+    SendDlgItemMessageW(dialog, id, EM_SETSEL, static_cast<WPARAM>(end), end);
+}
+
 void ShowOpacity(HWND dialog, int alpha)
 {
     SetDlgItemTextW(dialog, IDC_OPACITY, std::to_wstring(alpha).c_str());
@@ -82,7 +112,7 @@ void ShowOpacity(HWND dialog, int alpha)
 // chooser's preview and its hue, saturation and luminance by writing it.
 COLORREF ColorBeingBuilt(HWND dialog)
 {
-    const auto channel = [&](int id) { return static_cast<BYTE>(ReadNumber(dialog, id) & 0xFF); };
+    const auto channel = [&](int id) { return static_cast<BYTE>(std::clamp(ReadNumber(dialog, id), 0, kOpaque)); };
     return RGB(channel(COLOR_RED), channel(COLOR_GREEN), channel(COLOR_BLUE));
 }
 
@@ -195,6 +225,8 @@ UINT_PTR CALLBACK ColorDialogHook(HWND dialog, UINT message, WPARAM wParam, LPAR
         const int id = LOWORD(wParam);
         if (id == IDC_OPACITY && HIWORD(wParam) == EN_CHANGE) {
             OnOpacityEdit(dialog, record);
+        } else if (HIWORD(wParam) == EN_UPDATE) {
+            HoldInRange(dialog, id);
         }
         break;
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <windows.h>
 
@@ -369,6 +370,17 @@ TEST_F(BottomRightBarTest, TheChooserFollowsTheNumbersTypedIntoIt)
     ExpectColor({1.0f, 0.0f, 0.0f, 1.0f}, sent.back().color);
 }
 
+// The dialog's font, one half as large again; the caller deletes it.
+HFONT LargerFont(HWND dialog)
+{
+    LOGFONTW face{};
+    const auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    GetObjectW(dialogFont, sizeof(face), &face);
+    face.lfHeight = face.lfHeight * 3 / 2;
+    face.lfWidth = 0;
+    return CreateFontIndirectW(&face);
+}
+
 // Keys typed into a field of the chooser, in place of all it held, as the field takes them.
 void TypeInto(HWND chooser, int field, const wchar_t* keys)
 {
@@ -414,12 +426,7 @@ TEST_F(BottomRightBarTest, EachFieldOfTheChooserTakesTheWholeOfItsRangeTyped)
                 SetControlText(chooser, COLOR_BLUE, c.from[2]);
                 SetControlText(chooser, IDC_OPACITY, c.from[3]);
                 if (larger) {
-                    LOGFONTW face{};
-                    const auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(chooser, WM_GETFONT, 0, 0));
-                    GetObjectW(dialogFont, sizeof(face), &face);
-                    face.lfHeight = face.lfHeight * 3 / 2;
-                    face.lfWidth = 0;
-                    font = CreateFontIndirectW(&face);
+                    font = LargerFont(chooser);
                     SendDlgItemMessageW(chooser, c.field, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
                 }
                 TypeInto(chooser, c.field, c.typed);
@@ -440,6 +447,99 @@ TEST_F(BottomRightBarTest, EachFieldOfTheChooserTakesTheWholeOfItsRangeTyped)
             EXPECT_NEAR(c.chosen.b, color.b, 3.0f / 255.0f);
             EXPECT_NEAR(c.chosen.a, color.a, 0.5f / 255.0f);
         }
+    }
+}
+
+// Whether a field shows the whole of its text: its first character no further left, and its
+// last no further right, than the field's text area, as the field has scrolled them.
+bool ShowsWhole(HWND field)
+{
+    const std::wstring text = Quillmark::Testing::WindowText(field);
+    if (text.empty()) {
+        return true;
+    }
+    RECT area{};
+    SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    const LRESULT first = SendMessageW(field, EM_POSFROMCHAR, 0, 0);
+    const HDC context = GetDC(field);
+    const HGDIOBJ font = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(context, font);
+    ReleaseDC(field, context);
+    const int left = static_cast<short>(LOWORD(first));
+    return left >= area.left && left + extent.cx <= area.right;
+}
+
+// A number typed into a field of the chooser shows whole, and a number past the most the field
+// takes (255 for red, green and blue, 239 for the hue, 240 for the saturation) shows as that
+// most; OK chooses the colour the fields show, which the canvas stores. Three digits show whole
+// in the dialog's font and in one half as large again, as a font with wider digits shows them.
+TEST_F(BottomRightBarTest, ANumberTypedIntoTheChooserShowsWholeAndIsChosenAsItShows)
+{
+    MakeTheBar();
+    Quillmark::DrawDevice canvas;
+    m_main->onCommand = [&](const Command& command) {
+        if (command.id == Quillmark::CmdLineColor) {
+            canvas.SetLineColor(&command.color);
+        }
+    };
+    struct Case {
+        int field;
+        const wchar_t* typed;
+        // In a font of the field one half as large again.
+        bool larger;
+        const wchar_t* shown;
+        // Red, green and blue of the colour chosen, from red 0, green 0 and blue 255: the hue 160,
+        // the saturation 240 and the luminance 120.
+        int chosen[3];
+    };
+    const Case cases[] = {
+        {COLOR_RED, L"0", false, L"0", {0, 0, 255}},
+        {COLOR_RED, L"7", false, L"7", {7, 0, 255}},
+        {COLOR_RED, L"128", false, L"128", {128, 0, 255}},
+        {COLOR_RED, L"255", false, L"255", {255, 0, 255}},
+        {COLOR_RED, L"300", false, L"255", {255, 0, 255}},
+        {COLOR_GREEN, L"300", false, L"255", {0, 255, 255}},
+        {COLOR_BLUE, L"300", false, L"255", {0, 0, 255}},
+        {COLOR_RED, L"128", true, L"128", {128, 0, 255}},
+        {COLOR_GREEN, L"300", true, L"255", {0, 255, 255}},
+        {COLOR_HUE, L"300", false, L"239", {255, 0, 6}},
+        {COLOR_SAT, L"300", false, L"240", {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        const std::wstring typed(c.typed);
+        SCOPED_TRACE(::testing::Message() << "field " << c.field << ", typed " << std::string(typed.begin(), typed.end())
+                                          << (c.larger ? " in a larger font" : ""));
+        std::wstring shown;
+        bool whole = false;
+        HFONT font = nullptr;
+        Choose(m_line, [&](HWND chooser) {
+            SetControlText(chooser, COLOR_RED, L"0");
+            SetControlText(chooser, COLOR_GREEN, L"0");
+            SetControlText(chooser, COLOR_BLUE, L"255");
+            if (c.larger) {
+                font = LargerFont(chooser);
+                SendDlgItemMessageW(chooser, c.field, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+            }
+            TypeInto(chooser, c.field, c.typed);
+            shown = ControlText(chooser, c.field);
+            whole = ShowsWhole(GetDlgItem(chooser, c.field));
+            ClickButton(chooser, IDOK);
+        });
+        if (font != nullptr) {
+            DeleteObject(font);
+        }
+        EXPECT_EQ(std::wstring(c.shown), shown);
+        EXPECT_TRUE(whole) << "the field shows only part of " << std::string(shown.begin(), shown.end());
+        const D2D1_COLOR_F chosen{c.chosen[0] / 255.0f, c.chosen[1] / 255.0f, c.chosen[2] / 255.0f, 1.0f};
+        const std::vector<Command> sent = TakeCommands();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(Quillmark::CmdLineColor, sent.back().id);
+        ExpectColor(chosen, sent.back().color);
+        D2D1_COLOR_F stored{};
+        ASSERT_EQ(ERROR_SUCCESS, Quillmark::ReadRegistryColor(Quillmark::Settings::kLineColor.name, stored));
+        ExpectColor(chosen, stored);
     }
 }
 

@@ -1,0 +1,117 @@
+// The first stroke on a fresh page as prompt as the later ones: its press and its first moves
+// cost the canvas and its device no more work than a later stroke's do. Under Wine the device
+// makes drawing code the first time it draws each kind of thing on each surface and keeps it on
+// the disk for later sessions (Mesa's shader cache), which would hide that work once any session
+// made it: this program runs with that cache off (canvas/tests/CMakeLists.txt).
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+#include "DrawDeviceTestSupport.h"
+
+namespace QuillmarkTest {
+
+namespace {
+
+// The processor time the process has had, its device's threads included, in milliseconds:
+// under Wine, Direct2D's device does the work of a paint on threads of its own.
+double ProcessorMilliseconds()
+{
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto milliseconds = [](FILETIME time) {
+        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
+    };
+    return milliseconds(kernel) + milliseconds(user);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// On the board's page of 1920 x 1080 drawing pixels, each of the first stroke's press and first
+// three moves costs no more work than a later stroke's and one paint more. Work is the processor
+// time an input takes until its paint is done: unlike the time on the clock, it does not grow
+// while a busy machine keeps the canvas waiting. The unit is the work of a move's paint. Each
+// input comes once the paint of the one before is done, as on a page that is already shown.
+TEST_F(DrawDevicePointerTest, TheFirstStrokesPressAndFirstMovesCostNoMoreThanALaterStrokesAndAPaint)
+{
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1920, 1080));
+    ChooseTool(ShapeKindFreehand);
+    ASSERT_EQ(S_OK, m_canvas->ShowAtWindowSize());
+    const auto painted = [&] { return Testing::PumpMessagesUntil([&] { return !Probe::RedrawPending(*m_canvas); }); };
+    // Shown until what the strokes are drawn on is made, then hovered over as the pointer comes.
+    ASSERT_TRUE(Testing::PumpMessagesUntil([&] {
+        return Probe::InTurn(*m_canvas, [&] {
+            const std::vector<const void*> surfaces = Probe::LiveSurfaces(*m_canvas);
+            return surfaces[0] != nullptr && surfaces[1] != nullptr;
+        });
+    }));
+    Enter(20.0f, 240.0f);
+    ASSERT_TRUE(painted());
+    for (int hover = 1; hover <= 3; ++hover) {
+        Move(20.0f + 5.0f * static_cast<float>(hover), 240.0f);
+        ASSERT_TRUE(painted());
+    }
+
+    // Pressed 40 units in, every 60 units down the page, eight moves of 12 units each; the work of
+    // each stroke's press and moves, in that order.
+    constexpr int kStrokes = 5;
+    constexpr int kMoves = 8;
+    std::vector<std::vector<double>> strokes;
+    for (int stroke = 0; stroke < kStrokes; ++stroke) {
+        SCOPED_TRACE(stroke);
+        const float y = 90.0f + 60.0f * static_cast<float>(stroke);
+        std::vector<double> work;
+        double before = ProcessorMilliseconds();
+        Press(40.0f, y);
+        ASSERT_TRUE(painted());
+        work.push_back(ProcessorMilliseconds() - before);
+        // What was painted is the press's ink, which Wine presents a moment after the paint.
+        uint32_t shown = 0;
+        Testing::PumpMessagesUntil([&] {
+            shown = Testing::Screenshot::OfClientArea(m_window->Handle()).Pixel(40, static_cast<int>(y));
+            return Testing::ColorNear(kLine, shown, 24);
+        });
+        EXPECT_TRUE(Testing::ColorNear(kLine, shown, 24)) << Testing::ColorText(shown);
+        for (int move = 1; move <= kMoves; ++move) {
+            before = ProcessorMilliseconds();
+            Move(40.0f + 12.0f * static_cast<float>(move), y + static_cast<float>(move % 2) * 6.0f);
+            ASSERT_TRUE(painted());
+            work.push_back(ProcessorMilliseconds() - before);
+        }
+        Release(40.0f + 12.0f * kMoves, y);
+        ASSERT_TRUE(painted());
+        strokes.push_back(work);
+    }
+    std::vector<double> laterMoves;
+    for (int stroke = 1; stroke < kStrokes; ++stroke) {
+        laterMoves.insert(laterMoves.end(), strokes[stroke].begin() + 1, strokes[stroke].end());
+    }
+    const double paint = Median(laterMoves);
+    // The press, and the first moves, which draw the stroke's first straight and curved segments.
+    const char* const inputs[] = {"the press", "the first move", "the second move", "the third move"};
+    for (size_t input = 0; input < std::size(inputs); ++input) {
+        std::vector<double> later;
+        for (int stroke = 1; stroke < kStrokes; ++stroke) {
+            later.push_back(strokes[stroke][input]);
+        }
+        const double first = strokes.front()[input];
+        const double usual = Median(later);
+        std::cout << "[figures] processor time of " << inputs[input] << " of the first stroke " << first
+                  << " ms, of a later stroke's " << usual << " ms; of a move's paint " << paint << " ms (medians)"
+                  << std::endl;
+        EXPECT_LE(first, usual + paint) << inputs[input] << " of the first stroke took " << first - usual
+                                        << " ms of work more than a later one's";
+    }
+}
+
+} // namespace
+
+} // namespace QuillmarkTest
