@@ -14,6 +14,10 @@
 // profile of one paint: the canvas's own operations on the window's thread, and the Direct2D steps
 // a paint is made of, in median milliseconds.
 //
+// The snapshots (mode snapshots) are clicked in Quillmark.exe showing that picture, a few seconds
+// apart: for each, the longest time the frame number on the screen stood still from the click on,
+// against the same in the seconds before: how long the snapshot froze the live picture.
+//
 // The pen (mode pen) starts Quillmark.exe afresh for the board and for the 1080p live picture,
 // and draws with its Freehand tool as a hand does, a move of 6 px every 16 ms: short strokes of
 // 30 moves and long ones of 300, on the fresh page, then 200 strokes more that fill it, then the
@@ -53,6 +57,8 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "canvas";
     int seconds = 20;
+    // The snapshots of mode snapshots.
+    int snapshots = 10;
     std::string canvases = "both";
     PenOptions pen;
     bool understood = true;
@@ -72,6 +78,8 @@ int main(int argc, char** argv)
             pen.windowThread = true;
         } else if (mode == "pen" && option == "--edits") {
             pen.edits = true;
+        } else if (mode == "snapshots" && std::atoi(option.c_str()) > 0) {
+            snapshots = std::atoi(option.c_str());
         } else if (mode != "pen" && std::atoi(option.c_str()) > 0) {
             seconds = std::atoi(option.c_str());
         } else {
@@ -86,10 +94,14 @@ int main(int argc, char** argv)
         result = RunCanvas(seconds, pen.xServer);
     } else if (understood && mode == "program") {
         result = RunProgram(seconds, pen.xServer);
+    } else if (understood && mode == "snapshots") {
+        result = RunSnapshots(snapshots, pen.xServer);
     } else if (understood && mode == "pen") {
         result = RunPen(canvases, pen);
     } else {
         std::fprintf(stderr, "usage: live_view_benchmark.exe canvas|program [seconds a phase] [--pointer=sendinput|x]\n"
+                             "       live_view_benchmark.exe snapshots [how many, 10 by default] "
+                             "[--pointer=sendinput|x]\n"
                              "       live_view_benchmark.exe pen [board|live] [--strokes=200] [--window-thread] "
                              "[--pointer=sendinput|x]\n"
                              "       live_view_benchmark.exe pen [board|live] --edits [--pointer=sendinput|x]\n");

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,6 +79,20 @@ public:
             }
         }
         return first != 0 && last > first ? last - first : 0;
+    }
+
+    // The longest time the shown frame number stood still, of the stretches between two changes
+    // that reach into the time between the two moments, in milliseconds.
+    double LongestStill(Clock::time_point from, Clock::time_point to) const
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        double longest = 0.0;
+        for (size_t change = 1; change < m_changes.size(); ++change) {
+            if (m_changes[change].first > from && m_changes[change - 1].first < to) {
+                longest = std::max(longest, Milliseconds(m_changes[change].first - m_changes[change - 1].first));
+            }
+        }
+        return longest;
     }
 
     uint32_t Latest() const
@@ -568,6 +584,71 @@ int RunProgram(int seconds, bool xServer)
     for (size_t minute = 0; minute < minutes.size(); ++minute) {
         std::printf("  after %2zu min %8.1f MB\n", minute + 1, minutes[minute]);
     }
+    shown.Stop();
+    return 0;
+}
+
+namespace {
+
+// How long, in all, some task has waited for a processor, in microseconds (the kernel's processor
+// pressure, /proc/pressure/cpu); -1 where the kernel keeps no such figures.
+long long ProcessorWaits()
+{
+    const std::string pressure = ReadUnixFile(L"Z:\\proc\\pressure\\cpu");
+    const size_t total = pressure.find("total=");
+    return pressure.rfind("some", 0) == 0 && total != std::string::npos ? std::atoll(pressure.c_str() + total + 6) : -1;
+}
+
+} // namespace
+
+int RunSnapshots(int snapshots, bool xServer)
+{
+    QuillmarkTest::Journey journey(ProgramSetup(xServer));
+    const int pid = ProgramProcess(journey);
+    if (pid == 0) {
+        return 1;
+    }
+    ShownFrames shown(journey.Preview(), journey.LivePicture());
+    shown.Start();
+    const HWND control = journey.Control(L"Snapshot with your drawing");
+    if (control == nullptr) {
+        std::fprintf(stderr, "no snapshot button\n");
+        return 1;
+    }
+    const POINT button = QuillmarkTest::Journey::MiddleOf(control);
+    journey.MoveTo(button);
+    journey.Pause(3000);
+    std::printf("snapshots: Quillmark.exe showing the stand-in camera's 1920x1080 picture at 30 frames a second, "
+                "%d snapshots 6 s apart, clicked %s; machine load %s",
+                snapshots, xServer ? "through the X server" : "through SendInput",
+                ReadUnixFile(L"Z:\\proc\\loadavg").c_str());
+    const long long waitsBefore = ProcessorWaits();
+    const Clock::time_point began = Clock::now();
+    std::vector<double> freezes;
+    std::vector<double> quiet;
+    for (int snapshot = 0; snapshot < snapshots; ++snapshot) {
+        const Clock::time_point before = Clock::now();
+        journey.Pause(2000);
+        // The press comes after the click's own move of 20 ms.
+        const Clock::time_point clicked = Clock::now() + std::chrono::milliseconds(20);
+        journey.ClickAt(button);
+        journey.Pause(4000);
+        freezes.push_back(shown.LongestStill(clicked, clicked + std::chrono::seconds(4)));
+        quiet.push_back(shown.LongestStill(before, clicked - std::chrono::milliseconds(200)));
+        std::printf("  snapshot %2d: the live picture stood still at most %6.0f ms from the click on, %6.0f ms in the "
+                    "2 s before\n",
+                    snapshot + 1, freezes.back(), quiet.back());
+    }
+    const long long waitsAfter = ProcessorWaits();
+    const double elapsed = Milliseconds(Clock::now() - began) * 1000.0;
+    const double share =
+        waitsBefore >= 0 && waitsAfter >= 0 ? static_cast<double>(waitsAfter - waitsBefore) / elapsed : -1.0;
+    std::printf("the longest stand-still from the click on: median %.0f ms, longest %.0f ms; in the 2 s before: "
+                "median %.0f ms, longest %.0f ms; some task waited for a processor %.0f%% of the time; machine load "
+                "at the end %s",
+                Median(freezes), *std::max_element(freezes.begin(), freezes.end()), Median(quiet),
+                *std::max_element(quiet.begin(), quiet.end()), share * 100.0,
+                ReadUnixFile(L"Z:\\proc\\loadavg").c_str());
     shown.Stop();
     return 0;
 }

@@ -185,6 +185,9 @@ void MeasureStroke(int pid, const RECT& area, bool ownWindow, PointerSender& poi
 // The modes: the live view's cost on a canvas of the tool's own and in the program, and the pen.
 int RunCanvas(int seconds, bool xServer);
 int RunProgram(int seconds, bool xServer);
+// A snapshot's freeze of the live picture in the program: the longest time the shown frame number
+// stands still after each of so many clicks of the snapshot button.
+int RunSnapshots(int snapshots, bool xServer);
 
 struct PenOptions {
     bool xServer = false;

@@ -70,30 +70,35 @@ namespace Quillmark {
 // finishes it; the window's new size and its paints, told on the window's thread, are laid out
 // and drawn by the presenter (ShowAtWindowSize), since a layout and a paint on the window's
 // thread would keep it from the pointer for as long as Direct2D takes them.
-// The presenter keeps the window's thread free for input while the window is drawn. Under Wine
-// a person's pointer reaches the program as X events that the window's thread reads between
-// messages, and the events that queue while it is busy reach it merged into one, their
-// positions lost before the system's history of pointer positions could keep them; a paint of
-// the window takes Wine's software renderer 20 ms or more, longer than a hand takes between two
-// positions. So the window's thread only asks for paints, and the presenter draws them, frames
-// at most once in half a refresh of the screen. The tools' changes are drawn once a paint however
-// many inputs came before it; while a shape is being drawn and nothing else changed, a paint
-// draws on the annotation layer only what the moves since the last added to it (m_liveLayer), so
-// a move of a long stroke costs what a move of a short one does. Pointer input (a press, a move, a
-// release, the pointer's entering or leaving the window), a tool's choice and every other call of
-// the window's thread that works on the canvas for something the user did (the colours and the
-// width, undo, redo, Erase All, Cut, Duplicate, an import, a change of the view or of the mode)
-// that find the canvas held (by the presenter, a snapshot being taken or a recording frame being
-// composed) wait in m_pendingPointer, on the window's thread, in the order they came, and ask the
-// presenter to give way for a while (GraphicsApiHelpers::DrawingTurn): they reach the tools once
-// the canvas is free, at the next input, at the next thing the window's thread asks of the canvas,
-// which takes it first so that nothing overtakes it, or at the next tick of a thread timer that
-// runs while input waits, and the presenter's next paint shows it. Redraw on the window's thread
-// still draws at once; a call that needs its result at once, as a copy handed back, waits for the
-// canvas with a turn. The presenter, while frames come, would take the canvas again the moment it
-// lets go, so a thread that has to wait for the canvas asks for a turn, which the presenter gives
-// before each paint: the window's thread waits at most for the paint under way (who waits for whom,
-// for the canvas, the widgets and the bars: framework/DrawingTurn.h).
+// The presenter keeps the window's thread free for input while the window is drawn. Under Wine a
+// person's pointer reaches the program as X events that the window's thread reads between messages,
+// and the events that queue while it is busy reach it merged into one, their positions lost before
+// the system's history of pointer positions could keep them; a paint of the window takes Wine's
+// software renderer 20 ms or more, longer than a hand takes between two positions. So the window's
+// thread only asks for paints, and the presenter draws them, frames at most once in half a refresh
+// of the screen. The tools' changes are drawn once a paint however many inputs came before it;
+// while a shape is being drawn and nothing else changed, a paint draws on the annotation layer only
+// what the moves since the last added to it (m_liveLayer), so a move of a long stroke costs what a
+// move of a short one does. Pointer input (a press, a move, a release, the pointer's entering or
+// leaving the window), a tool's choice and every other call of the window's thread that works on
+// the canvas for something the user did (the colours and the width, undo, redo, Erase All, Cut,
+// Duplicate, an import, a change of the view or of the mode) that find the canvas held (by the
+// presenter, a snapshot being taken or a recording frame being composed) wait in m_pendingPointer,
+// on the window's thread, in the order they came, and ask the presenter to give way for a while
+// (GraphicsApiHelpers::DrawingTurn): they reach the tools once the canvas is free, at the next
+// input, at the next thing the window's thread asks of the canvas, which takes it first so that
+// nothing overtakes it, or at the next tick of a thread timer that runs while input waits, and the
+// presenter's next paint shows it. Redraw on the window's thread still draws at once; a call that
+// needs its result at once, as a copy handed back, waits for the canvas with a turn, and a call
+// that must not be put off (a picture imported, exported or shown, the text box's menu, a clear of
+// the source before a file's open) waits for the presenter's paint step under way before it queues
+// (PaintStep). The presenter, while frames come, would take the canvas again the moment it lets go,
+// so a thread that has to wait for the canvas asks for a turn, which the presenter gives before
+// each paint: the window's thread waits at most for the paint under way (who waits for whom, for
+// the canvas, the widgets and the bars: framework/DrawingTurn.h), and no step of the presenter is
+// longer than a paint: the picture of a page's finished shapes, when a change (an undo past the
+// pictures the layer keeps) has it drawn anew, is drawn a few shapes a step, the canvas let go
+// between steps, and the window shows its layer as it was until it is done (LiveShapeLayer).
 // A frame costs as little as can be: the delivering thread keeps its copy (snapshots and
 // recordings are made from it) and scales the part the window shows to the pixels it takes
 // there (m_display, outside m_lock); the presenter copies that into one bitmap, made again only
@@ -430,9 +435,15 @@ private:
     // The input's result when it reached the canvas at once, else S_OK (a failure is then logged,
     // and told as the input says).
     HRESULT TakePointer(PointerInput input);
+    // How a call of the window's thread meets a paint step of the presenter under way: it waits
+    // for that step, as a clear of the source before a file's open must (the open holds the
+    // window's thread until it is over, and the queue with it), or it queues behind it, as the
+    // pointer's input does: on a busy machine a paint step of the board took 150 to 600 ms, and
+    // a run of undo clicks held the window's thread that long at each.
+    enum class PaintStep { WaitFor, QueueBehind };
     // A call of the window's thread that need not wait for its result, in the pointer's queue;
     // toldLate tells its failure once it ran, when its caller already had S_OK.
-    HRESULT QueueCall(std::function<HRESULT()> call, std::function<void()> toldLate = {});
+    HRESULT QueueCall(std::function<HRESULT()> call, PaintStep step, std::function<void()> toldLate = {});
     // Posts the notification with a copy of a file's path.
     void PostFileFailure(NotifyCode code, const std::wstring& path);
     // Under CanvasLock: hands the tools the input that waited.
@@ -597,6 +608,9 @@ private:
     HRESULT m_lastPointerResult = S_OK;
     // The presenter holds the canvas for a paint step.
     std::atomic<bool> m_presenterPainting{false};
+    // The presenter's last step drew shapes of a page's picture that lacked many, and a frame
+    // waited meanwhile; the presenter's alone.
+    bool m_frameBetweenSteps = false;
     // The tools changed what the window shows since the last paint, and how they changed the
     // layer; read without the lock by the tests.
     std::atomic<bool> m_redrawPending{false};

@@ -98,17 +98,18 @@ HRESULT DrawDevice::TakePointer(PointerInput input)
     return m_lastPointerResult;
 }
 
-HRESULT DrawDevice::QueueCall(std::function<HRESULT()> call, std::function<void()> toldLate)
+HRESULT DrawDevice::QueueCall(std::function<HRESULT()> call, PaintStep step, std::function<void()> toldLate)
 {
     PointerInput input{PointerInput::Kind::Call, {}, 0.0f, 0.0f};
     input.call = std::move(call);
     input.toldLate = std::move(toldLate);
     // The presenter holds the canvas for one paint step and gives the turn asked for before its
-    // next: the call waits for that step, as the window's thread may, and has its result at once.
-    // Whatever else holds the canvas (a snapshot being taken, a recording frame being composed,
-    // another canvas's paint at the drawing lock) it does not wait for: it queues.
+    // next: a call that must not be put off waits for that step, as the window's thread may, and
+    // has its result at once. Whatever else holds the canvas (a snapshot being taken, a recording
+    // frame being composed, another canvas's paint at the drawing lock) no call waits for: it
+    // queues.
     GraphicsApiHelpers::DrawingTurn turn;
-    if (OnWindowThread()) {
+    if (step == PaintStep::WaitFor && OnWindowThread()) {
         while (m_presenterPainting.load()) {
             turn.Ask();
             Sleep(1);
@@ -238,7 +239,7 @@ BOOL DrawDevice::OnContextMenu(float screenX, float screenY)
 
 HRESULT DrawDevice::OnEditCommand(UINT command)
 {
-    return QueueCall([this, command] { return m_tools.EditCommand(Surface(), command); });
+    return QueueCall([this, command] { return m_tools.EditCommand(Surface(), command); }, PaintStep::WaitFor);
 }
 
 // The keys wait for the canvas in the pointer's queue: a key that waited for the paint under way
@@ -266,13 +267,15 @@ HRESULT DrawDevice::SetTool(int32_t tool)
 }
 
 // The colours, the width and the text reach the tools in the pointer's queue: a colour chosen
-// between two strokes drawn while the canvas was held colours the second and not the first.
+// between two strokes drawn while the canvas was held colours the second and not the first. They
+// queue behind a paint step, as the strokes do, as do the undo and redo, Erase All, Cut and
+// Duplicate.
 HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)
 {
     if (color == nullptr) {
         return E_POINTER;
     }
-    return QueueCall([this, chosen = *color] { return m_tools.SetLineColor(&chosen); });
+    return QueueCall([this, chosen = *color] { return m_tools.SetLineColor(&chosen); }, PaintStep::QueueBehind);
 }
 
 HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color)
@@ -280,17 +283,17 @@ HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color)
     if (color == nullptr) {
         return E_POINTER;
     }
-    return QueueCall([this, chosen = *color] { return m_tools.SetFillColor(&chosen); });
+    return QueueCall([this, chosen = *color] { return m_tools.SetFillColor(&chosen); }, PaintStep::QueueBehind);
 }
 
 HRESULT DrawDevice::SetStrokeWidth(float width)
 {
-    return QueueCall([this, width] { return m_tools.SetStrokeWidth(width); });
+    return QueueCall([this, width] { return m_tools.SetStrokeWidth(width); }, PaintStep::QueueBehind);
 }
 
 HRESULT DrawDevice::SetOperationText(const std::wstring& text)
 {
-    return QueueCall([this, text] { return m_tools.SetOperationText(text); });
+    return QueueCall([this, text] { return m_tools.SetOperationText(text); }, PaintStep::WaitFor);
 }
 
 HRESULT DrawDevice::Undo()
@@ -305,35 +308,42 @@ HRESULT DrawDevice::Redo()
 
 HRESULT DrawDevice::StepHistory(HRESULT (ToolController::*step)())
 {
-    return QueueCall([this, step] {
-        const HRESULT hr = (m_tools.*step)();
-        if (SUCCEEDED(hr)) {
-            // Drawn by the presenter, as a stroke is: the window's thread stays free for the pointer.
-            RequestRedraw(LayerChange::ShapesChanged);
-        }
-        return hr;
-    });
+    return QueueCall(
+        [this, step] {
+            const HRESULT hr = (m_tools.*step)();
+            if (SUCCEEDED(hr)) {
+                // Drawn by the presenter, as a stroke is: the window's thread stays free for the
+                // pointer.
+                RequestRedraw(LayerChange::ShapesChanged);
+            }
+            return hr;
+        },
+        PaintStep::QueueBehind);
 }
 
 HRESULT DrawDevice::EraseAll()
 {
-    return QueueCall([this] { return m_tools.EraseAll(Surface()); });
+    return QueueCall([this] { return m_tools.EraseAll(Surface()); }, PaintStep::QueueBehind);
 }
 
 void DrawDevice::DuplicateSelection()
 {
-    QueueCall([this] {
-        m_tools.DuplicateSelection(Surface());
-        return S_OK;
-    });
+    QueueCall(
+        [this] {
+            m_tools.DuplicateSelection(Surface());
+            return S_OK;
+        },
+        PaintStep::QueueBehind);
 }
 
 void DrawDevice::CutSelection()
 {
-    QueueCall([this] {
-        m_tools.CutSelection(Surface());
-        return S_OK;
-    });
+    QueueCall(
+        [this] {
+            m_tools.CutSelection(Surface());
+            return S_OK;
+        },
+        PaintStep::QueueBehind);
 }
 
 HRESULT DrawDevice::CopyRegionToBitmap(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** region, ID2D1Bitmap* source)
@@ -350,10 +360,12 @@ HRESULT DrawDevice::CopySelectionOffscreen(ID2D1Bitmap** region)
 
 void DrawDevice::SaveSelectionToFile(const std::wstring& path)
 {
-    QueueCall([this, path] {
-        m_tools.SaveSelectionToFile(path);
-        return S_OK;
-    });
+    QueueCall(
+        [this, path] {
+            m_tools.SaveSelectionToFile(path);
+            return S_OK;
+        },
+        PaintStep::WaitFor);
 }
 
 } // namespace Quillmark

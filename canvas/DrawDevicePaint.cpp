@@ -144,14 +144,17 @@ HRESULT DrawDevice::Repaint(LayerChange change)
         return S_OK;
     }
     // A paint draws every change asked for since the last, whatever it was called for; they count
-    // as drawn once it is done, and none comes in between, as the canvas is held throughout.
+    // as drawn once it is done, and none comes in between, as the canvas is held throughout. A
+    // layer that cannot be rendered within the paint stays asked for, for the presenter.
     if (m_redrawPending) {
         change = std::max(change, m_layerChange);
     }
+    bool layerOwed = false;
     struct PaintDone {
         std::atomic<bool>& pending;
-        ~PaintDone() { pending = false; }
-    } paintDone{m_redrawPending};
+        const bool& owed;
+        ~PaintDone() { pending = owed; }
+    } paintDone{m_redrawPending, layerOwed};
     EnsureWindowTarget();
     if (m_layoutDeferred) {
         // The layout draws again when it changed anything.
@@ -182,12 +185,21 @@ HRESULT DrawDevice::Repaint(LayerChange change)
             const HRESULT hr =
                 m_liveLayer.RenderWhole(m_pHwndCRT.Get(), m_document, m_tools.TextBoxToDraw(), drawn, LivePen(),
                                         change == LayerChange::Whole, &m_pAnnotationBitmap);
-            if (FAILED(hr)) {
+            // The page's picture lacks more shapes than a paint draws: the presenter draws them a
+            // step at a time, and the window shows the layer as it was meanwhile.
+            layerOwed = hr == E_PENDING;
+            if (FAILED(hr) && !layerOwed) {
                 return hr;
             }
-            m_annotationLayerEmpty = hr == S_FALSE;
+            if (!layerOwed) {
+                m_annotationLayerEmpty = hr == S_FALSE;
+            }
         }
-        m_layerCurrent = true;
+        m_layerCurrent = !layerOwed;
+    }
+    if (layerOwed) {
+        m_layerChange = change;
+        WakePresenter();
     }
     D2D1_MATRIX_3X2_F frameTransform{};
     const D2D1_RECT_F videoRect = BeginWindowDraw(&frameTransform);

@@ -88,7 +88,7 @@ OffscreenCompositor::Scene DrawDevice::OffscreenScene() const
 
 HRESULT DrawDevice::ExportPicture(const std::wstring& path)
 {
-    return QueueCall([this, path] { return ExportPictureNow(path); },
+    return QueueCall([this, path] { return ExportPictureNow(path); }, PaintStep::WaitFor,
                      [this, path] { PostFileFailure(NotifyExportNotSaved, path); });
 }
 
@@ -139,21 +139,25 @@ HRESULT DrawDevice::ShowPicture(const std::wstring& path)
             m_intake.Forget();
             return S_OK;
         },
-        [this, path] { PostFileFailure(NotifyPictureNotShown, path); });
+        PaintStep::WaitFor, [this, path] { PostFileFailure(NotifyPictureNotShown, path); });
 }
 
 HRESULT DrawDevice::ClearSource()
 {
-    return QueueCall([this] {
-        m_pFrameBitmap = nullptr;
-        m_pShownFrameBitmap = nullptr;
-        m_pFrozenBitmap = nullptr;
-        m_display.Forget();
-        m_intake.Forget();
-        m_stillPicture = nullptr;
-        m_pPictureBitmap = nullptr;
-        return Redraw();
-    });
+    // Before a file's open, which holds the window's thread: queued behind the paint of a frame of
+    // the file before, the clear would come only after the open, with the new file's first frames.
+    return QueueCall(
+        [this] {
+            m_pFrameBitmap = nullptr;
+            m_pShownFrameBitmap = nullptr;
+            m_pFrozenBitmap = nullptr;
+            m_display.Forget();
+            m_intake.Forget();
+            m_stillPicture = nullptr;
+            m_pPictureBitmap = nullptr;
+            return Redraw();
+        },
+        PaintStep::WaitFor);
 }
 
 HRESULT DrawDevice::ImportPicture(const std::wstring& path)
@@ -184,7 +188,7 @@ HRESULT DrawDevice::ImportPicture(const std::wstring& path)
             m_tools.PlaceImportedPicture(Surface(), picture.Get(), corners);
             return S_OK;
         },
-        std::move(toldLate));
+        PaintStep::WaitFor, std::move(toldLate));
     // A file that does not decode fails at once, whether or not the tool is given back yet.
     return FAILED(decoded) ? decoded : placed;
 }

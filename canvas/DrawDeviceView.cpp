@@ -10,6 +10,7 @@
 
 #include "common/AppDirectory.h"
 #include "common/Localization.h"
+#include "common/Log.h"
 #include "common/SettingsStore.h"
 #include "common/SettingsTable.h"
 #include "framework/DrawingTurn.h"
@@ -18,6 +19,9 @@
 namespace Quillmark {
 
 namespace {
+
+// The log names the source file without its extension.
+constexpr char kSourceName[] = "DrawDeviceView";
 
 constexpr UINT kTimerPeriod = 30;
 constexpr int kFlashOpaqueTicks = 50;
@@ -206,7 +210,25 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
         }
         return std::chrono::steady_clock::duration::zero();
     }
-    if (m_redrawPending) {
+    // The page's picture lacking more shapes than a paint draws (an undo past the pictures the
+    // layer keeps, on a full page) is drawn a step at a time, without a paint of the window, and
+    // the canvas let go between steps: the window's thread, waiting its turn, waits no longer than
+    // a paint. The layer is rendered, and the window painted, once the picture is near enough; a
+    // new layout is painted first, and a frame that comes meanwhile is shown between two steps,
+    // with the layer as it was.
+    const bool lacking = m_redrawPending && m_pHwndCRT && m_liveLayer.Behind(m_pHwndCRT.Get(), m_document);
+    if (lacking && !m_layoutDeferred && !(frame && m_frameBetweenSteps)) {
+        m_frameBetweenSteps = frame;
+        if (!m_liveLayer.CatchUp(m_pHwndCRT.Get(), m_document)) {
+            WriteLog("%s:%d:CatchUp Failed", kSourceName, __LINE__);
+            m_redrawPending = false;
+            return std::chrono::steady_clock::duration::zero();
+        }
+        WakePresenter();
+        return std::chrono::steady_clock::duration::zero();
+    }
+    m_frameBetweenSteps = false;
+    if (m_redrawPending && (!lacking || m_layoutDeferred)) {
         Repaint(m_layerChange);
         m_presenterLaysOut = false;
     } else {
@@ -401,7 +423,7 @@ void DrawDevice::RedrawFrozen()
 
 HRESULT DrawDevice::RedrawInTurn()
 {
-    return QueueCall([this] { return Redraw(); });
+    return QueueCall([this] { return Redraw(); }, PaintStep::QueueBehind);
 }
 
 HRESULT DrawDevice::SetRotation(float degrees)
@@ -481,30 +503,36 @@ void DrawDevice::StepZoom(float step)
 // The colours and the font are the canvas's, read by every paint: changed in the pointer's queue.
 HRESULT DrawDevice::SetBackgroundColor(float r, float g, float b, float a)
 {
-    return QueueCall([this, color = D2D1::ColorF(r, g, b, a)] {
-        m_backgroundColor = color;
-        return S_OK;
-    });
+    return QueueCall(
+        [this, color = D2D1::ColorF(r, g, b, a)] {
+            m_backgroundColor = color;
+            return S_OK;
+        },
+        PaintStep::WaitFor);
 }
 
 HRESULT DrawDevice::SetPageColor(float r, float g, float b, float a)
 {
-    return QueueCall([this, color = D2D1::ColorF(r, g, b, a)] {
-        m_pageColor = color;
-        if (m_pPageBrush) {
-            m_pPageBrush->SetColor(m_pageColor);
-        }
-        WriteRegistryColor(Settings::kHorverBorderColor.name, m_pageColor);
-        return Redraw();
-    });
+    return QueueCall(
+        [this, color = D2D1::ColorF(r, g, b, a)] {
+            m_pageColor = color;
+            if (m_pPageBrush) {
+                m_pPageBrush->SetColor(m_pageColor);
+            }
+            WriteRegistryColor(Settings::kHorverBorderColor.name, m_pageColor);
+            return Redraw();
+        },
+        PaintStep::QueueBehind);
 }
 
 HRESULT DrawDevice::SetTextFont(FontFormat font)
 {
-    return QueueCall([this, font] {
-        m_fontFormat = font;
-        return m_tools.SetTextFont(Surface());
-    });
+    return QueueCall(
+        [this, font] {
+            m_fontFormat = font;
+            return m_tools.SetTextFont(Surface());
+        },
+        PaintStep::WaitFor);
 }
 
 } // namespace Quillmark

@@ -20,6 +20,9 @@ namespace {
 // few shapes at a time, not at every release.
 constexpr size_t kUndoReach = 16;
 constexpr size_t kBaseSlack = 8;
+// The most finished shapes one step draws onto the finished picture or the base: what an undo
+// within the base's reach draws, so that no change of the page holds the canvas longer.
+constexpr size_t kShapesAStep = kUndoReach + kBaseSlack;
 // Drawing pixels beyond an edge that its antialiasing may touch.
 constexpr float kAntialiasMargin = 2.0f;
 // How far a shape's handle squares reach beyond its corners, in window units, and an arrow's head
@@ -113,6 +116,14 @@ HRESULT LiveShapeLayer::RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDo
     if (anew) {
         m_layerKnown = false;
     }
+    if (Behind(layer, document)) {
+        // Nothing follows the layer until it is rendered whole again.
+        m_layerKnown = false;
+        m_shape = nullptr;
+        m_points.clear();
+        m_based = false;
+        return E_PENDING;
+    }
     // The stroke the layer showed over the finished picture, when it showed it whole: followed
     // move by move up to its last point. A shape drawn whole while current may show marks (its
     // handles) it does not show once finished.
@@ -133,7 +144,8 @@ HRESULT LiveShapeLayer::RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDo
     }
     const size_t shown = m_finishedShapes.size();
     FinishedChange change = FinishedChange::None;
-    if (!MakeSurfaces(layer) || !BringFinishedUpToDate(document, &change)) {
+    bool caughtUp = false;
+    if (!MakeSurfaces(layer) || !BringFinishedUpToDate(document, &change, &caughtUp) || !caughtUp) {
         return E_FAIL;
     }
     IImageOperation* current = document.Current();
@@ -359,75 +371,125 @@ bool LiveShapeLayer::MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand,
     return true;
 }
 
-bool LiveShapeLayer::BringFinishedUpToDate(AnnotationDocument& document, FinishedChange* change)
+size_t LiveShapeLayer::SharedWith(const AnnotationDocument& document, size_t settled) const
 {
     const AnnotationDocument::Shapes& done = document.Done();
-    const size_t settled = document.SettledCount();
-    const auto settledEnd = done.begin() + static_cast<std::ptrdiff_t>(settled);
-    const size_t shared = static_cast<size_t>(
-        std::mismatch(m_finishedShapes.begin(), m_finishedShapes.end(), done.begin(), settledEnd,
+    const size_t comparable = std::min(m_finishedShapes.size(), settled);
+    return static_cast<size_t>(
+        std::mismatch(m_finishedShapes.begin(), m_finishedShapes.begin() + static_cast<std::ptrdiff_t>(comparable),
+                      done.begin(),
                       [](const ComPtr<IImageOperation>& shown, const ComPtr<IImageOperation>& listed) {
                           return shown.Get() == listed.Get();
                       })
             .first -
         m_finishedShapes.begin());
-    const bool stillShown = shared == m_finishedShapes.size();
-    if (stillShown && shared == settled) {
-        *change = FinishedChange::None;
-        return true;
+}
+
+size_t LiveShapeLayer::Lacking(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document) const
+{
+    const size_t settled = document.SettledCount();
+    if (m_layer.Get() != layer || !m_finished) {
+        return settled;
     }
-    *change = stillShown ? FinishedChange::Added : FinishedChange::Drawn;
-    bool drawn = false;
-    if (stillShown) {
+    const size_t shared = SharedWith(document, settled);
+    if (shared == m_finishedShapes.size()) {
+        return settled - shared;
+    }
+    return m_baseCount > 0 && m_baseCount <= shared ? settled - m_baseCount : settled;
+}
+
+bool LiveShapeLayer::Behind(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document) const
+{
+    return Lacking(layer, document) > kShapesAStep;
+}
+
+bool LiveShapeLayer::CatchUp(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document)
+{
+    // The layer no longer shows the finished picture as it stands: it is rendered whole next.
+    m_layerKnown = false;
+    m_shape = nullptr;
+    m_points.clear();
+    m_based = false;
+    FinishedChange change = FinishedChange::None;
+    bool caughtUp = false;
+    return MakeSurfaces(layer, false, false) && BringFinishedUpToDate(document, &change, &caughtUp);
+}
+
+bool LiveShapeLayer::BringFinishedUpToDate(const AnnotationDocument& document, FinishedChange* change, bool* caughtUp)
+{
+    const AnnotationDocument::Shapes& done = document.Done();
+    const size_t settled = document.SettledCount();
+    size_t shared = SharedWith(document, settled);
+    *change = FinishedChange::None;
+    if (shared < m_finishedShapes.size()) {
+        if (!StartFinishedAnew(document, shared)) {
+            return false;
+        }
+        *change = FinishedChange::Drawn;
+        shared = m_finishedShapes.size();
+    }
+    // Drawn as far as the base is set from, when there is none, then on; a step at most.
+    size_t drawn = 0;
+    while (shared < settled && drawn < kShapesAStep) {
+        const bool baseOnTheWay = m_baseCount == 0 && settled > kUndoReach && shared < settled - kUndoReach;
+        const size_t last = std::min({settled, shared + kShapesAStep - drawn,
+                                      baseOnTheWay ? settled - kUndoReach : settled});
         m_finished->BeginDraw();
-        document.DrawDone(m_finished.Get(), shared, settled);
-        drawn = SUCCEEDED(m_finished->EndDraw());
-    } else {
-        drawn = DrawFinishedAnew(document, shared, settled);
+        document.DrawDone(m_finished.Get(), shared, last);
+        if (FAILED(m_finished->EndDraw())) {
+            // What the picture shows is not known: it is made anew.
+            Release();
+            return false;
+        }
+        m_finishedShapes.assign(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(last));
+        drawn += last - shared;
+        shared = last;
+        if (*change == FinishedChange::None) {
+            *change = FinishedChange::Added;
+        }
+        if (baseOnTheWay && last == settled - kUndoReach) {
+            // Without it the picture is still right; the base is drawn again as shapes come.
+            SetBase(last);
+        }
     }
-    if (!drawn) {
-        // What the picture shows is not known: it is made anew.
-        Release();
-        return false;
-    }
-    m_finishedShapes.assign(done.begin(), settledEnd);
-    if (!BringBaseForward(document, settled)) {
+    *caughtUp = shared == settled;
+    if (*caughtUp && !BringBaseForward(document, settled)) {
         // The finished picture is right without it; the base is drawn again as shapes come.
         m_baseCount = 0;
     }
     return true;
 }
 
-bool LiveShapeLayer::DrawFinishedAnew(const AnnotationDocument& document, size_t shared, size_t settled)
+bool LiveShapeLayer::StartFinishedAnew(const AnnotationDocument& document, size_t shared)
 {
-    size_t from = 0;
     m_finished->BeginDraw();
     if (m_baseCount > 0 && m_baseCount <= shared) {
         DrawPicture(m_finished.Get(), m_base.Get());
-        from = m_baseCount;
+        m_finishedShapes.resize(m_baseCount);
     } else {
         m_finished->Clear(kTransparent);
+        m_finishedShapes.clear();
         m_baseCount = 0;
-        if (settled > kUndoReach) {
-            // The base is set from the picture on its way, for the next undo.
-            const size_t baseCount = settled - kUndoReach;
-            document.DrawDone(m_finished.Get(), 0, baseCount);
-            if (FAILED(m_finished->EndDraw())) {
-                return false;
-            }
-            from = baseCount;
-            if (m_base || MakeLayerSurface(m_layer.Get(), m_base)) {
-                m_base->BeginDraw();
-                DrawPicture(m_base.Get(), m_finished.Get());
-                if (SUCCEEDED(m_base->EndDraw())) {
-                    m_baseCount = baseCount;
-                }
-            }
-            m_finished->BeginDraw();
-        }
     }
-    document.DrawDone(m_finished.Get(), from, settled);
-    return SUCCEEDED(m_finished->EndDraw());
+    if (FAILED(m_finished->EndDraw())) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+bool LiveShapeLayer::SetBase(size_t count)
+{
+    if (!m_base && !MakeLayerSurface(m_layer.Get(), m_base)) {
+        return false;
+    }
+    m_base->BeginDraw();
+    DrawPicture(m_base.Get(), m_finished.Get());
+    if (FAILED(m_base->EndDraw())) {
+        return false;
+    }
+    m_baseCount = count;
+    return true;
 }
 
 bool LiveShapeLayer::BringBaseForward(const AnnotationDocument& document, size_t settled)
@@ -439,15 +501,16 @@ bool LiveShapeLayer::BringBaseForward(const AnnotationDocument& document, size_t
     if (!m_base && !MakeLayerSurface(m_layer.Get(), m_base)) {
         return false;
     }
+    const size_t last = std::min(settled - kUndoReach, m_baseCount + kShapesAStep);
     m_base->BeginDraw();
     if (showsNone) {
         m_base->Clear(kTransparent);
     }
-    document.DrawDone(m_base.Get(), m_baseCount, settled - kUndoReach);
+    document.DrawDone(m_base.Get(), m_baseCount, last);
     if (FAILED(m_base->EndDraw())) {
         return false;
     }
-    m_baseCount = settled - kUndoReach;
+    m_baseCount = last;
     return true;
 }
 

@@ -24,10 +24,15 @@ namespace Quillmark {
 // as many): a change that keeps the shapes the base shows starts from a copy of it and draws
 // only the shapes after them. A change that takes away more draws the page once, and the base is
 // set again from the picture drawn then. The base is made once the page holds more shapes than
-// it leaves out, brought forward a few shapes at a time as shapes are finished, and kept. The layer rendered whole is a copy of that picture with the current shape
-// and the text box over it; where the layer shows the picture alone already (at a stroke's press)
-// or the picture and the shape just finished on it (at a stroke's release), only the new current
-// shape is drawn over it.
+// it leaves out, brought forward a few shapes at a time as shapes are finished, and kept. Neither
+// picture is drawn more than a step's shapes at a time (as many as an undo within the base's reach
+// draws): a change that takes more, as an undo past the base on a full page, is drawn a step at a
+// time (CatchUp), the canvas let go between steps, while the layer keeps showing what it showed,
+// and the layer is rendered once the picture is near enough; drawn in one go, the page held the
+// canvas, and the window's thread waiting its turn for it, for seconds. The layer rendered whole
+// is a copy of that picture with the current shape and the text box over it; where the layer
+// shows the picture alone already (at a stroke's press) or the picture and the shape just
+// finished on it (at a stroke's release), only the new current shape is drawn over it.
 //
 // A shape being drawn is brought up to date move by move by what each move added, so that a move
 // costs the same at the 500th position of a stroke as at the 10th: a move redraws only the pixels
@@ -56,13 +61,21 @@ public:
 
     // Renders the layer whole, anew or keeping what it shows where that is known to be so, and
     // follows the shape being drawn (null when none is) from there. S_FALSE, with nothing drawn,
-    // when the layer has nothing to show.
+    // when the layer has nothing to show; E_PENDING, with nothing drawn, while the finished picture
+    // lacks more than a step's shapes (Behind): the layer keeps what it showed until CatchUp has
+    // brought the picture near enough.
     HRESULT RenderWhole(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, TextEditor* textBox,
                         IImageOperation* drawn, const Pen& pen, bool anew, ID2D1Bitmap** bitmap);
     // Draws on the layer what the shape being drawn gained since the layer last showed it. False
     // when the layer must be rendered whole instead: the shape is not the one the layer showed
     // being drawn, or a step failed.
     bool Update(ID2D1BitmapRenderTarget* layer, AnnotationDocument& document, IImageOperation* shape);
+    // Whether the finished picture for the layer lacks more of the finished shapes than one step
+    // draws.
+    bool Behind(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document) const;
+    // Draws one step's shapes of what the finished picture lacks. False when a draw failed; the
+    // picture is then made anew.
+    bool CatchUp(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document);
     // Makes the finished picture and an opaque freehand stroke's ink surface for the layer, cleared,
     // when they are missing, so that the first stroke on it does not wait for them at its press;
     // what is there already, the stroke being drawn included, is left as it is. While the window
@@ -94,15 +107,23 @@ private:
     // picture shows no shape, and the layer nothing. False when a step failed; the surfaces are
     // let go then.
     bool Rehearse(ID2D1BitmapRenderTarget* layer);
-    // Draws the settled shapes finished since onto the finished picture (added), or all of them
-    // anew when the picture shows one that is no longer among them (drawn).
+    // How many of the document's first done shapes the finished picture shows that are still
+    // among its settled shapes.
+    size_t SharedWith(const AnnotationDocument& document, size_t settled) const;
+    // How many settled shapes the finished picture for the layer has to draw to show them all.
+    size_t Lacking(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document) const;
+    // Draws onto the finished picture at most a step's shapes of the settled shapes it lacks
+    // (added), started anew, from the base where it can, when it shows one that is no longer among
+    // them (drawn); the base is set on the way when it shows none. caughtUp tells whether the
+    // picture shows every settled shape. False when a draw failed.
     enum class FinishedChange { None, Added, Drawn };
-    bool BringFinishedUpToDate(AnnotationDocument& document, FinishedChange* change);
-    // The finished picture drawn anew for the settled shapes, from the base when it shows some of
-    // them (the first shared of the shapes the picture showed are still settled), with the base
-    // set again on the way when it showed more.
-    bool DrawFinishedAnew(const AnnotationDocument& document, size_t shared, size_t settled);
-    // The base brought forward to all settled shapes but the last kUndoReach, once it lags more.
+    bool BringFinishedUpToDate(const AnnotationDocument& document, FinishedChange* change, bool* caughtUp);
+    // The finished picture cleared, or a copy of the base, to be drawn on anew.
+    bool StartFinishedAnew(const AnnotationDocument& document, size_t shared);
+    // The base set from the finished picture, which shows the first count settled shapes.
+    bool SetBase(size_t count);
+    // The base brought forward, at most a step's shapes at a time, to all settled shapes but the
+    // last kUndoReach, once it lags more.
     bool BringBaseForward(const AnnotationDocument& document, size_t settled);
     // Whether the layer shows the freehand stroke it follows as it is: each of its points drawn.
     bool StrokeShownWhole() const;

@@ -135,6 +135,13 @@ int CCpatureDevice::Close()
         TearDownGraph();
     }
     FreeCapFilters();
+    // The live camera object is let go of with its camera. Kept until the next open, it outlived
+    // the program's shut-down and went only with this object, at the process's exit, while the C
+    // runtime was torn down: its canvas, with a snapshot still being written, was destroyed there,
+    // and a close right after a snapshot crashed the program on its way out.
+    m_videoCallback.LetGoOfCallback();
+    m_audioCallback.LetGoOfCallback();
+    m_callback = nullptr;
     return 0;
 }
 

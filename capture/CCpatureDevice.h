@@ -58,8 +58,8 @@ public:
     // is closed first. E_FAIL for a null callback or device, a device without a moniker, filters
     // that cannot be set up, or a preview graph that cannot be built or run.
     HRESULT Open(IVantrixCamCallback* callback, IDeviceInfo* video, IDeviceInfo* audio);
-    // Stops and takes down the graph and frees the filters; 0. The callback, the audio moniker,
-    // the kept media type and the emptied graph stay until the next open.
+    // Stops and takes down the graph, frees the filters and lets go of the callback; 0. The audio
+    // moniker, the kept media type and the emptied graph stay until the next open.
     int Close();
 
     bool InitCapFilters();
@@ -77,7 +77,7 @@ public:
     // the extension-unit control of the last device that has one.
     HRESULT EnumerateDevices();
     // Opens the first device of the own lists for preview with callback (the kept one when
-    // null).
+    // null; a close lets go of it).
     HRESULT OpenFirstDevice(IVantrixCamCallback* callback);
     // Adds the audio input device of that index in the camera list's (empty) audio list.
     HRESULT SelectAudioDevice(int index);

@@ -34,6 +34,11 @@ HRESULT CSampleGrabberCB::SetCallback(IVantrixCamCallback* callback)
     return S_OK;
 }
 
+void CSampleGrabberCB::LetGoOfCallback()
+{
+    m_callback = nullptr;
+}
+
 HRESULT STDMETHODCALLTYPE CSampleGrabberCB::QueryInterface(REFIID iid, void** object)
 {
     if (object == nullptr) {

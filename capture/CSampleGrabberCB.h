@@ -16,8 +16,8 @@ namespace Quillmark {
 // seconds to 100-ns units. Not reference-counted: it lives as long as the object that holds it,
 // and QueryInterface, AddRef and Release only answer.
 //
-// Threads: BufferCB runs on the graph's streaming thread without a lock; SetCallback and
-// SetMediaType are called only while the graph is not running.
+// Threads: BufferCB runs on the graph's streaming thread without a lock; SetCallback,
+// LetGoOfCallback and SetMediaType are called only while the graph is not running.
 class CSampleGrabberCB final : public ISampleGrabberCB {
 public:
     CSampleGrabberCB();
@@ -29,6 +29,8 @@ public:
     HRESULT SetMediaType(AM_MEDIA_TYPE type);
     // E_POINTER for null (the callback held stays); S_OK.
     HRESULT SetCallback(IVantrixCamCallback* callback);
+    // Lets go of the callback, once no graph calls in any more: frames are then dropped.
+    void LetGoOfCallback();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;

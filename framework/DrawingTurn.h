@@ -8,22 +8,26 @@ namespace Quillmark::GraphicsApiHelpers {
 // between messages; the events that queue while it does not read are merged into the last one
 // before the system's history of pointer positions keeps them, and a stroke loses its corners.
 // So:
-// - The window's thread never waits for another thread longer than the paint step under way. It
-//   waits for the drawing lock, or for a canvas's lock with it, only with a turn asked (below),
-//   which the thread that draws gives before its next paint step: so a canvas's operations
-//   (DrawDevice::CanvasLock) and a one-hold paint of a bar asked at once, in which only the widgets
-//   that changed draw (GraphicsApiHelpers::PaintNow). What need not happen at once does not wait at
-//   all: the main window's paint of its bars after a resize or a change of mode paints them at once
-//   and comes back on a timer for its paint after the draw under way
-//   (GraphicsApiHelpers::PaintMovedNow; the bars' widgets shown again unchanged show the picture
-//   they kept of their last draw rather than draw anew); a new size of a canvas's window and a
+// - The window's thread never waits for another thread longer than the paint step under way, and
+//   no paint step is longer than a paint of the window: a page's finished shapes are drawn a few
+//   at a time (LiveShapeLayer). It waits for the drawing lock, or for a canvas's lock with it, only
+//   with a turn asked (below), which the thread that draws gives before its next paint step: so a
+//   canvas's operations (DrawDevice::CanvasLock). What need not happen at once does not wait at
+//   all: a one-hold paint of a bar, in which only the widgets that changed draw, paints at once
+//   when the drawing lock is free and otherwise comes back for it on a timer
+//   (GraphicsApiHelpers::PaintNow), and the main window's paint of its bars after a resize or a
+//   change of mode paints them at once and comes back on that timer for its paint after the draw
+//   under way (GraphicsApiHelpers::PaintMovedNow; the bars' widgets shown again unchanged show the
+//   picture they kept of their last draw rather than draw anew); a new size of a canvas's window and a
 //   paint of it are laid out and drawn by the canvas's presenter (DrawDevice::ShowAtWindowSize);
 //   the pointer's presses, moves and releases, its entering and leaving a canvas, a tool's choice,
 //   the keys typed and every other call for what the user does (colours, width, undo, redo, Erase
 //   All, Cut, Duplicate, an import or export, the view's changes, a canvas's leaving and taking
 //   back at a change of mode), when they find the canvas held, are queued in the order they came
 //   and reach the tools once it is free, before anything else the thread asks of the canvas
-//   (DrawDevice; only a call whose result is needed at once, a copy handed back, waits its turn); a
+//   (DrawDevice; only a call whose result is needed at once, a copy handed back, waits its turn,
+//   and a picture's import, export or showing, the text box's menu and a clear of the source wait
+//   for the presenter's paint step under way, DrawDevice::PaintStep); a
 //   widget's repaint that finds the drawing lock held asks for a turn for a while and comes back on
 //   a repaint timer (DrawnWidget), and a widget is drawn only when what it shows changed. It waits
 //   for no other thread's work: the camera is opened and closed on the pane's camera thread

@@ -71,6 +71,25 @@ void CALLBACK ComeBackForOwedPaint(HWND, UINT, UINT_PTR, DWORD)
     t_keptPicturesShow = outer;
 }
 
+// What is owed is painted once a thread timer finds the drawing lock free, its turn asked for
+// meanwhile: the draw under way gives it before its next step, and a snapshot's readback, which
+// holds the lock for as long as Wine's device takes to finish (seconds on a busy machine), is not
+// waited for.
+void ComeBackForOwedPaintLater()
+{
+    DrawingTurn::AskForAWhile();
+    if (t_owed.timer == 0) {
+        t_owed.timer = SetTimer(nullptr, 0, kOwedPaintRetryMilliseconds, ComeBackForOwedPaint);
+    }
+    if (t_owed.timer == 0) {
+        // Without a timer nothing would come back: the paint waits its turn after all.
+        DrawingTurn turn;
+        turn.Ask();
+        const std::lock_guard<std::recursive_mutex> waited(DrawingLock());
+        PayOwedPaint();
+    }
+}
+
 } // namespace
 
 void PaintMovedNow(HWND window, const std::vector<HWND>& children)
@@ -101,17 +120,7 @@ void PaintMovedNow(HWND window, const std::vector<HWND>& children)
     for (const HWND child : children) {
         AddOnce(t_owed.children, child);
     }
-    DrawingTurn::AskForAWhile();
-    if (t_owed.timer == 0) {
-        t_owed.timer = SetTimer(nullptr, 0, kOwedPaintRetryMilliseconds, ComeBackForOwedPaint);
-    }
-    if (t_owed.timer == 0) {
-        // Without a timer nothing would come back: the paint waits its turn after all.
-        DrawingTurn turn;
-        turn.Ask();
-        const std::lock_guard<std::recursive_mutex> waited(DrawingLock());
-        PayOwedPaint();
-    }
+    ComeBackForOwedPaintLater();
     t_keptPicturesShow = outer;
 }
 
@@ -122,14 +131,17 @@ bool KeptPicturesMayShow()
 
 void PaintNow(HWND window, const std::vector<HWND>& children)
 {
-    std::unique_lock<std::recursive_mutex> drawing(DrawingLock(), std::try_to_lock);
-    if (!drawing.owns_lock()) {
-        DrawingTurn turn;
-        turn.Ask();
-        drawing.lock();
-    }
     const bool outer = std::exchange(t_keptPicturesShow, true);
-    PaintWindows({window}, children);
+    AddOnce(t_owed.windows, window);
+    for (const HWND child : children) {
+        AddOnce(t_owed.children, child);
+    }
+    const std::unique_lock<std::recursive_mutex> drawing(DrawingLock(), std::try_to_lock);
+    if (drawing.owns_lock()) {
+        PayOwedPaint();
+    } else {
+        ComeBackForOwedPaintLater();
+    }
     t_keptPicturesShow = outer;
 }
 

@@ -450,6 +450,22 @@ void Journey::ClickAt(POINT screen)
     Sleep(60);
 }
 
+void Journey::ClicksAt(POINT screen, int clicks, DWORD everyMilliseconds)
+{
+    MoveTo(screen);
+    const DWORD first = GetTickCount();
+    for (int click = 0; click < clicks; ++click) {
+        const long long due = static_cast<long long>(click) * everyMilliseconds;
+        if (const long long early = due - Since(GetTickCount(), first); early > 0) {
+            Sleep(static_cast<DWORD>(early));
+        }
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        Sleep(40);
+        SendMouse(MOUSEEVENTF_LEFTUP);
+    }
+    Sleep(60);
+}
+
 bool Journey::ClickUntil(POINT screen, const std::function<bool()>& shows, DWORD timeoutMilliseconds)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {

@@ -154,6 +154,9 @@ public:
     // Clicks the middle of the control with that tooltip (fails the test when there is none).
     void Click(const std::wstring& toolTip);
     void ClickAt(POINT screen);
+    // Clicks the point again and again, a click begun every so many milliseconds (a click holds
+    // the button down 40 ms).
+    void ClicksAt(POINT screen, int clicks, DWORD everyMilliseconds);
     // Clicks the point, and clicks it once more when what it should bring does not come within
     // the time, as a person does when a click got lost on a busy machine; whether it came.
     bool ClickUntil(POINT screen, const std::function<bool()>& shows, DWORD timeoutMilliseconds = 30000);

@@ -1,13 +1,18 @@
 // Snapshots as a person sees them: the copy that shows in the corner of the live picture for a
 // moment, and what the top bar tells when the save folder cannot be written.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/tests/IntervalTimerSeries.h"
 #include "app/tests/Journey.h"
+#include "app/tests/MachineLoad.h"
 #include "app/tests/TopBarTip.h"
 #include "common/SettingsStore.h"
 #include "common/SettingsTable.h"
@@ -120,6 +125,66 @@ TEST(SnapshotThumbnailJourney, ASnapshotIntoAFolderThatCannotBeMadeSaysSoForTheB
         << "the top bar does not say that the timer's shot could not be saved";
     EXPECT_FALSE(std::filesystem::exists(unwritable));
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+// The window closed 300 ms after a click of the snapshot button, as a person closes the program
+// right after taking a picture, while the snapshot is still being taken and written: on the
+// 1080p live picture, and on a board of 200 strokes, the program ends within a few seconds, every
+// time, and cleanly. Two rounds on the live picture, where a close crashed the program on its way
+// out in 14 of 20 rounds; twenty of each with QUILLMARK_LONG_SWEEPS set. How soon it ended is
+// told; past a bound far beyond any normal end it fails, and past 5 s on an idle machine.
+TEST(SnapshotThumbnailJourney, AWindowClosedRightAfterASnapshotClickEndsTheProgramEveryTime)
+{
+    const bool longSweeps = std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr;
+    const int rounds = longSweeps ? 20 : 2;
+    constexpr DWORD kCloseAfterClick = 300;
+    constexpr DWORD kIdleEnd = 5000;
+    constexpr DWORD kEnd = 20000;
+    constexpr int kBoardStrokes = 200;
+    JourneySetup setup;
+    setup.capabilities = L"MJPG 1920x1080 VIH";
+    Journey journey(setup);
+    for (const bool board : {false, true}) {
+        for (int round = 0; round < (board && !longSweeps ? 0 : rounds); ++round) {
+            const std::string name = std::string(board ? "the board of 200 strokes" : "the 1080p live picture") +
+                                     ", round " + std::to_string(round + 1);
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(!journey.Program().Running() ? journey.Restart(SIZE{1920, 1080}) : journey.Started())
+                << journey.StartFailure();
+            if (board) {
+                journey.Click(L"Freehand");
+                const PicturePlace page = journey.ShowBoard();
+                for (int stroke = 0; stroke < kBoardStrokes; ++stroke) {
+                    const POINT at{page.X(static_cast<float>(page.width * (0.04 + 0.036 * (stroke % 25)))),
+                                   page.Y(static_cast<float>(page.height * (0.05 + 0.1 * (stroke / 25))))};
+                    journey.MoveTo(journey.OnCanvas(at), 1000);
+                    journey.Drag({journey.OnCanvas(at), journey.OnCanvas(at.x + 30, at.y + 8)}, 5, 40);
+                }
+                Journey::Pause(1000);
+            }
+            const POINT button = Journey::MiddleOf(journey.Control(L"Snapshot with your drawing"));
+            journey.MoveTo(button, 1000);
+            MachineLoad load;
+            const DWORD clicked = GetTickCount();
+            journey.ClickAt(button);
+            if (const long long early = kCloseAfterClick - Since(GetTickCount(), clicked); early > 0) {
+                Sleep(static_cast<DWORD>(early));
+            }
+            const DWORD closed = GetTickCount();
+            PostMessageW(journey.Main(), WM_CLOSE, 0, 0);
+            const std::optional<DWORD> exitCode = journey.Program().WaitForExit(60000);
+            const long long ended = Since(GetTickCount(), closed);
+            load.Measure();
+            std::cout << "[figures] " << name << ": a window closed " << Since(closed, clicked)
+                      << " ms after a snapshot click, the program ended " << ended << " ms after the close; "
+                      << load.Text() << std::endl;
+            ASSERT_TRUE(exitCode.has_value()) << "the program did not end within a minute of the close";
+            EXPECT_EQ(0u, *exitCode);
+            EXPECT_LE(ended, kEnd) << "the program took " << ended << " ms to end";
+            EXPECT_TRUE(!load.Idle() || ended <= kIdleEnd)
+                << "the program took " << ended << " ms to end on an idle machine (" << load.Text() << ")";
+        }
+    }
 }
 
 TEST(SnapshotThumbnailJourney, ADeletedSaveFolderIsMadeAgainAndTheSnapshotSavedThere)

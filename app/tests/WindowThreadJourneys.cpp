@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -78,6 +79,25 @@ std::vector<POINT> ZigZag(const PicturePlace& place, double left, double top, do
                                 place.Y(static_cast<float>(place.height * (corner % 2 == 0 ? top : bottom)))});
     }
     return corners;
+}
+
+// As FillPage, quicker, from the top share of the picture's height to the bottom one, so many to
+// a row, the pointer flicked from one stroke to the next; the middle of each, in pane pixels.
+std::vector<POINT> FillRows(Journey& journey, const PicturePlace& place, int strokes, double top, double bottom,
+                            int columns, int pauseMilliseconds = 10)
+{
+    const int rows = (strokes + columns - 1) / columns;
+    std::vector<POINT> middles;
+    for (int stroke = 0; stroke < strokes; ++stroke) {
+        const double row = rows > 1 ? static_cast<double>(stroke / columns) / (rows - 1) : 0.0;
+        const POINT at{place.X(static_cast<float>(place.width * (0.04 + 0.9 * (stroke % columns) / columns))),
+                       place.Y(static_cast<float>(place.height * (top + (bottom - top) * row)))};
+        const POINT end{at.x + 30, at.y + 8};
+        middles.push_back(POINT{at.x + 15, at.y + 4});
+        journey.MoveTo(journey.OnCanvas(at), 1000);
+        journey.Drag({journey.OnCanvas(at), journey.OnCanvas(end)}, pauseMilliseconds, 16);
+    }
+    return middles;
 }
 
 // Short strokes over the picture at the place, row after row, as many as asked: each a press, a
@@ -288,6 +308,24 @@ void ZigZagsAfterEachAction(Journey& journey, bool board)
     }
 }
 
+// On an idle machine the window's thread keeps a message waiting no longer than a paint of the
+// window takes there.
+constexpr long long kIdleLongestWait = 150;
+
+// What the window's thread went through, from the probe, and the load meanwhile; told, and judged
+// on an idle machine only.
+void TellAndJudgeWait(WindowThreadProbe& probe, MachineLoad& load, const std::string& name)
+{
+    load.Measure();
+    const int asked = probe.Asked();
+    const long long longest = probe.TakeLongest();
+    std::cout << "[figures] window's thread, " << name << ": longest wait " << longest << " ms of " << asked
+              << " messages; " << load.Text() << std::endl;
+    EXPECT_TRUE(!load.Idle() || longest <= kIdleLongestWait)
+        << name << ": the window's thread kept a message waiting " << longest << " ms on an idle machine ("
+        << load.Text() << ")";
+}
+
 JourneySetup LivePictureThroughTheXServer()
 {
     JourneySetup setup;
@@ -308,6 +346,81 @@ TEST(WindowThreadJourney, AZigZagBegunRightAfterEachActionOnTheLivePictureKeepsI
 {
     Journey journey(LivePictureThroughTheXServer());
     ZigZagsAfterEachAction(journey, false);
+}
+
+// On a board whose page holds 600 strokes, 30 clicks of the undo button 120 ms apart, then 30 of
+// the redo button, and a click of the live picture's mode button 150 ms after a click of the
+// snapshot button: the undos go past the pictures of the page that the canvas keeps, so that the
+// page is drawn again, and the mode click comes while the snapshot is read back from the device.
+// Each shows as it should (the strokes undone go and come back, the snapshot is saved and the live
+// picture shows), and meanwhile the window's thread is held no longer than a paint.
+TEST(WindowThreadJourney, ClicksInARowOnAFullPageAndAModeClickRightAfterASnapshotHoldTheWindowsThreadNoLongerThanAPaint)
+{
+    Journey journey(XServerPointerSetup());
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    journey.Click(L"Freehand");
+    const PicturePlace page = journey.ShowBoard();
+    constexpr int kPage = 600;
+    constexpr int kClicks = 30;
+    constexpr DWORD kClickEvery = 120;
+    // The strokes the clicks undo lie apart, below the others, so the screen shows where they went.
+    FillRows(journey, page, kPage - kClicks, 0.04, 0.70, 25, 5);
+    const std::vector<POINT> last = FillRows(journey, page, kClicks, 0.84, 0.93, kClicks / 2, 5);
+    ASSERT_TRUE(Journey::WaitUntil([&] { return journey.ReceivedStrokes().size() >= kPage; }, 120000))
+        << "the program wrote out " << journey.ReceivedStrokes().size() << " of the " << kPage
+        << " strokes that fill the page";
+    const auto allShown = [&](const Screenshot& shot) {
+        return std::all_of(last.begin(), last.end(), [&](POINT at) { return Covered(shot, at, 1, IsInk); });
+    };
+    const auto noneShown = [&](const Screenshot& shot) {
+        return std::all_of(last.begin(), last.end(),
+                           [&](POINT at) { return Covered(shot, at, 3, [](uint32_t rgb) { return !IsInk(rgb); }); });
+    };
+    ASSERT_TRUE(allShown(journey.CanvasOnceIt(allShown, 120000))) << "the page's last strokes did not show";
+    Journey::Pause(1000);
+
+    WindowThreadProbe probe(journey.Main());
+    const struct {
+        const wchar_t* button;
+        std::function<bool(const Screenshot&)> shows;
+        const char* name;
+    } bursts[] = {
+        {L"Undo", noneShown, "a board of 600 strokes, 30 undo clicks 120 ms apart"},
+        {L"Redo", allShown, "a board of 600 strokes, 30 redo clicks 120 ms apart"},
+    };
+    for (const auto& burst : bursts) {
+        const POINT button = Journey::MiddleOf(journey.Control(burst.button));
+        journey.MoveTo(button, 1000);
+        MachineLoad load;
+        probe.TakeLongest();
+        journey.ClicksAt(button, kClicks, kClickEvery);
+        const Screenshot shot = journey.CanvasOnceIt(burst.shows, 120000);
+        journey.Keep(shot, std::wstring(L"after-") + burst.button);
+        EXPECT_TRUE(burst.shows(shot)) << burst.name << ": the page did not show what the clicks did";
+        Journey::Pause(1000);
+        TellAndJudgeWait(probe, load, burst.name);
+    }
+
+    const POINT snapshot = Journey::MiddleOf(journey.Control(L"Snapshot with your drawing"));
+    const POINT live = Journey::MiddleOf(journey.Control(L"Live Mode"));
+    journey.MoveTo(snapshot, 1000);
+    MachineLoad load;
+    probe.TakeLongest();
+    const DWORD clicked = GetTickCount();
+    journey.ClicksAt(snapshot, 1, 0);
+    journey.MoveTo(live, 1000);
+    // The press of the mode's button, after its own move of 20 ms, 150 ms after the snapshot's.
+    if (const long long early = 150 - 20 - Since(GetTickCount(), clicked); early > 0) {
+        Sleep(static_cast<DWORD>(early));
+    }
+    journey.ClicksAt(live, 1, 0);
+    EXPECT_TRUE(Journey::WaitUntil([&] { return !journey.SavedFiles(L".jpg").empty(); }, 60000))
+        << "the snapshot was not saved";
+    const Screenshot shown = journey.CanvasOnceIt(
+        [&](const Screenshot& shot) { return WrongInPicture(shot, journey.LivePicture()).empty(); }, 60000);
+    EXPECT_EQ("", WrongInPicture(shown, journey.LivePicture())) << "the live picture did not show after the mode click";
+    Journey::Pause(1000);
+    TellAndJudgeWait(probe, load, "a board of 600 strokes, a mode click 150 ms after a snapshot click");
 }
 
 } // namespace QuillmarkTest

@@ -519,6 +519,58 @@ TEST_F(DrawDeviceFullPageTest, APageUndoneFarAndDrawnOnAgainKeepsOnePictureOfIts
     ExpectShownAsDrawnAnew("the page drawn again after them");
 }
 
+// A page of 200 translucent lines undone far past the pictures the layer keeps: the presenter draws
+// the page's picture anew a step of a few shapes at a time, letting go of the canvas between steps,
+// so that a call of the window's thread that waits its turn for the canvas (a copy handed back, a
+// clear of the source before a file's open) waits for no more than a step; undos and redos that come
+// between the steps change what the picture is drawn towards, and the window ends up showing the
+// page as drawn anew.
+TEST_F(DrawDeviceFullPageTest, APageDrawnAnewAfterUndosPastItsPicturesIsDrawnAFewShapesAStep)
+{
+    constexpr int kPage = 200;
+    for (int line = 0; line < kPage; ++line) {
+        const float y = 20.0f + static_cast<float>((line * 53) % 680);
+        const ComPtr<IImageOperation> shape = MakeShape(ShapeKindLine, D2D1::Point2F(20.0f, y),
+                                                        D2D1::Point2F(1260.0f, 700.0f - y), 0, 0, 3.0f);
+        ShapeOf(shape.Get())->SetLineColor(D2D1::ColorF(kPalette[line % 16], 0.5f));
+        Probe::AddDone(*m_canvas, shape.Get());
+    }
+    Probe::DrawLayerAnew(*m_canvas);
+    Settle();
+    const auto finishedShown = [&] {
+        return Probe::InTurn(*m_canvas, [&] { return Probe::FinishedShapesShown(*m_canvas); });
+    };
+    ASSERT_EQ(static_cast<size_t>(kPage), finishedShown());
+
+    // Held, the canvas cannot be drawn by the presenter between the undos.
+    const auto undo = [&](int times) {
+        CriticalSectionLock held(Probe::CanvasLock(*m_canvas));
+        for (int time = 0; time < times; ++time) {
+            ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
+        }
+    };
+    undo(40);
+    // Each time the window's thread has its turn, how many shapes the presenter drew onto the
+    // picture since the last: what it drew since it began again, when the picture shows fewer.
+    size_t shown = kPage;
+    size_t most = 0;
+    int turns = 0;
+    while (Probe::RedrawPending(*m_canvas) && turns < 10000) {
+        const size_t now = finishedShown();
+        most = std::max(most, now >= shown ? now - shown : now);
+        shown = now;
+        if (++turns == 3) {
+            undo(10);
+            for (int redo = 0; redo < 5; ++redo) {
+                ASSERT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Redo(); }));
+            }
+        }
+    }
+    EXPECT_LE(most, static_cast<size_t>(kPage / 4))
+        << "the window's thread waited for the presenter to draw " << most << " shapes of the page at once";
+    ExpectShownAsDrawnAnew("undos past the pictures kept, and undos and redos while the page was drawn anew");
+}
+
 class DrawDeviceEraseTest : public DrawDeviceEditTest {
 protected:
     void SetUp() override

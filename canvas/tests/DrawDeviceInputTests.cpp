@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DrawDeviceTestSupport.h"
@@ -84,6 +85,38 @@ const std::vector<Holder>& Holders()
     };
     return holders;
 }
+
+// The presenter inside one paint step of a frame, with the canvas and the drawing lock held: the
+// making of the frame's first bitmap waits there until the test lets go.
+struct PresenterPaintStep {
+    static inline std::function<void()> whileHeld;
+    static inline std::promise<void>* over = nullptr;
+
+    static HRESULT CreateBitmap(ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* pixels, UINT32 pitch,
+                                const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** bitmap)
+    {
+        if (const std::function<void()> held = std::exchange(whileHeld, nullptr)) {
+            held();
+            over->set_value();
+        }
+        return target->CreateBitmap(size, pixels, pitch, properties, bitmap);
+    }
+
+    static void Hold(DrawDevice& canvas, const std::function<void()>& held)
+    {
+        std::promise<void> stepOver;
+        whileHeld = held;
+        over = &stepOver;
+        CanvasServices services = SystemCanvasServices();
+        services.createFrameBitmap = CreateBitmap;
+        {
+            CriticalSectionLock lock(Probe::CanvasLock(canvas));
+            Probe::SetServices(canvas, services);
+        }
+        ASSERT_EQ(S_OK, Draw(canvas, SolidFrame(1280, 720, 0x808080), 1280));
+        stepOver.get_future().wait();
+    }
+};
 
 // Acts while another thread holds what the holder holds: the act must not wait for it. Then lets
 // go and, with nothing else asked of the canvas, waits until what the act queued has reached the
@@ -1152,7 +1185,9 @@ TEST_F(DrawDevicePointerTest, NeitherLeavingACanvasNorTakingItBackWaitsForAHold)
 // snapshot being composed) or the drawing lock alone (a snapshot being read back), comes back at
 // once: the window's thread has to go on reading the pointer. Once it is let go each call reaches
 // the tools by itself, in its place among the pointer's input: a colour chosen between two
-// strokes colours the second and not the first.
+// strokes colours the second and not the first. The colours, the width, undo, redo, Erase All,
+// Cut, Duplicate and the view's changes do not wait for a paint step of the presenter either, which
+// on a busy machine lasted 150 to 600 ms on a full page.
 TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlaceAmongThePointersInput)
 {
     const D2D1_COLOR_F blue = D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f);
@@ -1174,6 +1209,9 @@ TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlac
         std::function<void(DrawDevice&)> prepare;
         std::function<void(DrawDevice&)> act;
         std::function<void(DrawDevice&)> check;
+        // Whether it queues behind a paint step of the presenter under way; a frozen view shows no
+        // frame, whose paint step the presenter could be held in.
+        bool queuesBehindAPaintStep = true;
     };
     const auto nothing = [](DrawDevice&) {};
     const auto selected = [this, stroke](DrawDevice& c) {
@@ -1284,27 +1322,32 @@ TEST_F(DrawDevicePointerTest, CallsForWhatAUserDoesWaitForNoHoldAndKeepTheirPlac
         {"the page's colour", nothing, [&](DrawDevice& c) { c.SetPageColor(1.0f, 1.0f, 1.0f, 1.0f); },
          [&](DrawDevice& c) { EXPECT_TRUE(SameColor(white, Probe::PageColor(c))); }},
         {"the background's colour", nothing, [&](DrawDevice& c) { c.SetBackgroundColor(1.0f, 0.0f, 0.0f, 1.0f); },
-         [&](DrawDevice& c) { EXPECT_TRUE(SameColor(red, Probe::BackgroundColor(c))); }},
+         [&](DrawDevice& c) { EXPECT_TRUE(SameColor(red, Probe::BackgroundColor(c))); }, false},
         {"the text's font", nothing,
          [](DrawDevice& c) {
              FontFormat font = Probe::Font(c);
              font.size = 51.0f;
              c.SetTextFont(font);
          },
-         [](DrawDevice& c) { EXPECT_EQ(51.0f, Probe::Font(c).size); }},
+         [](DrawDevice& c) { EXPECT_EQ(51.0f, Probe::Font(c).size); }, false},
         {"the zoom", nothing, [](DrawDevice& c) { c.SetZoom(2.0f); },
          [](DrawDevice& c) { EXPECT_EQ(2.0f, Probe::Zoom(c)); }},
         {"a flip of the frozen view", [](DrawDevice& c) { c.SetFreeze(true); },
-         [](DrawDevice& c) { c.SetFlipHorizontal(TRUE); }, nothing},
+         [](DrawDevice& c) { c.SetFlipHorizontal(TRUE); }, nothing, false},
         {"an export of the annotations", [&](DrawDevice&) { std::filesystem::remove(exported); },
          [&](DrawDevice& c) {
              stroke(c, 100, true);
              c.ExportPicture(exported);
          },
-         [&](DrawDevice&) { EXPECT_TRUE(std::filesystem::exists(exported)); }},
+         [&](DrawDevice&) { EXPECT_TRUE(std::filesystem::exists(exported)); }, false},
     };
-    for (const Holder& holder : Holders()) {
+    std::vector<Holder> holders = Holders();
+    holders.push_back({"the presenter's paint step", PresenterPaintStep::Hold});
+    for (const Holder& holder : holders) {
         for (const Case& c : cases) {
+            if (!c.queuesBehindAPaintStep && &holder == &holders.back()) {
+                continue;
+            }
             SCOPED_TRACE(std::string(holder.name) + " held: " + c.name);
             OpenCanvas(640, 480);
             ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));

@@ -58,6 +58,8 @@ public:
     // The layer's picture of the finished shapes but the last few, which an undo starts from; null
     // while it has none.
     static ID2D1BitmapRenderTarget* BaseSurface(const DrawDevice& canvas) { return canvas.m_liveLayer.m_base.Get(); }
+    // How many of the finished shapes the layer's picture of them shows; under the canvas lock.
+    static size_t FinishedShapesShown(const DrawDevice& canvas) { return canvas.m_liveLayer.m_finishedShapes.size(); }
     static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
     static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_tools.m_strokeWidth; }
     static D2D1_COLOR_F PageColor(const DrawDevice& canvas) { return canvas.m_pageColor; }

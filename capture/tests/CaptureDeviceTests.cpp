@@ -345,6 +345,27 @@ TEST(CaptureDeviceTest, AFilterAddedUnderATakenNameStillCounts)
     EXPECT_EQ(0, device.Close());
 }
 
+// The camera's close lets go of the callback (the live camera object): held until the next
+// open, it outlived the program's shut-down and was destroyed with the capture device at the
+// process's exit, where a snapshot it was still writing crashed the program.
+TEST(CaptureDeviceTest, ClosingTheCameraLetsGoOfItsCallback)
+{
+    const ScopedMjpegDecompressor decompressor;
+    const ScopedVirtualCamera camera(L"Camera", kVirtualPath, {{kCapabilitiesProperty, L"MJPG 320x240 VIH"}});
+    ASSERT_EQ(S_OK, camera.Result());
+    const ComPtr<FormatRecorder> recorder = MakeRecorder();
+    const auto references = [&] {
+        recorder->AddRef();
+        return recorder->Release();
+    };
+    const ULONG before = references();
+    ASSERT_EQ(0, OpenCaptureDevice(0, 0, recorder.Get()));
+    ASSERT_TRUE(recorder->WaitForFrames(2));
+    EXPECT_GT(references(), before) << "the open camera holds no reference to its callback";
+    EXPECT_EQ(0, CloseCaptureDevice());
+    EXPECT_EQ(before, references());
+}
+
 TEST(CaptureDeviceTest, ClosingWithNothingOpenAnswersZeroAndQueriesFail)
 {
     EXPECT_EQ(0, CloseCaptureDevice());
