@@ -782,7 +782,9 @@ TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindOrShortIsNotDrawnAndTheNextIs
         uint32_t shown;
     } frames[] = {
         {0xFFFF0000u, 5.0, 0xFFFF0000u},  // the file's first frame: time 0 and the reference
-        {0xFF00FF00u, 0.5, 0xFF00FF00u},
+        // Ahead of the wall clock however long the window's thread took to paint the one before
+        // (over a second on a busy machine).
+        {0xFF00FF00u, 60.0, 0xFF00FF00u},
         {0xFF0000FFu, -1.0, 0xFF00FF00u}, // a second behind the wall clock: dropped
         {0xFFFFFF00u, -1.0, 0xFFFFFF00u}, // the new reference
     };
