@@ -193,6 +193,8 @@ HRESULT OffscreenCompositor::ReadSnapshot(IWICBitmap** picture)
             turn.Ask();
             drawing.lock();
         }
+        // Until the device is done: the window's thread does not wait behind it.
+        const GraphicsApiHelpers::LongDrawingHold readBack;
         hr = m_snapshotReadable->CopyFromBitmap(nullptr, composed.Get(), nullptr);
         D2D1_MAPPED_RECT mapped{};
         if (SUCCEEDED(hr)) {

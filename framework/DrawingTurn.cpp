@@ -11,6 +11,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<int> g_waitingTurns{0};
+std::atomic<int> g_longHolds{0};
 // When the last draw that gave way asked; the epoch when none waits.
 std::atomic<Clock::rep> g_lastAskForAWhile{0};
 
@@ -70,6 +71,21 @@ void DrawingTurn::GiveWayToAskedTurns()
     for (Clock::time_point now = Clock::now(); TurnAsked(now) && now < until; now = Clock::now()) {
         std::this_thread::sleep_for(kGiveWayStep);
     }
+}
+
+LongDrawingHold::LongDrawingHold()
+{
+    g_longHolds.fetch_add(1);
+}
+
+LongDrawingHold::~LongDrawingHold()
+{
+    g_longHolds.fetch_sub(1);
+}
+
+bool LongDrawingHold::UnderWay()
+{
+    return g_longHolds.load() > 0;
 }
 
 } // namespace Quillmark::GraphicsApiHelpers

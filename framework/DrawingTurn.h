@@ -12,10 +12,11 @@ namespace Quillmark::GraphicsApiHelpers {
 //   no paint step is longer than a paint of the window: a page's finished shapes are drawn a few
 //   at a time (LiveShapeLayer). It waits for the drawing lock, or for a canvas's lock with it, only
 //   with a turn asked (below), which the thread that draws gives before its next paint step: so a
-//   canvas's operations (DrawDevice::CanvasLock). What need not happen at once does not wait at
-//   all: a one-hold paint of a bar, in which only the widgets that changed draw, paints at once
-//   when the drawing lock is free and otherwise comes back for it on a timer
-//   (GraphicsApiHelpers::PaintNow), and the main window's paint of its bars after a resize or a
+//   canvas's operations (DrawDevice::CanvasLock) and a one-hold paint of a bar asked at once, in
+//   which only the widgets that changed draw (GraphicsApiHelpers::PaintNow); a hold that gives no
+//   turn, a snapshot's readback (LongDrawingHold), that paint does not wait for but comes back
+//   after on a timer. What need not happen at once does not wait at all: the main window's paint
+//   of its bars after a resize or a
 //   change of mode paints them at once and comes back on that timer for its paint after the draw
 //   under way (GraphicsApiHelpers::PaintMovedNow; the bars' widgets shown again unchanged show the
 //   picture they kept of their last draw rather than draw anew); a new size of a canvas's window and a
@@ -76,6 +77,23 @@ public:
 
 private:
     bool m_asked = false;
+};
+
+// A hold of the drawing lock that gives no turn until it is over, however long that is: a
+// snapshot's readback, which waits inside it until Wine's device has drawn the snapshot (seconds
+// on a busy machine). Made once the lock is held and gone before it is let go. A thread that would
+// wait its turn at the lock does not wait behind it: it comes back for the lock later
+// (GraphicsApiHelpers::PaintNow).
+//
+// Threads: any thread that holds the drawing lock; the count is an atomic.
+class LongDrawingHold {
+public:
+    LongDrawingHold();
+    ~LongDrawingHold();
+    LongDrawingHold(const LongDrawingHold&) = delete;
+    LongDrawingHold& operator=(const LongDrawingHold&) = delete;
+
+    static bool UnderWay();
 };
 
 } // namespace Quillmark::GraphicsApiHelpers

@@ -72,9 +72,7 @@ void CALLBACK ComeBackForOwedPaint(HWND, UINT, UINT_PTR, DWORD)
 }
 
 // What is owed is painted once a thread timer finds the drawing lock free, its turn asked for
-// meanwhile: the draw under way gives it before its next step, and a snapshot's readback, which
-// holds the lock for as long as Wine's device takes to finish (seconds on a busy machine), is not
-// waited for.
+// meanwhile: the draw under way gives it before its next step.
 void ComeBackForOwedPaintLater()
 {
     DrawingTurn::AskForAWhile();
@@ -136,7 +134,14 @@ void PaintNow(HWND window, const std::vector<HWND>& children)
     for (const HWND child : children) {
         AddOnce(t_owed.children, child);
     }
-    const std::unique_lock<std::recursive_mutex> drawing(DrawingLock(), std::try_to_lock);
+    // The draw under way gives its turn before its next step; a hold that gives none is not waited
+    // for, and may begin while the turn is awaited.
+    std::unique_lock<std::recursive_mutex> drawing(DrawingLock(), std::defer_lock);
+    DrawingTurn turn;
+    while (!drawing.try_lock() && !LongDrawingHold::UnderWay()) {
+        turn.Ask();
+        Sleep(1);
+    }
     if (drawing.owns_lock()) {
         PayOwedPaint();
     } else {

@@ -7,19 +7,23 @@
 namespace Quillmark::GraphicsApiHelpers {
 
 // Paints the window's own area, its background around its children (when a window is given),
-// and the given children of it with every window in them, whole, their backgrounds included
+// and the given children of it with every window in them, now, whole, their backgrounds included
 // (a window moved under Wine may have lost its picture without asking to be painted), under one
-// hold of the process's drawing lock, so that no other thread draws between them: at once when the
-// lock is free, else once a thread timer finds it free, its turn asked meanwhile (who waits for
-// whom: framework/DrawingTurn.h). The call never waits for another thread: a snapshot's readback
-// holds the lock until Wine's device has drawn the snapshot, seconds on a busy machine, and a
-// click of a mode button that waited for it held the window's thread as long. Paints still owed by
-// an earlier call are paid with the next. The children must draw with the drawing lock alone (the
-// widgets do): a canvas takes its own lock before it. A widget among them that was asked for no
-// draw since its last shows again the picture it kept of it: when a mode button's highlight
-// moves, its bar is painted for the two buttons whose state changed, and under Wine each widget's
-// draw goes through Direct3D and reads its pixels back, which on a busy machine took the bar's
-// paint hundreds of milliseconds, widget after widget.
+// hold of the process's drawing lock, taken with a turn: at most the draw under way comes first
+// (who waits for whom: framework/DrawingTurn.h), and no other thread draws between them. A hold of
+// the lock that gives no turn (a snapshot's readback, which lasts until Wine's device has drawn the
+// snapshot: a mode click waited for it up to seconds) is not waited for: the paint is then made
+// once a thread timer finds the lock free, and paints still owed are paid with the next. The main
+// window's bars are drawn so in their new place with the first paint after a resize or a change of
+// mode, together, whatever the canvas's presenter is doing; painted one by one, each would wait
+// for a paint of the presenter. The window's own area is painted after the draw under way, too:
+// under Wine a draw of the presenter begun for the pane's size before a layout was seen to reach
+// where the pane no longer lies, between the bars. The children must draw with the drawing lock
+// alone (the widgets do): a canvas takes its own lock before it. A widget among them that was
+// asked for no draw since its last shows again the picture it kept of it: when a mode button's
+// highlight moves, its bar is painted for the two buttons whose state changed, and under Wine each
+// widget's draw goes through Direct3D and reads its pixels back, which on a busy machine took the
+// bar's paint hundreds of milliseconds, widget after widget.
 //
 // Threads: the windows' thread, whose message loop runs the timer.
 void PaintNow(HWND window, const std::vector<HWND>& children);

@@ -152,12 +152,11 @@ void WindowTopBar::RequestMode(IWindow* clicked, UiMode mode)
     }
     button->SetState(ButtonState::Selected);
     m_selectedModeButton = button;
-    // The highlight is drawn in one hold of the drawing lock, beside the other bars of the mode:
-    // now when the lock is free, else as soon as the thread's timer finds it free, but never
-    // waited for, since a snapshot's readback may hold it for seconds. A button's own draw gives
-    // way to the canvas's presenter and comes back on a repaint, which a busy machine may put off
-    // past a run of quick clicks. Only the two buttons whose state changed draw; the bar's other
-    // widgets show the picture they kept.
+    // The highlight is drawn now, with its turn at the drawing lock, beside the other bars of the
+    // mode: a button's own draw gives way to the canvas's presenter and comes back on a repaint,
+    // which a busy machine may put off past a run of quick clicks. Behind a snapshot's readback,
+    // which gives no turn, it is drawn once the readback is over, without waiting for it. Only the
+    // two buttons whose state changed draw; the bar's other widgets show the picture they kept.
     HWND bar = nullptr;
     if (SUCCEEDED(m_window->GetWindowHandle(&bar))) {
         GraphicsApiHelpers::PaintNow(nullptr, {bar});

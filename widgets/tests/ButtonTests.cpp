@@ -507,10 +507,9 @@ TEST_F(ButtonTest, AMovedButtonIsPaintedAtOnceAndOnceMoreAfterAnotherThreadsDraw
 }
 
 // A bar painted at once, as the top bar is when a mode button's highlight moved, with no other
-// thread drawing or while one draws paint step after paint step (the canvas's presenter), which
-// gives the paint its turn between two steps: a button whose state changed shows it once the
-// paint is done, drawn once, and a button asked for no draw since its last shows the picture it
-// kept of it.
+// thread drawing or while one draws paint step after paint step (the canvas's presenter), whose
+// turn the paint waits for: a button whose state changed shows it once the paint is done, drawn
+// once, and a button asked for no draw since its last shows the picture it kept of it.
 TEST_F(ButtonTest, APaintNowDrawsOnlyTheButtonsAskedToDrawSinceTheirLastDraw)
 {
     struct Case {
@@ -556,15 +555,12 @@ TEST_F(ButtonTest, APaintNowDrawsOnlyTheButtonsAskedToDrawSinceTheirLastDraw)
             EXPECT_TRUE(SUCCEEDED(button.As<IButton>()->SetState(ButtonState::Selected)));
         }
         Quillmark::GraphicsApiHelpers::PaintNow(nullptr, {button.handle});
-        if (!c.otherThreadDraws) {
-            EXPECT_EQ(c.draws, counting->renders - drawn);
-        }
-        EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, c.shown)) << PixelText(button.handle, kEdgeX, kIconY);
-        PumpMessagesFor(200);
+        EXPECT_EQ(c.draws, counting->renders - drawn);
         stop = true;
         if (drawer.joinable()) {
             drawer.join();
         }
+        EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, c.shown)) << PixelText(button.handle, kEdgeX, kIconY);
         PumpMessagesFor(200);
         EXPECT_EQ(c.draws, counting->renders - drawn) << "drawn again after the paint";
         // The next case's button takes the same place.
@@ -572,23 +568,24 @@ TEST_F(ButtonTest, APaintNowDrawsOnlyTheButtonsAskedToDrawSinceTheirLastDraw)
     }
 }
 
-// A mode button's bar painted while another thread holds the drawing lock without giving way, as
-// a snapshot's readback does until Wine's device has drawn the snapshot: the paint does not wait
-// for it, and the button whose state changed is drawn, once, as soon as that thread lets go.
-TEST_F(ButtonTest, APaintNowDoesNotWaitForAHoldOfTheDrawingLockAndDrawsTheButtonOnceItEnds)
+// A mode button's bar painted while another thread holds the drawing lock and gives no turn until
+// it is over, as a snapshot's readback does until Wine's device has drawn the snapshot: the paint
+// does not wait for it, and the button whose state changed is drawn, once, as soon as that thread
+// lets go.
+TEST_F(ButtonTest, APaintNowDoesNotWaitForAHoldThatGivesNoTurnAndDrawsTheButtonOnceItEnds)
 {
     const Made button = MakeButton<CountingButton>();
     ASSERT_TRUE(WaitUntilDrawn(button)) << PixelText(button.handle, kEdgeX, kIconY);
     auto* counting = static_cast<CountingButton*>(button.As<IButton>().Get());
     PumpMessagesFor(100);
-    DrawingLockHeldElsewhere reader;
+    DrawingLockHeldElsewhere readBack(DrawingLockHeldElsewhere::Turns::NoneGiven);
     const int drawn = counting->renders;
     EXPECT_TRUE(SUCCEEDED(button.As<IButton>()->SetState(ButtonState::Selected)));
     Quillmark::GraphicsApiHelpers::PaintNow(nullptr, {button.handle});
-    EXPECT_FALSE(reader.Over()) << "the paint waited for the other thread's hold";
+    EXPECT_FALSE(readBack.Over()) << "the paint waited for the other thread's hold";
     PumpMessagesFor(300);
     EXPECT_EQ(drawn, counting->renders) << "drawn while the other thread held the drawing lock";
-    reader.LetGo();
+    readBack.LetGo();
     EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, kSelected)) << PixelText(button.handle, kEdgeX, kIconY);
     PumpMessagesFor(300);
     EXPECT_EQ(drawn + 1, counting->renders);

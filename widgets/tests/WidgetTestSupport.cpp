@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 
+#include "framework/DrawingTurn.h"
 #include "framework/GraphicsApiHelpers.h"
 #include "framework/WindowFactory.h"
 #include "testing/MessagePump.h"
@@ -17,11 +19,15 @@ using Quillmark::Testing::PumpMessagesFor;
 using Quillmark::Testing::PumpMessagesUntil;
 using Quillmark::Testing::Screenshot;
 
-DrawingLockHeldElsewhere::DrawingLockHeldElsewhere()
+DrawingLockHeldElsewhere::DrawingLockHeldElsewhere(Turns turns)
 {
     std::promise<void> held;
-    m_holder = std::thread([this, &held, letGo = m_letGo.get_future()] {
+    m_holder = std::thread([this, turns, &held, letGo = m_letGo.get_future()] {
         const std::lock_guard<std::recursive_mutex> drawing(Quillmark::GraphicsApiHelpers::DrawingLock());
+        std::optional<Quillmark::GraphicsApiHelpers::LongDrawingHold> readBack;
+        if (turns == Turns::NoneGiven) {
+            readBack.emplace();
+        }
         held.set_value();
         letGo.wait_for(std::chrono::seconds(20));
         m_over = true;

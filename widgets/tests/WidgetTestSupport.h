@@ -40,11 +40,13 @@ public:
 };
 
 // Another thread holding the drawing lock, as the canvas's presenter in a long paint or a
-// snapshot's readback does, from the construction until LetGo. The hold is bounded, so that a
-// call that waits for the lock fails the test rather than hangs it: Over() tells that it ended.
+// snapshot's readback does, from the construction until LetGo; a readback's hold gives no turn
+// until it is over, and says so (GraphicsApiHelpers::LongDrawingHold). The hold is bounded, so that
+// a call that waits for the lock fails the test rather than hangs it: Over() tells that it ended.
 class DrawingLockHeldElsewhere {
 public:
-    DrawingLockHeldElsewhere();
+    enum class Turns { MayBeAsked, NoneGiven };
+    explicit DrawingLockHeldElsewhere(Turns turns = Turns::MayBeAsked);
     ~DrawingLockHeldElsewhere();
     DrawingLockHeldElsewhere(const DrawingLockHeldElsewhere&) = delete;
     DrawingLockHeldElsewhere& operator=(const DrawingLockHeldElsewhere&) = delete;
