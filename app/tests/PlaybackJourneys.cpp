@@ -120,6 +120,15 @@ HWND PositionSlider(HWND bottomBar)
     return widest;
 }
 
+// Waits until the bottom bar shows the play button and the volume slider (finding a control by its
+// tip takes a few seconds under Wine), at most 20 s; whether both were found, and those found.
+bool WaitForPlayAndVolume(Journey& journey, HWND& play, HWND& volume)
+{
+    return Journey::WaitUntil(
+        [&] { return (play = journey.Control(L"Play / Pause")) != nullptr && (volume = journey.Control(L"Volume")); },
+        20000);
+}
+
 // The middle of the slider's round white thumb, in the slider's pixels right of its icon (a
 // square as high as the slider); -1 when there is none.
 int ThumbOf(const Screenshot& slider)
@@ -166,9 +175,7 @@ TEST(PlaybackJourney, AVideoFileOpensPlaysPausesMovesAlongPlaysOnAndTakesADrawin
     // seconds under Wine: they are found while the file plays.)
     HWND play = nullptr;
     HWND volume = nullptr;
-    EXPECT_TRUE(Journey::WaitUntil(
-        [&] { return (play = journey.Control(L"Play / Pause")) != nullptr && (volume = journey.Control(L"Volume")); },
-        20000))
+    EXPECT_TRUE(WaitForPlayAndVolume(journey, play, volume))
         << "the bottom bar shows no play button or no volume slider";
     const HWND slider = volume == nullptr ? nullptr : PositionSlider(GetParent(volume));
     ASSERT_TRUE(play != nullptr && slider != nullptr);
@@ -681,9 +688,7 @@ TEST_P(PlaybackFromTheStart, AClipOpenedPlayedAgainOrSoughtToItsStartShowsItsFir
 
     HWND play = nullptr;
     HWND volume = nullptr;
-    ASSERT_TRUE(Journey::WaitUntil(
-        [&] { return (play = journey.Control(L"Play / Pause")) != nullptr && (volume = journey.Control(L"Volume")); },
-        20000));
+    ASSERT_TRUE(WaitForPlayAndVolume(journey, play, volume));
     const HWND slider = PositionSlider(GetParent(volume));
     ASSERT_TRUE(slider != nullptr);
     journey.Keep(journey.ScreenOf(GetParent(slider)), L"ended-bar");
@@ -829,6 +834,22 @@ void ExpectTheColoursInTime(Journey& journey, WindowThreadProbe& probe, MachineL
     }
 }
 
+// The coloured clip opened with the player's own button and dialog, its colours judged from the
+// dialog's OK on.
+void OpenAndExpectTheColoursInTime(Journey& journey, WindowThreadProbe& probe, const wchar_t* clip,
+                                   const std::string& what)
+{
+    MachineLoad load;
+    DWORD ok = 0;
+    ASSERT_EQ("", journey.OpenInPlayback(ColouredClip(clip), [&] {
+        probe.TakeLongest();
+        load = MachineLoad();
+        ok = GetTickCount();
+    }));
+    const ColoursSeen seen = WatchTheColours(journey, ok);
+    ExpectTheColoursInTime(journey, probe, load, seen, what);
+}
+
 // A person opens clips with the player's own button and dialog, plays one again after its end,
 // opens the next after it, and moves the slider back to the start while one plays. The window's
 // thread answers throughout (the player waits for the graph on a thread of its own), and each time
@@ -840,24 +861,11 @@ TEST(PlaybackJourney, ClipsOpenPlayAgainAndMoveWithoutHoldingTheWindowAndShowThe
     ASSERT_TRUE(journey.Started()) << journey.StartFailure();
     WindowThreadProbe probe(journey.Main(), 2);
 
-    // Opened: from the dialog's OK on.
-    {
-        MachineLoad load;
-        DWORD ok = 0;
-        ASSERT_EQ("", journey.OpenInPlayback(ColouredClip(L"coloured-sound.wmv"), [&] {
-            probe.TakeLongest();
-            load = MachineLoad();
-            ok = GetTickCount();
-        }));
-        const ColoursSeen seen = WatchTheColours(journey, ok);
-        ExpectTheColoursInTime(journey, probe, load, seen, "opened");
-        ASSERT_FALSE(testing::Test::HasFatalFailure());
-    }
+    OpenAndExpectTheColoursInTime(journey, probe, L"coloured-sound.wmv", "opened");
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
     HWND play = nullptr;
     HWND volume = nullptr;
-    ASSERT_TRUE(Journey::WaitUntil(
-        [&] { return (play = journey.Control(L"Play / Pause")) != nullptr && (volume = journey.Control(L"Volume")); },
-        20000));
+    ASSERT_TRUE(WaitForPlayAndVolume(journey, play, volume));
     const HWND slider = PositionSlider(GetParent(volume));
     ASSERT_TRUE(slider != nullptr);
     // Played again after its end, which shows its start, paused.
@@ -873,16 +881,8 @@ TEST(PlaybackJourney, ClipsOpenPlayAgainAndMoveWithoutHoldingTheWindowAndShowThe
     }
     // The next clip, opened after the first was played and played again, and the one after.
     for (const wchar_t* next : {L"coloured-sound.mpg", L"coloured-silent.wmv"}) {
-        MachineLoad load;
-        DWORD ok = 0;
-        ASSERT_EQ("", journey.OpenInPlayback(ColouredClip(next), [&] {
-            probe.TakeLongest();
-            load = MachineLoad();
-            ok = GetTickCount();
-        }));
-        const ColoursSeen seen = WatchTheColours(journey, ok);
         const std::wstring name(next);
-        ExpectTheColoursInTime(journey, probe, load, seen, "next-" + std::string(name.begin(), name.end()));
+        OpenAndExpectTheColoursInTime(journey, probe, next, "next-" + std::string(name.begin(), name.end()));
         ASSERT_FALSE(testing::Test::HasFatalFailure());
     }
     // The slider pressed and let go at its start while the .wmv plays its test pattern. (Wine's

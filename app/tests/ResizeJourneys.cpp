@@ -339,9 +339,9 @@ constexpr int kBoardReadsBound = 3;
 constexpr DWORD kStaysWhole = 2000;
 // A change whose board and bars are not whole this long after the window was laid out for it left
 // them so: no paint of them comes any more.
+constexpr DWORD kWholeWithin = 20000;
 // A move of the pointer across the screen in one step, as a flick of the hand.
 constexpr int kFlickPixels = 4096;
-constexpr DWORD kWholeWithin = 20000;
 
 // A stroke from one point of the page to another, in the page's own pixels.
 struct BoardStroke {
@@ -594,6 +594,21 @@ BoardChange ReadBoardChange(Journey& journey, const std::map<HWND, Screenshot>& 
     return change;
 }
 
+// The journey's figures with how busy the machine was meanwhile: what came late fails the journey
+// on an idle machine, and is only told on a busy one.
+void TellFigures(MachineLoad& load, const std::string& figures, const std::string& late)
+{
+    load.Measure();
+    std::cout << "[ FIGURES  ] " << figures << "machine: " << load.Text() << std::endl;
+    if (!late.empty()) {
+        if (load.Idle()) {
+            ADD_FAILURE() << late;
+        } else {
+            std::cout << "[ FIGURES  ] on a busy machine: " << late << std::endl;
+        }
+    }
+}
+
 } // namespace
 
 // A person drags the window's corner, maximises it, restores it, minimises it and brings it back,
@@ -696,15 +711,7 @@ TEST(ResizeJourney, EveryControlOfTheBarsShowsInItsNewPlaceByTheSecondReadOnceTh
     }
     judge(L"unminimise", [&] { return !IsIconic(main); }, icon, GetTickCount());
 
-    load.Measure();
-    std::cout << "[ FIGURES  ] " << figures << "machine: " << load.Text() << std::endl;
-    if (!late.empty()) {
-        if (load.Idle()) {
-            ADD_FAILURE() << late;
-        } else {
-            std::cout << "[ FIGURES  ] on a busy machine: " << late << std::endl;
-        }
-    }
+    TellFigures(load, figures, late);
 }
 
 // On the white board with strokes, a person maximises the window, restores it, drags its corner
@@ -840,15 +847,7 @@ TEST(ResizeJourney, EveryChangeOfTheWindowEndsWithTheBoardAndItsBarsDrawnForTheN
         });
     }
 
-    load.Measure();
-    std::cout << "[ FIGURES  ] " << figures << "machine: " << load.Text() << std::endl;
-    if (!late.empty()) {
-        if (load.Idle()) {
-            ADD_FAILURE() << late;
-        } else {
-            std::cout << "[ FIGURES  ] on a busy machine: " << late << std::endl;
-        }
-    }
+    TellFigures(load, figures, late);
 }
 
 } // namespace QuillmarkTest

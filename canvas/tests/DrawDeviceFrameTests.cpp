@@ -442,6 +442,18 @@ TEST_F(DrawDeviceFrameTest, AFlipOfAFrozenViewShowsAtOnce)
     EXPECT_GT(ExpectGridThroughView(Shot(), upsideDown), 200);
 }
 
+// Registers a window class of the process with the procedure (a registration again of the same
+// name fails, and the first stands); the class's name.
+const wchar_t* RegisteredClass(const wchar_t* name, WNDPROC procedure)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = name;
+    RegisterClassW(&windowClass);
+    return name;
+}
+
 // The canvas as the preview pane holds it: in a child window of the main window that repaints
 // through the canvas, set up on the pane's start-up thread, with frames from a streaming thread.
 class DrawDeviceChildWindowTest : public ComFixture {
@@ -451,13 +463,9 @@ protected:
         ComFixture::SetUp();
         m_top = CreateWindowExW(0, L"STATIC", nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 60, 60, 400, 300,
                                 nullptr, nullptr, nullptr, nullptr);
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"QuillmarkCanvasPaneWindow";
-        RegisterClassW(&windowClass);
-        m_child = CreateWindowExW(0, windowClass.lpszClassName, nullptr, WS_CHILD | WS_VISIBLE, 40, 30, 320, 180,
-                                  m_top, nullptr, windowClass.hInstance, nullptr);
+        m_child = CreateWindowExW(0, RegisteredClass(L"QuillmarkCanvasPaneWindow", Procedure), nullptr,
+                                  WS_CHILD | WS_VISIBLE, 40, 30, 320, 180, m_top, nullptr, GetModuleHandleW(nullptr),
+                                  nullptr);
         ASSERT_NE(nullptr, m_child);
         SetWindowLongPtrW(m_child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_canvas));
         Testing::PumpMessagesFor(200);
@@ -656,20 +664,12 @@ protected:
     void SetUp() override
     {
         ComFixture::SetUp();
-        WNDCLASSW mainClass{};
-        mainClass.lpfnWndProc = DefWindowProcW;
-        mainClass.hInstance = GetModuleHandleW(nullptr);
-        mainClass.lpszClassName = L"QuillmarkCanvasMainWindow";
-        RegisterClassW(&mainClass);
-        m_main = CreateWindowExW(0, mainClass.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 60, 60,
-                                 400, 360, nullptr, nullptr, mainClass.hInstance, nullptr);
-        WNDCLASSW paneClass{};
-        paneClass.lpfnWndProc = Procedure;
-        paneClass.hInstance = GetModuleHandleW(nullptr);
-        paneClass.lpszClassName = L"QuillmarkCanvasShownPane";
-        RegisterClassW(&paneClass);
-        m_pane = CreateWindowExW(0, paneClass.lpszClassName, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 40, 30,
-                                 320, 180, m_main, nullptr, paneClass.hInstance, nullptr);
+        m_main = CreateWindowExW(0, RegisteredClass(L"QuillmarkCanvasMainWindow", DefWindowProcW), nullptr,
+                                 WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 60, 60, 400, 360, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        m_pane = CreateWindowExW(0, RegisteredClass(L"QuillmarkCanvasShownPane", Procedure), nullptr,
+                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 40, 30, 320, 180, m_main, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(nullptr, m_pane);
         Testing::PumpMessagesFor(200);
         ASSERT_EQ(S_OK, m_canvas.CreateDeviceResources(m_pane));

@@ -105,25 +105,13 @@ const PlaybackFunctions kFakeFunctions = {
 //
 // Threads: frames on the graph's streaming thread, the type on the player's thread, the end on
 // the graph's event thread; the test lets go and reads. One lock over the numbers.
-class HeldDelivery final : public IVantrixPlayCallback {
+class HeldDelivery final : public Capture::CountedPlayCallback {
 public:
     HeldDelivery()
         : m_letGo(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_holding(CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(IVantrixPlayCallback)) {
-            *object = this;
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_references)); }
     HRESULT STDMETHODCALLTYPE OnMediaType(GUID subtype, int width, int height) override
     {
         return player->OnMediaType(subtype, width, height);
@@ -156,7 +144,6 @@ public:
     IVantrixPlayCallback* player = nullptr;
 
 private:
-    LONG m_references = 1;
     Quillmark::KernelHandle m_letGo;
     Quillmark::KernelHandle m_holding;
     std::mutex m_lock;

@@ -74,11 +74,36 @@ public:
 
 namespace Quillmark::CaptureTests {
 
+// A play callback's IUnknown with a real reference count that deletes nothing: the test owns the
+// callback, and may read the count.
+//
+// Threads: any; the count changes interlocked.
+class CountedPlayCallback : public IVantrixPlayCallback {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == __uuidof(IVantrixPlayCallback)) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_references)); }
+
+    LONG References() const { return m_references; }
+
+private:
+    LONG m_references = 1;
+};
+
 // Records what the playback graph tells its player, with a real reference count.
 //
 // Threads: OnMediaType on the opening thread, OnSample on the streaming thread, OnEndOfStream
 // on the event thread; reads on the test's. One lock; the end sets an event.
-class RecordingPlayCallback final : public IVantrixPlayCallback {
+class RecordingPlayCallback final : public CountedPlayCallback {
 public:
     struct MediaType {
         GUID subtype;
@@ -96,18 +121,6 @@ public:
     RecordingPlayCallback() : m_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr)) { InitializeCriticalSection(&m_lock); }
     ~RecordingPlayCallback() { DeleteCriticalSection(&m_lock); }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(IVantrixPlayCallback)) {
-            *object = this;
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_references)); }
     HRESULT STDMETHODCALLTYPE OnMediaType(GUID subtype, int width, int height) override
     {
         EnterCriticalSection(&m_lock);
@@ -130,7 +143,6 @@ public:
         return S_OK;
     }
 
-    LONG References() const { return m_references; }
     LONG Ends() const { return m_ends; }
     bool WaitForEnd(DWORD milliseconds) { return WaitForSingleObject(m_ended.Get(), milliseconds) == WAIT_OBJECT_0; }
     std::vector<MediaType> Types()
@@ -158,7 +170,6 @@ public:
     }
 
 private:
-    LONG m_references = 1;
     LONG m_ends = 0;
     KernelHandle m_ended;
     CRITICAL_SECTION m_lock;

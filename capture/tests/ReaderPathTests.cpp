@@ -95,6 +95,41 @@ ComPtr<IMFSample> ClipSizedFrame()
     return sample;
 }
 
+// A fake reader's flushes answered each on a thread of its own, as Wine answers on one of its
+// queue's; the answers are waited for at the latest when it goes. Its lock is taken by the thread
+// that asks a flush and by the one that waits for the answers.
+class FlushAnswers {
+public:
+    FlushAnswers(CPreview& object, int& context) : m_object(object), m_context(context) {}
+    ~FlushAnswers() { Join(); }
+    FlushAnswers(const FlushAnswers&) = delete;
+    FlushAnswers& operator=(const FlushAnswers&) = delete;
+
+    // The fake reader's flush: its answer is on its way.
+    HRESULT Answer()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_answers.emplace_back([this] { m_object.OnFlush(0, &m_context); });
+        return S_OK;
+    }
+
+    // Waits for the answers given so far.
+    void Join()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (std::thread& answer : m_answers) {
+            answer.join();
+        }
+        m_answers.clear();
+    }
+
+private:
+    CPreview& m_object;
+    int& m_context;
+    std::mutex m_lock;
+    std::vector<std::thread> m_answers;
+};
+
 // A camera of the test's own: the source with its native types, sending red 320 x 240 frames,
 // and the device that activates it.
 struct TestCamera {
@@ -606,6 +641,15 @@ std::vector<LPARAM> PositionsAfterTheMark(CanvasWindow& window)
     return AfterTheMark(window, NotifyPlaybackPosition);
 }
 
+// Whether the window was told that many positions after the mark, or the place's one of a clip
+// that is paused (by its end, or before the seek) and has no move waiting.
+bool SettledAfterTheMark(CanvasWindow& window, CPreview& object, size_t frames)
+{
+    const size_t shown = PositionsAfterTheMark(window).size();
+    return shown >= frames ||
+           (shown >= 1 && !CPreviewProbe::ReadingEnabled(object) && !CPreviewProbe::ReaderMoves(object).waiting);
+}
+
 // The mark: a notification the reader paths never post.
 void Mark(CanvasWindow& window)
 {
@@ -641,11 +685,7 @@ TEST_F(ReaderPathTest, ASeekBackShowsTheNewPlaceFirstAndItsFramesInOrder)
         SCOPED_TRACE(sound ? "with sound" : "without sound");
         ASSERT_EQ(S_OK, OpenClip(sound));
         // Four frames from the place, or the place's frame of a clip its end paused.
-        const auto settled = [&] {
-            const size_t shown = PositionsAfterTheMark(*m_window).size();
-            return shown >= 4 || (shown >= 1 && !CPreviewProbe::ReadingEnabled(*m_object.Get()) &&
-                                  !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting);
-        };
+        const auto settled = [&] { return SettledAfterTheMark(*m_window, *m_object.Get(), 4); };
         // Plays on from the place when the seek left the clip paused; an end told after the
         // press came from before it.
         const auto playOn = [&] {
@@ -724,11 +764,7 @@ TEST_F(ReaderPathTest, AfterSixQuickSeeksTheLastPlaceWins)
             }
             // Three frames from the place, or the place's frame of a paused clip and a little more
             // for any frame after it.
-            const auto settled = [&] {
-                const size_t shown = PositionsAfterTheMark(*m_window).size();
-                return shown >= 3 || (shown >= 1 && !CPreviewProbe::ReadingEnabled(*m_object.Get()) &&
-                                      !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting);
-            };
+            const auto settled = [&] { return SettledAfterTheMark(*m_window, *m_object.Get(), 3); };
             const bool shown = Testing::PumpMessagesUntil(settled, 30000);
             if (paused) {
                 Testing::PumpMessagesFor(50);
@@ -838,16 +874,9 @@ TEST_F(ReaderPathTest, FramesWhoseTimesStartAgainOrGoOnAfterAPauseArePaced)
         SCOPED_TRACE(c.name);
         int context = 1;
         std::atomic<bool> gone{false};
-        std::mutex lock;
-        std::vector<std::thread> flushAnswers;
+        FlushAnswers flushes(*m_object.Get(), context);
         ComPtr<IMFSourceReader> reader(new FakeSourceReader(
-            [] { return S_OK; },
-            [&]() -> HRESULT {
-                std::lock_guard<std::mutex> hold(lock);
-                flushAnswers.emplace_back([this, &context] { m_object->OnFlush(0, &context); });
-                return S_OK;
-            },
-            gone, [] { return S_OK; }));
+            [] { return S_OK; }, [&] { return flushes.Answer(); }, gone, [] { return S_OK; }));
         CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), (c.runs + 1) * kRunsApart);
         reader = nullptr;
         // Playing; the reads the frames ask for are answered by the test's frames alone.
@@ -885,10 +914,7 @@ TEST_F(ReaderPathTest, FramesWhoseTimesStartAgainOrGoOnAfterAPauseArePaced)
             EXPECT_TRUE(std::is_sorted(first, first + kFrames)) << Listed(positions);
         }
         EXPECT_EQ(S_OK, m_object->CloseCamera());
-        std::lock_guard<std::mutex> hold(lock);
-        for (std::thread& answer : flushAnswers) {
-            answer.join();
-        }
+        flushes.Join();
         EXPECT_TRUE(gone);
     }
 }
@@ -918,11 +944,7 @@ TEST_F(ReaderPathTest, ASeekAsTheClipEndsIsNotUndoneByThatEnd)
             Mark(*m_window);
             ASSERT_EQ(S_OK, m_object->Seek(1, static_cast<int>(kPlace)));
             // Five frames from the place, or the place's frame of a clip its end paused.
-            const auto settled = [&] {
-                const size_t shown = PositionsAfterTheMark(*m_window).size();
-                return shown >= 5 || (shown >= 1 && !CPreviewProbe::ReadingEnabled(*m_object.Get()) &&
-                                      !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting);
-            };
+            const auto settled = [&] { return SettledAfterTheMark(*m_window, *m_object.Get(), 5); };
             const bool played = Testing::PumpMessagesUntil(settled, 20000);
             const std::vector<LPARAM> positions = PositionsAfterTheMark(*m_window);
             const ReaderRequests::Moves moves = CPreviewProbe::ReaderMoves(*m_object.Get());
@@ -965,7 +987,6 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
         std::atomic<int> reads{0};
         std::atomic<bool> gone{false};
         std::mutex lock;
-        std::vector<std::thread> flushAnswers;
         // The reader's calls that found the object lock held by another thread.
         std::vector<std::string> locked;
         const auto call = [&](const char* name) {
@@ -974,6 +995,7 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
                 locked.emplace_back(name);
             }
         };
+        FlushAnswers flushes(*m_object.Get(), context);
         ComPtr<IMFSourceReader> reader(new FakeSourceReader(
             [&]() -> HRESULT {
                 call("read");
@@ -982,10 +1004,7 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
             },
             [&]() -> HRESULT {
                 call("flush");
-                // Answered on a thread of its own, as Wine answers on one of its queue's.
-                std::lock_guard<std::mutex> hold(lock);
-                flushAnswers.emplace_back([this, &context] { m_object->OnFlush(0, &context); });
-                return S_OK;
+                return flushes.Answer();
             },
             gone,
             [&]() -> HRESULT {
@@ -1030,10 +1049,8 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
         moves = CPreviewProbe::ReaderMoves(*m_object.Get());
         EXPECT_EQ(0, moves.position);
         EXPECT_EQ(S_OK, m_object->CloseCamera());
+        flushes.Join();
         std::lock_guard<std::mutex> hold(lock);
-        for (std::thread& answer : flushAnswers) {
-            answer.join();
-        }
         EXPECT_EQ(std::vector<std::string>{}, locked);
     }
 }
@@ -1050,20 +1067,13 @@ TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
     int context = 1;
     std::atomic<int> reads{0};
     std::atomic<bool> gone{false};
-    std::mutex lock;
-    std::vector<std::thread> flushAnswers;
+    FlushAnswers flushes(*m_object.Get(), context);
     ComPtr<IMFSourceReader> reader(new FakeSourceReader(
         [&]() -> HRESULT {
             ++reads;
             return S_OK;
         },
-        [&]() -> HRESULT {
-            // Answered on a thread of its own, as Wine answers on one of its queue's.
-            std::lock_guard<std::mutex> hold(lock);
-            flushAnswers.emplace_back([this, &context] { m_object->OnFlush(0, &context); });
-            return S_OK;
-        },
-        gone, [] { return S_OK; }));
+        [&] { return flushes.Answer(); }, gone, [] { return S_OK; }));
     CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), kDuration);
     // The read the old place's frame answers, asked while the clip played.
     ASSERT_EQ(S_OK, m_object->ResumeReading());
@@ -1093,10 +1103,7 @@ TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
     ASSERT_EQ(1u, positions.size());
     EXPECT_EQ(kPlace, positions[0].value);
     EXPECT_EQ(S_OK, m_object->CloseCamera());
-    std::lock_guard<std::mutex> hold(lock);
-    for (std::thread& answer : flushAnswers) {
-        answer.join();
-    }
+    flushes.Join();
 }
 
 // A close whose reader is let go of before it was quiet (its flush never answered) says so; the
@@ -1135,8 +1142,7 @@ TEST_F(ReaderPathTest, ASeekTheReaderRefusesIsTold)
         std::atomic<bool> refuse{true};
         std::atomic<int> reads{0};
         std::atomic<bool> gone{false};
-        std::mutex lock;
-        std::vector<std::thread> flushAnswers;
+        FlushAnswers flushes(*m_object.Get(), context);
         ComPtr<IMFSourceReader> reader(new FakeSourceReader(
             [&]() -> HRESULT {
                 ++reads;
@@ -1146,9 +1152,7 @@ TEST_F(ReaderPathTest, ASeekTheReaderRefusesIsTold)
                 if (refuse && FAILED(c.flush)) {
                     return c.flush;
                 }
-                std::lock_guard<std::mutex> hold(lock);
-                flushAnswers.emplace_back([this, &context] { m_object->OnFlush(0, &context); });
-                return S_OK;
+                return flushes.Answer();
             },
             gone, [&] { return refuse ? c.position : S_OK; }));
         CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), kDuration);
@@ -1177,10 +1181,7 @@ TEST_F(ReaderPathTest, ASeekTheReaderRefusesIsTold)
         EXPECT_EQ(0u, CPreviewProbe::ReaderMoves(*m_object.Get()).made);
         refuse = false;
         EXPECT_EQ(S_OK, m_object->CloseCamera());
-        std::lock_guard<std::mutex> hold(lock);
-        for (std::thread& answer : flushAnswers) {
-            answer.join();
-        }
+        flushes.Join();
         EXPECT_TRUE(gone);
     }
 }

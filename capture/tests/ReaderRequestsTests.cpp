@@ -41,6 +41,15 @@ void AnswerFlush(ReaderRequests& requests, std::vector<std::thread>& answers)
     answers.emplace_back([&requests] { ReaderRequests::Callback answer(requests, ReaderRequests::Answer::Flush); });
 }
 
+// Waits for the reader's answers given so far; the list is then empty for those to come.
+void JoinAnswers(std::vector<std::thread>& answers)
+{
+    for (std::thread& answer : answers) {
+        answer.join();
+    }
+    answers.clear();
+}
+
 // Refused reads and flushes, alone or after a read that waits: each leaves the count as it was,
 // and the release finds the reader quiet (a read still waiting is dropped by the release's
 // flush, whose answer answers it) instead of waiting out its bound.
@@ -83,9 +92,7 @@ TEST(ReaderRequestsTest, RefusedRequestsLeaveTheCountAndTheQuietAsTheyWere)
         EXPECT_EQ(c.outstanding, requests.Outstanding());
         refuse = false;
         EXPECT_EQ(S_OK, requests.Release(reader));
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
+        JoinAnswers(answers);
         EXPECT_EQ(0, requests.Outstanding());
         EXPECT_TRUE(gone);
     }
@@ -151,9 +158,7 @@ TEST(ReaderRequestsTest, AReadThatNeverReturnsHoldsUpNeitherTheCallbacksNorTheRe
         seek.join();
         event.join();
         close.join();
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
+        JoinAnswers(answers);
         EXPECT_EQ(c.released, released);
         EXPECT_TRUE(gone);
     }
@@ -222,10 +227,7 @@ TEST(ReaderRequestsTest, MovesAndReadsReachTheReaderInTheOrderAsked)
         EXPECT_EQ(S_OK, requests.Read(0));
         flushPending = false;
         AnswerFlush(requests, answers);
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
-        answers.clear();
+        JoinAnswers(answers);
         if (move.joinable()) {
             move.join();
             EXPECT_EQ(c.position, moved);
@@ -237,9 +239,7 @@ TEST(ReaderRequestsTest, MovesAndReadsReachTheReaderInTheOrderAsked)
         EXPECT_EQ(1, requests.Outstanding());
         answerFlushes = true;
         EXPECT_EQ(S_OK, requests.Release(reader));
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
+        JoinAnswers(answers);
         EXPECT_TRUE(gone);
     }
 }
@@ -280,16 +280,11 @@ TEST(ReaderRequestsTest, ReadsHeldForAMoveReadOnOnceAndTheApartStreamsEach)
     EXPECT_EQ(0, reads.load());
     answerFlushes = true;
     AnswerFlush(requests, answers);
-    for (std::thread& answer : answers) {
-        answer.join();
-    }
-    answers.clear();
+    JoinAnswers(answers);
     EXPECT_EQ(1u, requests.LastMoves().made);
     EXPECT_EQ(3, reads.load());
     EXPECT_EQ(S_OK, requests.Release(reader));
-    for (std::thread& answer : answers) {
-        answer.join();
-    }
+    JoinAnswers(answers);
     EXPECT_TRUE(gone);
 }
 
@@ -321,10 +316,7 @@ TEST(ReaderRequestsTest, AReadChosenBeforeAMoveIsNotAskedAfterIt)
         requests.Begin(reader.Get());
         const ReaderRequests::Moves before = requests.LastMoves();
         ASSERT_TRUE(requests.MoveUnlessMoving(10000000, before));
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
-        answers.clear();
+        JoinAnswers(answers);
         EXPECT_EQ(!made, requests.LastMoves().waiting);
         EXPECT_EQ(S_FALSE, requests.ReadAfter(0, before));
         EXPECT_EQ(0, reads.load());
@@ -332,8 +324,7 @@ TEST(ReaderRequestsTest, AReadChosenBeforeAMoveIsNotAskedAfterIt)
             // Nothing was held for after the move: its flush's answer makes it and asks nothing.
             EXPECT_EQ(1, requests.Outstanding());
             AnswerFlush(requests, answers);
-            answers.back().join();
-            answers.clear();
+            JoinAnswers(answers);
             EXPECT_FALSE(requests.LastMoves().waiting);
             EXPECT_EQ(0, reads.load());
         }
@@ -344,9 +335,7 @@ TEST(ReaderRequestsTest, AReadChosenBeforeAMoveIsNotAskedAfterIt)
         }
         answerFlushes = true;
         EXPECT_EQ(S_OK, requests.Release(reader));
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
+        JoinAnswers(answers);
         EXPECT_TRUE(gone);
     }
 }
@@ -404,10 +393,7 @@ TEST(ReaderRequestsTest, AFlushAnsweredWhileAReadIsInsideTheReaderLeavesTheReadC
         std::thread close;
         if (c.seekFlush) {
             EXPECT_EQ(S_OK, requests.Flush());
-            for (std::thread& answer : answers) {
-                answer.join();
-            }
-            answers.clear();
+            JoinAnswers(answers);
             EXPECT_EQ(1, requests.Outstanding());
             SetEvent(leave.Get());
             seek.join();
@@ -426,9 +412,7 @@ TEST(ReaderRequestsTest, AFlushAnsweredWhileAReadIsInsideTheReaderLeavesTheReadC
             EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(releaseDone.Get(), kHangGuard));
             close.join();
         }
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
+        JoinAnswers(answers);
         EXPECT_EQ(S_OK, released);
         // The seek's flush alone came while the call was inside.
         EXPECT_EQ(c.seekFlush ? 1 : 0, flushesWhileInside.load());
@@ -501,10 +485,7 @@ TEST(ReaderRequestsTest, AMoveFlushesOnlyOnceTheReadsAskedBeforeItAreAnswered)
             EXPECT_EQ(0u, answer.MovesAtStart().made);
         }
         move.join();
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
-        answers.clear();
+        JoinAnswers(answers);
         EXPECT_EQ(S_OK, moved);
         {
             std::lock_guard<std::mutex> hold(lock);
@@ -520,9 +501,7 @@ TEST(ReaderRequestsTest, AMoveFlushesOnlyOnceTheReadsAskedBeforeItAreAnswered)
         EXPECT_EQ(!c.answered, requests.TakeLateAnswer(moves));
         EXPECT_FALSE(requests.TakeLateAnswer(moves));
         EXPECT_EQ(S_OK, requests.Release(reader));
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
+        JoinAnswers(answers);
         EXPECT_TRUE(gone);
     }
 }
@@ -573,14 +552,9 @@ TEST(ReaderRequestsTest, AReadWhoseCallReturnsAfterItsAnswerLetsTheWaitingMoveFl
         EXPECT_EQ(S_OK, moved);
         EXPECT_EQ(1, flushes.load());
         EXPECT_EQ(1u, requests.LastMoves().made);
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
-        answers.clear();
+        JoinAnswers(answers);
         EXPECT_EQ(S_OK, requests.Release(reader));
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
+        JoinAnswers(answers);
         EXPECT_TRUE(gone);
     }
 }
@@ -649,9 +623,7 @@ TEST(ReaderRequestsTest, AMoveDoubtsOnlyAnswersTheReaderMayStillGive)
         EXPECT_EQ(c.doubted, doubted);
         EXPECT_EQ(S_OK, requests.Release(reader));
         std::lock_guard<std::mutex> hold(lock);
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
+        JoinAnswers(answers);
         EXPECT_TRUE(gone);
     }
 }
@@ -734,9 +706,7 @@ TEST(ReaderRequestsTest, AMoveNobodyWaitsForThatFailsIsTold)
         }
         EXPECT_EQ(S_OK, requests.Release(reader));
         std::lock_guard<std::mutex> hold(lock);
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
+        JoinAnswers(answers);
         EXPECT_TRUE(gone);
         const std::vector<HRESULT> expected(c.told == S_OK ? 0 : kRounds, c.told);
         EXPECT_EQ(expected, told);
@@ -810,9 +780,7 @@ TEST(ReaderRequestsTest, AReleaseLeavesNoReadTakenAfterAFlushsAnswer)
         }
         owners.join();
         EXPECT_EQ(S_OK, requests.Release(reader));
-        for (std::thread& answer : answers) {
-            answer.join();
-        }
+        JoinAnswers(answers);
         EXPECT_TRUE(gone);
         std::lock_guard<std::mutex> hold(lock);
         EXPECT_EQ(0, asked + held);
