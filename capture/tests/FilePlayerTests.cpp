@@ -877,11 +877,12 @@ TEST_F(FilePlayerTest, RoundsOfOpeningSeekingAndStoppingEndEveryThread)
 }
 
 // Forty opens of clips, a .wmv with its sound and without and an .mpg (whose graph needs a
-// splitter and decoders), each played until it runs: once the next has taken its place nothing of
-// it stays. Under Wine each open left an event of its graph, 37 registry keys of the filter
-// mapper's search for its decoders and, with sound, a thread, until the player kept its graph, its
-// audio renderer and the classes of the filters its connections found.
-TEST_F(FilePlayerTest, FortyOpensLeaveNothingBehind)
+// splitter and decoders), each played until it runs, then six played to their end and stopped, as
+// the pane stops its player: once the next has taken its place nothing of a clip stays. Under
+// Wine each open left an event of its graph, 37 registry keys of the filter mapper's search for
+// its decoders and, with sound, a thread, until the player kept its graph, its audio renderer and
+// the classes of the filters its connections found.
+TEST_F(FilePlayerTest, OpensPlaysToTheEndAndStopsLeaveNothingBehind)
 {
     Create();
     const auto openAndRun = [&](const wchar_t* name) {
@@ -904,6 +905,19 @@ TEST_F(FilePlayerTest, FortyOpensLeaveNothingBehind)
               << before.threads << " -> " << after.threads << std::endl;
     EXPECT_LE(after.handles - before.handles, 20) << "handles left by 40 opens";
     EXPECT_LE(after.threads - before.threads, 2) << "threads left by 40 opens";
+
+    for (int open = 0; open < 6; ++open) {
+        ASSERT_TRUE(openAndRun(clips[open % 3])) << "open " << open << " of " << path(clips[open % 3]).string();
+        ASSERT_TRUE(WaitFor(NotifyEndOfStream, 60000)) << "open " << open << " does not end";
+        m_player->Stop();
+        ASSERT_TRUE(Settled());
+    }
+    Testing::PumpMessagesFor(3000);
+    const Testing::ProcessCounts ended = Testing::CountProcessHandlesAndThreads();
+    std::cout << "[figures] 6 plays to the end and stops: handles " << after.handles << " -> " << ended.handles
+              << ", threads " << after.threads << " -> " << ended.threads << std::endl;
+    EXPECT_LE(ended.handles - after.handles, 10) << "handles left by 6 plays to the end and stops";
+    EXPECT_LE(ended.threads - after.threads, 1) << "threads left by 6 plays to the end and stops";
 }
 
 // Six quick moves of the slider while a clip plays, the last to its start's second, show the last
