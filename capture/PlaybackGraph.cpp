@@ -1,6 +1,9 @@
 #include "capture/PlaybackGraph.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <cwchar>
+#include <iterator>
 
 #include <amvideo.h>
 #include <uuids.h>
@@ -69,6 +72,20 @@ bool OffersSound(IPin* pin)
     return held->majortype == MEDIATYPE_Audio;
 }
 
+// The path's extension in lower case, with its dot; empty when it has none.
+std::wstring Extension(const wchar_t* path)
+{
+    const wchar_t* dot = std::wcsrchr(path, L'.');
+    if (dot == nullptr || std::wcspbrk(dot, L"\\/") != nullptr) {
+        return {};
+    }
+    std::wstring extension(dot);
+    for (wchar_t& character : extension) {
+        character = static_cast<wchar_t>(std::towlower(character));
+    }
+    return extension;
+}
+
 // Whether the filter belongs to a graph.
 bool InGraph(IBaseFilter* filter)
 {
@@ -94,13 +111,16 @@ HRESULT PlaybackGraph::Open(const wchar_t* path)
 {
     CriticalSectionLock hold(m_graphLock);
     const bool avi = PlaybackPathIsAvi(path);
-    HRESULT hr = Teardown();
+    const std::wstring extension = Extension(path);
+    HRESULT hr = Empty();
     m_segmentStart = 0;
     ResetEvent(m_frameShown.Get());
+    std::vector<ComPtr<IBaseFilter>> added;
     if (SUCCEEDED(hr)) {
         hr = CreateFilters();
         if (SUCCEEDED(hr)) {
             AddFilters(avi);
+            added = AddRememberedFilters(extension);
         }
     }
     if (SUCCEEDED(hr)) {
@@ -116,15 +136,23 @@ HRESULT PlaybackGraph::Open(const wchar_t* path)
     if (SUCCEEDED(hr) && FAILED(ConnectFilters(avi ? m_aviSplitter.Get() : m_source.Get(), m_audioRenderer.Get()))) {
         ConnectFreeSoundPin();
     }
-    // A file without sound plays without the audio renderer: Wine leaves a thread behind for every
-    // graph that ran with one, whether it rendered anything or not.
-    if (m_audioRenderer && FirstFreePin(m_audioRenderer.Get(), PINDIR_INPUT)) {
+    // A file without sound plays without the audio renderer, which would be the graph's clock.
+    if (m_audioRenderer && InGraph(m_audioRenderer.Get()) && FirstFreePin(m_audioRenderer.Get(), PINDIR_INPUT)) {
         m_graph->RemoveFilter(m_audioRenderer.Get());
-        m_audioRenderer = nullptr;
+    }
+    if (SUCCEEDED(hr)) {
+        RememberFilters(extension, added);
+    } else {
+        // The next open of such a file lets the connections search afresh.
+        m_rememberedFilters.erase(std::remove_if(m_rememberedFilters.begin(), m_rememberedFilters.end(),
+                                                 [&](const auto& entry) { return entry.first == extension; }),
+                                  m_rememberedFilters.end());
     }
     ReportMediaType();
     if (SUCCEEDED(hr)) {
         m_graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_basicAudio));
+        // The clock of this file's filters: the kept graph would otherwise keep the last file's.
+        m_graph->SetDefaultSyncSource();
         hr = m_graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_seeking));
     }
     // Paused: the player runs the graph once the first frame has come through, so that the
@@ -139,20 +167,75 @@ HRESULT PlaybackGraph::Open(const wchar_t* path)
         // A graph that cannot play must not be run later by Play either.
         m_control = nullptr;
     }
-    m_inRot = SUCCEEDED(RegisterGraphInRot(m_graph.Get(), &m_rotCookie));
     return hr;
+}
+
+std::vector<ComPtr<IBaseFilter>> PlaybackGraph::AddRememberedFilters(const std::wstring& extension)
+{
+    std::vector<ComPtr<IBaseFilter>> added;
+    const auto remembered = std::find_if(m_rememberedFilters.begin(), m_rememberedFilters.end(),
+                                         [&](const auto& entry) { return entry.first == extension; });
+    if (remembered == m_rememberedFilters.end()) {
+        return added;
+    }
+    for (const CLSID& id : remembered->second) {
+        ComPtr<IBaseFilter> filter;
+        if (SUCCEEDED(CreateFilterObject(id, CLSCTX_INPROC_SERVER, &filter)) &&
+            SUCCEEDED(m_graph->AddFilter(filter.Get(), L"Remembered"))) {
+            added.push_back(filter);
+        }
+    }
+    return added;
+}
+
+void PlaybackGraph::RememberFilters(const std::wstring& extension, const std::vector<ComPtr<IBaseFilter>>& added)
+{
+    // An added filter no connection took would stand in the running graph.
+    for (const ComPtr<IBaseFilter>& filter : added) {
+        if (!HasConnectedPin(filter.Get())) {
+            m_graph->RemoveFilter(filter.Get());
+        }
+    }
+    auto remembered = std::find_if(m_rememberedFilters.begin(), m_rememberedFilters.end(),
+                                   [&](const auto& entry) { return entry.first == extension; });
+    if (remembered == m_rememberedFilters.end()) {
+        m_rememberedFilters.emplace_back(extension, std::vector<CLSID>());
+        remembered = std::prev(m_rememberedFilters.end());
+    }
+    // Kept besides those remembered before: a file of the extension with sound and one without
+    // need different filters, and each open of the other would search again.
+    std::vector<CLSID>& ids = remembered->second;
+    // An ".avi"'s splitter is the graph's own, not the connections'.
+    for (const std::vector<CLSID>& way :
+         {FiltersOnTheWay(m_source.Get(), m_grabberFilter.Get(), CLSID_AviSplitter),
+          InGraph(m_audioRenderer.Get()) ? FiltersOnTheWay(m_source.Get(), m_audioRenderer.Get(), CLSID_AviSplitter)
+                                         : std::vector<CLSID>()}) {
+        for (const CLSID& id : way) {
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+                ids.push_back(id);
+            }
+        }
+    }
 }
 
 HRESULT PlaybackGraph::CreateFilters()
 {
-    HRESULT hr = CreateFilterObject(CLSID_FilterGraph, CLSCTX_INPROC_SERVER, &m_graph);
+    HRESULT hr = S_OK;
+    if (!m_graph) {
+        hr = CreateFilterObject(CLSID_FilterGraph, CLSCTX_INPROC_SERVER, &m_graph);
+        if (SUCCEEDED(hr)) {
+            m_inRot = SUCCEEDED(RegisterGraphInRot(m_graph.Get(), &m_rotCookie));
+        }
+    }
     if (SUCCEEDED(hr)) {
         hr = CreateFilterObject(CLSID_NullRenderer, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, &m_nullRenderer);
     }
     if (SUCCEEDED(hr)) {
         // Neither is part of the video chain: without an audio renderer the file plays silent,
         // and the graph finds an .avi's splitter of its own.
-        CreateFilterObject(CLSID_AudioRender, CLSCTX_INPROC_SERVER, &m_audioRenderer);
+        if (!m_audioRenderer) {
+            CreateFilterObject(CLSID_AudioRender, CLSCTX_INPROC_SERVER, &m_audioRenderer);
+        }
         CreateFilterObject(CLSID_AviSplitter, CLSCTX_INPROC_SERVER, &m_aviSplitter);
         hr = m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_control));
     }
@@ -458,10 +541,8 @@ HRESULT PlaybackGraph::GetConnectedVideoInfo(GUID* subtype, int* width, int* hei
 HRESULT PlaybackGraph::Teardown()
 {
     CriticalSectionLock hold(m_graphLock);
-    Stop();
-    // The event thread may be inside a wait on the graph's events: it ends before they go, and
-    // before the entry that kept the graph manager alive is taken out.
-    EndEventThread();
+    const HRESULT hr = Empty();
+    // The entry kept the graph manager alive: taken out before the graph goes.
     if (m_inRot) {
         ComPtr<IRunningObjectTable> table;
         if (SUCCEEDED(GetRunningObjectTable(0, &table))) {
@@ -469,8 +550,28 @@ HRESULT PlaybackGraph::Teardown()
         }
         m_inRot = false;
     }
+    m_audioRenderer = nullptr;
+    m_graph = nullptr;
+    return hr;
+}
+
+HRESULT PlaybackGraph::Empty()
+{
+    CriticalSectionLock hold(m_graphLock);
+    Stop();
+    // The event thread may be inside a wait on the graph's events: it ends before they go.
+    EndEventThread();
     HRESULT hr = S_OK;
     if (m_graph) {
+        // The last file's end must not be heard as the next one's.
+        if (m_events) {
+            LONG code = 0;
+            LONG_PTR first = 0;
+            LONG_PTR second = 0;
+            while (SUCCEEDED(m_events->GetEvent(&code, &first, &second, 0))) {
+                m_events->FreeEventParams(code, first, second);
+            }
+        }
         RemoveFiltersDownstream(m_graph.Get(), m_source.Get());
         for (IBaseFilter* filter : {m_audioRenderer.Get(), m_grabberFilter.Get(), m_source.Get(), m_aviSplitter.Get(),
                                     m_nullRenderer.Get()}) {
@@ -480,13 +581,13 @@ HRESULT PlaybackGraph::Teardown()
                 hr = m_graph->RemoveFilter(filter);
             }
         }
+        // What the connections put in and no downstream removal reached (a sound chain's own).
+        RemoveAllFilters(m_graph.Get());
     }
     if (m_grabber) {
         m_grabber->SetCallback(nullptr, 1);
     }
-    m_graph = nullptr;
     m_nullRenderer = nullptr;
-    m_audioRenderer = nullptr;
     m_control = nullptr;
     m_seeking = nullptr;
     m_events = nullptr;

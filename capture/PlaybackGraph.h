@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -14,12 +17,21 @@
 
 namespace Quillmark {
 
-// Plays one video file through a DirectShow graph built anew for every file: the file's source,
+// Plays one video file through a DirectShow graph filled anew for every file: the file's source,
 // a sample grabber asking for motion-JPEG (".avi") or 32-bit RGB frames with a null renderer
 // behind it, and the audio renderer for the sound. A file whose video cannot reach the grabber
 // and its renderer does not run; one whose sound cannot be rendered plays silent. Frames go to
 // the process's play callback through the embedded grabber callback; an event thread notices
 // the end of the file and reports it once.
+//
+// Under Wine every filter graph leaves an event open at its last release, every search of the
+// filter mapper (the graph's connection searches it for the decoders a file needs) leaves 37
+// registry keys open, and every graph that ran with an audio renderer leaves a thread: 38 handles
+// and, with sound, a thread each time a clip was opened. So one graph and one audio renderer are
+// kept from the first open to the teardown, the graph emptied at each open, and the filters the
+// connections put on the way from the source to the grabber and to the audio renderer are
+// remembered by the file's extension: the next open of such a file adds them to the graph first,
+// where the connections take them without a search.
 //
 // Threads: every operation on the player's own thread (the player's calls wait for the graph,
 // which the window's thread must not); GetConnectedVideoInfo, MediaTime and NoteFrameShown also
@@ -64,7 +76,7 @@ public:
     // The grabber's connected subtype, and the width and height of its VIDEOINFOHEADER (the
     // height keeps its sign); S_OK with nothing written when there is no grabber.
     HRESULT GetConnectedVideoInfo(GUID* subtype, int* width, int* height);
-    // Stops, removes and releases every filter; the result of the last removal.
+    // Stops, removes and releases every filter and the graph; the result of the last removal.
     HRESULT Teardown();
     // The position in the file, in seconds, of a frame of the given sample time: after a seek
     // the graph's sample times count from the new position.
@@ -77,7 +89,17 @@ public:
 private:
     friend class PlaybackGraphProbe;
 
+    // Stops the graph, ends the event thread, drops the graph's queued events and removes and
+    // releases every filter; the graph and the audio renderer stay. The result of the last
+    // removal.
+    HRESULT Empty();
     HRESULT CreateFilters();
+    // Adds to the graph a filter of each class remembered for files of the extension; those added.
+    std::vector<ComPtr<IBaseFilter>> AddRememberedFilters(const std::wstring& extension);
+    // Once the file's chains are connected: takes the added filters no connection used out of the
+    // graph and remembers for the extension the classes of the filters on the ways to the grabber
+    // and to the audio renderer, besides those remembered before.
+    void RememberFilters(const std::wstring& extension, const std::vector<ComPtr<IBaseFilter>>& added);
     void AddFilters(bool avi);
     HRESULT AddSource(const wchar_t* path, bool avi);
     HRESULT ConnectFilters(IBaseFilter* from, IBaseFilter* to);
@@ -97,12 +119,16 @@ private:
     static DWORD WINAPI EventThread(void* self);
     void RunEventLoop();
 
+    // Per extension (lower case, with its dot), the class ids of the filters the connections put
+    // between the source and the grabber or the audio renderer, upstream first.
+    std::vector<std::pair<std::wstring, std::vector<CLSID>>> m_rememberedFilters;
     ComPtr<IGraphBuilder> m_graph;
     ComPtr<IMediaControl> m_control;
     ComPtr<IMediaSeeking> m_seeking;
     ComPtr<IMediaEvent> m_events;
     ComPtr<IBaseFilter> m_nullRenderer;
     ComPtr<IBasicAudio> m_basicAudio;
+    // Kept from the first open to the teardown; in the graph only while its pin is connected.
     ComPtr<IBaseFilter> m_audioRenderer;
     ComPtr<IBaseFilter> m_aviSplitter;
     ComPtr<IBaseFilter> m_grabberFilter;

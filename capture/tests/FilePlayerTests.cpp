@@ -35,6 +35,7 @@
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "common/SettingsStore.h"
 #include "jpeg/tests/JpegTestSupport.h"
+#include "testing/ProcessCounts.h"
 #include "testing/SettingsKeySnapshot.h"
 #include "testing/TemporaryFolder.h"
 
@@ -862,17 +863,13 @@ TEST_F(FilePlayerTest, RoundsOfOpeningSeekingAndStoppingEndEveryThread)
     EXPECT_EQ(PlaybackGraphProbe::EventThreadsStarted(graph), PlaybackGraphProbe::EventThreadsEnded(graph));
 }
 
-// What Wine itself leaves of every graph of the player's filters for these clips, each filter let
-// go to its last reference (measured with graphs built, run, stopped and let go whole, apart from
-// the player): 37 to 38 handles, and one thread of every graph that ran with an audio renderer.
-// Measured in this process its graphs' runs were seen to hang after other graphs had played here.
-constexpr int kWinesHandlesOfAGraph = 38;
-constexpr int kWinesThreadsOfAGraphWithSound = 1;
-
-// Forty opens of a clip, with its sound and without, each played until it runs: once the next has
-// taken its place nothing of it stays but what Wine itself leaves of every graph. A clip without
-// sound plays without the audio renderer, which would leave Wine's thread too.
-TEST_F(FilePlayerTest, FortyOpensLeaveNothingBehindButWhatWineLeavesOfEveryGraph)
+// Forty opens of clips, a .wmv with its sound and without and an .mpg (whose graph needs a
+// splitter and decoders), each played until it runs, then six played to their end and stopped, as
+// the pane stops its player: once the next has taken its place nothing of a clip stays. Under
+// Wine each open left an event of its graph, 37 registry keys of the filter mapper's search for
+// its decoders and, with sound, a thread, until the player kept its graph, its audio renderer and
+// the classes of the filters its connections found.
+TEST_F(FilePlayerTest, OpensPlaysToTheEndAndStopsLeaveNothingBehind)
 {
     Create();
     const auto openAndRun = [&](const wchar_t* name) {
@@ -880,24 +877,34 @@ TEST_F(FilePlayerTest, FortyOpensLeaveNothingBehindButWhatWineLeavesOfEveryGraph
         m_player->OpenMedia(Clip(name).wstring());
         return Settled() && WaitFor(NotifyPlaying, 30000);
     };
-    for (const wchar_t* name : {L"clip.wmv", L"clip-silent.wmv", L"clip.wmv", L"clip-silent.wmv"}) {
-        ASSERT_TRUE(openAndRun(name)) << path(name).string() << " does not play";
+    const wchar_t* const clips[] = {L"clip.wmv", L"clip-silent.wmv", L"clip.mpg"};
+    for (int open = 0; open < 6; ++open) {
+        ASSERT_TRUE(openAndRun(clips[open % 3])) << path(clips[open % 3]).string() << " does not play";
     }
     Testing::PumpMessagesFor(3000);
-    const Capture::ProcessCounts before = Capture::CountProcessHandlesAndThreads();
+    const Testing::ProcessCounts before = Testing::CountProcessHandlesAndThreads();
     for (int open = 0; open < 40; ++open) {
-        const wchar_t* name = open % 2 == 0 ? L"clip.wmv" : L"clip-silent.wmv";
-        ASSERT_TRUE(openAndRun(name)) << "open " << open << " of " << path(name).string();
+        ASSERT_TRUE(openAndRun(clips[open % 3])) << "open " << open << " of " << path(clips[open % 3]).string();
     }
     Testing::PumpMessagesFor(3000);
-    const Capture::ProcessCounts after = Capture::CountProcessHandlesAndThreads();
-    const int winesHandles = 40 * kWinesHandlesOfAGraph;
-    const int winesThreads = 20 * kWinesThreadsOfAGraphWithSound;
+    const Testing::ProcessCounts after = Testing::CountProcessHandlesAndThreads();
     std::cout << "[figures] 40 opens: handles " << before.handles << " -> " << after.handles << ", threads "
-              << before.threads << " -> " << after.threads << "; Wine's share " << winesHandles << " handles, "
-              << winesThreads << " threads" << std::endl;
-    EXPECT_LE(after.handles - before.handles, winesHandles + 20) << "handles left by 40 opens";
-    EXPECT_LE(after.threads - before.threads, winesThreads + 2) << "threads left by 40 opens";
+              << before.threads << " -> " << after.threads << std::endl;
+    EXPECT_LE(after.handles - before.handles, 20) << "handles left by 40 opens";
+    EXPECT_LE(after.threads - before.threads, 2) << "threads left by 40 opens";
+
+    for (int open = 0; open < 6; ++open) {
+        ASSERT_TRUE(openAndRun(clips[open % 3])) << "open " << open << " of " << path(clips[open % 3]).string();
+        ASSERT_TRUE(WaitFor(NotifyEndOfStream, 60000)) << "open " << open << " does not end";
+        m_player->Stop();
+        ASSERT_TRUE(Settled());
+    }
+    Testing::PumpMessagesFor(3000);
+    const Testing::ProcessCounts ended = Testing::CountProcessHandlesAndThreads();
+    std::cout << "[figures] 6 plays to the end and stops: handles " << after.handles << " -> " << ended.handles
+              << ", threads " << after.threads << " -> " << ended.threads << std::endl;
+    EXPECT_LE(ended.handles - after.handles, 10) << "handles left by 6 plays to the end and stops";
+    EXPECT_LE(ended.threads - after.threads, 1) << "threads left by 6 plays to the end and stops";
 }
 
 // Six quick moves of the slider while a clip plays, the last to its start's second, show the last

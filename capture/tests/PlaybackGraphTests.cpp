@@ -183,6 +183,8 @@ TEST_F(PlaybackGraphTest, WithoutItsSoundAClipPlaysSilentAndWithoutItsVideoChain
     for (const auto& missing : cases) {
         SCOPED_TRACE(missing.name);
         m_player.Forget();
+        // The graph keeps its audio renderer from open to open: each case's filters are made anew.
+        ProcessPlaybackGraph().Teardown();
         const ClassStandIn standIn(missing.classId, missing.make);
         ASSERT_EQ(S_OK, standIn.Registered());
         PlaybackGraph& graph = ProcessPlaybackGraph();

@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <dshow.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -202,33 +201,6 @@ inline int NumberOfFrame(const std::uint32_t* pixels, int width, int height)
         }
     }
     return number;
-}
-
-// The process's handles and threads: Wine counts no handles for GetProcessHandleCount, so every
-// handle value is tried.
-struct ProcessCounts {
-    int handles = 0;
-    int threads = 0;
-};
-
-inline ProcessCounts CountProcessHandlesAndThreads()
-{
-    ProcessCounts counts;
-    for (ULONG_PTR value = 4; value < 0x20000; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
-            ++counts.handles;
-        }
-    }
-    const KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
-            ++counts.threads;
-        }
-    }
-    return counts;
 }
 
 // Lets the process's graph go at the end of a test: stopped, torn down, no player held.
