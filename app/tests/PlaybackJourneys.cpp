@@ -438,7 +438,15 @@ TEST(PlaybackJourney, AFileThatCannotBePlayedTakesTheFileBeforeAwayBeforeItsOpen
     // The video plays: its picture and its controls show.
     const PlayingClip playing = PlayTheClip(journey);
     ASSERT_EQ("", playing.wrong);
-    const Screenshot playingBar = Screenshot::OfClientArea(playing.bottomBar);
+    // The controls come with the file's length, which the player tells once the file is open:
+    // a moment after its first frame shows.
+    Screenshot playingBar;
+    Journey::WaitUntil(
+        [&] {
+            playingBar = Screenshot::OfClientArea(playing.bottomBar);
+            return FileControlsDrawn(playingBar, playing.bottomBar, playing.openFile) > 200;
+        },
+        20000);
     journey.Keep(playingBar, L"playing-bar");
     ASSERT_GT(FileControlsDrawn(playingBar, playing.bottomBar, playing.openFile), 200)
         << "the file's controls do not show";
