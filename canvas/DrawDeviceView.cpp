@@ -265,8 +265,13 @@ void CALLBACK DrawDevice::PointerTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
         return;
     }
     const CanvasLock lock(*canvas, CanvasLock::Mode::Try);
-    if (lock.Held() || canvas->m_pendingPointer.empty()) {
+    if (canvas->m_pendingPointer.empty()) {
         canvas->StopTimer(&canvas->m_pointerTimer);
+        return;
+    }
+    // Held, and input still waits: behind a snapshot the worker has yet to compose, which asks
+    // for its own turn, or come while the rest was handed over. A later tick takes it.
+    if (lock.Held()) {
         return;
     }
     // Asked again at every tick: an ask lasts a short while, and the presenter, drawing frame

@@ -175,8 +175,9 @@ public:
     static void PresenterStep(DrawDevice& canvas) { canvas.PresentNext(); }
 
     static const TipInfo& LastTip(const DrawDevice& canvas) { return canvas.m_tip; }
-    // Returns once the snapshots asked for are taken and written, or failed.
-    static void WaitForSnapshots(DrawDevice& canvas) { canvas.m_snapshots.WaitUntilDone(); }
+    // Returns once the snapshots asked for are taken and written, or failed: those still waiting
+    // in the pointer's queue too, on the window's thread.
+    static void WaitForSnapshots(DrawDevice& canvas) { canvas.WriteWaitingSnapshots(); }
     static bool FlashVisible(const DrawDevice& canvas) { return canvas.m_flashVisible; }
     // The surfaces the canvas keeps for its snapshots, besides the one they are composed on.
     static std::vector<const void*> SnapshotSurfaces(const DrawDevice& canvas)
