@@ -101,7 +101,9 @@ namespace Quillmark {
 // the canvas, the widgets and the bars: framework/DrawingTurn.h), and no step of the presenter is
 // longer than a paint: the picture of a page's finished shapes, when a change (an undo past the
 // pictures the layer keeps) has it drawn anew, is drawn a few shapes a step, the canvas let go
-// between steps, and the window shows its layer as it was until it is done (LiveShapeLayer).
+// between steps, and the window shows its layer as it was until it is done (LiveShapeLayer); each
+// step waits until the device has drawn it, and the layer rendered from the picture and the
+// window's paint after are steps of their own.
 // A frame costs as little as can be: the delivering thread keeps its copy (snapshots and
 // recordings are made from it) and scales the part the window shows to the pixels it takes
 // there (m_display, outside m_lock); the presenter copies that into one bitmap, made again only
@@ -357,6 +359,9 @@ private:
     HRESULT RequestRedraw(LayerChange change);
     // Draws the window, the annotation layer brought up to date as it changed.
     HRESULT Repaint(LayerChange change);
+    // Brings the annotation layer up to date as it changed, unless it is current; owed tells that
+    // the page's picture lacks more shapes than a paint draws, and the layer was left as it was.
+    HRESULT UpdateAnnotationLayer(LayerChange change, bool* owed);
     LiveShapeLayer::Pen LivePen() const;
     void ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window);
     D2D1_POINT_2F DesktopDpi() const;
@@ -627,6 +632,9 @@ private:
     // The presenter's last step drew shapes of a page's picture that lacked many, and a frame
     // waited meanwhile; the presenter's alone.
     bool m_frameBetweenSteps = false;
+    // The presenter is drawing a page's picture a step at a time, up to its last shape, then the
+    // layer from it, each a step of its own before the window's paint; the presenter's alone.
+    bool m_layerCatchingUp = false;
     // The tools changed what the window shows since the last paint, and how they changed the
     // layer; read without the lock by the tests.
     std::atomic<bool> m_redrawPending{false};

@@ -14,21 +14,6 @@ namespace QuillmarkTest {
 
 namespace {
 
-// The processor time the process has had, its device's threads included, in milliseconds:
-// under Wine, Direct2D's device does the work of a paint on threads of its own.
-double ProcessorMilliseconds()
-{
-    FILETIME created{};
-    FILETIME exited{};
-    FILETIME kernel{};
-    FILETIME user{};
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto milliseconds = [](FILETIME time) {
-        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
-    };
-    return milliseconds(kernel) + milliseconds(user);
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

@@ -60,6 +60,12 @@ public:
     static ID2D1BitmapRenderTarget* BaseSurface(const DrawDevice& canvas) { return canvas.m_liveLayer.m_base.Get(); }
     // How many of the finished shapes the layer's picture of them shows; under the canvas lock.
     static size_t FinishedShapesShown(const DrawDevice& canvas) { return canvas.m_liveLayer.m_finishedShapes.size(); }
+    // Returns once the device has drawn what the canvas asked of it so far.
+    static void WaitUntilDrawn(DrawDevice& canvas)
+    {
+        const DrawDevice::CanvasLock lock(canvas);
+        canvas.m_liveLayer.WaitUntilDrawn(canvas.m_pHwndCRT.Get());
+    }
     static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
     static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_tools.m_strokeWidth; }
     static D2D1_COLOR_F PageColor(const DrawDevice& canvas) { return canvas.m_pageColor; }
@@ -172,7 +178,15 @@ public:
         canvas.m_lastPresent = std::chrono::steady_clock::now();
     }
     // A step of the presenter, taken on the calling thread, as the presenter takes it when woken.
-    static void PresenterStep(DrawDevice& canvas) { canvas.PresentNext(); }
+    static std::chrono::steady_clock::duration PresenterStep(DrawDevice& canvas) { return canvas.PresentNext(); }
+    // The presenter's thread stopped, and the calling thread taking its steps in its place; and the
+    // presenter's own thread again.
+    static void TakeThePresentersPlace(DrawDevice& canvas)
+    {
+        canvas.StopPresenter();
+        canvas.m_presenterThread = GetCurrentThreadId();
+    }
+    static void GiveThePresenterItsPlaceBack(DrawDevice& canvas) { canvas.StartPresenter(); }
 
     static const TipInfo& LastTip(const DrawDevice& canvas) { return canvas.m_tip; }
     // Returns once the snapshots asked for are taken and written, or failed: those still waiting
@@ -256,6 +270,22 @@ namespace QuillmarkTest {
 
 using namespace Quillmark;
 using Probe = Quillmark::DrawDeviceProbe;
+
+// The processor time the process has had, its device's threads included, in milliseconds: under
+// Wine, Direct2D's device does the work of a paint on threads of its own. Unlike the time on the
+// clock, it does not grow while a busy machine keeps the canvas waiting.
+inline double ProcessorMilliseconds()
+{
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto milliseconds = [](FILETIME time) {
+        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
+    };
+    return milliseconds(kernel) + milliseconds(user);
+}
 
 // Sixteen colours far apart, none of them black or the test background.
 inline constexpr uint32_t kPalette[16] = {
