@@ -155,17 +155,13 @@ Quillmark::Testing::Screenshot NewSnapshot(const Journey& journey, const std::ve
     return picture;
 }
 
-} // namespace
-
-// With a person's mouse, on the live picture and on the board: strokes and a rectangle drawn, then
+// With a person's mouse, on the live picture or on the board: strokes and a rectangle drawn, then
 // Erase All, three undos, three redos, the ink's colour changed in the chooser while the rectangle
 // is still selected, or a Cut of a new rectangle, and the snapshot button clicked 0, 30 and 60 ms
 // after the click that did it (after the chooser closed): every saved picture shows the page the
-// user left, the ink taken away gone and the ink brought back or recoloured there. The canvas
-// queues what the window's thread asks of it while its presenter paints, and a snapshot that took
-// the canvas before the queue reached it saved the strokes just taken away. Ten rounds for each
-// gap, five on each canvas; three times as many with QUILLMARK_LONG_SWEEPS set.
-TEST(SnapshotThumbnailJourney, ASnapshotClickedRightAfterAnActionHoldsThePageTheUserLeft)
+// user left, the ink taken away gone and the ink brought back or recoloured there. Five rounds for
+// each gap; three times as many with QUILLMARK_LONG_SWEEPS set.
+void SnapshotsRightAfterActions(bool board)
 {
     const int cycles = std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr ? 3 : 1;
     Journey journey(XServerPointerSetup());
@@ -184,158 +180,171 @@ TEST(SnapshotThumbnailJourney, ASnapshotClickedRightAfterAnActionHoldsThePageThe
     int rounds = 0;
     int wrongRounds = 0;
     std::string wrong;
-    for (const bool board : {false, true}) {
-        const PicturePlace place = board ? journey.ShowBoard() : journey.LivePicture();
-        const Quillmark::Testing::Screenshot bare = journey.TakeSnapshot();
-        ASSERT_FALSE(bare.Empty()) << "no snapshot of the bare canvas";
-        // Found once for the mode: a look-up asks every tooltip of the program. The pointer goes to
-        // each at once, as a quick hand takes it there.
-        const std::vector<std::wstring> tips{L"Snapshot with your drawing", L"Freehand", L"Rectangle", L"Undo",
-                                             L"Redo", L"Erase all/selection", L"Cut Out", L"Ink Color"};
-        std::map<std::wstring, POINT> buttons;
-        for (const auto& [tip, control] : journey.Controls(tips)) {
-            ASSERT_NE(nullptr, control) << "no control with the tooltip of " << std::string(tip.begin(), tip.end());
-            buttons[tip] = Journey::MiddleOf(control);
+    const PicturePlace place = board ? journey.ShowBoard() : journey.LivePicture();
+    const Quillmark::Testing::Screenshot bare = journey.TakeSnapshot();
+    ASSERT_FALSE(bare.Empty()) << "no snapshot of the bare canvas";
+    // Found once for the mode: a look-up asks every tooltip of the program. The pointer goes to
+    // each at once, as a quick hand takes it there.
+    const std::vector<std::wstring> tips{L"Snapshot with your drawing", L"Freehand", L"Rectangle", L"Undo",
+                                         L"Redo", L"Erase all/selection", L"Cut Out", L"Ink Color"};
+    std::map<std::wstring, POINT> buttons;
+    for (const auto& [tip, control] : journey.Controls(tips)) {
+        ASSERT_NE(nullptr, control) << "no control with the tooltip of " << std::string(tip.begin(), tip.end());
+        buttons[tip] = Journey::MiddleOf(control);
+    }
+    const POINT snapshot = buttons.at(L"Snapshot with your drawing");
+    const auto click = [&](const wchar_t* tip) {
+        journey.MoveTo(buttons.at(tip), 1000);
+        journey.ClickAt(buttons.at(tip));
+    };
+    // A click on the tool chosen already would take it away.
+    const auto choose = [&](const wchar_t* tool) {
+        if (chosenTool != tool) {
+            click(tool);
+            chosenTool = tool;
         }
-        const POINT snapshot = buttons.at(L"Snapshot with your drawing");
-        const auto click = [&](const wchar_t* tip) {
-            journey.MoveTo(buttons.at(tip), 1000);
-            journey.ClickAt(buttons.at(tip));
-        };
-        // A click on the tool chosen already would take it away.
-        const auto choose = [&](const wchar_t* tool) {
-            if (chosenTool != tool) {
-                click(tool);
-                chosenTool = tool;
-            }
-        };
-        // Three strokes above two rectangles' places, left of the live picture's blue bar.
-        const std::vector<std::vector<POINT>> strokes{LineOf(place, 0.08, 0.30, 0.45, 0.30),
-                                                      LineOf(place, 0.08, 0.40, 0.45, 0.40),
-                                                      LineOf(place, 0.08, 0.50, 0.45, 0.50)};
-        const std::vector<POINT> kept = LineOf(place, 0.08, 0.62, 0.22, 0.85);
-        const std::vector<POINT> cut = LineOf(place, 0.30, 0.62, 0.44, 0.85);
-        // A rectangle's left edge, and a line through its fill.
-        const auto edge = [&](const std::vector<POINT>& corners) {
-            const LONG inset = (corners.back().y - corners.front().y) / 6;
-            return std::vector<POINT>{{corners.front().x, corners.front().y + inset},
-                                      {corners.front().x, corners.back().y - inset}};
-        };
-        const auto fill = [&](const std::vector<POINT>& corners) {
-            const LONG middle = (corners.front().y + corners.back().y) / 2;
-            const LONG inset = (corners.back().x - corners.front().x) / 4;
-            return std::vector<POINT>{{corners.front().x + inset, middle}, {corners.back().x - inset, middle}};
-        };
-        const auto drag = [&](const std::vector<POINT>& line) {
-            const POINT from = journey.OnCanvas(InPane(place, line.front()));
-            journey.MoveTo(from, 1000);
-            journey.Drag({from, journey.OnCanvas(InPane(place, line.back()))});
-        };
-        uint32_t strokesInk = ink;
-        for (int cycle = 0; cycle < cycles; ++cycle) {
-            for (const DWORD gap : gaps) {
-                for (const auto& step : acts) {
-                    const std::vector<std::filesystem::path> before = journey.SavedFiles(L".jpg");
-                    const auto tapThenSnapshot = [&](const wchar_t* tip) {
-                        journey.MoveTo(buttons.at(tip), 1000);
-                        journey.TapThenDrag(buttons.at(tip), gap, {snapshot}, 40);
+    };
+    // Three strokes above two rectangles' places, left of the live picture's blue bar.
+    const std::vector<std::vector<POINT>> strokes{LineOf(place, 0.08, 0.30, 0.36, 0.30),
+                                                  LineOf(place, 0.08, 0.40, 0.36, 0.40),
+                                                  LineOf(place, 0.08, 0.50, 0.36, 0.50)};
+    const std::vector<POINT> kept = LineOf(place, 0.08, 0.62, 0.22, 0.85);
+    const std::vector<POINT> cut = LineOf(place, 0.30, 0.62, 0.44, 0.85);
+    // A rectangle's left edge, and a line through its fill.
+    const auto edge = [&](const std::vector<POINT>& corners) {
+        const LONG inset = (corners.back().y - corners.front().y) / 6;
+        return std::vector<POINT>{{corners.front().x, corners.front().y + inset},
+                                  {corners.front().x, corners.back().y - inset}};
+    };
+    const auto fill = [&](const std::vector<POINT>& corners) {
+        const LONG middle = (corners.front().y + corners.back().y) / 2;
+        const LONG inset = (corners.back().x - corners.front().x) / 4;
+        return std::vector<POINT>{{corners.front().x + inset, middle}, {corners.back().x - inset, middle}};
+    };
+    const auto drag = [&](const std::vector<POINT>& line) {
+        const POINT from = journey.OnCanvas(InPane(place, line.front()));
+        journey.MoveTo(from, 1000);
+        journey.Drag({from, journey.OnCanvas(InPane(place, line.back()))});
+    };
+    uint32_t strokesInk = ink;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        for (const DWORD gap : gaps) {
+            for (const auto& step : acts) {
+                const std::vector<std::filesystem::path> before = journey.SavedFiles(L".jpg");
+                const auto tapThenSnapshot = [&](const wchar_t* tip) {
+                    journey.MoveTo(buttons.at(tip), 1000);
+                    journey.TapThenDrag(buttons.at(tip), gap, {snapshot}, 40);
+                };
+                LeftPage page;
+                switch (step.act) {
+                case Act::EraseAll:
+                    choose(L"Freehand");
+                    for (const std::vector<POINT>& line : strokes) {
+                        drag(line);
+                    }
+                    tapThenSnapshot(L"Erase all/selection");
+                    for (const std::vector<POINT>& line : strokes) {
+                        page.Gone("a stroke", line);
+                    }
+                    page.Gone("the kept rectangle", edge(kept));
+                    break;
+                case Act::Undo:
+                    choose(L"Freehand");
+                    for (const std::vector<POINT>& line : strokes) {
+                        drag(line);
+                    }
+                    strokesInk = ink;
+                    click(L"Undo");
+                    click(L"Undo");
+                    tapThenSnapshot(L"Undo");
+                    for (const std::vector<POINT>& line : strokes) {
+                        page.Gone("a stroke", line);
+                    }
+                    break;
+                case Act::Redo:
+                    click(L"Redo");
+                    click(L"Redo");
+                    tapThenSnapshot(L"Redo");
+                    for (const std::vector<POINT>& line : strokes) {
+                        page.Shown("a stroke", line, strokesInk);
+                    }
+                    break;
+                case Act::Colour: {
+                    choose(L"Rectangle");
+                    drag(kept);
+                    click(L"Ink Color");
+                    const HWND chooser = journey.WaitForWindow(L"#32770");
+                    ASSERT_NE(nullptr, chooser) << "no colour chooser showed";
+                    const uint32_t chosen = ink == kDefaultInk ? kMagentaInk : kDefaultInk;
+                    const HWND red = GetDlgItem(chooser, COLOR_RED);
+                    journey.MoveTo(Journey::MiddleOf(red), 1000);
+                    journey.Retype(red, chosen == kMagentaInk ? L"255" : L"0");
+                    const POINT ok = Journey::MiddleOf(GetDlgItem(chooser, IDOK));
+                    journey.MoveTo(ok, 1000);
+                    journey.ClickAt(ok);
+                    // The colour reaches the canvas as the chooser closes.
+                    ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(chooser); }, 30000))
+                        << "the chooser did not close";
+                    Sleep(gap);
+                    journey.TapAt(snapshot);
+                    page.Shown("the selected rectangle in the colour chosen", edge(kept), chosen);
+                    page.Shown("the selected rectangle's fill", fill(kept), kDefaultFill);
+                    for (const std::vector<POINT>& line : strokes) {
+                        page.Shown("a stroke", line, strokesInk);
+                    }
+                    ink = chosen;
+                    break;
+                }
+                case Act::Cut: {
+                    choose(L"Rectangle");
+                    drag(cut);
+                    // Cut Out is offered once the rectangle shows selected, as a person sees.
+                    const POINT corner = InPane(place, cut.front());
+                    const auto selected = [&](const Quillmark::Testing::Screenshot& shot) {
+                        return CountPixels(shot, RECT{corner.x - 8, corner.y - 8, 17, 17}, IsMark) > 0;
                     };
-                    LeftPage page;
-                    switch (step.act) {
-                    case Act::EraseAll:
-                        choose(L"Freehand");
-                        for (const std::vector<POINT>& line : strokes) {
-                            drag(line);
-                        }
-                        tapThenSnapshot(L"Erase all/selection");
-                        for (const std::vector<POINT>& line : strokes) {
-                            page.Gone("a stroke", line);
-                        }
-                        page.Gone("the kept rectangle", edge(kept));
-                        break;
-                    case Act::Undo:
-                        choose(L"Freehand");
-                        for (const std::vector<POINT>& line : strokes) {
-                            drag(line);
-                        }
-                        strokesInk = ink;
-                        click(L"Undo");
-                        click(L"Undo");
-                        tapThenSnapshot(L"Undo");
-                        for (const std::vector<POINT>& line : strokes) {
-                            page.Gone("a stroke", line);
-                        }
-                        break;
-                    case Act::Redo:
-                        click(L"Redo");
-                        click(L"Redo");
-                        tapThenSnapshot(L"Redo");
-                        for (const std::vector<POINT>& line : strokes) {
-                            page.Shown("a stroke", line, strokesInk);
-                        }
-                        break;
-                    case Act::Colour: {
-                        choose(L"Rectangle");
-                        drag(kept);
-                        click(L"Ink Color");
-                        const HWND chooser = journey.WaitForWindow(L"#32770");
-                        ASSERT_NE(nullptr, chooser) << "no colour chooser showed";
-                        const uint32_t chosen = ink == kDefaultInk ? kMagentaInk : kDefaultInk;
-                        const HWND red = GetDlgItem(chooser, COLOR_RED);
-                        journey.MoveTo(Journey::MiddleOf(red), 1000);
-                        journey.Retype(red, chosen == kMagentaInk ? L"255" : L"0");
-                        const POINT ok = Journey::MiddleOf(GetDlgItem(chooser, IDOK));
-                        journey.MoveTo(ok, 1000);
-                        journey.ClickAt(ok);
-                        // The colour reaches the canvas as the chooser closes.
-                        ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(chooser); }, 30000))
-                            << "the chooser did not close";
-                        Sleep(gap);
-                        journey.TapAt(snapshot);
-                        page.Shown("the selected rectangle in the colour chosen", edge(kept), chosen);
-                        page.Shown("the selected rectangle's fill", fill(kept), kDefaultFill);
-                        for (const std::vector<POINT>& line : strokes) {
-                            page.Shown("a stroke", line, strokesInk);
-                        }
-                        ink = chosen;
-                        break;
-                    }
-                    case Act::Cut: {
-                        choose(L"Rectangle");
-                        drag(cut);
-                        // Cut Out is offered once the rectangle shows selected, as a person sees.
-                        const POINT corner = InPane(place, cut.front());
-                        const auto selected = [&](const Quillmark::Testing::Screenshot& shot) {
-                            return CountPixels(shot, RECT{corner.x - 8, corner.y - 8, 17, 17}, IsMark) > 0;
-                        };
-                        EXPECT_TRUE(selected(journey.CanvasOnceIt(selected))) << "the new rectangle does not show selected";
-                        tapThenSnapshot(L"Cut Out");
-                        page.Gone("the rectangle cut", edge(cut));
-                        page.Gone("the rectangle cut", fill(cut));
-                        page.Shown("the rectangle kept", edge(kept), ink);
-                        break;
-                    }
-                    }
-                    const Quillmark::Testing::Screenshot picture = NewSnapshot(journey, before);
-                    const std::string name = std::string(board ? "board" : "live picture") + ", " + step.name +
-                                             ", the snapshot " + std::to_string(gap) + " ms after";
-                    ++rounds;
-                    const std::string seen = picture.Empty() ? "no snapshot saved" : page.WrongIn(picture, bare);
-                    if (!seen.empty()) {
-                        ++wrongRounds;
-                        wrong += name + ": " + seen + "\n";
-                        journey.Keep(journey.ScreenOf(journey.Main()), L"round-" + std::to_wstring(rounds) + L"-screen");
-                        if (!picture.Empty()) {
-                            journey.Keep(picture, L"round-" + std::to_wstring(rounds));
-                        }
+                    EXPECT_TRUE(selected(journey.CanvasOnceIt(selected))) << "the new rectangle does not show selected";
+                    tapThenSnapshot(L"Cut Out");
+                    page.Gone("the rectangle cut", edge(cut));
+                    page.Gone("the rectangle cut", fill(cut));
+                    page.Shown("the rectangle kept", edge(kept), ink);
+                    break;
+                }
+                }
+                const Quillmark::Testing::Screenshot picture = NewSnapshot(journey, before);
+                const std::string name = std::string(board ? "board" : "live picture") + ", " + step.name +
+                                         ", the snapshot " + std::to_string(gap) + " ms after";
+                ++rounds;
+                const std::string seen = picture.Empty() ? "no snapshot saved" : page.WrongIn(picture, bare);
+                if (!seen.empty()) {
+                    ++wrongRounds;
+                    wrong += name + ": " + seen + "\n";
+                    journey.Keep(journey.ScreenOf(journey.Main()), L"round-" + std::to_wstring(rounds) + L"-screen");
+                    if (!picture.Empty()) {
+                        journey.Keep(picture, L"round-" + std::to_wstring(rounds));
                     }
                 }
             }
         }
     }
-    std::cout << "[figures] snapshots right after an action: " << wrongRounds << " of " << rounds
-              << " rounds saved another page than the one left" << std::endl;
+    std::cout << "[figures] snapshots right after an action on the " << (board ? "board" : "live picture") << ": "
+              << wrongRounds << " of " << rounds << " rounds saved another page than the one left" << std::endl;
     EXPECT_EQ("", wrong) << wrongRounds << " of " << rounds << " rounds";
+}
+
+} // namespace
+
+// The canvas queues what the window's thread asks of it while its presenter paints, and a snapshot
+// that took the canvas before the queue reached it saved the strokes just taken away. One program
+// for each canvas, so that each journey stays well within its time on two busy cores.
+TEST(SnapshotThumbnailJourney, ASnapshotClickedRightAfterAnActionOnTheLivePictureHoldsThePageTheUserLeft)
+{
+    SnapshotsRightAfterActions(false);
+}
+
+TEST(SnapshotThumbnailJourney, ASnapshotClickedRightAfterAnActionOnTheBoardHoldsThePageTheUserLeft)
+{
+    SnapshotsRightAfterActions(true);
 }
 
 TEST(SnapshotThumbnailJourney, TheSnapshotsCopyShowsInTheCornerAndFadesAway)
