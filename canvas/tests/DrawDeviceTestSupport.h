@@ -345,7 +345,7 @@ inline void PutTextOnClipboard(HWND owner, const std::wstring& text)
 }
 
 // A NotifyCommand that reached the canvas window, with the tip's text when it carried one.
-// The tip's text, the time text of NotifyRecordingTime, or the file's path of a picture that
+// The tip's text, the text of a time, a length or a height, or the file's path of a picture that
 // failed once it reached the canvas, as it was when handled.
 struct Notification {
     NotifyCode code;
@@ -369,13 +369,15 @@ public:
     // streaming thread show only so. Null stops it, before the canvas goes.
     void PaintThrough(DrawDevice* canvas) { m_canvas = canvas; }
 
-    // Handles everything the canvas posted so far. A pump for a while alone may end, on a
-    // busy machine, before the queue was read; the posted commands are then taken one by one.
+    // Handles everything the canvas posted so far, to this window or on its way to it (the
+    // player's notifications come through a window of their own). A pump for a while alone may
+    // end, on a busy machine, before the queue was read; the posted messages are then taken one
+    // by one.
     void TakePosted()
     {
         Testing::PumpMessagesFor(50);
         MSG message{};
-        while (PeekMessageW(&message, Handle(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | (QS_POSTMESSAGE << 16))) {
             DispatchMessageW(&message);
         }
     }
@@ -410,14 +412,18 @@ private:
             if (code == NotifyTip && lParam != 0) {
                 tip = reinterpret_cast<const TipInfo*>(lParam)->m_text;
             }
-            // The time's text is one buffer the sender writes again each second.
-            if (code == NotifyRecordingTime && lParam != 0) {
+            // A text is the sender's for as long as the message is handled: a buffer it writes
+            // again, or one it lets go.
+            if ((code == NotifyRecordingTime || code == NotifyPlaybackTime || code == NotifyDuration ||
+                 code == NotifyVideoHeight) &&
+                lParam != 0) {
                 tip = reinterpret_cast<const wchar_t*>(lParam);
             }
-            if (code == NotifyPictureNotShown || code == NotifyImportNotPlaced || code == NotifyExportNotSaved) {
-                if (const auto path = WindowApiHelpers::TakePostedPayload<std::wstring>(lParam)) {
-                    tip = *path;
-                }
+            // A path posted with the message, or sent with it (the player's).
+            if ((code == NotifyPictureNotShown || code == NotifyImportNotPlaced || code == NotifyExportNotSaved) &&
+                lParam != 0) {
+                const auto path = WindowApiHelpers::TakePostedPayload<std::wstring>(lParam);
+                tip = path ? *path : *reinterpret_cast<const std::wstring*>(lParam);
             }
             self->m_notifications.push_back(Notification{code, lParam, tip});
             return 0;
