@@ -12,6 +12,7 @@
 #include "CanvasTestSupport.h"
 #include "canvas/TextEditor.h"
 #include "canvas/TextRenderTarget.h"
+#include "testing/MessagePump.h"
 
 namespace QuillmarkTest {
 
@@ -365,6 +366,43 @@ TEST_F(TextEditorTest, CutKeepsTheTextWhenTheClipboardCannotTakeIt)
 
     EXPECT_EQ(L"hello", Text());
     EXPECT_EQ(5u, m_editor->GetSelectionRange().length);
+}
+
+// Another program may hold the clipboard open a moment, as one that reads it does, just when
+// Ctrl+C comes: the key returns at once, and the word reaches the clipboard once it is let go.
+// The newest copy is the one the clipboard keeps.
+TEST_F(TextEditorTest, CopyWhileAnotherProgramHoldsTheClipboardOpenReachesItOnceLetGo)
+{
+    WriteClipboard(nullptr, L"before");
+    Type(L"word");
+    Press(VK_HOME, None);
+    Press(VK_RIGHT, Shift);
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        const BOOL open = OpenClipboard(nullptr);
+        SetEvent(opened);
+        WaitForSingleObject(release, 10000);
+        if (open) {
+            CloseClipboard();
+        }
+    });
+    WaitForSingleObject(opened, 10000);
+    Press('C', Control);
+    Press(VK_END, Shift);
+    Press('C', Control);
+    // Held a while longer, as a busy machine leaves a reader holding it.
+    Testing::PumpMessagesFor(100);
+    SetEvent(release);
+    holder.join();
+    CloseHandle(opened);
+    CloseHandle(release);
+
+    std::wstring text;
+    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return ReadClipboard(&text) && text == L"word"; }, 10000))
+        << "the clipboard holds \"" << std::string(text.begin(), text.end()) << "\"";
+    EXPECT_EQ(m_window->Handle(), GetClipboardOwner());
+    EXPECT_EQ(L"word", Text());
 }
 
 TEST_F(TextEditorTest, PointOnTheBorderIsOutsideTheBox)
