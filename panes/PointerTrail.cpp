@@ -189,6 +189,14 @@ void PointerTrail::Take(const Entry& entry, DWORD until, Way* way)
     }
 }
 
+bool PointerTrail::BeyondAHand(const Entry& entry, const Entry& from)
+{
+    const long long reach = kFarApart * std::max(std::llabs(Since(entry.time, from.time)), kSameMoment) / kSameMoment;
+    const long long dx = entry.position.x - from.position.x;
+    const long long dy = entry.position.y - from.position.y;
+    return dx * dx + dy * dy >= reach * reach;
+}
+
 PointerTrail::Copy PointerTrail::Copied(const Entry& entry, const Entry* before, const Entry* after, DWORD now)
 {
     // A copy is known by its clock when Wine's clocks lie apart. Otherwise by its original: copies
@@ -319,14 +327,27 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
     if (!fromTheMove && Follows(time, now) && Since(until, time) > 0) {
         until = time;
     }
+    // Without copies the pointer's own entries came before the move, on the move's clock; one
+    // timed after it is on a clock of its own. Strokes through the X server under Wine hold such
+    // entries where a window let go of the pointer's capture, seconds off the moves' times.
+    if (!m_heldTwice && fromTheMove) {
+        until = time;
+    }
     std::vector<Entry> read = entries;
     const auto anchor = Anchor(entries);
     if (anchor != entries.end()) {
         for (auto next = anchor + 1; next != entries.end(); ++next) {
             const Entry* after = next + 1 == entries.end() ? nullptr : &*(next + 1);
             const Copy copy = m_heldTwice ? Copied(*next, &*(next - 1), after, now) : Copy::None;
+            const Entry entry{next->position, OnPressClock(next->time, now)};
+            // An entry that may be a copy and lies further from the last one taken than a hand
+            // moves in the time between them is one: the stroke does not jump back to where its
+            // original was.
+            if (copy == Copy::Maybe && BeyondAHand(entry, m_taken)) {
+                continue;
+            }
             if (copy == Copy::None || copy == Copy::Maybe) {
-                Take(Entry{next->position, OnPressClock(next->time, now)}, until, &way);
+                Take(entry, until, &way);
             }
         }
     } else if (!m_heldTwice) {
@@ -375,12 +396,9 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
                 Take(entry, until, &way);
             }
         }
-        // Nothing placed after the last position taken, the move a copy on a clock not known:
-        // rather than guess, the stroke goes straight to the move.
-        if (way.passed.empty() && !SamePosition(screen, m_taken.position)) {
-            way.passed.push_back(screen);
-            m_taken.position = screen;
-        }
+        // Nothing placed after the last position taken leaves the stroke where it is: the move is
+        // then a copy on a clock not known, which can be of a position passed before the last one
+        // taken, as copies come some reads of the history late.
     }
     m_anchorRun = std::move(read);
     m_anchorHeld = held;
