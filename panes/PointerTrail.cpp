@@ -133,9 +133,24 @@ void PointerTrail::Start(POINT screen, DWORD time)
     // position: the newest entry there not newer than the press. An earlier visit is no part of
     // the stroke, nor is what came between; and the stroke's own entries come after the press.
     const std::vector<Entry> entries = Read(screen, 0);
-    const auto arrival = std::find_if(entries.rbegin(), entries.rend(), [&](const Entry& entry) {
+    const auto there = [&](const Entry& entry) {
         return SamePosition(entry.position, screen) && Since(entry.time, time) <= 0;
-    });
+    };
+    // A press taken late can find a copy of its position that came after the stroke's first
+    // positions: the entries before it on the press's clock came well after it. The pointer
+    // arrived where the original is.
+    const auto cameLate = [&](std::vector<Entry>::const_reverse_iterator entry) {
+        return m_heldTwice && std::any_of(entry + 1, entries.rend(), [&](const Entry& before) {
+                   return Since(before.time, entry->time) > kCopyJitter && Since(before.time, time) <= kClockTolerance;
+               });
+    };
+    auto arrival = entries.rbegin();
+    while (arrival != entries.rend() && (!there(*arrival) || cameLate(arrival))) {
+        ++arrival;
+    }
+    if (arrival == entries.rend()) {
+        arrival = std::find_if(entries.rbegin(), entries.rend(), there);
+    }
     m_anchorHeld = arrival != entries.rend();
     m_anchorRun.assign(entries.begin(), arrival.base());
     m_taken = Entry{screen, time};

@@ -182,6 +182,11 @@ TEST(PointerTrailTest, GivesEachPositionOnceOfAHistoryThatHoldsEveryPositionTwic
          {P, A, B, C, D, E, copy(P, 100), copy(A, 100), copy(B, 100), copy(C, 100)},
          copy(C, 100)},
         {"the press's copy after the first moves", {P, A, B, copy(P, 70), C, copy(A, 70), D, E, copy(B, 70)}, E},
+        // Read by a thread taken up until then: the press taken late finds it the newest entry of
+        // its position.
+        {"the press's copy nine milliseconds behind its original, after the first moves",
+         {P, A, B, C, At(P.x, P.y, P.time - 9), D, E},
+         E},
         {"copies of the way to the press after it",
          {G1, G2, P, copy(G1, 60), A, copy(G2, 60), B, copy(P, 60), C, copy(A, 60), D, E},
          E},
