@@ -38,7 +38,9 @@ namespace Quillmark {
 // originals (Copied): they come in the order of their originals, soon after them or in blocks
 // read at once. So does a hand that passes its places again a millisecond apart or within one
 // tick of the clock, so copies are told only where there are any: under Wine, in a stroke whose
-// press was injected. An entry that may be a copy (Copy::Maybe) and lies further from the last
+// press was injected. A press taken late can find a copy of its position that came after the
+// stroke's first positions, the entries before it timed well after it: the stroke starts where
+// the original is. An entry that may be a copy (Copy::Maybe) and lies further from the last
 // one taken than a hand moves in the time between them is taken for one: a block of copies read
 // at once comes right after the originals of newer positions. A person's mouse gives each
 // position once, on Windows and through the X server under Wine (which tells its input as the
