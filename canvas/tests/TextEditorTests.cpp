@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -55,6 +56,28 @@ void WriteClipboard(HWND owner, const wchar_t* text)
         EXPECT_NE(nullptr, SetClipboardData(CF_UNICODETEXT, block));
     }
     CloseClipboard();
+}
+
+// Acts while another thread holds the clipboard open, so that nothing can be put on it, and then
+// lets go.
+void WhileAnotherThreadHoldsTheClipboardOpen(const std::function<void()>& act)
+{
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        const BOOL open = OpenClipboard(nullptr);
+        SetEvent(opened);
+        WaitForSingleObject(release, 10000);
+        if (open) {
+            CloseClipboard();
+        }
+    });
+    WaitForSingleObject(opened, 10000);
+    act();
+    SetEvent(release);
+    holder.join();
+    CloseHandle(opened);
+    CloseHandle(release);
 }
 
 class TextEditorTest : public ComFixture {
@@ -345,24 +368,10 @@ TEST_F(TextEditorTest, CutKeepsTheTextWhenTheClipboardCannotTakeIt)
     Press(VK_END, Shift);
     Press(VK_HOME, Shift);
 
-    // Another thread holds the clipboard open, so nothing can be put on it.
-    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([&] {
-        const BOOL open = OpenClipboard(nullptr);
-        SetEvent(opened);
-        WaitForSingleObject(release, 10000);
-        if (open) {
-            CloseClipboard();
-        }
+    WhileAnotherThreadHoldsTheClipboardOpen([&] {
+        Press('X', Control);
+        m_editor->OnEditCommand(TextEditCut);
     });
-    WaitForSingleObject(opened, 10000);
-    Press('X', Control);
-    m_editor->OnEditCommand(TextEditCut);
-    SetEvent(release);
-    holder.join();
-    CloseHandle(opened);
-    CloseHandle(release);
 
     EXPECT_EQ(L"hello", Text());
     EXPECT_EQ(5u, m_editor->GetSelectionRange().length);
@@ -377,26 +386,13 @@ TEST_F(TextEditorTest, CopyWhileAnotherProgramHoldsTheClipboardOpenReachesItOnce
     Type(L"word");
     Press(VK_HOME, None);
     Press(VK_RIGHT, Shift);
-    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([&] {
-        const BOOL open = OpenClipboard(nullptr);
-        SetEvent(opened);
-        WaitForSingleObject(release, 10000);
-        if (open) {
-            CloseClipboard();
-        }
+    WhileAnotherThreadHoldsTheClipboardOpen([&] {
+        Press('C', Control);
+        Press(VK_END, Shift);
+        Press('C', Control);
+        // Held a while longer, as a busy machine leaves a reader holding it.
+        Testing::PumpMessagesFor(100);
     });
-    WaitForSingleObject(opened, 10000);
-    Press('C', Control);
-    Press(VK_END, Shift);
-    Press('C', Control);
-    // Held a while longer, as a busy machine leaves a reader holding it.
-    Testing::PumpMessagesFor(100);
-    SetEvent(release);
-    holder.join();
-    CloseHandle(opened);
-    CloseHandle(release);
 
     std::wstring text;
     EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return ReadClipboard(&text) && text == L"word"; }, 10000))
