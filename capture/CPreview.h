@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -280,11 +282,18 @@ protected:
     DWORD ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
                             const ReaderRequests::Moves& taken, LONGLONG* due);
     DWORD ReaderVideoFrame(LONGLONG time, IMFSample* sample, unsigned seeksLooked);
-    void WaitUntilDue(LONGLONG due);
+    // Waits until the frame of the time is due and no earlier frame waits for its own; frames
+    // waiting for their time are counted under m_framesWaitingLock.
+    void WaitUntilDue(LONGLONG due, LONGLONG time);
+    bool EarlierFrameWaits(LONGLONG time);
     HRESULT ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample);
     // The end of a file's sound stream, taken being the reader's moves when its callback began;
     // under the object lock. Whether reading goes on.
     bool EndFileSound(const ReaderRequests::Moves& taken);
+    // Whether the end of the picture's stream, taken being the reader's moves when its callback
+    // began, comes after a move that the reader made from its end (no sample came since an end
+    // under earlier moves); under the object lock.
+    bool EndedBeforeTheMove(const ReaderRequests::Moves& taken);
     HRESULT PlayFileSound(IMFSample* sample);
     HRESULT ConvertFrame(IMFSample* input, IMFSample** output);
     // The reader camera's open, closing first; with checkSupported the device's link is first
@@ -404,6 +413,12 @@ protected:
     // The place's frame of the last move was shown while reading was paused; a resume clears it
     // (on the window's thread).
     std::atomic<bool> m_placeShownPaused{false};
+    // The moves made when the picture's stream last ended, while no sample has come since: Wine's
+    // reader, moved from its end, answers the reads after the move with that end again until its
+    // source has told it that its streams moved. Under the object lock. The moves made again for
+    // such ends since the last sample.
+    std::optional<unsigned> m_pictureEndedUnder;
+    std::atomic<int> m_endMovesAgain{0};
     LONGLONG m_duration = 0;
     UINT32 m_readerFrameWidth = 0;
     UINT32 m_readerFrameHeight = 0;
@@ -425,6 +440,12 @@ protected:
     ReaderRequests m_soundReads;
     // Set by a close (manual reset): a frame waiting for its time stops waiting.
     KernelHandle m_pacingEnd;
+    // The times of the file's frames waiting for their time, each on one of the reader's threads:
+    // a frame is shown only once the earlier ones have been, since on a busy machine a thread
+    // whose frame is due may wait for a processor while the next frame's thread is woken first.
+    // Taken inside the object lock or alone, and nothing is taken inside it.
+    CriticalSection m_framesWaitingLock;
+    std::multiset<LONGLONG> m_framesWaiting;
     // The asks of seeks and resumes, a ring that the window's thread puts into and the asking
     // thread takes from. Neither waits for the other's lock: the window's thread returns at once
     // even when the reader's threads, or the lock of the requests they hold, wait long for a
@@ -438,8 +459,8 @@ protected:
     std::atomic<unsigned> m_seekMovesPut{0};
     // Held while a move is put, and by a frame's or an end's post from its last look at the
     // seeks put: nothing from before a press is posted after the press returns. Held for a post
-    // only, so the window's thread waits no longer; taken inside the object lock, and nothing is
-    // taken inside it.
+    // only, so the window's thread waits no longer; taken inside the object lock (a frame's) or
+    // alone (an end's), and nothing is taken inside it.
     CriticalSection m_seekGate;
     std::atomic<unsigned> m_seekMovesAsked{0};
     KernelHandle m_readerAskThread;

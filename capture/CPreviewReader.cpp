@@ -165,6 +165,8 @@ void CPreview::BeginReading()
     m_frameShown = false;
     m_placeShownPaused = false;
     m_soundEnded = false;
+    m_pictureEndedUnder.reset();
+    m_endMovesAgain = 0;
 }
 
 HRESULT CPreview::SelectVideoType(IMFMediaType* nativeType)

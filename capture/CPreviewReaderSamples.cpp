@@ -31,6 +31,11 @@ constexpr LONGLONG kRacingFramesReach = 10000000;
 // How far past a move's place its first frame may be, when the video type tells no frame rate: a
 // frame of a clip of 2 frames a second.
 constexpr LONGLONG kPlaceReach = 5000000;
+// How often a move is made again for ends that answer the reads after it before any sample of
+// its place has come.
+constexpr int kEndMovesAgain = 3;
+// How many frames' time a frame waits for the frames between it and the last one shown.
+constexpr LONGLONG kFramesBetweenWait = 4;
 
 LONGLONG Counter()
 {
@@ -88,13 +93,22 @@ HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamInd
 HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Moves& taken)
 {
     bool sound = false;
+    bool endedBefore = false;
     DWORD readOn = kNoRead;
+    // Taken here, as a close may be letting go of it on another thread: the rewind below is asked
+    // with the object lock free, and its flush's answer, which sets the reader's position, may
+    // run on another of the reader's threads at once.
+    ComPtr<IMFPresentationClock> clock;
     {
         CriticalSectionLock hold(m_objectLock);
         sound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
         if (sound && EndFileSound(taken)) {
             readOn = NextReadStream();
         }
+        if (!sound) {
+            endedBefore = EndedBeforeTheMove(taken);
+        }
+        clock = m_pClock;
     }
     if (sound) {
         return ReadStream(readOn);
@@ -125,13 +139,23 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Mov
     if (m_readerReads.TakeLateAnswer(taken)) {
         return ReadStream(streamIndex);
     }
+    // Moved from its end, Wine's reader may answer the first reads after the move with its
+    // stream's end again, from before the move, until its source has told it that its streams
+    // moved (a seek back to 0.3 of a clip, made 2 ms after the clip's end, was answered so 4 ms
+    // after the move and undone). The move is made again, a few times at most: an end that
+    // still comes then is the clip's, at the place the move went to.
+    if (endedBefore) {
+        ++m_endMovesAgain;
+        if (!m_readerReads.MoveUnlessMoving(taken.position, taken)) {
+            return S_OK;
+        }
+        return ReadStream(streamIndex);
+    }
     // The rewind is not waited for: its flush's answer runs on another of the reader's threads.
     // It is asked only while no move was asked or made since the end was handed out.
     if (!m_readerReads.MoveUnlessMoving(0, taken)) {
         return S_OK;
     }
-    // Under the object lock: a close may be letting go of the clock on another thread.
-    CriticalSectionLock hold(m_objectLock);
     {
         // A press put since the look above: the end is from before it, and the press's move
         // follows the rewind.
@@ -143,10 +167,23 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Mov
         PauseReading();
         Notify(NotifyEndOfStream, 0);
     }
-    if (m_pClock) {
-        m_pClock->Start(0);
+    if (clock) {
+        clock->Start(0);
     }
     return S_OK;
+}
+
+bool CPreview::EndedBeforeTheMove(const ReaderRequests::Moves& taken)
+{
+    if (m_pictureEndedUnder && *m_pictureEndedUnder < taken.made && m_endMovesAgain < kEndMovesAgain) {
+        return true;
+    }
+    // The reader's end at the place of the moves taken; one from before them tells nothing more.
+    if (!m_pictureEndedUnder || *m_pictureEndedUnder < taken.made) {
+        m_pictureEndedUnder = taken.made;
+        m_endMovesAgain = 0;
+    }
+    return false;
 }
 
 HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
@@ -163,11 +200,15 @@ HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample*
         // the user-interface thread does not wait as long as a jump in the file's times, and a
         // seek's move, made at its flush's answer once that lock is free, does not wait for it
         // either.
-        WaitUntilDue(due);
+        WaitUntilDue(due, timestamp);
         // Counted before the look at the moves: a press put after it is caught at the frame's
         // post.
         const unsigned seeksLooked = m_seekMovesPut;
         CriticalSectionLock hold(m_objectLock);
+        {
+            CriticalSectionLock waiting(m_framesWaitingLock);
+            m_framesWaiting.erase(m_framesWaiting.find(timestamp));
+        }
         const ReaderRequests::Moves now = MovesNow();
         // Closed meanwhile, or a seek came meanwhile: the frame is from before it.
         if (!m_pReader || now.waiting || now.made != taken.made) {
@@ -248,6 +289,9 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
     if (sample == nullptr) {
         return NextReadStream();
     }
+    // The reader has moved from any end it had reached.
+    m_pictureEndedUnder.reset();
+    m_endMovesAgain = 0;
     if (fileSound) {
         PlayFileSound(sample);
         return NextReadStream();
@@ -295,16 +339,31 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
     const LONGLONG time = timestamp - m_pacingBaseTime;
     const LONGLONG frequency = CounterFrequency();
     *due = m_playbackStartCounter + time / 10000000 * frequency + time % 10000000 * frequency / 10000000;
+    // A frame more than a frame's time past the last one shown, due already: the frames between,
+    // handed out before it, may reach this callback on the reader's other threads only a moment
+    // after it (on two busy cores, three frames 6 to 7 ms after the one past them, which showed
+    // first and left them out). It waits a few frames' time more for them, and they show first.
+    if (m_frameShown && m_readerFramePeriod > 0 && timestamp - m_lastShownTime > m_readerFramePeriod * 3 / 2) {
+        *due = std::max(*due, Counter() + kFramesBetweenWait * m_readerFramePeriod * frequency / 10000000);
+    }
+    CriticalSectionLock waiting(m_framesWaitingLock);
+    m_framesWaiting.insert(timestamp);
     return kNoRead;
 }
 
-void CPreview::WaitUntilDue(LONGLONG due)
+void CPreview::WaitUntilDue(LONGLONG due, LONGLONG time)
 {
-    while (Counter() < due && m_readingEnabled != 0 && !MovesNow().waiting) {
+    while ((Counter() < due || EarlierFrameWaits(time)) && m_readingEnabled != 0 && !MovesNow().waiting) {
         if (WaitForSingleObject(m_pacingEnd.Get(), 1) == WAIT_OBJECT_0) {
             return;
         }
     }
+}
+
+bool CPreview::EarlierFrameWaits(LONGLONG time)
+{
+    CriticalSectionLock waiting(m_framesWaitingLock);
+    return !m_framesWaiting.empty() && *m_framesWaiting.begin() < time;
 }
 
 DWORD CPreview::ReaderVideoFrame(LONGLONG timestamp, IMFSample* sample, unsigned seeksLooked)

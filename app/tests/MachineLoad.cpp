@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace QuillmarkTest {
 
@@ -52,6 +55,19 @@ void MachineLoad::Measure()
     }
     m_idle = false;
     m_text = "the machine's load is not known";
+}
+
+void TellFigures(MachineLoad& load, const std::string& figures, const std::string& late)
+{
+    load.Measure();
+    std::cout << "[ FIGURES  ] " << figures << "machine: " << load.Text() << std::endl;
+    if (!late.empty()) {
+        if (load.Idle()) {
+            ADD_FAILURE() << late;
+        } else {
+            std::cout << "[ FIGURES  ] on a busy machine: " << late << std::endl;
+        }
+    }
 }
 
 } // namespace QuillmarkTest

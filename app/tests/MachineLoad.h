@@ -34,4 +34,9 @@ private:
     std::string m_text;
 };
 
+// A journey's figures, told with how busy the machine was since the load's making: what came
+// late (empty when nothing did) fails the journey on an idle machine, and is only told on a busy
+// one.
+void TellFigures(MachineLoad& load, const std::string& figures, const std::string& late);
+
 } // namespace QuillmarkTest

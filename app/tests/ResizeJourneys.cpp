@@ -85,21 +85,34 @@ RECT ShownClientArea(HWND main)
     return client;
 }
 
+// Where the program's tooltips show now.
+std::vector<RECT> ToolTipsShown(Journey& journey)
+{
+    std::vector<RECT> tips;
+    for (const HWND tip : TopLevelWindowsOf(journey.Program().ProcessId(), L"tooltips_class32")) {
+        RECT rect{};
+        GetWindowRect(tip, &rect);
+        tips.push_back(rect);
+    }
+    return tips;
+}
+
 Read ReadScreen(Journey& journey, const std::vector<HWND>& controls, const std::function<bool()>& changed)
 {
     Read read;
     read.settled = changed() && LaidOut(journey);
     read.client = ShownClientArea(journey.Main());
+    // Looked for on both sides of the screenshot: a tooltip that comes up, or goes, while it is
+    // taken shows in it.
+    read.tips = ToolTipsShown(journey);
     read.shot = Screenshot::OfScreen(read.client);
     read.tick = GetTickCount();
     read.pane = ClientOnScreen(journey.Preview());
     for (const HWND control : controls) {
         GetWindowRect(control, &read.controls[control]);
     }
-    for (const HWND tip : TopLevelWindowsOf(journey.Program().ProcessId(), L"tooltips_class32")) {
-        RECT rect{};
-        GetWindowRect(tip, &rect);
-        read.tips.push_back(rect);
+    for (const RECT& tip : ToolTipsShown(journey)) {
+        read.tips.push_back(tip);
     }
     for (const HWND bar : journey.Program().Children()) {
         if (bar != journey.Preview()) {
@@ -501,6 +514,11 @@ struct BoardChange {
     long long blackUntil = -1;
     std::string wrong;
     std::string wrongLater;
+    // Once the tooltips the pointer raised meanwhile had gone, the reads until the board and the
+    // bars showed whole where they were too (0 when none came up), and what was wrong there when
+    // they never did.
+    int readsAfterTips = 0;
+    std::string wrongUnderTips;
     Screenshot last;
 };
 
@@ -521,6 +539,16 @@ BoardChange ReadBoardChange(Journey& journey, const std::map<HWND, Screenshot>& 
     GetCursorPos(&pointer);
     const auto wrongIn = [&](const Read& read) {
         return BoardBarsUnfinished(read, looks, pointer) + BoardUnfinished(read, strokes, penReach, pointer);
+    };
+    // The tooltip of the button the pointer rests on comes up over the board a while after the
+    // change, and goes again by itself: what it covers is the system's drawing, and where it
+    // was the board shows again only once the program has painted that part. Each read is judged
+    // without what any tooltip seen so far covers; that part is judged once they have gone.
+    std::vector<RECT> tipsSeen;
+    const auto wrongBesideTips = [&](Read read) {
+        tipsSeen.insert(tipsSeen.end(), read.tips.begin(), read.tips.end());
+        read.tips = tipsSeen;
+        return wrongIn(read);
     };
     BoardChange change;
     const DWORD input = GetTickCount();
@@ -553,7 +581,7 @@ BoardChange ReadBoardChange(Journey& journey, const std::map<HWND, Screenshot>& 
     const DWORD settledAt = laidOut.front().tick;
     const auto judge = [&](const Read& read) {
         change.last = read.shot;
-        change.wrong = wrongIn(read);
+        change.wrong = wrongBesideTips(read);
         if (change.wrong.empty()) {
             change.wholeAfter = Since(read.tick, settledAt);
             change.wholeSinceInput = Since(read.tick, input);
@@ -589,24 +617,25 @@ BoardChange ReadBoardChange(Journey& journey, const std::map<HWND, Screenshot>& 
     for (const DWORD whole = GetTickCount(); Since(GetTickCount(), whole) < kStaysWhole && change.wrongLater.empty();) {
         const Read read = ReadScreen(journey, controls, changed);
         change.last = read.shot;
-        change.wrongLater = wrongIn(read);
+        change.wrongLater = wrongBesideTips(read);
     }
-    return change;
-}
-
-// The journey's figures with how busy the machine was meanwhile: what came late fails the journey
-// on an idle machine, and is only told on a busy one.
-void TellFigures(MachineLoad& load, const std::string& figures, const std::string& late)
-{
-    load.Measure();
-    std::cout << "[ FIGURES  ] " << figures << "machine: " << load.Text() << std::endl;
-    if (!late.empty()) {
-        if (load.Idle()) {
-            ADD_FAILURE() << late;
-        } else {
-            std::cout << "[ FIGURES  ] on a busy machine: " << late << std::endl;
+    if (tipsSeen.empty() || !change.wrongLater.empty()) {
+        return change;
+    }
+    // A tooltip that still shows at the bound is left as it is: it is not the program's drawing.
+    for (const DWORD since = GetTickCount(); Since(GetTickCount(), since) < kWholeWithin;) {
+        const Read read = ReadScreen(journey, controls, changed);
+        ++change.readsAfterTips;
+        if (!read.tips.empty()) {
+            continue;
+        }
+        change.last = read.shot;
+        change.wrongUnderTips = wrongIn(read);
+        if (change.wrongUnderTips.empty()) {
+            break;
         }
     }
+    return change;
 }
 
 } // namespace
@@ -769,6 +798,12 @@ TEST(ResizeJourney, EveryChangeOfTheWindowEndsWithTheBoardAndItsBarsDrawnForTheN
         EXPECT_GT(change.wholeAt, 0) << "after the " << name << " the board or the bars were not drawn within "
                                      << kWholeWithin << " ms of the window's new layout: " << change.wrong;
         EXPECT_EQ("", change.wrongLater) << "after the " << name << " the board and the bars showed whole, then not";
+        EXPECT_EQ("", change.wrongUnderTips) << "after the " << name
+                                             << " the board and the bars were not drawn again where a tooltip showed";
+        if (change.readsAfterTips > 0) {
+            figures += "where the tooltip showed whole " + std::to_string(change.readsAfterTips) +
+                       " reads after the while; ";
+        }
         if (change.wholeAt > kBoardReadsBound) {
             late += "after the " + name + " the board and the bars whole only at read " +
                     std::to_string(change.wholeAt) + " after the window was laid out; ";

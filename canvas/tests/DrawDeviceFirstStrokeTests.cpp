@@ -22,12 +22,14 @@ double Median(std::vector<double> values)
 
 // On the board's page of 1920 x 1080 drawing pixels, the first stroke's press, and its moves taken
 // together (their median), cost no more work than a later stroke's and one paint more. Work is
-// the processor time an input takes until its paint is done: unlike the time on the clock, it does
-// not grow while a busy machine keeps the canvas waiting. The unit is the work of a move's paint.
-// Each input comes once the paint of the one before is done, as on a page that is already shown.
-// The work of each of the first three moves is told too: the process's processor time counts
-// whatever else its threads did meanwhile, and on two busy cores one of them was seen a paint over
-// where its neighbours were not.
+// the processor time an input takes until its paint is done, on the threads that draw it (the
+// process's threads that Windows lists): unlike the time on the clock, it does not grow while a
+// busy machine keeps the canvas waiting. The whole process's time is told beside: it counted the
+// pixels of earlier paints too, and on a busy machine a first press was seen at 530 ms against
+// 110 for a later one. The unit is the work of a move's paint. Each input comes once the paint of
+// the one before is done, as on a page that is already shown. The work of each of the first three
+// moves is told too, and on two busy cores one of them was seen a paint over where its neighbours
+// were not.
 TEST_F(DrawDevicePointerTest, TheFirstStrokesPressAndFirstMovesCostNoMoreThanALaterStrokesAndAPaint)
 {
     ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1920, 1080));
@@ -53,14 +55,18 @@ TEST_F(DrawDevicePointerTest, TheFirstStrokesPressAndFirstMovesCostNoMoreThanALa
     constexpr int kStrokes = 5;
     constexpr int kMoves = 8;
     std::vector<std::vector<double>> strokes;
+    // The presses' work by the whole process's time, told beside.
+    std::vector<double> pressesByProcess;
     for (int stroke = 0; stroke < kStrokes; ++stroke) {
         SCOPED_TRACE(stroke);
         const float y = 90.0f + 60.0f * static_cast<float>(stroke);
         std::vector<double> work;
-        double before = ProcessorMilliseconds();
+        ProcessorTime before = ProcessorTimeNow();
         Press(40.0f, y);
         ASSERT_TRUE(painted());
-        work.push_back(ProcessorMilliseconds() - before);
+        const ProcessorTime pressed = ProcessorTimeNow();
+        work.push_back(pressed.threads - before.threads);
+        pressesByProcess.push_back(pressed.process - before.process);
         // What was painted is the press's ink, which Wine presents a moment after the paint.
         uint32_t shown = 0;
         Testing::PumpMessagesUntil([&] {
@@ -69,10 +75,10 @@ TEST_F(DrawDevicePointerTest, TheFirstStrokesPressAndFirstMovesCostNoMoreThanALa
         });
         EXPECT_TRUE(Testing::ColorNear(kLine, shown, 24)) << Testing::ColorText(shown);
         for (int move = 1; move <= kMoves; ++move) {
-            before = ProcessorMilliseconds();
+            before = ProcessorTimeNow();
             Move(40.0f + 12.0f * static_cast<float>(move), y + static_cast<float>(move % 2) * 6.0f);
             ASSERT_TRUE(painted());
-            work.push_back(ProcessorMilliseconds() - before);
+            work.push_back(ProcessorTimeNow().threads - before.threads);
         }
         Release(40.0f + 12.0f * kMoves, y);
         ASSERT_TRUE(painted());
@@ -96,6 +102,10 @@ TEST_F(DrawDevicePointerTest, TheFirstStrokesPressAndFirstMovesCostNoMoreThanALa
                   << " ms, of a later stroke's " << usual << " ms; of a move's paint " << paint << " ms (medians)"
                   << std::endl;
         if (input == 0) {
+            std::cout << "[figures] by the whole process's time, the press of the first stroke "
+                      << pressesByProcess.front() << " ms, of a later stroke's "
+                      << Median(std::vector<double>(pressesByProcess.begin() + 1, pressesByProcess.end()))
+                      << " ms (median)" << std::endl;
             EXPECT_LE(first, usual + paint) << "the first stroke's press took " << first - usual
                                             << " ms of work more than a later one's";
         }

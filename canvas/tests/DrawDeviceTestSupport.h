@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <d2d1.h>
 #include <gtest/gtest.h>
@@ -271,20 +272,54 @@ namespace QuillmarkTest {
 using namespace Quillmark;
 using Probe = Quillmark::DrawDeviceProbe;
 
-// The processor time the process has had, its device's threads included, in milliseconds: under
-// Wine, Direct2D's device does the work of a paint on threads of its own. Unlike the time on the
-// clock, it does not grow while a busy machine keeps the canvas waiting.
-inline double ProcessorMilliseconds()
+// The processor time the process has had, in milliseconds: that of its threads that Windows
+// lists (its own, the canvas's presenter and the device's command thread, which under Wine do the
+// work of a paint), and that of the whole process, which also counts the threads of the system's
+// drawing library that Wine does not list. Those fill in the pixels of the paints handed to them
+// at their own pace, and on a busy machine the pixels of the paints before an input are filled in
+// while it is measured. Unlike the time on the clock, neither grows while a busy machine keeps the
+// canvas waiting.
+struct ProcessorTime {
+    double threads = 0.0;
+    double process = 0.0;
+};
+
+inline ProcessorTime ProcessorTimeNow()
 {
+    const auto milliseconds = [](FILETIME time) {
+        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
+    };
+    ProcessorTime time;
     FILETIME created{};
     FILETIME exited{};
     FILETIME kernel{};
     FILETIME user{};
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto milliseconds = [](FILETIME time) {
-        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
-    };
-    return milliseconds(kernel) + milliseconds(user);
+    time.process = milliseconds(kernel) + milliseconds(user);
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more != FALSE; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId()) {
+            continue;
+        }
+        const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        if (thread != nullptr && GetThreadTimes(thread, &created, &exited, &kernel, &user) != FALSE) {
+            time.threads += milliseconds(kernel) + milliseconds(user);
+        }
+        if (thread != nullptr) {
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+    return time;
+}
+
+// The whole process's processor time, its device's threads included: under Wine, Direct2D's device
+// does the work of a paint on threads of its own.
+inline double ProcessorMilliseconds()
+{
+    return ProcessorTimeNow().process;
 }
 
 // Sixteen colours far apart, none of them black or the test background.
@@ -376,7 +411,7 @@ inline void PutTextOnClipboard(HWND owner, const std::wstring& text)
 }
 
 // A NotifyCommand that reached the canvas window, with the tip's text when it carried one.
-// The tip's text, the time text of NotifyRecordingTime, or the file's path of a picture that
+// The tip's text, the text of a time, a length or a height, or the file's path of a picture that
 // failed once it reached the canvas, as it was when handled.
 struct Notification {
     NotifyCode code;
@@ -400,13 +435,15 @@ public:
     // streaming thread show only so. Null stops it, before the canvas goes.
     void PaintThrough(DrawDevice* canvas) { m_canvas = canvas; }
 
-    // Handles everything the canvas posted so far. A pump for a while alone may end, on a
-    // busy machine, before the queue was read; the posted commands are then taken one by one.
+    // Handles everything the canvas posted so far, to this window or on its way to it (the
+    // player's notifications come through a window of their own). A pump for a while alone may
+    // end, on a busy machine, before the queue was read; the posted messages are then taken one
+    // by one.
     void TakePosted()
     {
         Testing::PumpMessagesFor(50);
         MSG message{};
-        while (PeekMessageW(&message, Handle(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | (QS_POSTMESSAGE << 16))) {
             DispatchMessageW(&message);
         }
     }
@@ -441,14 +478,18 @@ private:
             if (code == NotifyTip && lParam != 0) {
                 tip = reinterpret_cast<const TipInfo*>(lParam)->m_text;
             }
-            // The time's text is one buffer the sender writes again each second.
-            if (code == NotifyRecordingTime && lParam != 0) {
+            // A text is the sender's for as long as the message is handled: a buffer it writes
+            // again, or one it lets go.
+            if ((code == NotifyRecordingTime || code == NotifyPlaybackTime || code == NotifyDuration ||
+                 code == NotifyVideoHeight) &&
+                lParam != 0) {
                 tip = reinterpret_cast<const wchar_t*>(lParam);
             }
-            if (code == NotifyPictureNotShown || code == NotifyImportNotPlaced || code == NotifyExportNotSaved) {
-                if (const auto path = WindowApiHelpers::TakePostedPayload<std::wstring>(lParam)) {
-                    tip = *path;
-                }
+            // A path posted with the message, or sent with it (the player's).
+            if ((code == NotifyPictureNotShown || code == NotifyImportNotPlaced || code == NotifyExportNotSaved) &&
+                lParam != 0) {
+                const auto path = WindowApiHelpers::TakePostedPayload<std::wstring>(lParam);
+                tip = path ? *path : *reinterpret_cast<const std::wstring*>(lParam);
             }
             self->m_notifications.push_back(Notification{code, lParam, tip});
             return 0;

@@ -45,6 +45,8 @@ public:
         CriticalSectionLock hold(object.m_objectLock);
         object.m_pReader = reader;
         object.m_readerReads.Begin(reader);
+        object.m_pictureEndedUnder.reset();
+        object.m_endMovesAgain = 0;
         object.m_playbackFirstSample = 1;
         ResetEvent(object.m_pacingEnd.Get());
         object.m_fileSource = 1;

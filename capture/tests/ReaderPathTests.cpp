@@ -513,112 +513,6 @@ private:
     std::vector<HRESULT> m_failures;
 };
 
-// The positions posted from now until the clip's end (at most a minute away, however busy the
-// machine), in the order they came.
-std::vector<LPARAM> PositionsUntilTheEnd(CanvasWindow& window)
-{
-    EXPECT_TRUE(
-        Testing::PumpMessagesUntil([&] { return !window.Received(NotifyEndOfStream).empty(); }, 60000));
-    std::vector<LPARAM> positions;
-    for (const Notification& notification : window.Notifications()) {
-        if (notification.code == NotifyEndOfStream) {
-            break;
-        }
-        if (notification.code == NotifyPlaybackPosition) {
-            positions.push_back(notification.value);
-        }
-    }
-    return positions;
-}
-
-// Seeks in a row while the clip plays, with its sound and without, back to back and 5 to 40 ms
-// apart: the owner is told of no failure, and the clip plays from the last seek's place to its
-// end, every position there at or after that place. The clip's end rewinds it, paused; each
-// round plays it again from the start.
-TEST_F(ReaderPathTest, SeeksInARowFailNothingAndTheClipPlaysFromTheLastOnesPlaceToItsEnd)
-{
-    struct Case {
-        const char* name;
-        int seeks;
-        bool apart;
-        bool sound;
-    };
-    const Case cases[] = {
-        {"2 back to back", 2, false, false},       {"5 back to back", 5, false, false},
-        {"2 apart", 2, true, false},               {"5 apart", 5, true, false},
-        {"2 back to back, sound", 2, false, true}, {"5 back to back, sound", 5, false, true},
-        {"2 apart, sound", 2, true, true},         {"5 apart, sound", 5, true, true},
-    };
-    // Near the end, so that a round plays a few frames only.
-    constexpr LPARAM kLast = 900;
-    PostedFailures failures(m_window->Handle());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(S_OK, OpenClip(c.sound));
-        for (int round = 0; round < 20; ++round) {
-            SCOPED_TRACE(round);
-            for (int seek = 0; seek < c.seeks; ++seek) {
-                const int perMille = seek + 1 == c.seeks ? kLast : 100 + (round * 137 + seek * 251) % 800;
-                EXPECT_EQ(S_OK, m_object->Seek(0, perMille));
-                EXPECT_EQ(S_OK, m_object->Seek(1, perMille));
-                if (c.apart) {
-                    Sleep(5 + (round * 7 + seek * 13) % 36);
-                }
-            }
-            // What was posted before the last seek returned is from before it.
-            m_window->Forget();
-            const std::vector<LPARAM> positions = PositionsUntilTheEnd(*m_window);
-            EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
-            ASSERT_FALSE(positions.empty());
-            EXPECT_GE(*std::min_element(positions.begin(), positions.end()), kLast);
-            EXPECT_GE(*std::max_element(positions.begin(), positions.end()), 950);
-            EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1000);
-            m_window->Forget();
-            ASSERT_EQ(S_OK, m_object->ResumeReading());
-        }
-        EXPECT_EQ(S_OK, m_object->CloseCamera());
-    }
-}
-
-// After a seek the positions count from the seek's place, whatever the reader still hands out
-// from before it or from the key frame before that place: seeking to 0.7 of the clip while its
-// sound plays, from later and from earlier in it, the first position after the seek, and every
-// one until the clip's end, lies between that place and the end, and no failure is told.
-TEST_F(ReaderPathTest, AfterASeekThePositionsCountFromItsPlace)
-{
-    constexpr LPARAM kPlace = 700;
-    PostedFailures failures(m_window->Handle());
-    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
-    for (int round = 0; round < 10; ++round) {
-        SCOPED_TRACE(round);
-        const int from = round % 2 == 0 ? 900 : 200;
-        ASSERT_EQ(S_OK, m_object->Seek(0, from));
-        ASSERT_EQ(S_OK, m_object->Seek(1, from));
-        m_window->Forget();
-        ASSERT_TRUE(Testing::PumpMessagesUntil(
-            [&] { return !m_window->Received(NotifyPlaybackPosition).empty(); }, 30000));
-        ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
-        ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
-        m_window->Forget();
-        const std::vector<LPARAM> positions = PositionsUntilTheEnd(*m_window);
-        EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
-        ASSERT_FALSE(positions.empty());
-        EXPECT_GE(positions.front(), kPlace);
-        EXPECT_GE(*std::min_element(positions.begin(), positions.end()), kPlace);
-        EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1000);
-        m_window->Forget();
-        ASSERT_EQ(S_OK, m_object->ResumeReading());
-    }
-    EXPECT_EQ(S_OK, m_object->CloseCamera());
-}
-
-// Rounds of the seek tests below: enough to meet a race now and then, and many more with
-// QUILLMARK_LONG_SWEEPS set.
-int SeekRounds(int rounds)
-{
-    return std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr ? 100 : rounds;
-}
-
 // The values of the notifications of one code the window was told of after the mark, which a
 // test posts to it once a seek's press has returned: every notification posted before its move
 // was made is queued before the mark, and reading waits for the release.
@@ -654,6 +548,118 @@ bool SettledAfterTheMark(CanvasWindow& window, CPreview& object, size_t frames)
 void Mark(CanvasWindow& window)
 {
     PostMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyUndoAvailable), 0);
+}
+
+// The positions posted after the mark until the clip's end (at most a minute away, however busy
+// the machine), in the order they came.
+std::vector<LPARAM> PositionsUntilTheEnd(CanvasWindow& window)
+{
+    EXPECT_TRUE(
+        Testing::PumpMessagesUntil([&] { return !AfterTheMark(window, NotifyEndOfStream).empty(); }, 60000));
+    std::vector<LPARAM> positions;
+    bool marked = false;
+    for (const Notification& notification : window.Notifications()) {
+        if (notification.code == NotifyUndoAvailable) {
+            marked = true;
+            positions.clear();
+        } else if (marked && notification.code == NotifyEndOfStream) {
+            break;
+        } else if (notification.code == NotifyPlaybackPosition) {
+            positions.push_back(notification.value);
+        }
+    }
+    return positions;
+}
+
+// Seeks in a row while the clip plays, with its sound and without, back to back and 5 to 40 ms
+// apart: the owner is told of no failure, and the clip plays from the last seek's place to its
+// end, every position there at or after that place. The clip's end rewinds it, paused; each
+// round plays it again from the start.
+TEST_F(ReaderPathTest, SeeksInARowFailNothingAndTheClipPlaysFromTheLastOnesPlaceToItsEnd)
+{
+    struct Case {
+        const char* name;
+        int seeks;
+        bool apart;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"2 back to back", 2, false, false},       {"5 back to back", 5, false, false},
+        {"2 apart", 2, true, false},               {"5 apart", 5, true, false},
+        {"2 back to back, sound", 2, false, true}, {"5 back to back, sound", 5, false, true},
+        {"2 apart, sound", 2, true, true},         {"5 apart, sound", 5, true, true},
+    };
+    // Near the end, so that a round plays a few frames only.
+    constexpr LPARAM kLast = 900;
+    PostedFailures failures(m_window->Handle());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, OpenClip(c.sound));
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            for (int seek = 0; seek < c.seeks; ++seek) {
+                const int perMille = seek + 1 == c.seeks ? kLast : 100 + (round * 137 + seek * 251) % 800;
+                EXPECT_EQ(S_OK, m_object->Seek(0, perMille));
+                // What was posted before the last seek's press returned is from before it. A
+                // mark, rather than forgetting what came: a test thread late on a busy machine
+                // would forget the clip's end with the rest.
+                if (seek + 1 == c.seeks) {
+                    Mark(*m_window);
+                }
+                EXPECT_EQ(S_OK, m_object->Seek(1, perMille));
+                if (c.apart) {
+                    Sleep(5 + (round * 7 + seek * 13) % 36);
+                }
+            }
+            const std::vector<LPARAM> positions = PositionsUntilTheEnd(*m_window);
+            EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
+            ASSERT_FALSE(positions.empty());
+            EXPECT_GE(*std::min_element(positions.begin(), positions.end()), kLast);
+            EXPECT_GE(*std::max_element(positions.begin(), positions.end()), 950);
+            EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1000);
+            m_window->Forget();
+            ASSERT_EQ(S_OK, m_object->ResumeReading());
+        }
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+    }
+}
+
+// After a seek the positions count from the seek's place, whatever the reader still hands out
+// from before it or from the key frame before that place: seeking to 0.7 of the clip while its
+// sound plays, from later and from earlier in it, the first position after the seek, and every
+// one until the clip's end, lies between that place and the end, and no failure is told.
+TEST_F(ReaderPathTest, AfterASeekThePositionsCountFromItsPlace)
+{
+    constexpr LPARAM kPlace = 700;
+    PostedFailures failures(m_window->Handle());
+    ASSERT_EQ(S_OK, m_object->OpenMediaFile(Media(L"clip.wmv")));
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const int from = round % 2 == 0 ? 900 : 200;
+        ASSERT_EQ(S_OK, m_object->Seek(0, from));
+        Mark(*m_window);
+        ASSERT_EQ(S_OK, m_object->Seek(1, from));
+        ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return !PositionsAfterTheMark(*m_window).empty(); }, 30000));
+        ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
+        Mark(*m_window);
+        ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
+        const std::vector<LPARAM> positions = PositionsUntilTheEnd(*m_window);
+        EXPECT_EQ(std::vector<HRESULT>{}, failures.Take());
+        ASSERT_FALSE(positions.empty());
+        EXPECT_GE(positions.front(), kPlace);
+        EXPECT_GE(*std::min_element(positions.begin(), positions.end()), kPlace);
+        EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1000);
+        m_window->Forget();
+        ASSERT_EQ(S_OK, m_object->ResumeReading());
+    }
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+}
+
+// Rounds of the seek tests below: enough to meet a race now and then, and many more with
+// QUILLMARK_LONG_SWEEPS set.
+int SeekRounds(int rounds)
+{
+    return std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr ? 100 : rounds;
 }
 
 std::string Listed(const std::vector<LPARAM>& positions)
@@ -1055,6 +1061,110 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
     }
 }
 
+// A fake reader that counts its reads and the positions set, and answers its flushes, through
+// which the object plays a file of the duration from its first sample.
+struct CountingReaderPath {
+    CountingReaderPath(CPreview& object, LONGLONG duration)
+        : flushes(object, context),
+          reader(new FakeSourceReader(
+              [this]() -> HRESULT {
+                  ++reads;
+                  return S_OK;
+              },
+              [this] { return flushes.Answer(); }, gone,
+              [this]() -> HRESULT {
+                  ++positions;
+                  return S_OK;
+              }))
+    {
+        CPreviewProbe::ReadFrom(object, reader.Get(), duration);
+    }
+
+    int context = 1;
+    std::atomic<int> reads{0};
+    std::atomic<int> positions{0};
+    std::atomic<bool> gone{false};
+    FlushAnswers flushes;
+    ComPtr<IMFSourceReader> reader;
+};
+
+// Hands over the reader's frame of a seek's place, at the time, on a stream that is not the clip's
+// sound: the window is told its position alone, the place's.
+void ExpectThePlacesFrameAlone(CPreview& object, CanvasWindow& window, int& context, LONGLONG time, LPARAM place)
+{
+    const ComPtr<IMFSample> frame = ClipSizedFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(S_OK, object.OnReadSample(S_OK, 0x7FFF, 0, time, frame.Get(), &context));
+    const std::vector<Notification> positions = window.Received(NotifyPlaybackPosition);
+    ASSERT_EQ(1u, positions.size());
+    EXPECT_EQ(place, positions[0].value);
+}
+
+// Moved from the clip's end, Wine's reader may answer the reads after the move with that end
+// again until its source has told it that its streams moved. A seek to the middle of the clip,
+// paused by its end, whose read is answered by the end is not taken for the clip's end (nothing
+// told, the clip not rewound): the move is made again and the picture's stream read again, and
+// the frame of the place that answers shows. A seek to the clip's end, whose reads only the end
+// answers, ends the clip after a few such moves.
+TEST_F(ReaderPathTest, AnEndThatAnswersASeekMadeFromTheClipsEndIsNotTakenForTheEndOfItsPlace)
+{
+    constexpr LONGLONG kDuration = 30000000;
+    ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
+    CountingReaderPath path(*m_object.Get(), kDuration);
+    int& context = path.context;
+    const std::atomic<int>& reads = path.reads;
+    const std::atomic<int>& positions = path.positions;
+    // The end answers the read asked last: once the reader has moved, a read is asked, or the end
+    // is told.
+    const auto end = [&] {
+        const int asked = reads;
+        EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0, MF_SOURCE_READERF_ENDOFSTREAM, 0, nullptr, &context));
+        return Testing::PumpMessagesUntil(
+            [&] {
+                return !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting &&
+                       (reads > asked || !m_window->Received(NotifyEndOfStream).empty());
+            },
+            20000);
+    };
+    const auto seek = [&](int perMille) {
+        const int asked = reads;
+        EXPECT_EQ(S_OK, m_object->Seek(0, perMille));
+        EXPECT_EQ(S_OK, m_object->Seek(1, perMille));
+        const bool moved = Testing::PumpMessagesUntil(
+            [&] { return !CPreviewProbe::ReaderMoves(*m_object.Get()).waiting && reads > asked; }, 20000);
+        m_window->Forget();
+        return moved;
+    };
+    // The clip plays to its end, which rewinds and pauses it.
+    ASSERT_EQ(S_OK, m_object->ResumeReading());
+    ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return reads == 1; }, 20000));
+    ASSERT_TRUE(end());
+    ASSERT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
+
+    ASSERT_TRUE(seek(1000));
+    int moved = positions;
+    int answered = 0;
+    while (answered < 10 && m_window->Received(NotifyEndOfStream).empty()) {
+        ASSERT_TRUE(end());
+        ++answered;
+    }
+    EXPECT_EQ(1u, m_window->Received(NotifyEndOfStream).size());
+    EXPECT_GE(answered, 2) << "the first end after the seek was taken for the clip's";
+    EXPECT_LE(answered, 5) << "the ends at the clip's end were moved again " << positions - moved << " times";
+    EXPECT_EQ(0, CPreviewProbe::ReaderMoves(*m_object.Get()).position);
+
+    constexpr int kPlace = 500;
+    ASSERT_TRUE(seek(kPlace));
+    moved = positions;
+    ASSERT_TRUE(end());
+    EXPECT_TRUE(m_window->Received(NotifyEndOfStream).empty());
+    EXPECT_EQ(moved + 1, positions);
+    EXPECT_EQ(kPlace * kDuration / 1000, CPreviewProbe::ReaderMoves(*m_object.Get()).position);
+    ExpectThePlacesFrameAlone(*m_object.Get(), *m_window, context, kPlace * kDuration / 1000, kPlace);
+    EXPECT_EQ(S_OK, m_object->CloseCamera());
+    path.flushes.Join();
+}
+
 // A frame from far past a seek's place that comes after the seek's move, answering a read the
 // move's flush left unanswered (Wine's reader hands such an answer out from the old place, on a
 // busy machine long after the move): it is not shown, the reader is asked on, and the frame of
@@ -1064,17 +1174,9 @@ TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
     constexpr LONGLONG kDuration = 30000000;
     constexpr int kPlace = 500;
     ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
-    int context = 1;
-    std::atomic<int> reads{0};
-    std::atomic<bool> gone{false};
-    FlushAnswers flushes(*m_object.Get(), context);
-    ComPtr<IMFSourceReader> reader(new FakeSourceReader(
-        [&]() -> HRESULT {
-            ++reads;
-            return S_OK;
-        },
-        [&] { return flushes.Answer(); }, gone, [] { return S_OK; }));
-    CPreviewProbe::ReadFrom(*m_object.Get(), reader.Get(), kDuration);
+    CountingReaderPath path(*m_object.Get(), kDuration);
+    int& context = path.context;
+    const std::atomic<int>& reads = path.reads;
     // The read the old place's frame answers, asked while the clip played.
     ASSERT_EQ(S_OK, m_object->ResumeReading());
     ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return reads == 1; }, 20000));
@@ -1096,14 +1198,9 @@ TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
     EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, 25000000, old.Get(), &context));
     EXPECT_TRUE(m_window->Received(NotifyPlaybackPosition).empty());
     EXPECT_EQ(3, reads);
-    const ComPtr<IMFSample> place = ClipSizedFrame();
-    ASSERT_TRUE(place);
-    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, kPlace * kDuration / 1000, place.Get(), &context));
-    const std::vector<Notification> positions = m_window->Received(NotifyPlaybackPosition);
-    ASSERT_EQ(1u, positions.size());
-    EXPECT_EQ(kPlace, positions[0].value);
+    ExpectThePlacesFrameAlone(*m_object.Get(), *m_window, context, kPlace * kDuration / 1000, kPlace);
     EXPECT_EQ(S_OK, m_object->CloseCamera());
-    flushes.Join();
+    path.flushes.Join();
 }
 
 // A close whose reader is let go of before it was quiet (its flush never answered) says so; the
