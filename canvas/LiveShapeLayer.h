@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <d2d1.h>
+#include <d2d1_1.h>
 
 #include "canvas/AnnotationDocument.h"
 #include "canvas/IImageOperation.h"
@@ -73,9 +74,17 @@ public:
     // Whether the finished picture for the layer lacks more of the finished shapes than one step
     // draws.
     bool Behind(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document) const;
-    // Draws one step's shapes of what the finished picture lacks. False when a draw failed; the
-    // picture is then made anew.
+    // Whether the finished picture for the layer shows every finished shape but the current one.
+    bool CaughtUp(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document) const;
+    // Draws one step's shapes of what the finished picture lacks, and waits until the device has
+    // drawn them. False when a draw failed; the picture is then made anew.
     bool CatchUp(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document);
+    // Waits until the device has drawn everything asked of it so far on the surface (the layer, or
+    // a picture of the layer's). Under Wine the device draws what it is asked for only once
+    // something needs the pixels (a present of the window, a read back): a paint after steps that
+    // were not waited for drew all of them, holding the canvas for seconds. Nothing is waited for
+    // when the device cannot be read back.
+    void WaitUntilDrawn(ID2D1BitmapRenderTarget* surface);
     // Makes the finished picture and an opaque freehand stroke's ink surface for the layer, cleared,
     // when they are missing, so that the first stroke on it does not wait for them at its press;
     // what is there already, the stroke being drawn included, is left as it is. While the window
@@ -168,6 +177,8 @@ private:
     D2D1_RECT_F m_inkDrawn{};
     ComPtr<ID2D1BitmapRenderTarget> m_pendingInk;
     ComPtr<ID2D1SolidColorBrush> m_inkBrush;
+    // One pixel the processor can read, which a wait for the device reads back.
+    ComPtr<ID2D1Bitmap1> m_drawnProbe;
 };
 
 } // namespace Quillmark

@@ -8,57 +8,11 @@
 #include <iterator>
 #include <vector>
 
-#include <tlhelp32.h>
-
 #include "DrawDeviceTestSupport.h"
 
 namespace QuillmarkTest {
 
 namespace {
-
-double Milliseconds(FILETIME time)
-{
-    return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
-}
-
-// The processor time the process has had, in milliseconds: that of its threads that Windows
-// lists (its own, the canvas's presenter and the device's command thread, which under Wine do the
-// work of a paint), and that of the whole process, which also counts the threads of the system's
-// drawing library that Wine does not list. Those fill in the pixels of the paints handed to them
-// at their own pace, and on a busy machine the pixels of the paints before an input are filled in
-// while it is measured.
-struct ProcessorTime {
-    double threads = 0.0;
-    double process = 0.0;
-};
-
-ProcessorTime ProcessorMilliseconds()
-{
-    ProcessorTime time;
-    FILETIME created{};
-    FILETIME exited{};
-    FILETIME kernel{};
-    FILETIME user{};
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    time.process = Milliseconds(kernel) + Milliseconds(user);
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more != FALSE; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != GetCurrentProcessId()) {
-            continue;
-        }
-        const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
-        if (thread != nullptr && GetThreadTimes(thread, &created, &exited, &kernel, &user) != FALSE) {
-            time.threads += Milliseconds(kernel) + Milliseconds(user);
-        }
-        if (thread != nullptr) {
-            CloseHandle(thread);
-        }
-    }
-    CloseHandle(snapshot);
-    return time;
-}
 
 double Median(std::vector<double> values)
 {
@@ -107,10 +61,10 @@ TEST_F(DrawDevicePointerTest, TheFirstStrokesPressAndFirstMovesCostNoMoreThanALa
         SCOPED_TRACE(stroke);
         const float y = 90.0f + 60.0f * static_cast<float>(stroke);
         std::vector<double> work;
-        ProcessorTime before = ProcessorMilliseconds();
+        ProcessorTime before = ProcessorTimeNow();
         Press(40.0f, y);
         ASSERT_TRUE(painted());
-        const ProcessorTime pressed = ProcessorMilliseconds();
+        const ProcessorTime pressed = ProcessorTimeNow();
         work.push_back(pressed.threads - before.threads);
         pressesByProcess.push_back(pressed.process - before.process);
         // What was painted is the press's ink, which Wine presents a moment after the paint.
@@ -121,10 +75,10 @@ TEST_F(DrawDevicePointerTest, TheFirstStrokesPressAndFirstMovesCostNoMoreThanALa
         });
         EXPECT_TRUE(Testing::ColorNear(kLine, shown, 24)) << Testing::ColorText(shown);
         for (int move = 1; move <= kMoves; ++move) {
-            before = ProcessorMilliseconds();
+            before = ProcessorTimeNow();
             Move(40.0f + 12.0f * static_cast<float>(move), y + static_cast<float>(move % 2) * 6.0f);
             ASSERT_TRUE(painted());
-            work.push_back(ProcessorMilliseconds().threads - before.threads);
+            work.push_back(ProcessorTimeNow().threads - before.threads);
         }
         Release(40.0f + 12.0f * kMoves, y);
         ASSERT_TRUE(painted());
