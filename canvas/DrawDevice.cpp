@@ -114,7 +114,7 @@ DrawDevice::DrawDevice()
 
 DrawDevice::~DrawDevice()
 {
-    m_snapshots.WaitUntilDone();
+    WriteWaitingSnapshots();
     StopPresenter();
     StopTimer(&m_pointerTimer);
     StopTimer(&m_flashTimer);
@@ -189,7 +189,8 @@ HRESULT DrawDevice::CreateDeviceResources(HWND window)
 
 void DrawDevice::ReleaseResources()
 {
-    m_snapshots.WaitUntilDone();
+    // A snapshot clicked just before is written first, with the resources it is composed with.
+    WriteWaitingSnapshots();
     StopPresenter();
     CanvasLock lock(*this);
     m_pD2DFactory = nullptr;
@@ -481,10 +482,11 @@ void DrawDevice::SetActive(bool active, const D2D1_COLOR_F* pageColor, bool drop
     }
     // A change of mode on the window's thread waits for no paint of the presenter, nor for a
     // snapshot being composed (who waits for whom: framework/DrawingTurn.h): with the canvas held,
-    // the rest comes in the pointer's queue, before anything else the thread asks of the canvas.
+    // or input still waiting behind a snapshot, the rest comes in the pointer's queue, before
+    // anything else the thread asks of the canvas.
     {
         const CanvasLock tried(*this, CanvasLock::Mode::Try);
-        if (tried.Held()) {
+        if (tried.Held() && m_pendingPointer.empty()) {
             ChangeActivity(active, page, dropFrames);
             return;
         }

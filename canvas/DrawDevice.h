@@ -88,7 +88,10 @@ namespace Quillmark {
 // (GraphicsApiHelpers::DrawingTurn): they reach the tools once the canvas is free, at the next
 // input, at the next thing the window's thread asks of the canvas, which takes it first so that
 // nothing overtakes it, or at the next tick of a thread timer that runs while input waits, and the
-// presenter's next paint shows it. Redraw on the window's thread still draws at once; a call that
+// presenter's next paint shows it. A snapshot asked for takes its turn in that queue too: the
+// snapshot worker is handed it once everything before it reached the tools, and what came after it
+// waits until the worker has composed it, so the picture holds what the user did before the click
+// and nothing after. Redraw on the window's thread still draws at once; a call that
 // needs its result at once, as a copy handed back, waits for the canvas with a turn, and a call
 // that must not be put off (a picture imported, exported or shown, the text box's menu, a clear of
 // the source before a file's open) waits for the presenter's paint step under way before it queues
@@ -98,7 +101,9 @@ namespace Quillmark {
 // the canvas, the widgets and the bars: framework/DrawingTurn.h), and no step of the presenter is
 // longer than a paint: the picture of a page's finished shapes, when a change (an undo past the
 // pictures the layer keeps) has it drawn anew, is drawn a few shapes a step, the canvas let go
-// between steps, and the window shows its layer as it was until it is done (LiveShapeLayer).
+// between steps, and the window shows its layer as it was until it is done (LiveShapeLayer); each
+// step waits until the device has drawn it, and the layer rendered from the picture and the
+// window's paint after are steps of their own.
 // A frame costs as little as can be: the delivering thread keeps its copy (snapshots and
 // recordings are made from it) and scales the part the window shows to the pixels it takes
 // there (m_display, outside m_lock); the presenter copies that into one bitmap, made again only
@@ -183,7 +188,10 @@ public:
     // recording frame does (see ComposeRecordingFrame); an export, those shapes alone, or the
     // region of a pending selection. A snapshot is taken and written on a thread of the canvas,
     // the next time the canvas is free: S_OK once asked for; it posts its tip once written, and
-    // on a failure logs it and posts the tip that the image could not be saved.
+    // on a failure logs it and posts the tip that the image could not be saved. On the window's
+    // thread it takes its turn in the pointer's queue: it holds whatever the user did before it
+    // (an undo, Erase All, a colour, a stroke's release), however long that waited for the
+    // canvas, and nothing that came after it, which waits until the snapshot is composed.
     HRESULT SaveSnapshot(const std::wstring& folder);
     // Writes the annotations, or the selected region, into the file. When it is written after the
     // call answered (the canvas was held) and cannot be, the canvas posts NotifyExportNotSaved with
@@ -354,6 +362,9 @@ private:
     HRESULT RequestRedraw(LayerChange change);
     // Draws the window, the annotation layer brought up to date as it changed.
     HRESULT Repaint(LayerChange change);
+    // Brings the annotation layer up to date as it changed, unless it is current; owed tells that
+    // the page's picture lacks more shapes than a paint draws, and the layer was left as it was.
+    HRESULT UpdateAnnotationLayer(LayerChange change, bool* owed);
     LiveShapeLayer::Pen LivePen() const;
     void ReduceDrawingSize(D2D1_SIZE_U pixels, D2D1_SIZE_F window);
     D2D1_POINT_2F DesktopDpi() const;
@@ -420,7 +431,9 @@ private:
     // handed over: the pane takes and lets go of the pointer's capture as the input comes, and
     // input handed over late sets the cursor only while the pointer is still over the window.
     struct PointerInput {
-        enum class Kind { Press, Move, Release, Enter, Leave, Tool, Key, Character, Call };
+        // A snapshot hands its work to the snapshot worker; the input after it waits until the
+        // worker has composed it.
+        enum class Kind { Press, Move, Release, Enter, Leave, Tool, Key, Character, Call, Snapshot };
         Kind kind;
         std::vector<D2D1_POINT_2F> passed;
         float x;
@@ -451,8 +464,12 @@ private:
     HRESULT QueueCall(std::function<HRESULT()> call, PaintStep step, std::function<void()> toldLate = {});
     // Posts the notification with a copy of a file's path.
     void PostFileFailure(NotifyCode code, const std::wstring& path);
-    // Under CanvasLock: hands the tools the input that waited.
+    // Under CanvasLock: hands the tools the input that waited, up to and with the first snapshot:
+    // what came after a snapshot waits until the snapshot worker has composed it.
     void ApplyPendingPointer();
+    // On the window's thread: hands the snapshot worker the snapshots that wait in the pointer's
+    // queue, with the input before them, and returns once every snapshot asked for is written.
+    void WriteWaitingSnapshots();
     HRESULT ApplyPointer(const PointerInput& input);
     // Whether the pointer is over the canvas window now, or the window holds it.
     bool PointerOnWindow() const;
@@ -460,7 +477,9 @@ private:
     static void CALLBACK PointerTimerProc(HWND window, UINT message, UINT_PTR timer, DWORD time);
 
     // m_lock, then the drawing lock, for a scope. On the window's thread it first hands the tools
-    // the pointer input that waited for the canvas, so that nothing the thread asks overtakes it.
+    // the pointer input that waited for the canvas, so that nothing the thread asks overtakes it;
+    // input behind a snapshot the worker has yet to compose waits on (a change of the canvas's
+    // activity then queues behind it too).
     // A trying lock holds nothing when another thread holds either.
     class CanvasLock {
     public:
@@ -613,6 +632,8 @@ private:
     // Pointer input waiting for the canvas, the timer that hands it over, whether it is being
     // handed over, and the result of the last one handed over; the window's thread's alone.
     std::vector<PointerInput> m_pendingPointer;
+    // Snapshots handed to the snapshot worker and not composed yet; under m_lock.
+    int m_snapshotsToCompose = 0;
     UINT_PTR m_pointerTimer = 0;
     bool m_applyingPointer = false;
     HRESULT m_lastPointerResult = S_OK;
@@ -621,6 +642,9 @@ private:
     // The presenter's last step drew shapes of a page's picture that lacked many, and a frame
     // waited meanwhile; the presenter's alone.
     bool m_frameBetweenSteps = false;
+    // The presenter is drawing a page's picture a step at a time, up to its last shape, then the
+    // layer from it, each a step of its own before the window's paint; the presenter's alone.
+    bool m_layerCatchingUp = false;
     // The tools changed what the window shows since the last paint, and how they changed the
     // layer; read without the lock by the tests.
     std::atomic<bool> m_redrawPending{false};

@@ -3,6 +3,7 @@
 // document under the canvas lock, on the window's thread through the pointer's queue.
 #include "canvas/DrawDevice.h"
 
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -90,9 +91,11 @@ HRESULT DrawDevice::TakePointer(PointerInput input)
         StartPointerTimer();
         return S_OK;
     }
-    // Still waiting only behind input being handed over, of which it is a part.
+    // Still waiting behind input being handed over, of which it is a part, or behind a snapshot
+    // that the worker has yet to compose.
     if (!m_pendingPointer.empty()) {
         m_pendingPointer.back().late = true;
+        StartPointerTimer();
         return S_OK;
     }
     return m_lastPointerResult;
@@ -120,7 +123,7 @@ HRESULT DrawDevice::QueueCall(std::function<HRESULT()> call, PaintStep step, std
 
 void DrawDevice::ApplyPendingPointer()
 {
-    if (m_applyingPointer || m_pendingPointer.empty()) {
+    if (m_applyingPointer || m_pendingPointer.empty() || m_snapshotsToCompose > 0) {
         return;
     }
     m_applyingPointer = true;
@@ -136,7 +139,9 @@ void DrawDevice::ApplyPendingPointer()
     // Input that waited sets the canvas's cursor only while the pointer is still over the canvas:
     // the window it went on to has set its own.
     std::optional<bool> pointerHere;
-    for (const PointerInput& input : pending) {
+    auto next = pending.begin();
+    while (next != pending.end()) {
+        const PointerInput& input = *next++;
         if (input.late && !pointerHere) {
             pointerHere = PointerOnWindow();
         }
@@ -150,8 +155,17 @@ void DrawDevice::ApplyPendingPointer()
                 input.toldLate();
             }
         }
+        if (input.kind == PointerInput::Kind::Snapshot) {
+            break;
+        }
     }
+    // What came after a snapshot goes before what came while the input was handed over.
+    m_pendingPointer.insert(m_pendingPointer.begin(), std::make_move_iterator(next),
+                            std::make_move_iterator(pending.end()));
     m_applyingPointer = false;
+    if (!m_pendingPointer.empty()) {
+        StartPointerTimer();
+    }
 }
 
 HRESULT DrawDevice::ApplyPointer(const PointerInput& input)
@@ -180,6 +194,7 @@ HRESULT DrawDevice::ApplyPointer(const PointerInput& input)
         m_mouseInside = FALSE;
         return RequestRedraw(LayerChange::None);
     case PointerInput::Kind::Call:
+    case PointerInput::Kind::Snapshot:
         return input.call();
     default:
         m_tools.SetTool(Surface(), static_cast<ShapeKind>(input.tool));

@@ -176,26 +176,10 @@ HRESULT DrawDevice::Repaint(LayerChange change)
         m_shownView.flipHorizontal = m_flipHorizontal;
         m_shownView.flipVertical = m_flipVertical;
     }
-    // Rendered before the window's draw begins, so a failure leaves no draw open. A layer without
-    // shapes is not drawn, so it is not rendered either: a software renderer would clear every
-    // pixel of it at each redraw, which each pointer move of a tool over the picture asks for.
-    if (m_pHwndCRT && (change != LayerChange::None || !m_layerCurrent)) {
-        IImageOperation* drawn = m_tools.ShapeBeingDrawn();
-        if (change != LayerChange::DrawnShapeGrew || !m_liveLayer.Update(m_pHwndCRT.Get(), m_document, drawn)) {
-            const HRESULT hr =
-                m_liveLayer.RenderWhole(m_pHwndCRT.Get(), m_document, m_tools.TextBoxToDraw(), drawn, LivePen(),
-                                        change == LayerChange::Whole, &m_pAnnotationBitmap);
-            // The page's picture lacks more shapes than a paint draws: the presenter draws them a
-            // step at a time, and the window shows the layer as it was meanwhile.
-            layerOwed = hr == E_PENDING;
-            if (FAILED(hr) && !layerOwed) {
-                return hr;
-            }
-            if (!layerOwed) {
-                m_annotationLayerEmpty = hr == S_FALSE;
-            }
-        }
-        m_layerCurrent = !layerOwed;
+    // Rendered before the window's draw begins, so a failure leaves no draw open.
+    const HRESULT layer = UpdateAnnotationLayer(change, &layerOwed);
+    if (FAILED(layer)) {
+        return layer;
     }
     if (layerOwed) {
         m_layerChange = change;
@@ -209,6 +193,33 @@ HRESULT DrawDevice::Repaint(LayerChange change)
     }
     DrawOverlays(videoRect);
     return EndWindowDraw(__LINE__);
+}
+
+HRESULT DrawDevice::UpdateAnnotationLayer(LayerChange change, bool* owed)
+{
+    *owed = false;
+    // A layer without shapes is not drawn, so it is not rendered either: a software renderer would
+    // clear every pixel of it at each redraw, which each pointer move of a tool over the picture
+    // asks for.
+    if (!m_pHwndCRT || (change == LayerChange::None && m_layerCurrent)) {
+        return S_OK;
+    }
+    IImageOperation* drawn = m_tools.ShapeBeingDrawn();
+    if (change != LayerChange::DrawnShapeGrew || !m_liveLayer.Update(m_pHwndCRT.Get(), m_document, drawn)) {
+        const HRESULT hr = m_liveLayer.RenderWhole(m_pHwndCRT.Get(), m_document, m_tools.TextBoxToDraw(), drawn,
+                                                   LivePen(), change == LayerChange::Whole, &m_pAnnotationBitmap);
+        // The page's picture lacks more shapes than a paint draws: the presenter draws them a step
+        // at a time, and the window shows the layer as it was meanwhile.
+        *owed = hr == E_PENDING;
+        if (FAILED(hr) && !*owed) {
+            return hr;
+        }
+        if (!*owed) {
+            m_annotationLayerEmpty = hr == S_FALSE;
+        }
+    }
+    m_layerCurrent = !*owed;
+    return S_OK;
 }
 
 LiveShapeLayer::Pen DrawDevice::LivePen() const

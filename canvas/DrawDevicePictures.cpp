@@ -7,6 +7,9 @@
 // lock, on the window's thread in the pointer's queue; a picture is decoded before, without it.
 #include "canvas/DrawDevice.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <d2derr.h>
 
 #include "canvas/ImageFiles.h"
@@ -36,8 +39,32 @@ HRESULT DrawDevice::SaveSnapshot(const std::wstring& folder)
     SYSTEMTIME now{};
     m_services.localTime(&now);
     AwaitFlash();
-    m_snapshots.Add([this, folder, now] { TakeSnapshot(folder, now); });
+    // Queued behind what the user did before the click: an undo or Erase All still waiting for the
+    // canvas would otherwise be overtaken by the worker, which takes the canvas as soon as it is
+    // free, and the picture would hold the ink just taken away.
+    PointerInput snapshot{PointerInput::Kind::Snapshot, {}, 0.0f, 0.0f};
+    snapshot.call = [this, folder, now] {
+        ++m_snapshotsToCompose;
+        m_snapshots.Add([this, folder, now] { TakeSnapshot(folder, now); });
+        return S_OK;
+    };
+    TakePointer(std::move(snapshot));
     return S_OK;
+}
+
+void DrawDevice::WriteWaitingSnapshots()
+{
+    const auto snapshotWaits = [this] {
+        return std::any_of(m_pendingPointer.begin(), m_pendingPointer.end(),
+                           [](const PointerInput& input) { return input.kind == PointerInput::Kind::Snapshot; });
+    };
+    while (OnWindowThread() && snapshotWaits()) {
+        {
+            const CanvasLock lock(*this);
+        }
+        m_snapshots.WaitUntilDone();
+    }
+    m_snapshots.WaitUntilDone();
 }
 
 void DrawDevice::TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time)
@@ -63,6 +90,8 @@ void DrawDevice::TakeSnapshot(const std::wstring& folder, const SYSTEMTIME& time
         m_pSnapshotThumbnail = SUCCEEDED(hr) ? composed : nullptr;
         // Timed from here, as the user sees the thumbnail no sooner.
         ShowFlash(SUCCEEDED(hr));
+        // The input that came after the click may reach the tools now.
+        --m_snapshotsToCompose;
     }
     ComPtr<IWICBitmap> picture;
     if (SUCCEEDED(hr)) {

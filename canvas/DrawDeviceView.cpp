@@ -223,16 +223,36 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
     // The page's picture lacking more shapes than a paint draws (an undo past the pictures the
     // layer keeps, on a full page) is drawn a step at a time, without a paint of the window, and
     // the canvas let go between steps: the window's thread, waiting its turn, waits no longer than
-    // a paint. The layer is rendered, and the window painted, once the picture is near enough; a
-    // new layout is painted first, and a frame that comes meanwhile is shown between two steps,
-    // with the layer as it was.
-    const bool lacking = m_redrawPending && m_pHwndCRT && m_liveLayer.Behind(m_pHwndCRT.Get(), m_document);
-    if (lacking && !m_layoutDeferred && !(frame && m_frameBetweenSteps)) {
+    // a paint. Once begun, the picture is drawn so up to its last shape, the layer is then rendered
+    // from it in a step of its own, and the window is painted in the next: each step waits for
+    // what it drew, so none holds the canvas for another's shapes or for the whole page. A new
+    // layout is painted first, and a frame that comes meanwhile is shown between two steps, with
+    // the layer as it was.
+    const bool lacking =
+        m_redrawPending && m_pHwndCRT &&
+        (m_liveLayer.Behind(m_pHwndCRT.Get(), m_document) ||
+         (m_layerCatchingUp && !m_liveLayer.CaughtUp(m_pHwndCRT.Get(), m_document)));
+    const bool stepsOn = m_redrawPending && !m_layoutDeferred && !(frame && m_frameBetweenSteps);
+    if (lacking && stepsOn) {
         m_frameBetweenSteps = frame;
+        m_layerCatchingUp = true;
         if (!m_liveLayer.CatchUp(m_pHwndCRT.Get(), m_document)) {
             WriteLog("%s:%d:CatchUp Failed", kSourceName, __LINE__);
             m_redrawPending = false;
+            m_layerCatchingUp = false;
             return std::chrono::steady_clock::duration::zero();
+        }
+        WakePresenter();
+        return std::chrono::steady_clock::duration::zero();
+    }
+    if (m_layerCatchingUp && !lacking && stepsOn) {
+        m_frameBetweenSteps = frame;
+        m_layerCatchingUp = false;
+        bool owed = false;
+        if (SUCCEEDED(UpdateAnnotationLayer(m_layerChange, &owed)) && !owed) {
+            // Only the window's paint is owed now.
+            m_layerChange = LayerChange::None;
+            m_liveLayer.WaitUntilDrawn(m_pHwndCRT.Get());
         }
         WakePresenter();
         return std::chrono::steady_clock::duration::zero();
@@ -288,8 +308,13 @@ void CALLBACK DrawDevice::PointerTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
         return;
     }
     const CanvasLock lock(*canvas, CanvasLock::Mode::Try);
-    if (lock.Held() || canvas->m_pendingPointer.empty()) {
+    if (canvas->m_pendingPointer.empty()) {
         canvas->StopTimer(&canvas->m_pointerTimer);
+        return;
+    }
+    // Held, and input still waits: behind a snapshot the worker has yet to compose, which asks
+    // for its own turn, or come while the rest was handed over. A later tick takes it.
+    if (lock.Held()) {
         return;
     }
     // Asked again at every tick: an ask lasts a short while, and the presenter, drawing frame

@@ -216,9 +216,9 @@ void LiveShapeLayer::Release()
     m_ink = nullptr;
     m_pendingInk = nullptr;
     m_inkBrush = nullptr;
+    m_drawnProbe = nullptr;
     m_based = false;
     m_readying = ReadyingStep::Surfaces;
-    m_devicePixel = nullptr;
 }
 
 LiveShapeLayer::Readiness LiveShapeLayer::ReadyStep(ID2D1BitmapRenderTarget* layer, bool shown)
@@ -252,7 +252,6 @@ LiveShapeLayer::Readiness LiveShapeLayer::ReadyStep(ID2D1BitmapRenderTarget* lay
     // every draw of the bars, waited for all of it.
     if (shown || !m_finishedShapes.empty() || m_shape || m_readying == ReadyingStep::Done) {
         m_readying = ReadyingStep::Done;
-        m_devicePixel = nullptr;
         return Readiness::Ready;
     }
     const ReadyingStep step = m_readying;
@@ -337,35 +336,13 @@ bool LiveShapeLayer::Rehearse(ReadyingStep step)
     }
     // Cleared away again: the surface shows nothing.
     surface->Clear(kTransparent);
-    if (FAILED(surface->EndDraw()) || !AwaitDevice(surface)) {
+    if (FAILED(surface->EndDraw())) {
         // What the surfaces show is not known: they are made anew.
         Release();
         return false;
     }
+    WaitUntilDrawn(surface);
     return true;
-}
-
-bool LiveShapeLayer::AwaitDevice(ID2D1BitmapRenderTarget* surface)
-{
-    const ComPtr<ID2D1Bitmap> drawn = BitmapOf(surface);
-    if (!m_devicePixel) {
-        ComPtr<ID2D1DeviceContext> context;
-        const D2D1_BITMAP_PROPERTIES1 properties =
-            D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
-                                    drawn->GetPixelFormat(), kSurfaceDpi, kSurfaceDpi);
-        if (FAILED(surface->QueryInterface(IID_PPV_ARGS(&context))) ||
-            FAILED(context->CreateBitmap(D2D1::SizeU(1, 1), nullptr, 0, &properties, &m_devicePixel))) {
-            return false;
-        }
-    }
-    const D2D1_POINT_2U at{0, 0};
-    const D2D1_RECT_U pixel{0, 0, 1, 1};
-    D2D1_MAPPED_RECT mapped{};
-    if (FAILED(m_devicePixel->CopyFromBitmap(&at, drawn.Get(), &pixel)) ||
-        FAILED(m_devicePixel->Map(D2D1_MAP_OPTIONS_READ, &mapped))) {
-        return false;
-    }
-    return SUCCEEDED(m_devicePixel->Unmap());
 }
 
 ComPtr<ID2D1Bitmap> LiveShapeLayer::FinishedPicture(const AnnotationDocument& document, size_t* shown) const
@@ -463,6 +440,11 @@ bool LiveShapeLayer::Behind(ID2D1BitmapRenderTarget* layer, const AnnotationDocu
     return Lacking(layer, document) > kShapesAStep;
 }
 
+bool LiveShapeLayer::CaughtUp(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document) const
+{
+    return Lacking(layer, document) == 0;
+}
+
 bool LiveShapeLayer::CatchUp(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document)
 {
     // The layer no longer shows the finished picture as it stands: it is rendered whole next.
@@ -472,7 +454,44 @@ bool LiveShapeLayer::CatchUp(ID2D1BitmapRenderTarget* layer, const AnnotationDoc
     m_based = false;
     FinishedChange change = FinishedChange::None;
     bool caughtUp = false;
-    return MakeSurfaces(layer, false, false) && BringFinishedUpToDate(document, &change, &caughtUp);
+    if (!MakeSurfaces(layer, false, false) || !BringFinishedUpToDate(document, &change, &caughtUp)) {
+        return false;
+    }
+    // The step's shapes are drawn within the step, not with the paint after the last one. The
+    // device draws each surface only once something needs its pixels.
+    WaitUntilDrawn(m_finished.Get());
+    if (m_base) {
+        WaitUntilDrawn(m_base.Get());
+    }
+    return true;
+}
+
+void LiveShapeLayer::WaitUntilDrawn(ID2D1BitmapRenderTarget* surface)
+{
+    const ComPtr<ID2D1Bitmap> drawn = BitmapOf(surface);
+    if (!drawn) {
+        return;
+    }
+    if (!m_drawnProbe) {
+        ComPtr<ID2D1DeviceContext> context;
+        if (FAILED(surface->QueryInterface(IID_PPV_ARGS(&context)))) {
+            return;
+        }
+        const D2D1_BITMAP_PROPERTIES1 properties =
+            D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
+                                    drawn->GetPixelFormat(), kSurfaceDpi, kSurfaceDpi);
+        if (FAILED(context->CreateBitmap(D2D1::SizeU(1, 1), nullptr, 0, &properties, &m_drawnProbe))) {
+            return;
+        }
+    }
+    // A read back of one of its pixels waits for everything asked of the surface before it.
+    const D2D1_POINT_2U origin{0, 0};
+    const D2D1_RECT_U pixel{0, 0, 1, 1};
+    D2D1_MAPPED_RECT mapped{};
+    if (SUCCEEDED(m_drawnProbe->CopyFromBitmap(&origin, drawn.Get(), &pixel)) &&
+        SUCCEEDED(m_drawnProbe->Map(D2D1_MAP_OPTIONS_READ, &mapped))) {
+        m_drawnProbe->Unmap();
+    }
 }
 
 bool LiveShapeLayer::BringFinishedUpToDate(const AnnotationDocument& document, FinishedChange* change, bool* caughtUp)

@@ -74,9 +74,17 @@ public:
     // Whether the finished picture for the layer lacks more of the finished shapes than one step
     // draws.
     bool Behind(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document) const;
-    // Draws one step's shapes of what the finished picture lacks. False when a draw failed; the
-    // picture is then made anew.
+    // Whether the finished picture for the layer shows every finished shape but the current one.
+    bool CaughtUp(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document) const;
+    // Draws one step's shapes of what the finished picture lacks, and waits until the device has
+    // drawn them. False when a draw failed; the picture is then made anew.
     bool CatchUp(ID2D1BitmapRenderTarget* layer, const AnnotationDocument& document);
+    // Waits until the device has drawn everything asked of it so far on the surface (the layer, or
+    // a picture of the layer's). Under Wine the device draws what it is asked for only once
+    // something needs the pixels (a present of the window, a read back): a paint after steps that
+    // were not waited for drew all of them, holding the canvas for seconds. Nothing is waited for
+    // when the device cannot be read back.
+    void WaitUntilDrawn(ID2D1BitmapRenderTarget* surface);
     // Readies the layer for its first stroke a step at a time, each step short: under Wine the
     // device makes its drawing code the first time it draws each kind of thing on each surface,
     // up to a second of its time for each on a busy machine, in the order the draws were asked;
@@ -116,8 +124,8 @@ private:
     bool MakeSurfaces(ID2D1BitmapRenderTarget* layer);
     bool MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand, bool translucent);
     // The readying's steps, in the order they are taken: the surfaces made and the layer cleared;
-    // the window's draw of the layer; the press's shape drawn on the layer, its segments, then its
-    // discs; a move's ink drawn on its surface, segments and discs; a move's region of the layer
+    // the press's shape drawn on the layer, its segments, then its discs; the window's draws of
+    // the layer, twice; a move's ink drawn on its surface, segments and discs; a move's region of the layer
     // put back from the finished picture and the ink, and the stroke's last segment drawn within
     // it, segments and discs; the released stroke drawn on the finished picture. What a press
     // draws comes first.
@@ -137,11 +145,8 @@ private:
         Done
     };
     // Draws what the step rehearses on its surface, clears the surface again and waits until the
-    // device is done with it. False when a draw failed; the surfaces are let go then.
+    // device has drawn it (WaitUntilDrawn). False when a draw failed; the surfaces are let go then.
     bool Rehearse(ReadyingStep step);
-    // Returns once the device has done everything asked of it up to now, without waiting for any
-    // other thread: it reads back a pixel of the surface. False when it cannot.
-    bool AwaitDevice(ID2D1BitmapRenderTarget* surface);
     // How many of the document's first done shapes the finished picture shows that are still
     // among its settled shapes.
     size_t SharedWith(const AnnotationDocument& document, size_t settled) const;
@@ -203,9 +208,10 @@ private:
     D2D1_RECT_F m_inkDrawn{};
     ComPtr<ID2D1BitmapRenderTarget> m_pendingInk;
     ComPtr<ID2D1SolidColorBrush> m_inkBrush;
-    // The next step of readying m_layer, and the pixel the steps read back, kept while they last.
+    // The next step of readying m_layer.
     ReadyingStep m_readying = ReadyingStep::Surfaces;
-    ComPtr<ID2D1Bitmap1> m_devicePixel;
+    // One pixel the processor can read, which a wait for the device reads back.
+    ComPtr<ID2D1Bitmap1> m_drawnProbe;
 };
 
 } // namespace Quillmark

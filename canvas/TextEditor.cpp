@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cwchar>
 #include <new>
 #include <vector>
 
 #include <imm.h>
 
+#include "canvas/ClipboardText.h"
 #include "canvas/TextHitTest.h"
 
 namespace Quillmark {
@@ -720,35 +720,17 @@ void TextEditor::OnCharacter(UINT32 character)
     MoveCaret(CaretMove::NextCluster, count, false, false);
 }
 
-bool TextEditor::Copy()
+std::wstring TextEditor::SelectedText() const
 {
     const DWRITE_TEXT_RANGE selection = GetSelectionRange();
-    if (selection.length == 0) {
-        return false;
+    return m_text.substr(selection.startPosition, selection.length);
+}
+
+void TextEditor::Copy()
+{
+    if (GetSelectionRange().length > 0) {
+        ClipboardText::Put(m_imeWindow, SelectedText());
     }
-    // Opened for the canvas window: a clipboard emptied without an owner refuses new data.
-    if (!OpenClipboard(m_imeWindow)) {
-        return false;
-    }
-    bool copied = false;
-    if (EmptyClipboard()) {
-        const SIZE_T bytes = (static_cast<SIZE_T>(selection.length) + 1) * sizeof(wchar_t);
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-        if (block != nullptr) {
-            if (auto* units = static_cast<wchar_t*>(GlobalLock(block))) {
-                std::memcpy(units, m_text.data() + selection.startPosition, selection.length * sizeof(wchar_t));
-                units[selection.length] = L'\0';
-                GlobalUnlock(block);
-                copied = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
-            }
-            // The clipboard owns the block only once it has taken it.
-            if (!copied) {
-                GlobalFree(block);
-            }
-        }
-    }
-    CloseClipboard();
-    return copied;
 }
 
 void TextEditor::Paste()
@@ -773,7 +755,7 @@ void TextEditor::Paste()
 void TextEditor::Cut()
 {
     // The text is erased only once the clipboard holds it.
-    if (Copy()) {
+    if (GetSelectionRange().length > 0 && ClipboardText::PutNow(m_imeWindow, SelectedText())) {
         EraseSelection();
     }
 }

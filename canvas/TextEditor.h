@@ -135,9 +135,12 @@ private:
     void InsertAtCaret(const wchar_t* units, UINT32 count);
     void Backspace();
     void DeleteForward();
-    bool Copy();
+    // The selection reaches the clipboard even when another program holds it open a moment
+    // (ClipboardText); a cut erases it only once the clipboard holds it.
+    void Copy();
     void Paste();
     void Cut();
+    std::wstring SelectedText() const;
     void SetSelectionFromPoint(float x, float y, bool extend);
     UINT32 TextLength() const { return static_cast<UINT32>(m_text.size()); }
 

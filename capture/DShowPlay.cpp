@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cwchar>
 #include <new>
+#include <string>
+#include <utility>
 
 #include <mfapi.h>
 #include <uuids.h>
@@ -12,7 +13,6 @@
 #include "capture/PlaybackTiming.h"
 #include "common/CommandId.h"
 #include "common/SettingsStore.h"
-#include "framework/PostedPayload.h"
 #include "jpeg/JpegDecoder.h"
 
 namespace Quillmark {
@@ -56,6 +56,7 @@ HRESULT DShowPlay::CreateInstance(HWND canvasWindow, HWND ownerWindow, const Pla
 
 DShowPlay::DShowPlay(HWND canvasWindow, HWND ownerWindow, const PlaybackFunctions& graph)
     : CPreview(canvasWindow, ownerWindow), m_graph(graph), m_wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_notices(ownerWindow, [this](const PlayerNotices::Notice& notice) { return Admit(notice); }),
       m_requests(std::make_unique<PlayerRequests>())
 {
     DWORD stored = 0;
@@ -66,9 +67,22 @@ DShowPlay::DShowPlay(HWND canvasWindow, HWND ownerWindow, const PlaybackFunction
 
 DShowPlay::~DShowPlay()
 {
-    // What was asked is done, and nothing of the player's thread is left, before the rest goes.
+    // Nothing of the player's thread is left before the rest goes.
     m_requests.reset();
     EndDecodeThread();
+}
+
+HRESULT DShowPlay::ReleaseCallbacks()
+{
+    m_requests->End();
+    // The graph's threads call the player through the holder: once it lets go, the player's
+    // users hold its last references.
+    if (m_holdsGraph.exchange(false)) {
+        m_graph.stopPlayback();
+        m_graph.setPlayCallback(nullptr);
+    }
+    m_notices.Detach();
+    return CPreview::ReleaseCallbacks();
 }
 
 HRESULT STDMETHODCALLTYPE DShowPlay::QueryInterface(REFIID iid, void** object)
@@ -86,6 +100,7 @@ HRESULT STDMETHODCALLTYPE DShowPlay::QueryInterface(REFIID iid, void** object)
 
 HRESULT DShowPlay::OpenMedia(std::wstring path)
 {
+    m_notices.Attach();
     const unsigned file = ++m_fileNumber;
     const unsigned request = ++m_requestNumber;
     {
@@ -93,8 +108,9 @@ HRESULT DShowPlay::OpenMedia(std::wstring path)
         CriticalSectionLock hold(m_threadLock);
         m_accepting = 0;
     }
-    m_playing = 1;
+    m_playing = true;
     m_wasPlaying = false;
+    m_knownDuration = -1;
     m_requests->Post(PlayerRequests::Kind::Open,
                      [this, path = std::move(path), file, request] { OpenNow(path, file, request); });
     return S_OK;
@@ -110,6 +126,8 @@ void DShowPlay::OpenNow(const std::wstring& path, unsigned file, unsigned reques
     m_avi = PlaybackPathIsAvi(m_path);
     m_graph.pausePlayback();
     m_ended = 0;
+    m_atEnd = false;
+    m_endTold = false;
     m_resumePosition = 0;
     // The old file's graph stops before its pictures go: no frame of it comes any more. Nothing
     // of it shows while the next one opens, which can take seconds, nor after an open that
@@ -124,10 +142,14 @@ void DShowPlay::OpenNow(const std::wstring& path, unsigned file, unsigned reques
     {
         CriticalSectionLock decode(m_decodeLock);
         m_graph.setPlayCallback(this);
-        // The graph opens paused, and its first frame comes through and shows while it pauses.
+        m_holdsGraph = true;
+        // The graph opens paused, and its first frame comes through and shows while it pauses,
+        // whatever was asked meanwhile; its time and place are this file's.
         m_stopDecoding = false;
         m_resync = 1;
-        m_stillPicture = false;
+        m_picture = Picture::StillAfterNext;
+        m_frameFile = file;
+        m_lastSecond = -1;
         m_accepting = 1;
         opened = m_graph.openPlaybackFile(m_path.c_str()) == 0;
     }
@@ -140,49 +162,55 @@ void DShowPlay::OpenNow(const std::wstring& path, unsigned file, unsigned reques
     LONGLONG duration = 0;
     m_graph.getPlaybackDuration(&duration);
     m_duration = duration;
-    const std::wstring durationText = PlaybackTimeText(duration / kPlaybackUnitsPerSecond);
-    wcsncpy(m_durationText, durationText.c_str(), 255);
-    Notify(NotifyDuration, reinterpret_cast<LPARAM>(m_durationText));
-    std::swprintf(m_heightText, 256, L"%dp", m_videoHeight);
-    Notify(NotifyVideoHeight, reinterpret_cast<LPARAM>(m_heightText));
-    // A pause or a move asked for meanwhile follows this run, a stop or another open drops it.
-    if (file != m_fileNumber) {
+    Tell(NotifyDuration, file, duration, PlaybackTimeText(duration / kPlaybackUnitsPerSecond));
+    Tell(NotifyVideoHeight, file, 0, std::to_wstring(m_videoHeight) + L"p");
+    // A pause, a move or a play asked meanwhile decides whether the file runs, a stop or another
+    // open drops it.
+    if (!SetPictureUnlessAskedSince(request, Picture::Flowing)) {
         return;
     }
-    ShowFramesUnlessStoppedSince(request);
     if (!Run()) {
         TellFailure(file);
         return;
     }
-    Notify(NotifyPlaying, 0);
+    Tell(NotifyPlaying, file);
 }
 
 HRESULT DShowPlay::Play()
 {
+    m_notices.Attach();
     const unsigned request = ++m_requestNumber;
-    m_playing = 1;
-    m_requests->Post(PlayerRequests::Kind::Other, [this, request] { PlayNow(request); });
+    const unsigned file = m_fileNumber;
+    m_playing = true;
+    m_requests->Post(PlayerRequests::Kind::Other, [this, request, file] { PlayNow(request, file); });
     return S_OK;
 }
 
-void DShowPlay::PlayNow(unsigned request)
+void DShowPlay::PlayNow(unsigned request, unsigned file)
 {
-    const unsigned file = m_fileNumber;
-    ShowFramesUnlessStoppedSince(request);
-    if (m_ended != 0) {
-        // Moved while paused, the graph brings the place's frame before it runs.
+    // Nothing plays of a file that did not open, and a later request decides what plays.
+    if (file != m_graphFile || !SetPictureUnlessAskedSince(request, Picture::Flowing)) {
+        return;
+    }
+    if (m_ended != 0 || m_atEnd) {
+        // After the end, from the place moved to since (the start when none was); from a move to
+        // the end, from the start. The graph brings the place's frame before it runs.
         m_graph.pausePlayback();
         m_resync = 1;
-        if (m_graph.seekPlayback(m_resumePosition) != 0) {
+        if (m_graph.seekPlayback(m_atEnd ? 0 : m_resumePosition.load()) != 0) {
             TellFailure(file);
             return;
         }
         m_ended = 0;
+        m_atEnd = false;
+        m_endTold = false;
         m_accepting = 1;
     }
     if (!Run()) {
         TellFailure(file);
+        return;
     }
+    Tell(NotifyPlaying, file);
 }
 
 bool DShowPlay::Run()
@@ -194,11 +222,14 @@ bool DShowPlay::Run()
     return ran;
 }
 
-void DShowPlay::ShowFramesUnlessStoppedSince(unsigned request)
+bool DShowPlay::SetPictureUnlessAskedSince(unsigned request, Picture picture)
 {
-    if (request == m_requestNumber) {
-        m_stillPicture = false;
+    CriticalSectionLock hold(m_pictureLock);
+    if (request != m_requestNumber) {
+        return false;
     }
+    m_picture = picture;
+    return true;
 }
 
 void DShowPlay::TellFailure(unsigned file)
@@ -210,52 +241,67 @@ void DShowPlay::TellFailure(unsigned file)
         CriticalSectionLock hold(m_threadLock);
         m_accepting = 0;
     }
-    m_playing = 0;
+    // Nothing asked later plays the graph of the failed file.
+    m_graphFile = 0;
     // Told before the graph stops: a stop waits for a frame still on its way, which may be what
     // kept the graph from going on.
-    if (m_ownerWindow != nullptr) {
-        WindowApiHelpers::PostPayload(m_ownerWindow, WM_COMMAND, MAKEWPARAM(NotifyCommand, NotifyPictureNotShown),
-                                      m_path);
-    }
+    PlayerNotices::Notice failed;
+    failed.code = NotifyPictureNotShown;
+    failed.file = file;
+    failed.path = m_path;
+    m_notices.Post(std::move(failed));
     m_graph.stopPlayback();
 }
 
 HRESULT DShowPlay::Pause()
 {
-    ++m_requestNumber;
-    // The picture stands still at once, whatever the graph still delivers before it pauses.
-    m_stillPicture = true;
-    m_playing = 0;
+    m_notices.Attach();
+    {
+        // The picture stops at the next frame, whatever the graph still delivers before it
+        // pauses: the place's frame when none has come yet.
+        CriticalSectionLock hold(m_pictureLock);
+        ++m_requestNumber;
+        if (m_picture == Picture::Flowing) {
+            m_picture = Picture::StillAfterNext;
+        }
+    }
+    m_playing = false;
     m_requests->Post(PlayerRequests::Kind::Other, [this] { m_graph.pausePlayback(); });
     return S_OK;
 }
 
 HRESULT DShowPlay::Stop()
 {
+    m_notices.Attach();
     ++m_fileNumber;
     ++m_requestNumber;
     {
         CriticalSectionLock hold(m_threadLock);
         m_accepting = 0;
     }
-    m_playing = 0;
+    m_playing = false;
+    m_knownDuration = -1;
     m_requests->Post(PlayerRequests::Kind::Other, [this] { m_graph.stopPlayback(); });
     return S_OK;
 }
 
 HRESULT DShowPlay::Seek(int phase, int permille)
 {
-    const LONGLONG position = PlaybackSeekPosition(permille, m_duration);
-    m_resumePosition = position;
-    PostTime(position / kPlaybackUnitsPerSecond);
+    m_notices.Attach();
+    const unsigned file = m_fileNumber;
+    // The place's time is told at once when the file's length is known here; else the player's
+    // thread tells it once it places the move by the length of the file it opened.
+    const bool timeTold = m_knownDuration >= 0;
+    if (timeTold) {
+        PostTime(file, PlaybackSeekPosition(permille, m_knownDuration) / kPlaybackUnitsPerSecond);
+    }
     if (phase == kSliderPressed) {
         m_sliderHeld = 1;
     } else if (phase == kSliderReleased) {
         m_sliderHeld = 0;
     }
-    m_ended = 0;
     bool run = false;
-    if (phase == kSliderPressed && m_playing != 0) {
+    if (phase == kSliderPressed && m_playing) {
         m_wasPlaying = true;
     } else if (phase == kSliderReleased && m_wasPlaying) {
         run = true;
@@ -263,22 +309,43 @@ HRESULT DShowPlay::Seek(int phase, int permille)
     }
     const unsigned request = ++m_requestNumber;
     // Of a run of moves only the last is made.
-    m_requests->Post(PlayerRequests::Kind::Move,
-                     [this, position, run, request] { MoveNow(position, run, request); });
+    m_requests->Post(PlayerRequests::Kind::Move, [this, permille, run, request, file, timeTold] {
+        MoveNow(permille, run, request, file, timeTold);
+    });
     return S_OK;
 }
 
-void DShowPlay::MoveNow(LONGLONG position, bool run, unsigned request)
+void DShowPlay::MoveNow(int permille, bool run, unsigned request, unsigned file, bool timeTold)
 {
-    const unsigned file = m_fileNumber;
+    if (file != m_graphFile) {
+        return;
+    }
+    const LONGLONG duration = m_duration;
+    const LONGLONG position = PlaybackSeekPosition(permille, duration);
+    if (!timeTold) {
+        PostTime(file, position / kPlaybackUnitsPerSecond);
+    }
+    m_resumePosition = position;
+    m_ended = 0;
+    m_atEnd = position >= duration;
+    // At the end the time and the place shown are the length's, not those of the last frame,
+    // a frame's time short of it.
+    m_endTold = m_atEnd;
     // Every move is made paused: the graph brings the place's frame, which shows, and a release
     // that plays on runs it once that frame has come. That frame is not paced against the
-    // frames before.
+    // frames before. A frame of the place before may still be on its way (an open's first frame
+    // comes after the open returned): it shows first, and the place's after it.
     m_graph.pausePlayback();
     m_resync = 1;
-    ShowFramesUnlessStoppedSince(request);
+    // The place's frame carries the place's time, even when it is the first of the file to come.
+    m_resetTime = false;
+    SetPictureUnlessAskedSince(request, Picture::Flowing);
     if (m_graph.seekPlayback(position) != 0 || (run && !Run())) {
         TellFailure(file);
+        return;
+    }
+    if (run) {
+        Tell(NotifyPlaying, file);
     }
 }
 
@@ -318,22 +385,21 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnMediaType(GUID subtype, int width, int he
 HRESULT STDMETHODCALLTYPE DShowPlay::OnEndOfStream()
 {
     // The end of a file that another open or a stop has already let go.
-    if (m_graphFile != m_fileNumber) {
+    const unsigned file = m_graphFile;
+    if (file != m_fileNumber) {
         return S_OK;
     }
-    if (m_playing != 0) {
-        Notify(NotifyEndOfStream, 0);
-    }
     m_ended = 1;
-    m_playing = 0;
     m_resumePosition = 0;
+    // Told only while the user has not paused since (Admit).
+    Tell(NotifyEndOfStream, file);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int width, int height, GUID subtype,
                                               double sampleTime)
 {
-    if (m_accepting == 0 || m_stillPicture) {
+    if (m_accepting == 0 || m_picture == Picture::Still) {
         return S_OK;
     }
     LARGE_INTEGER frequency = {};
@@ -355,13 +421,23 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
     // The time and the position shown are those of the picture: of a frame drawn (or handed to
     // the decode thread), not of one passed over.
     const auto tellTime = [this, second = WholeSecond(sampleTime)] {
+        if (m_endTold.exchange(false)) {
+            m_lastSecond = second;
+            return;
+        }
         if (second != m_lastSecond && m_sliderHeld == 0) {
             m_lastSecond = second;
             m_position = PlaybackPermille(second, m_duration);
-            Notify(NotifyPlaybackPosition, m_position);
-            PostTime(second);
+            const unsigned file = m_frameFile;
+            Tell(NotifyPlaybackPosition, file, m_position);
+            PostTime(file, second);
             m_ended = 0;
         }
+    };
+    // A pause's next frame is the last drawn.
+    const auto drawn = [this] {
+        Picture next = Picture::StillAfterNext;
+        m_picture.compare_exchange_strong(next, Picture::Still);
     };
 
     if (m_avi) {
@@ -379,6 +455,7 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
             }
         }
         SetEvent(m_wake.Get());
+        drawn();
         return S_OK;
     }
 
@@ -396,8 +473,9 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
         return S_OK;
     }
     tellTime();
-    const HRESULT drawn = m_drawDevice.DrawFrame(buffer, static_cast<size_t>(length), static_cast<UINT32>(width) * 4);
-    return drawn;
+    const HRESULT hr = m_drawDevice.DrawFrame(buffer, static_cast<size_t>(length), static_cast<UINT32>(width) * 4);
+    drawn();
+    return hr;
 }
 
 void DShowPlay::EndDecodeThread()
@@ -464,11 +542,44 @@ void DShowPlay::DecodeFrames()
     }
 }
 
-void DShowPlay::PostTime(std::int64_t seconds)
+void DShowPlay::Tell(NotifyCode code, unsigned file, LONGLONG value, std::wstring text)
 {
-    const std::wstring text = PlaybackTimeText(seconds);
-    wcsncpy(m_timeText, text.c_str(), 255);
-    Notify(NotifyPlaybackTime, reinterpret_cast<LPARAM>(m_timeText));
+    PlayerNotices::Notice notice;
+    notice.code = code;
+    notice.file = file;
+    notice.value = value;
+    notice.text = std::move(text);
+    m_notices.Post(std::move(notice));
+}
+
+void DShowPlay::PostTime(unsigned file, std::int64_t seconds)
+{
+    Tell(NotifyPlaybackTime, file, 0, PlaybackTimeText(seconds));
+}
+
+bool DShowPlay::Admit(const PlayerNotices::Notice& notice)
+{
+    if (notice.file != m_fileNumber) {
+        return false;
+    }
+    switch (notice.code) {
+    case NotifyDuration:
+        m_knownDuration = notice.value;
+        return true;
+    case NotifyPlaying:
+        return m_playing;
+    case NotifyEndOfStream:
+        if (!m_playing) {
+            return false;
+        }
+        m_playing = false;
+        return true;
+    case NotifyPictureNotShown:
+        m_playing = false;
+        return true;
+    default:
+        return true;
+    }
 }
 
 } // namespace Quillmark

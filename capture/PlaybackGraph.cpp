@@ -25,6 +25,9 @@ constexpr CLSID kOutsideSourceFilter = {0xB98D13E7, 0x55DB, 0x4385, {0xA3, 0x3D,
 // How long one wait of the event thread lasts: a pause or a teardown ends it within one.
 constexpr long kEventWaitMilliseconds = 1000;
 
+// A frame's time where the video's type tells none: 25 frames a second.
+constexpr LONGLONG kFallbackFrameTime = 400'000;
+
 // How long a run waits for the place's first frame: a busy machine's decoders take seconds to
 // start, a clip that brings none in this time is told as one that cannot play.
 constexpr DWORD kFirstFrameWaitMilliseconds = 10000;
@@ -441,6 +444,12 @@ int PlaybackGraph::Seek(LONGLONG position)
     LONGLONG current = 0;
     LONGLONG stop = 0;
     m_seeking->GetPositions(&current, &stop);
+    // A place at or past the end goes to the last frame: Wine's demultiplexers bring no frame of
+    // the length itself, and the picture would stay where it was.
+    LONGLONG duration = 0;
+    if (SUCCEEDED(m_seeking->GetDuration(&duration)) && duration > 0 && position >= duration) {
+        position = std::max<LONGLONG>(0, duration - FrameTime());
+    }
     // The graph moves while stopped and goes back to its state after: Wine's demultiplexers
     // hang at the next stop once a playing or paused graph with sound has been moved.
     OAFilterState state = State_Stopped;
@@ -490,6 +499,21 @@ bool PlaybackGraph::WaitForFirstFrame()
 void PlaybackGraph::NoteFrameShown()
 {
     SetEvent(m_frameShown.Get());
+}
+
+LONGLONG PlaybackGraph::FrameTime()
+{
+    AM_MEDIA_TYPE type = {};
+    if (!m_grabber || FAILED(m_grabber->GetConnectedMediaType(&type))) {
+        return kFallbackFrameTime;
+    }
+    LONGLONG frameTime = kFallbackFrameTime;
+    if (type.pbFormat != nullptr && type.cbFormat >= sizeof(VIDEOINFOHEADER) &&
+        reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame > 0) {
+        frameTime = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
+    }
+    FreeMediaType(type);
+    return frameTime;
 }
 
 LONGLONG PlaybackGraph::GetPosition()

@@ -69,7 +69,7 @@ public:
     int SetVolume(int level);
     int GetDuration(LONGLONG* duration);
     // 1, 0 without seeking; -1 when a running graph's frame of the place did not come within the
-    // bound of a run (it is left paused).
+    // bound of a run (it is left paused). A place at or past the end moves to the last frame.
     int Seek(LONGLONG position);
     LONGLONG GetPosition();
     int SetRate(double rate);
@@ -111,6 +111,8 @@ private:
     // inserts, whose sound pin stays free.
     HRESULT ConnectFreeSoundPin();
     void RemoveDownstream(IBaseFilter* filter);
+    // One frame's time of the connected video, in 100-ns units.
+    LONGLONG FrameTime();
     // Whether a frame was handed to the player since the last open or move, waiting for one at
     // most kFirstFrameWaitMilliseconds.
     bool WaitForFirstFrame();

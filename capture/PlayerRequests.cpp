@@ -15,9 +15,16 @@ PlayerRequests::PlayerRequests()
 
 PlayerRequests::~PlayerRequests()
 {
+    End();
+}
+
+void PlayerRequests::End()
+{
+    std::deque<Request> dropped;
     {
         CriticalSectionLock hold(m_shared->lock);
         m_shared->ending = true;
+        dropped.swap(m_shared->queue);
     }
     SetEvent(m_shared->queued.Get());
     // A request that lets the last reference of the player go destroys this on the thread
@@ -31,6 +38,9 @@ void PlayerRequests::Post(Kind kind, std::function<void()> request)
 {
     {
         CriticalSectionLock hold(m_shared->lock);
+        if (m_shared->ending) {
+            return;
+        }
         std::deque<Request>& queue = m_shared->queue;
         if (kind == Kind::Open) {
             queue.clear();

@@ -14,9 +14,10 @@ namespace Quillmark {
 // The file player's requests, carried out one after another on a thread of the player's own:
 // each waits for the playback graph (its build, its stop, its first frame), which the window's
 // thread that asks for them must not. Only the last of a run of moves or of volume changes
-// counts, and an open makes what was asked before it moot.
+// counts, and an open makes what was asked before it moot. Once ended, it drops what was queued
+// and every later request: nothing asked of the player runs after its users let go of it.
 //
-// Threads: Post and Settle from any thread but the requests' own; the requests run on the
+// Threads: Post, Settle and End from any thread but the requests' own; the requests run on the
 // thread, which has COM (single-threaded) and takes its messages between requests. One lock
 // guards the queue and is held for no request.
 class PlayerRequests {
@@ -24,7 +25,7 @@ public:
     enum class Kind { Open, Move, Volume, Other };
 
     PlayerRequests();
-    // Runs what is queued, then ends the thread and waits for it.
+    // Ends, as End does.
     ~PlayerRequests();
     PlayerRequests(const PlayerRequests&) = delete;
     PlayerRequests& operator=(const PlayerRequests&) = delete;
@@ -35,6 +36,9 @@ public:
     // Waits, at most the time given, until every request queued so far has run; false when the
     // bound ran out.
     bool Settle(DWORD milliseconds);
+    // Drops what is queued, waits for the request under way and for the thread's end; later
+    // requests are dropped.
+    void End();
     // Whether the calling thread is the requests' own.
     bool OnRequestThread() const { return GetCurrentThreadId() == m_threadId; }
 

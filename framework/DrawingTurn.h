@@ -10,7 +10,8 @@ namespace Quillmark::GraphicsApiHelpers {
 // So:
 // - The window's thread never waits for another thread longer than the paint step under way, and
 //   no paint step is longer than a paint of the window: a page's finished shapes are drawn a few
-//   at a time (LiveShapeLayer). It waits for the drawing lock, or for a canvas's lock with it, only
+//   at a time, each step waiting until the device has drawn them, and the layer rendered from them
+//   and the window's paint are steps of their own (LiveShapeLayer). It waits for the drawing lock, or for a canvas's lock with it, only
 //   with a turn asked (below), which the thread that draws gives before its next paint step: so a
 //   canvas's operations (DrawDevice::CanvasLock) and a one-hold paint of a bar asked at once, in
 //   which only the widgets that changed draw (GraphicsApiHelpers::PaintNow); a hold that gives no

@@ -133,9 +133,24 @@ void PointerTrail::Start(POINT screen, DWORD time)
     // position: the newest entry there not newer than the press. An earlier visit is no part of
     // the stroke, nor is what came between; and the stroke's own entries come after the press.
     const std::vector<Entry> entries = Read(screen, 0);
-    const auto arrival = std::find_if(entries.rbegin(), entries.rend(), [&](const Entry& entry) {
+    const auto there = [&](const Entry& entry) {
         return SamePosition(entry.position, screen) && Since(entry.time, time) <= 0;
-    });
+    };
+    // A press taken late can find a copy of its position that came after the stroke's first
+    // positions: the entries before it on the press's clock came well after it. The pointer
+    // arrived where the original is.
+    const auto cameLate = [&](std::vector<Entry>::const_reverse_iterator entry) {
+        return m_heldTwice && std::any_of(entry + 1, entries.rend(), [&](const Entry& before) {
+                   return Since(before.time, entry->time) > kCopyJitter && Since(before.time, time) <= kClockTolerance;
+               });
+    };
+    auto arrival = entries.rbegin();
+    while (arrival != entries.rend() && (!there(*arrival) || cameLate(arrival))) {
+        ++arrival;
+    }
+    if (arrival == entries.rend()) {
+        arrival = std::find_if(entries.rbegin(), entries.rend(), there);
+    }
     m_anchorHeld = arrival != entries.rend();
     m_anchorRun.assign(entries.begin(), arrival.base());
     m_taken = Entry{screen, time};
@@ -187,6 +202,14 @@ void PointerTrail::Take(const Entry& entry, DWORD until, Way* way)
     if (m_strokePositions.size() > 4 * kHistorySize) {
         m_strokePositions.erase(m_strokePositions.begin());
     }
+}
+
+bool PointerTrail::BeyondAHand(const Entry& entry, const Entry& from)
+{
+    const long long reach = kFarApart * std::max(std::llabs(Since(entry.time, from.time)), kSameMoment) / kSameMoment;
+    const long long dx = entry.position.x - from.position.x;
+    const long long dy = entry.position.y - from.position.y;
+    return dx * dx + dy * dy >= reach * reach;
 }
 
 PointerTrail::Copy PointerTrail::Copied(const Entry& entry, const Entry* before, const Entry* after, DWORD now)
@@ -319,14 +342,27 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
     if (!fromTheMove && Follows(time, now) && Since(until, time) > 0) {
         until = time;
     }
+    // Without copies the pointer's own entries came before the move, on the move's clock; one
+    // timed after it is on a clock of its own. Strokes through the X server under Wine hold such
+    // entries where a window let go of the pointer's capture, seconds off the moves' times.
+    if (!m_heldTwice && fromTheMove) {
+        until = time;
+    }
     std::vector<Entry> read = entries;
     const auto anchor = Anchor(entries);
     if (anchor != entries.end()) {
         for (auto next = anchor + 1; next != entries.end(); ++next) {
             const Entry* after = next + 1 == entries.end() ? nullptr : &*(next + 1);
             const Copy copy = m_heldTwice ? Copied(*next, &*(next - 1), after, now) : Copy::None;
+            const Entry entry{next->position, OnPressClock(next->time, now)};
+            // An entry that may be a copy and lies further from the last one taken than a hand
+            // moves in the time between them is one: the stroke does not jump back to where its
+            // original was.
+            if (copy == Copy::Maybe && BeyondAHand(entry, m_taken)) {
+                continue;
+            }
             if (copy == Copy::None || copy == Copy::Maybe) {
-                Take(Entry{next->position, OnPressClock(next->time, now)}, until, &way);
+                Take(entry, until, &way);
             }
         }
     } else if (!m_heldTwice) {
@@ -375,12 +411,9 @@ PointerTrail::Way PointerTrail::Follow(POINT screen, DWORD time)
                 Take(entry, until, &way);
             }
         }
-        // Nothing placed after the last position taken, the move a copy on a clock not known:
-        // rather than guess, the stroke goes straight to the move.
-        if (way.passed.empty() && !SamePosition(screen, m_taken.position)) {
-            way.passed.push_back(screen);
-            m_taken.position = screen;
-        }
+        // Nothing placed after the last position taken leaves the stroke where it is: the move is
+        // then a copy on a clock not known, which can be of a position passed before the last one
+        // taken, as copies come some reads of the history late.
     }
     m_anchorRun = std::move(read);
     m_anchorHeld = held;

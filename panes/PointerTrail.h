@@ -38,9 +38,16 @@ namespace Quillmark {
 // originals (Copied): they come in the order of their originals, soon after them or in blocks
 // read at once. So does a hand that passes its places again a millisecond apart or within one
 // tick of the clock, so copies are told only where there are any: under Wine, in a stroke whose
-// press was injected. A person's mouse gives each position once, on Windows and through the X
-// server under Wine (which tells its input as the hardware's), on one clock: every entry is
-// taken, revisits included, however late the thread takes the press.
+// press was injected. A press taken late can find a copy of its position that came after the
+// stroke's first positions, the entries before it timed well after it: the stroke starts where
+// the original is. An entry that may be a copy (Copy::Maybe) and lies further from the last
+// one taken than a hand moves in the time between them is taken for one: a block of copies read
+// at once comes right after the originals of newer positions. A person's mouse gives each
+// position once, on Windows and through the X server under Wine (which tells its input as the
+// hardware's), on one clock: every entry up to the move's time is taken, revisits included,
+// however late the thread takes the press. Such a stroke's history can still hold an entry on a
+// clock of its own, as where a window let go of the pointer's capture; one timed after the move
+// is left out.
 //
 // When the history no longer holds the entry read from last (more entries came meanwhile than it
 // holds), the stroke goes straight from the last position taken to the oldest one passed after
@@ -50,7 +57,9 @@ namespace Quillmark {
 // while the oldest positions after it are held only as copies, some of them newer in the history
 // than the move (whose entry can then be an original deep in it), so the whole history is read,
 // from where the pointer is. When enough positions held twice show how far the copies' clock is
-// from the press's, their times are brought onto the press's clock and they are taken too.
+// from the press's, their times are brought onto the press's clock and they are taken too. When
+// nothing can be placed after the last position taken, the stroke stays there: the move is then a
+// copy, maybe of a position passed before, and going to it could take the stroke back.
 //
 // Threads: the user-interface thread.
 class PointerTrail {
@@ -138,6 +147,9 @@ private:
     // whose original is gone, or the first entry of a block of copies.
     enum class Copy { None, ByClock, ByOrder, Maybe };
     Copy Copied(const Entry& entry, const Entry* before, const Entry* after, DWORD now);
+    // Whether the entry lies at least as far from the other as a hand moves in the time between
+    // them, at least in a moment: kFarApart in kSameMoment.
+    static bool BeyondAHand(const Entry& entry, const Entry& from);
 
     HistoryReader m_reader;
     CursorReader m_cursor;

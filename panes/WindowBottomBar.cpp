@@ -469,10 +469,12 @@ void WindowBottomBar::OnNotification(WORD code, LPARAM lParam)
         }
         break;
     case NotifyDuration:
-        if (!m_fileOpened) {
+        // A file opened in playback mode may be told of once the user has left it: its controls
+        // show on the return to playback mode.
+        if (!m_fileOpened && m_mode == UiModePlayback) {
             ShowGroup(m_playbackGroup, true);
-            m_fileOpened = true;
         }
+        m_fileOpened = true;
         SetText(m_stopTime.Get(), SentText(lParam));
         // The volume is stated again for the new file.
         if (const ComPtr<ISlider> volume = WidgetOf<ISlider>(m_volumeSlider.Get())) {

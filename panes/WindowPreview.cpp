@@ -500,6 +500,17 @@ HRESULT WindowPreview::HandleMessage(IWindow* window, UINT message, WPARAM wPara
         }
         return S_OK;
 
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+        // Another window took the pointer mid-stroke (a menu, a system dialog), or the system
+        // cancelled the drag: the stroke's release will not come here, and the hover moves after
+        // it would draw on. It ends where the pointer last was, as if let go there. The framework
+        // and default processing still have their share.
+        if (message == WM_CANCELMODE || reinterpret_cast<HWND>(lParam) != WindowHandle()) {
+            EndOpenStroke();
+        }
+        break;
+
     case CanvasSized:
         m_canvasSizePosted = false;
         if (ICanvasObject* canvas = ActiveCanvas()) {
@@ -669,6 +680,9 @@ HRESULT WindowPreview::OnMouseLeave()
 
 HRESULT WindowPreview::OnLeftButtonDown(D2D1_POINT_2F position)
 {
+    // A press that finds a stroke still open, whose release never came, ends that stroke first:
+    // the canvas would take this press and its moves as that stroke's.
+    EndOpenStroke();
     if (ICanvasObject* canvas = ActiveCanvas()) {
         canvas->OnLeftButtonDown(position.x, position.y);
     }
@@ -719,6 +733,19 @@ HRESULT WindowPreview::OnLeftButtonUp(D2D1_POINT_2F position)
         canvas->OnLeftButtonUp(position.x, position.y);
     }
     return S_OK;
+}
+
+void WindowPreview::EndOpenStroke()
+{
+    if (!m_pressedPointer) {
+        return;
+    }
+    const D2D1_POINT_2F last = *m_pressedPointer;
+    m_pressedPointer.reset();
+    m_pointerTrail.Stop();
+    if (ICanvasObject* canvas = ActiveCanvas()) {
+        canvas->OnLeftButtonUp(last.x, last.y);
+    }
 }
 
 HRESULT WindowPreview::OnMouseMove(D2D1_POINT_2F position)

@@ -224,6 +224,9 @@ private:
     // The canvas's share of a pointer move, or of the release that ends a drag there: during a
     // drag, through the positions the pointer passed.
     HRESULT Drag(D2D1_POINT_2F position, bool release);
+    // Ends the stroke pressed on the pane whose release did not come, as if let go where the
+    // pointer last was; nothing without one.
+    void EndOpenStroke();
     // A screen position in window units of the pane's client area.
     D2D1_POINT_2F ClientPosition(POINT screen) const;
     // Whether the pointer message at the position is the one last taken from the queue, whose

@@ -249,9 +249,12 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
         }
         // A picture whose open, import or export answered S_OK while it waited for the canvas, and
         // then failed, or a clip the player could not open or play: told as one that failed at
-        // once, and nothing of it is left to play.
+        // once, and nothing of it is left to play. Both were opened on the player's canvas, which
+        // alone is cleared: the user may have gone to another mode since.
         if (argument == NotifyPictureNotShown && canvas != nullptr && lParam != 0) {
-            canvas->ClearSource();
+            if (player != nullptr) {
+                player->ClearSource();
+            }
             TakeFileControlsAway(parent);
             SendOpenFileTip(canvas, *reinterpret_cast<const std::wstring*>(lParam), false);
         }

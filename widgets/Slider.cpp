@@ -247,11 +247,10 @@ HRESULT Slider::OnLeftButtonDown(D2D1_POINT_2F position)
         return S_OK;
     }
     const Travel travel = MeasureTravel();
-    // A press on the icon or within one margin of the right end is no press on the track.
-    const float lo = travel.iconRight + m_margin;
-    const float hi = travel.width - m_margin;
-    const float x = Clamp(position.x, lo, hi);
-    if (x == lo || x == hi) {
+    // A press on the icon, or within one margin right of it, is no press on the track; any other
+    // press, up to either end of the window, moves the thumb there, to the nearest end of its
+    // travel: a person aims at the ends of the track, where the thumb stands half beyond them.
+    if (travel.iconRight > 0.0f && position.x <= travel.iconRight + m_margin) {
         return S_OK;
     }
     m_thumbPoint = D2D1::Point2F(Clamp(position.x, travel.start, travel.end), position.y);

@@ -1067,8 +1067,7 @@ DWORD Journey::TapThenDrag(POINT tap, DWORD gapMilliseconds, const std::vector<P
         return GetTickCount();
     }
     MoveTo(tap);
-    constexpr int kTapMilliseconds = 40;
-    CheckHelper(m_xPointer->Path({tap}, kTapMilliseconds));
+    TapAt(tap);
     if (gapMilliseconds > 0) {
         Sleep(gapMilliseconds);
     }
@@ -1076,6 +1075,17 @@ DWORD Journey::TapThenDrag(POINT tap, DWORD gapMilliseconds, const std::vector<P
     const DWORD released = GetTickCount();
     m_pointer = path.back();
     return released;
+}
+
+void Journey::TapAt(POINT screen)
+{
+    if (!m_xPointer) {
+        ADD_FAILURE() << "a tap goes through the X server only in a journey whose pointer does";
+        return;
+    }
+    constexpr int kTapMilliseconds = 40;
+    CheckHelper(m_xPointer->Path({screen}, kTapMilliseconds));
+    m_pointer = screen;
 }
 
 } // namespace QuillmarkTest

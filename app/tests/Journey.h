@@ -254,6 +254,9 @@ public:
     // it, the pointer put at its first point at once. The tick count when the drag let go.
     DWORD TapThenDrag(POINT tap, DWORD gapMilliseconds, const std::vector<POINT>& path, int stepMilliseconds = 20,
                       int stepPixels = 16);
+    // Through the X server: a tap at the point, the pointer put there at once and the left button
+    // pressed and let go 40 ms after.
+    void TapAt(POINT screen);
 
 private:
     // The program's first visible top-level window of the class that passes the test, once one

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tests/BusyCores.h"
 #include "app/tests/IntervalTimerSeries.h"
 #include "app/tests/Journey.h"
 #include "app/tests/MachineLoad.h"
@@ -1581,6 +1582,104 @@ TEST(PenJourney, ZigZagsBegunRightAfterAnUndoARedoAndEraseAllOnAFullPageWithAPer
             besides.strokes.emplace_back(reception.way, kPenWidth);
         }
     }
+    JudgeLost(tally);
+}
+
+// Zig-zags on the live picture and on the board, each begun 200 ms after something the window's
+// thread has to take in (a click of the snapshot button, of the undo button, a switch to the board
+// and back) and one drawn while the interval timer takes a picture every 2 s, with the program's
+// processors each shared with three busy loops: each one's ink lies along the way through the
+// positions the program received, in the order the pointer passed them (each position of a
+// zig-zag is passed once), over every one of them, and nowhere else. The positions are injected,
+// which Wine holds twice in the history of pointer positions, the copy on another clock or timed
+// when read; on a machine so busy the window's thread reads them late, in bursts after it was
+// held, more than the history holds, the copies later still. A stroke that took a late copy for
+// the pointer's way went back to where the pointer had been, or straight over positions the
+// program had received. How late the ink came is told.
+TEST(PenJourney, ZigZagsBegunRightAfterActionsOnSharedProcessorsDrawNoInkAwayFromTheWayThePointerWent)
+{
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const PicturePlace live = journey.LivePicture();
+    const PicturePlace page = journey.ShowBoard();
+    const Screenshot bareBoard = journey.Canvas();
+    journey.Click(L"Live Mode");
+    const auto liveShows = [&](const Screenshot& shot) { return WrongInPicture(shot, live).empty(); };
+    ASSERT_TRUE(liveShows(journey.CanvasOnceIt(liveShows))) << "the live picture did not come back";
+    ASSERT_TRUE(ChoosePen(journey, POINT{live.X(live.width * 0.95f), live.Y(live.height * 0.5f)}))
+        << "the pen's circle does not show over the canvas";
+
+    const BusyCores busy(journey.Program().Process(), 2, 3);
+    ASSERT_TRUE(busy.Busy()) << busy.Text();
+    std::cout << "[figures] " << busy.Text() << std::endl;
+
+    LostTally tally;
+    // The zig-zag along the path of the pane at the pace, pressed 200 ms after the moment the
+    // action returns, the pointer flicked to its start meanwhile; judged against the screen before.
+    const auto drawAfter = [&](const std::function<DWORD()>& act, const std::vector<POINT>& path, const PenPace& pace,
+                               const Screenshot& before, const Besides& besides, const std::wstring& what,
+                               const std::string& name) {
+        const DWORD acted = act();
+        journey.MoveTo(journey.OnCanvas(path.front()), 80);
+        // The drag's own move to its start takes 20 ms before its press.
+        const long long early = 200 - 20 - Since(GetTickCount(), acted);
+        if (early > 0) {
+            Sleep(static_cast<DWORD>(early));
+        }
+        const DWORD pressed = GetTickCount() + 20;
+        const DrawnStroke stroke = Draw(journey, path, pace, journey.ReceivedStrokes().size());
+        Reception reception;
+        ASSERT_TRUE(Given(journey, stroke, &reception)) << name << ": the program wrote out nothing of the zig-zag";
+        std::cout << "[figures] " << name << ": pressed about " << Since(pressed, acted) << " ms after the action"
+                  << std::endl;
+        JudgeStroke(journey, before, stroke, reception, besides, what, name, &tally);
+    };
+    const auto click = [&](const wchar_t* button) {
+        return [&journey, button] {
+            journey.Click(button);
+            return GetTickCount();
+        };
+    };
+    const auto band = [](const PicturePlace& place, double left, double top) {
+        return ZigZagBetween(place, left, left + 0.35, top, top + 0.2, 0.05);
+    };
+    const Besides snapshotCopy{{}, SnapshotCopyPlace(journey.Preview(), live)};
+
+    drawAfter(click(L"Snapshot with your drawing"), band(live, 0.05, 0.08), kBriskHand, journey.Canvas(), snapshotCopy,
+              L"after-snapshot", "the zig-zag begun 200 ms after a snapshot");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // The undo takes that zig-zag away again.
+    drawAfter(click(L"Undo"), band(live, 0.5, 0.08), kBriskHand, journey.Canvas(), snapshotCopy, L"after-undo",
+              "the zig-zag begun 200 ms after an undo");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const Screenshot liveWithInk = journey.Canvas();
+    drawAfter(click(L"Drawing mode"), band(page, 0.05, 0.08), kBriskHand, bareBoard, {}, L"after-board",
+              "the zig-zag begun 200 ms after a switch to the board");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    drawAfter(click(L"Live Mode"), band(live, 0.05, 0.36), kBriskHand, liveWithInk, snapshotCopy, L"after-live",
+              "the zig-zag begun 200 ms after the switch back to the live picture");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    // A shot every 2 s; a press on the canvas, beside the zig-zags, then puts the main window over
+    // the dialog (without a window manager under Wine). The zig-zag at a steady hand's pace takes
+    // some 4 s: shots come while it is drawn.
+    const HWND dialog = OpenIntervalTimer(journey);
+    ASSERT_NE(nullptr, dialog) << "no interval timer dialog";
+    ASSERT_TRUE(SetSeries(journey, dialog, L"2", L"10", L"0 hours 0 minutes 20 seconds", L"0/10"))
+        << "the dialog shows the required time " << Narrow(TextOf(GetDlgItem(dialog, IDC_REQUIRED_TIME)));
+    ASSERT_TRUE(ClickUntilItReads(journey, GetDlgItem(dialog, IDC_RUN), L"Pause")) << "the series did not start";
+    const size_t dots = journey.ReceivedStrokes().size() + 1;
+    const POINT dot{live.X(live.width * 0.95f), live.Y(live.height * 0.2f)};
+    journey.ClickAt(journey.OnCanvas(dot));
+    ASSERT_TRUE(Journey::WaitUntil([&] { return journey.ReceivedStrokes().size() >= dots; }, 60000))
+        << "the program wrote out nothing of the press";
+    ASSERT_TRUE(Journey::WaitUntil(
+        [&] { return GetAncestor(WindowFromPoint(Journey::MiddleOf(dialog)), GA_ROOT) != dialog; }, 30000))
+        << "the dialog stays over the canvas, where the strokes go";
+    const auto dotShows = [&](const Screenshot& shot) { return Covered(shot, dot, 3, IsInk); };
+    const Screenshot beforeSeries = journey.CanvasOnceIt(dotShows, 60000);
+    drawAfter([] { return GetTickCount(); }, ZigZagBetween(live, 0.03, 0.48, 0.62, 0.82, 0.05), kSteadyHand,
+              beforeSeries, snapshotCopy, L"during-series", "the zig-zag drawn while the interval timer takes pictures");
     JudgeLost(tally);
 }
 

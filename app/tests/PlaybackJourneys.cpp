@@ -4,6 +4,9 @@
 // plays no motion-JPEG .avi) leaves nothing of the file before, from the moment it is chosen, and
 // says so.
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -654,6 +657,26 @@ Watched WatchItPlay(const Journey& journey, const PicturePlace& place, int skipA
     return watched;
 }
 
+// Whether the play button shows its green play icon, not the pause icon it shows while a clip
+// plays.
+bool PlayIconShown(HWND play)
+{
+    const Screenshot button = Screenshot::OfClientArea(play);
+    return CountPixels(button, RECT{0, 0, button.Width(), button.Height()},
+                       [](uint32_t rgb) { return ColorNear(rgb, 0x2EA05A, 40); }) > 50;
+}
+
+// Whether it shows the pause icon's dark bars and nothing of the play icon.
+bool PauseIconShown(HWND play)
+{
+    const Screenshot button = Screenshot::OfClientArea(play);
+    const RECT whole{0, 0, button.Width(), button.Height()};
+    const int dark = CountPixels(button, whole, [](uint32_t rgb) {
+        return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) / 3 < 100;
+    });
+    return dark > 50 && !PlayIconShown(play);
+}
+
 // The first frame shown comes from the clip's first second, and every second of the clip shows.
 void ExpectPlayedFromTheStart(const Watched& watched, const std::string& what)
 {
@@ -702,12 +725,8 @@ TEST_P(PlaybackFromTheStart, AClipOpenedPlayedAgainOrSoughtToItsStartShowsItsFir
     journey.Keep(journey.ScreenOf(GetParent(slider)), L"ended-bar");
     // Beside them the play button offers to play the clip again: its green play icon, not the
     // pause icon it showed while the clip played.
-    const auto playIconShown = [&] {
-        const Screenshot button = Screenshot::OfClientArea(play);
-        return CountPixels(button, RECT{0, 0, button.Width(), button.Height()},
-                           [](uint32_t rgb) { return ColorNear(rgb, 0x2EA05A, 40); }) > 50;
-    };
-    EXPECT_TRUE(Journey::WaitUntil(playIconShown, 10000)) << "after the end the play button shows no play icon";
+    EXPECT_TRUE(Journey::WaitUntil([&] { return PlayIconShown(play); }, 10000))
+        << "after the end the play button shows no play icon";
     journey.Keep(Screenshot::OfClientArea(play), L"ended-play-button");
 
     // Played again from the end: from the first frame, every second.
@@ -741,6 +760,180 @@ INSTANTIATE_TEST_SUITE_P(NumberedClips, PlaybackFromTheStart,
                                          NumberedClip{L"numbered-silent.mpg", "MpgSilent"}),
                          [](const testing::TestParamInfo<NumberedClip>& info) { return std::string(info.param.name); });
 
+// The time labels beside the position slider: the time shown left of it, the length right of it.
+struct TimeLabels {
+    HWND time = nullptr;
+    HWND length = nullptr;
+};
+
+TimeLabels TimeLabelsBeside(HWND slider)
+{
+    TimeLabels labels;
+    const RECT bar = Placement(slider);
+    LONG leftGap = LONG_MAX;
+    LONG rightGap = LONG_MAX;
+    for (HWND child = GetWindow(GetParent(slider), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        const RECT place = Placement(child);
+        if (!IsWindowVisible(child) || child == slider || place.top != bar.top) {
+            continue;
+        }
+        if (place.left + place.right <= bar.left && bar.left - place.left - place.right < leftGap) {
+            leftGap = bar.left - place.left - place.right;
+            labels.time = child;
+        } else if (place.left >= bar.left + bar.right && place.left - bar.left - bar.right < rightGap) {
+            rightGap = place.left - bar.left - bar.right;
+            labels.length = child;
+        }
+    }
+    return labels;
+}
+
+// Whether the two labels show the same text: their pictures, of the same size, differ in no more
+// than a few pixels.
+bool SameText(HWND one, HWND other)
+{
+    const Screenshot a = Screenshot::OfClientArea(one);
+    const Screenshot b = Screenshot::OfClientArea(other);
+    if (a.Width() != b.Width() || a.Height() != b.Height()) {
+        return false;
+    }
+    int differing = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        for (int x = 0; x < a.Width(); ++x) {
+            differing += ColorNear(a.Pixel(x, y), b.Pixel(x, y), 40) ? 0 : 1;
+        }
+    }
+    return differing <= 3;
+}
+
+// The frame numbers the pane shows, look after look, until one passes the check or the bound has
+// passed; -1 for a look that shows none.
+std::vector<int> NumbersUntil(const Journey& journey, const PicturePlace& place, const std::function<bool(int)>& until,
+                              DWORD bound = 20000)
+{
+    std::vector<int> numbers;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < bound;) {
+        numbers.push_back(NumberShown(journey.Canvas(), place).value_or(-1));
+        if (until(numbers.back())) {
+            break;
+        }
+    }
+    return numbers;
+}
+
+// The numbers in order, each with how many looks in a row showed it.
+std::string Described(const std::vector<int>& numbers)
+{
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t same = i;
+        while (same < numbers.size() && numbers[same] == numbers[i]) {
+            ++same;
+        }
+        text += std::to_string(numbers[i]) + (same - i > 1 ? "x" + std::to_string(same - i) : "") + " ";
+        i = same;
+    }
+    return text;
+}
+
+// A person pauses a clip, moves it to its end with a click where the position bar ends, plays it,
+// moves it to its middle while it plays, and clicks the bar's window at its left and at its right
+// end: each time the pane shows the place's frame (read off its stripes), and the play button and
+// the time beside the bar tell what is so. Played from the end, the clip starts again; moved to
+// its end while it plays, it ends and shows its start. (Wine's MPEG-1 splitter places a move by the
+// stream's bit rate, seconds off in these clips, and brings no frame of their last seconds: the
+// .mpg clips are left out.)
+class PlaybackMoves : public testing::TestWithParam<NumberedClip> {};
+
+TEST_P(PlaybackMoves, APausedClipMovedToItsEndShowsItsLastFrameAndEveryClickOnTheBarMovesThePicture)
+{
+    constexpr int kLastFrame = kFramesASecond * kNumberedSeconds - 1;
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    ASSERT_EQ("", journey.OpenInPlayback(NumberedClipPath(GetParam())));
+    const PicturePlace place = FilePicture(journey);
+    HWND play = nullptr;
+    HWND volume = nullptr;
+    ASSERT_TRUE(WaitForPlayAndVolume(journey, play, volume));
+    const HWND slider = PositionSlider(GetParent(volume));
+    ASSERT_TRUE(slider != nullptr);
+    const TimeLabels labels = TimeLabelsBeside(slider);
+    ASSERT_TRUE(labels.time != nullptr && labels.length != nullptr) << "no time labels beside the position bar";
+    RECT bar{};
+    GetWindowRect(slider, &bar);
+    const LONG y = (bar.top + bar.bottom) / 2;
+    // The slider's margin, a fifth of its height: its track runs from two margins in from either end.
+    const LONG margin = (bar.bottom - bar.top) / 5;
+    const auto shown = [&] { return NumberShown(journey.Canvas(), place).value_or(-1); };
+
+    // Paused while it plays: the picture stands still and the button offers to play.
+    std::vector<int> looks = NumbersUntil(journey, place, [](int number) { return number >= 10; });
+    ASSERT_GE(looks.back(), 10) << "the clip does not play: " << Described(looks);
+    journey.ClickAt(Journey::MiddleOf(play));
+    int still = -1;
+    ASSERT_TRUE(Journey::WaitUntil([&] {
+        const int before = shown();
+        Journey::Pause(500);
+        return before >= 0 && (still = shown()) == before;
+    }))
+        << "the picture does not stand still after the pause";
+    EXPECT_TRUE(Journey::WaitUntil([&] { return PlayIconShown(play); }, 10000)) << "paused, the button shows no play icon";
+
+    // Where the track ends: the last frame, the length as the time, still paused.
+    journey.ClickAt(POINT{bar.right - 2 * margin, y});
+    looks = NumbersUntil(journey, place, [&](int number) { return number >= kLastFrame - 1; });
+    journey.Keep(journey.Canvas(), L"at-the-end");
+    EXPECT_GE(looks.back(), kLastFrame - 1) << "moved to the end while paused: " << Described(looks);
+    EXPECT_TRUE(Journey::WaitUntil([&] { return SameText(labels.time, labels.length); }, 10000))
+        << "at the end the time is not the length";
+    journey.Keep(journey.ScreenOf(GetParent(slider)), L"at-the-end-bar");
+    Journey::Pause(1500);
+    EXPECT_GE(shown(), kLastFrame - 1) << "the clip went on from its end while paused";
+    EXPECT_TRUE(PlayIconShown(play)) << "at the end, paused, the button shows no play icon";
+
+    // Played from the end: from the start, and on.
+    journey.ClickAt(Journey::MiddleOf(play));
+    looks = NumbersUntil(journey, place, [](int number) { return number >= 0 && number < kFramesASecond; });
+    EXPECT_LT(looks.back(), kFramesASecond) << "played from the end, the start does not show: " << Described(looks);
+    looks = NumbersUntil(journey, place, [](int number) { return number >= 2 * kFramesASecond; });
+    EXPECT_GE(looks.back(), 2 * kFramesASecond) << "played from the end, it does not play on: " << Described(looks);
+    EXPECT_TRUE(Journey::WaitUntil([&] { return PauseIconShown(play); }, 10000))
+        << "playing, the button shows no pause icon";
+    EXPECT_FALSE(SameText(labels.time, labels.length)) << "playing its third second, the time is the length";
+
+    // The middle while it plays: from there, and on.
+    const int middle = kFramesASecond * kNumberedSeconds / 2;
+    journey.ClickAt(POINT{(bar.left + bar.right) / 2, y});
+    looks = NumbersUntil(journey, place, [&](int number) { return std::abs(number - middle) <= 5; });
+    journey.Keep(journey.Canvas(), L"at-the-middle");
+    EXPECT_LE(std::abs(looks.back() - middle), 5) << "moved to the middle: " << Described(looks);
+    looks = NumbersUntil(journey, place, [&](int number) { return number >= middle + kFramesASecond; });
+    EXPECT_GE(looks.back(), middle + kFramesASecond) << "from the middle it does not play on: " << Described(looks);
+
+    // The left end of the bar's window, short of the track: the start, playing on.
+    journey.ClickAt(POINT{bar.left + 1, y});
+    looks = NumbersUntil(journey, place, [](int number) { return number >= 0 && number < kFramesASecond; });
+    EXPECT_LT(looks.back(), kFramesASecond) << "a click at the bar's left end: " << Described(looks);
+    looks = NumbersUntil(journey, place, [](int number) { return number >= kFramesASecond; });
+    EXPECT_GE(looks.back(), kFramesASecond) << "from the start it does not play on: " << Described(looks);
+
+    // The right end of the bar's window while it plays: its last frames, then its end, which shows
+    // its start, paused.
+    journey.ClickAt(POINT{bar.right - 2, y});
+    looks = NumbersUntil(journey, place, [&](int number) { return number >= kLastFrame - 2; });
+    EXPECT_GE(looks.back(), kLastFrame - 2) << "a click at the bar's right end: " << Described(looks);
+    looks = NumbersUntil(journey, place, [](int number) { return number >= 0 && number < kFramesASecond; });
+    journey.Keep(journey.Canvas(), L"ended");
+    EXPECT_LT(looks.back(), kFramesASecond) << "after the end the start does not show: " << Described(looks);
+    EXPECT_TRUE(Journey::WaitUntil([&] { return PlayIconShown(play); }, 10000))
+        << "after the end the button shows no play icon";
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(NumberedClips, PlaybackMoves,
+                         testing::Values(NumberedClip{L"numbered-sound.wmv", "WmvWithSound"},
+                                         NumberedClip{L"numbered-silent.wmv", "WmvSilent"}),
+                         [](const testing::TestParamInfo<NumberedClip>& info) { return std::string(info.param.name); });
 
 // The coloured clips (app/tests/CMakeLists.txt): 6 s of 640x360, the first second plain red, the
 // second plain green, then a test pattern.

@@ -1,13 +1,19 @@
 // Snapshots as a person sees them: the copy that shows in the corner of the live picture for a
 // moment, and what the top bar tells when the save folder cannot be written.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <windows.h>
+
+#include <colordlg.h>
 #include <gtest/gtest.h>
 
 #include "app/tests/IntervalTimerSeries.h"
@@ -46,7 +52,291 @@ bool TipGone(const ExpectedTip& tip)
         [&] { return TipTextMatch(Quillmark::Testing::Screenshot::OfClientArea(tip.title), tip.drawn) < 0.3; }, 30000);
 }
 
+// The pen's ink with its red turned up in the colour chooser, which the journey turns up and down
+// again in turn.
+constexpr uint32_t kMagentaInk = 0xFF00FF;
+
+// A line of the picture, in its pixels, from and to points given as shares of its width and height.
+std::vector<POINT> LineOf(const PicturePlace& place, double x1, double y1, double x2, double y2)
+{
+    const auto at = [&](double x, double y) {
+        return POINT{static_cast<LONG>(place.width * x), static_cast<LONG>(place.height * y)};
+    };
+    return {at(x1, y1), at(x2, y2)};
+}
+
+// Where a point of the picture shows in the pane.
+POINT InPane(const PicturePlace& place, POINT picture)
+{
+    return POINT{place.X(static_cast<float>(picture.x)), place.Y(static_cast<float>(picture.y))};
+}
+
+// The points of the line every few pixels, its ends left out: a pen's round cap blurs them in the
+// encoding.
+std::vector<POINT> Along(const std::vector<POINT>& line)
+{
+    constexpr int kStep = 4;
+    constexpr int kEnd = 8;
+    std::vector<POINT> points;
+    const double dx = line.back().x - line.front().x;
+    const double dy = line.back().y - line.front().y;
+    const double length = std::hypot(dx, dy);
+    for (double d = kEnd; d <= length - kEnd; d += kStep) {
+        points.push_back(POINT{static_cast<LONG>(std::lround(line.front().x + dx * d / length)),
+                               static_cast<LONG>(std::lround(line.front().y + dy * d / length))});
+    }
+    return points;
+}
+
+// A page the user leaves: what a saved picture must show, and where it must show none of the pen's
+// inks, against the picture saved before anything was drawn.
+class LeftPage {
+public:
+    void Shown(const std::string& what, const std::vector<POINT>& line, uint32_t rgb) { m_shown.push_back({what, line, rgb}); }
+    void Gone(const std::string& what, const std::vector<POINT>& line) { m_gone.push_back({what, line, 0}); }
+
+    // What of it the picture does not show as it should; empty when it does.
+    std::string WrongIn(const Quillmark::Testing::Screenshot& picture, const Quillmark::Testing::Screenshot& bare) const
+    {
+        std::string wrong;
+        for (const Mark& mark : m_shown) {
+            const std::vector<POINT> points = Along(mark.line);
+            const auto shown = std::count_if(points.begin(), points.end(), [&](POINT at) {
+                return CountPixels(picture, RECT{at.x - 1, at.y - 1, 3, 3}, [&](uint32_t rgb) {
+                           return Quillmark::Testing::ColorNear(rgb, mark.rgb, 60);
+                       }) >= 5;
+            });
+            if (shown * 10 < static_cast<long>(points.size()) * 9) {
+                wrong += mark.what + " shows at " + std::to_string(shown) + " of " + std::to_string(points.size()) +
+                         " points; ";
+            }
+        }
+        for (const Mark& mark : m_gone) {
+            const std::vector<POINT> points = Along(mark.line);
+            const auto inked = std::count_if(points.begin(), points.end(), [&](POINT at) {
+                const RECT around{at.x - 2, at.y - 2, 5, 5};
+                const auto ink = [](uint32_t rgb) { return IsInk(rgb) || Quillmark::Testing::ColorNear(rgb, kMagentaInk, 60); };
+                return CountPixels(bare, around, ink) == 0 && CountPixels(picture, around, ink) > 2;
+            });
+            if (inked > 0) {
+                wrong += mark.what + " taken away shows at " + std::to_string(inked) + " of " +
+                         std::to_string(points.size()) + " points; ";
+            }
+        }
+        return wrong;
+    }
+
+private:
+    struct Mark {
+        std::string what;
+        std::vector<POINT> line;
+        uint32_t rgb;
+    };
+    std::vector<Mark> m_shown;
+    std::vector<Mark> m_gone;
+};
+
+// The picture of the snapshot saved after the files there were, once it can be read; empty when
+// none came within the time.
+Quillmark::Testing::Screenshot NewSnapshot(const Journey& journey, const std::vector<std::filesystem::path>& before)
+{
+    Quillmark::Testing::Screenshot picture;
+    Journey::WaitUntil(
+        [&] {
+            for (const std::filesystem::path& file : journey.SavedFiles(L".jpg")) {
+                if (std::find(before.begin(), before.end(), file) == before.end()) {
+                    picture = PictureOfFile(file);
+                    return !picture.Empty();
+                }
+            }
+            return false;
+        },
+        30000);
+    return picture;
+}
+
 } // namespace
+
+// With a person's mouse, on the live picture and on the board: strokes and a rectangle drawn, then
+// Erase All, three undos, three redos, the ink's colour changed in the chooser while the rectangle
+// is still selected, or a Cut of a new rectangle, and the snapshot button clicked 0, 30 and 60 ms
+// after the click that did it (after the chooser closed): every saved picture shows the page the
+// user left, the ink taken away gone and the ink brought back or recoloured there. The canvas
+// queues what the window's thread asks of it while its presenter paints, and a snapshot that took
+// the canvas before the queue reached it saved the strokes just taken away. Ten rounds for each
+// gap, five on each canvas; three times as many with QUILLMARK_LONG_SWEEPS set.
+TEST(SnapshotThumbnailJourney, ASnapshotClickedRightAfterAnActionHoldsThePageTheUserLeft)
+{
+    const int cycles = std::getenv("QUILLMARK_LONG_SWEEPS") != nullptr ? 3 : 1;
+    Journey journey(XServerPointerSetup());
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    enum class Act { EraseAll, Undo, Redo, Colour, Cut };
+    const struct {
+        Act act;
+        const char* name;
+    } acts[] = {
+        {Act::EraseAll, "Erase All"}, {Act::Undo, "three undos"}, {Act::Redo, "three redos"},
+        {Act::Colour, "a colour for the selected rectangle"}, {Act::Cut, "a Cut of a new rectangle"},
+    };
+    const DWORD gaps[] = {0, 30, 60};
+    uint32_t ink = kDefaultInk;
+    std::wstring chosenTool;
+    int rounds = 0;
+    int wrongRounds = 0;
+    std::string wrong;
+    for (const bool board : {false, true}) {
+        const PicturePlace place = board ? journey.ShowBoard() : journey.LivePicture();
+        const Quillmark::Testing::Screenshot bare = journey.TakeSnapshot();
+        ASSERT_FALSE(bare.Empty()) << "no snapshot of the bare canvas";
+        // Found once for the mode: a look-up asks every tooltip of the program. The pointer goes to
+        // each at once, as a quick hand takes it there.
+        const std::vector<std::wstring> tips{L"Snapshot with your drawing", L"Freehand", L"Rectangle", L"Undo",
+                                             L"Redo", L"Erase all/selection", L"Cut Out", L"Ink Color"};
+        std::map<std::wstring, POINT> buttons;
+        for (const auto& [tip, control] : journey.Controls(tips)) {
+            ASSERT_NE(nullptr, control) << "no control with the tooltip of " << std::string(tip.begin(), tip.end());
+            buttons[tip] = Journey::MiddleOf(control);
+        }
+        const POINT snapshot = buttons.at(L"Snapshot with your drawing");
+        const auto click = [&](const wchar_t* tip) {
+            journey.MoveTo(buttons.at(tip), 1000);
+            journey.ClickAt(buttons.at(tip));
+        };
+        // A click on the tool chosen already would take it away.
+        const auto choose = [&](const wchar_t* tool) {
+            if (chosenTool != tool) {
+                click(tool);
+                chosenTool = tool;
+            }
+        };
+        // Three strokes above two rectangles' places, left of the live picture's blue bar.
+        const std::vector<std::vector<POINT>> strokes{LineOf(place, 0.08, 0.30, 0.45, 0.30),
+                                                      LineOf(place, 0.08, 0.40, 0.45, 0.40),
+                                                      LineOf(place, 0.08, 0.50, 0.45, 0.50)};
+        const std::vector<POINT> kept = LineOf(place, 0.08, 0.62, 0.22, 0.85);
+        const std::vector<POINT> cut = LineOf(place, 0.30, 0.62, 0.44, 0.85);
+        // A rectangle's left edge, and a line through its fill.
+        const auto edge = [&](const std::vector<POINT>& corners) {
+            const LONG inset = (corners.back().y - corners.front().y) / 6;
+            return std::vector<POINT>{{corners.front().x, corners.front().y + inset},
+                                      {corners.front().x, corners.back().y - inset}};
+        };
+        const auto fill = [&](const std::vector<POINT>& corners) {
+            const LONG middle = (corners.front().y + corners.back().y) / 2;
+            const LONG inset = (corners.back().x - corners.front().x) / 4;
+            return std::vector<POINT>{{corners.front().x + inset, middle}, {corners.back().x - inset, middle}};
+        };
+        const auto drag = [&](const std::vector<POINT>& line) {
+            const POINT from = journey.OnCanvas(InPane(place, line.front()));
+            journey.MoveTo(from, 1000);
+            journey.Drag({from, journey.OnCanvas(InPane(place, line.back()))});
+        };
+        uint32_t strokesInk = ink;
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            for (const DWORD gap : gaps) {
+                for (const auto& step : acts) {
+                    const std::vector<std::filesystem::path> before = journey.SavedFiles(L".jpg");
+                    const auto tapThenSnapshot = [&](const wchar_t* tip) {
+                        journey.MoveTo(buttons.at(tip), 1000);
+                        journey.TapThenDrag(buttons.at(tip), gap, {snapshot}, 40);
+                    };
+                    LeftPage page;
+                    switch (step.act) {
+                    case Act::EraseAll:
+                        choose(L"Freehand");
+                        for (const std::vector<POINT>& line : strokes) {
+                            drag(line);
+                        }
+                        tapThenSnapshot(L"Erase all/selection");
+                        for (const std::vector<POINT>& line : strokes) {
+                            page.Gone("a stroke", line);
+                        }
+                        page.Gone("the kept rectangle", edge(kept));
+                        break;
+                    case Act::Undo:
+                        choose(L"Freehand");
+                        for (const std::vector<POINT>& line : strokes) {
+                            drag(line);
+                        }
+                        strokesInk = ink;
+                        click(L"Undo");
+                        click(L"Undo");
+                        tapThenSnapshot(L"Undo");
+                        for (const std::vector<POINT>& line : strokes) {
+                            page.Gone("a stroke", line);
+                        }
+                        break;
+                    case Act::Redo:
+                        click(L"Redo");
+                        click(L"Redo");
+                        tapThenSnapshot(L"Redo");
+                        for (const std::vector<POINT>& line : strokes) {
+                            page.Shown("a stroke", line, strokesInk);
+                        }
+                        break;
+                    case Act::Colour: {
+                        choose(L"Rectangle");
+                        drag(kept);
+                        click(L"Ink Color");
+                        const HWND chooser = journey.WaitForWindow(L"#32770");
+                        ASSERT_NE(nullptr, chooser) << "no colour chooser showed";
+                        const uint32_t chosen = ink == kDefaultInk ? kMagentaInk : kDefaultInk;
+                        const HWND red = GetDlgItem(chooser, COLOR_RED);
+                        journey.MoveTo(Journey::MiddleOf(red), 1000);
+                        journey.Retype(red, chosen == kMagentaInk ? L"255" : L"0");
+                        const POINT ok = Journey::MiddleOf(GetDlgItem(chooser, IDOK));
+                        journey.MoveTo(ok, 1000);
+                        journey.ClickAt(ok);
+                        // The colour reaches the canvas as the chooser closes.
+                        ASSERT_TRUE(Journey::WaitUntil([&] { return !IsWindow(chooser); }, 30000))
+                            << "the chooser did not close";
+                        Sleep(gap);
+                        journey.TapAt(snapshot);
+                        page.Shown("the selected rectangle in the colour chosen", edge(kept), chosen);
+                        page.Shown("the selected rectangle's fill", fill(kept), kDefaultFill);
+                        for (const std::vector<POINT>& line : strokes) {
+                            page.Shown("a stroke", line, strokesInk);
+                        }
+                        ink = chosen;
+                        break;
+                    }
+                    case Act::Cut: {
+                        choose(L"Rectangle");
+                        drag(cut);
+                        // Cut Out is offered once the rectangle shows selected, as a person sees.
+                        const POINT corner = InPane(place, cut.front());
+                        const auto selected = [&](const Quillmark::Testing::Screenshot& shot) {
+                            return CountPixels(shot, RECT{corner.x - 8, corner.y - 8, 17, 17}, IsMark) > 0;
+                        };
+                        EXPECT_TRUE(selected(journey.CanvasOnceIt(selected))) << "the new rectangle does not show selected";
+                        tapThenSnapshot(L"Cut Out");
+                        page.Gone("the rectangle cut", edge(cut));
+                        page.Gone("the rectangle cut", fill(cut));
+                        page.Shown("the rectangle kept", edge(kept), ink);
+                        break;
+                    }
+                    }
+                    const Quillmark::Testing::Screenshot picture = NewSnapshot(journey, before);
+                    const std::string name = std::string(board ? "board" : "live picture") + ", " + step.name +
+                                             ", the snapshot " + std::to_string(gap) + " ms after";
+                    ++rounds;
+                    const std::string seen = picture.Empty() ? "no snapshot saved" : page.WrongIn(picture, bare);
+                    if (!seen.empty()) {
+                        ++wrongRounds;
+                        wrong += name + ": " + seen + "\n";
+                        journey.Keep(journey.ScreenOf(journey.Main()), L"round-" + std::to_wstring(rounds) + L"-screen");
+                        if (!picture.Empty()) {
+                            journey.Keep(picture, L"round-" + std::to_wstring(rounds));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "[figures] snapshots right after an action: " << wrongRounds << " of " << rounds
+              << " rounds saved another page than the one left" << std::endl;
+    EXPECT_EQ("", wrong) << wrongRounds << " of " << rounds << " rounds";
+}
 
 TEST(SnapshotThumbnailJourney, TheSnapshotsCopyShowsInTheCornerAndFadesAway)
 {

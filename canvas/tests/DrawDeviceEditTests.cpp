@@ -1,14 +1,20 @@
 // The done and redo lists of a canvas, erasing, and the copies, duplicates and cut-outs of a
 // selection, on a real window with the copies' files on disk.
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <mutex>
 #include <future>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "DrawDeviceTestSupport.h"
+#include "framework/PaintNow.h"
 #include "testing/TemporaryFolder.h"
 
 namespace QuillmarkTest {
@@ -569,6 +575,154 @@ TEST_F(DrawDeviceFullPageTest, APageDrawnAnewAfterUndosPastItsPicturesIsDrawnAFe
     EXPECT_LE(most, static_cast<size_t>(kPage / 4))
         << "the window's thread waited for the presenter to draw " << most << " shapes of the page at once";
     ExpectShownAsDrawnAnew("undos past the pictures kept, and undos and redos while the page was drawn anew");
+}
+
+// The board's page of 1920 x 1080 drawing pixels with 600 strokes, 18 undos at once past the
+// pictures of it the layer keeps, so that the page's picture is drawn anew a step at a time; then,
+// as the last shapes of it are drawn, a bar's paint (which waits its turn behind the paint step
+// under way) and a stroke. No step of the presenter does more work than a paint of the window with
+// its layer rendered, and the bar's paint waits for no more than that: under Wine the device draws
+// only once something waits for it, and the paint after the steps drew all of them, holding the
+// canvas, and the bar behind it, for seconds. Work is the process's processor time, which a busy
+// machine does not stretch, measured around each step: a thread of the test takes the presenter's
+// steps in its place.
+TEST_F(DrawDeviceFullPageTest, AfterUndosPastThePicturesOfAFullPageNoPaintStepWorksLongerThanAPaintOfTheWindow)
+{
+    OpenCanvas(1280, 720);
+    ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1920, 1080));
+    const float scale = Probe::Scale(*m_canvas);
+    constexpr int kPage = 600;
+    constexpr int kUndos = 18;
+    // Zig-zags of seven points 90 units wide and a wide pen, as a quick hand's strokes fill a page.
+    for (int stroke = 0; stroke < kPage; ++stroke) {
+        const float x = 30.0f + 48.0f * static_cast<float>(stroke % 25);
+        const float y = 30.0f + 26.0f * static_cast<float>(stroke / 25);
+        const ComPtr<IImageOperation> shape =
+            MakeShape(ShapeKindFreehand, D2D1::Point2F(x * scale, y * scale),
+                      D2D1::Point2F((x + 15.0f) * scale, (y + 24.0f) * scale), kBlue, 0, 30.0f);
+        for (int corner = 2; corner <= 6; ++corner) {
+            ShapeOf(shape.Get())->AddPoint(Probe::AnnotationTarget(*m_canvas),
+                                           D2D1::Point2F((x + 15.0f * static_cast<float>(corner)) * scale,
+                                                         (y + (corner % 2 == 0 ? 0.0f : 24.0f)) * scale));
+        }
+        Probe::AddDone(*m_canvas, shape.Get());
+    }
+    Probe::DrawLayerAnew(*m_canvas);
+    Settle();
+    ChooseTool(ShapeKindFreehand);
+
+    // A paint of the window, its layer rendered from the page's picture: the work until the device
+    // has drawn it, the middle one of three.
+    std::vector<double> paints;
+    for (int time = 0; time < 3; ++time) {
+        const double before = ProcessorMilliseconds();
+        Probe::InTurn(*m_canvas, [&] { return m_canvas->Redraw(); });
+        Probe::WaitUntilDrawn(*m_canvas);
+        paints.push_back(ProcessorMilliseconds() - before);
+    }
+    std::sort(paints.begin(), paints.end());
+    const double paint = paints[1];
+
+    // A bar: a window of the thread, painted as the bars are after a click.
+    static double painted = 0.0;
+    const TestWindow bar(60, 60, [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_PAINT) {
+            painted = ProcessorMilliseconds();
+            ValidateRect(window, nullptr);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }, L"QuillmarkCanvasTestBar");
+
+    // The presenter's steps taken on a thread of the test, in the presenter's place, each one's
+    // work told.
+    std::mutex stepsLock;
+    std::vector<double> steps;
+    std::atomic<bool> stop{false};
+    std::promise<void> placeTaken;
+    std::thread presenter([&] {
+        Probe::TakeThePresentersPlace(*m_canvas);
+        placeTaken.set_value();
+        while (!stop) {
+            const double before = ProcessorMilliseconds();
+            const std::chrono::steady_clock::duration rest = Probe::PresenterStep(*m_canvas);
+            const double work = ProcessorMilliseconds() - before;
+            {
+                const std::lock_guard<std::mutex> lock(stepsLock);
+                steps.push_back(work);
+            }
+            std::this_thread::sleep_for(std::max(rest, std::chrono::steady_clock::duration(std::chrono::milliseconds(1))));
+        }
+    });
+    // Stopped however the test ends.
+    struct Joined {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joined()
+        {
+            if (thread.joinable()) {
+                stop = true;
+                thread.join();
+            }
+        }
+    } joined{stop, presenter};
+    placeTaken.get_future().wait();
+    {
+        // Held, the canvas cannot be drawn between the undos.
+        CriticalSectionLock held(Probe::CanvasLock(*m_canvas));
+        for (int undo = 0; undo < kUndos; ++undo) {
+            EXPECT_EQ(S_OK, Probe::InTurn(*m_canvas, [&] { return m_canvas->Undo(); }));
+        }
+    }
+    const size_t settled = kPage - kUndos;
+    // Once the page's picture lacks no more than a step's shapes (24), the presenter's next step
+    // draws the last of them: the bar's paint comes while it is under way.
+    constexpr size_t kShapesAStep = 24;
+    Testing::PumpMessagesUntil(
+        [&] {
+            return Probe::InTurn(*m_canvas, [&] { return Probe::FinishedShapesShown(*m_canvas); }) + kShapesAStep >=
+                   settled;
+        },
+        60000);
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(1)) {
+        const std::unique_lock<std::recursive_mutex> free(GraphicsApiHelpers::DrawingLock(), std::try_to_lock);
+        if (!free.owns_lock()) {
+            break;
+        }
+    }
+    painted = 0.0;
+    const double asked = ProcessorMilliseconds();
+    GraphicsApiHelpers::PaintNow(bar.Handle(), {});
+    EXPECT_GT(painted, 0.0) << "the bar was not painted at once";
+    const double barWaited = painted - asked;
+    // A stroke, which waits in the canvas's queue for the steps.
+    m_canvas->OnLeftButtonDown(600.0f, 660.0f);
+    for (int move = 1; move <= 4; ++move) {
+        m_canvas->OnMouseMove(600.0f + 40.0f * static_cast<float>(move), 660.0f);
+    }
+    m_canvas->OnLeftButtonUp(760.0f, 660.0f);
+    Testing::PumpMessagesUntil([&] { return !Probe::InputWaiting(*m_canvas) && !Probe::RedrawPending(*m_canvas); },
+                               60000);
+    stop = true;
+    presenter.join();
+    Probe::GiveThePresenterItsPlaceBack(*m_canvas);
+    ASSERT_FALSE(Probe::RedrawPending(*m_canvas)) << "the page was not drawn to its end";
+    const double longest = steps.empty() ? 0.0 : *std::max_element(steps.begin(), steps.end());
+    std::string worked;
+    for (const double step : steps) {
+        if (step > 0.0) {
+            worked += std::to_string(static_cast<int>(step)) + " ";
+        }
+    }
+    std::cout << "[figures] a paint of the window with its layer: " << paint << " ms of processor time; the "
+              << "presenter's steps after " << kUndos << " undos on " << kPage << " strokes: " << worked
+              << "ms; the bar's paint waited " << barWaited << " ms" << std::endl;
+    // The last step paints the window with the stroke, its layer rendered whole: a paint of the
+    // window, which the machine's load makes to cost now a little more, now a little less.
+    EXPECT_LE(longest, 1.5 * paint) << "a paint step did more work than a paint of the window";
+    EXPECT_LE(barWaited, paint) << "the bar's paint waited longer than a paint of the window";
+    Probe::TakeWaitingInput(*m_canvas);
+    EXPECT_EQ(settled + 1, Probe::DoneCount(*m_canvas)) << "the stroke did not reach the canvas";
 }
 
 class DrawDeviceEraseTest : public DrawDeviceEditTest {

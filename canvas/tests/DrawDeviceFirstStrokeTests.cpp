@@ -10,61 +10,18 @@
 #include <iterator>
 #include <vector>
 
-#include <tlhelp32.h>
-
 #include "DrawDeviceTestSupport.h"
 
 namespace QuillmarkTest {
 
 namespace {
 
-double Milliseconds(FILETIME time)
-{
-    return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
-}
-
-// The processor time the process has had, in milliseconds: that of its threads that Windows
-// lists (its own, the canvas's presenter and the device's command thread, which under Wine do the
-// work of a paint), and that of the whole process, which also counts the threads of the system's
-// drawing library that Wine does not list. Those fill in the pixels of the paints handed to them
-// at their own pace, and on a busy machine the pixels of the paints before an input are filled in
-// while it is measured.
-struct ProcessorTime {
-    double threads = 0.0;
-    double process = 0.0;
-};
-
-ProcessorTime ProcessorTimeNow()
-{
-    ProcessorTime time;
-    FILETIME created{};
-    FILETIME exited{};
-    FILETIME kernel{};
-    FILETIME user{};
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    time.process = Milliseconds(kernel) + Milliseconds(user);
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more != FALSE; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != GetCurrentProcessId()) {
-            continue;
-        }
-        const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
-        if (thread != nullptr && GetThreadTimes(thread, &created, &exited, &kernel, &user) != FALSE) {
-            time.threads += Milliseconds(kernel) + Milliseconds(user);
-        }
-        if (thread != nullptr) {
-            CloseHandle(thread);
-        }
-    }
-    CloseHandle(snapshot);
-    return time;
-}
-
 // The processor time of one thread, in milliseconds.
 double ThreadMilliseconds(DWORD id)
 {
+    const auto milliseconds = [](FILETIME time) {
+        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
+    };
     FILETIME created{};
     FILETIME exited{};
     FILETIME kernel{};
@@ -72,7 +29,7 @@ double ThreadMilliseconds(DWORD id)
     double time = 0.0;
     const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
     if (thread != nullptr && GetThreadTimes(thread, &created, &exited, &kernel, &user) != FALSE) {
-        time = Milliseconds(kernel) + Milliseconds(user);
+        time = milliseconds(kernel) + milliseconds(user);
     }
     if (thread != nullptr) {
         CloseHandle(thread);
@@ -81,7 +38,7 @@ double ThreadMilliseconds(DWORD id)
 }
 
 // What an input cost, in milliseconds of processor time. Its work is that of the threads that
-// Windows lists (ProcessorTime). The canvas's presenter's share of it is told apart: it also
+// Windows lists (ProcessorTimeNow). The canvas's presenter's share of it is told apart: it also
 // holds the presenter's wait for the device, which under Wine spins, and on a busy machine grew
 // to 120 to 340 ms for single moves whose other work was 20 to 90 ms.
 struct InputTime {
@@ -131,7 +88,7 @@ std::vector<double> MovesWork(const std::vector<StrokeTime>& strokes)
 
 // On the board's page of 1920 x 1080 drawing pixels, strokes pressed 40 units in, every 60 units
 // down the page, with eight moves of 12 units each. Work is the processor time an input takes
-// until its paint is done, on the threads that take it and draw it (ProcessorTime): unlike the
+// until its paint is done, on the threads that take it and draw it (InputTime): unlike the
 // time on the clock, it does not grow while a busy machine keeps the canvas waiting. Each input
 // comes once the paint of the one before is done, as on a page that is already shown.
 class DrawDeviceFirstStrokeTest : public DrawDevicePointerTest {

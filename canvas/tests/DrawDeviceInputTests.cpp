@@ -883,6 +883,176 @@ TEST_F(DrawDevicePointerTest, NeitherAReleaseNorASnapshotWaitsForTheCanvas)
     EXPECT_EQ(1, snapshots);
 }
 
+// A snapshot and an export asked for right after what a user does with the bars, while another
+// thread holds the canvas (the presenter's paint step, a snapshot being composed): each holds what
+// the user did before it and nothing after, whatever reaches the canvas first once it is let go. The snapshot worker, which waits for the canvas meanwhile, takes it
+// before the window's thread comes back for the calls that queued; here the window's thread comes
+// back only once the snapshot is written.
+TEST_F(DrawDevicePointerTest, ASnapshotOrAnExportAskedForAfterQueuedCallsHoldsThemAndNothingAfter)
+{
+    const D2D1_COLOR_F red = D2D1::ColorF(1.0f, 0.0f, 0.0f, 1.0f);
+    const Testing::TemporaryFolder folder;
+    // Three strokes across the band at these heights, and one drawn after the click, in window
+    // units; the rectangle's left edge, whose outline is 10 units wide.
+    const float strokeRows[] = {150.0f, 200.0f, 250.0f};
+    constexpr float kAfterRow = 380.0f;
+    const RECT rectangle{100, 120, 500, 320};
+    const auto stroke = [](DrawDevice& c, float y) {
+        c.OnLeftButtonDown(100, y);
+        c.OnMouseMove(250, y);
+        c.OnMouseMove(400, y);
+        c.OnLeftButtonUp(400, y);
+    };
+    const auto strokes = [&](DrawDevice& c) {
+        for (const float y : strokeRows) {
+            stroke(c, y);
+        }
+    };
+    const auto selectedRectangle = [&](DrawDevice& c) {
+        c.SetTool(ShapeKindRectangle);
+        c.OnLeftButtonDown(static_cast<float>(rectangle.left), static_cast<float>(rectangle.top));
+        c.OnMouseMove(static_cast<float>(rectangle.right), static_cast<float>(rectangle.bottom));
+        c.OnLeftButtonUp(static_cast<float>(rectangle.right), static_cast<float>(rectangle.bottom));
+    };
+    enum class Shows { Nothing, Strokes, RedRectangle };
+    struct Case {
+        const char* name;
+        std::function<void(DrawDevice&)> prepare;
+        std::function<void(DrawDevice&)> act;
+        Shows shows;
+    };
+    const Case cases[] = {
+        {"Erase All", strokes, [](DrawDevice& c) { c.EraseAll(); }, Shows::Nothing},
+        {"three undos", strokes,
+         [](DrawDevice& c) {
+             for (int undo = 0; undo < 3; ++undo) {
+                 c.Undo();
+             }
+         },
+         Shows::Nothing},
+        {"three redos",
+         [&](DrawDevice& c) {
+             strokes(c);
+             Probe::TakeWaitingInput(c);
+             for (int undo = 0; undo < 3; ++undo) {
+                 ASSERT_EQ(S_OK, Probe::InTurn(c, [&] { return c.Undo(); }));
+             }
+         },
+         [](DrawDevice& c) {
+             for (int redo = 0; redo < 3; ++redo) {
+                 c.Redo();
+             }
+         },
+         Shows::Strokes},
+        {"a line colour for the selected rectangle", selectedRectangle, [&](DrawDevice& c) { c.SetLineColor(&red); },
+         Shows::RedRectangle},
+        {"a Cut of the selected rectangle", selectedRectangle,
+         [](DrawDevice& c) {
+             c.SetTool(ShapeKindCutArea);
+             c.CutSelection();
+         },
+         Shows::Nothing},
+    };
+    // The drawing lock held alone keeps the worker waiting with the canvas in hand, as the canvas
+    // held does.
+    const std::vector<Holder> holders{Holders().front(), {"the presenter's paint step", PresenterPaintStep::Hold}};
+    int round = 0;
+    for (const Holder& holder : holders) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(holder.name) + " held: " + c.name);
+            const bool exports = &holder != &holders.back();
+            OpenCanvas(640, 480);
+            ASSERT_EQ(S_OK, m_canvas->SetFrameSize(1280, 720));
+            Probe::SetPen(*m_canvas, 10.0f, Rgb(kLine));
+            Probe::SetFill(*m_canvas, Rgb(kFill));
+            ChooseTool(ShapeKindFreehand);
+            c.prepare(*m_canvas);
+            Probe::TakeWaitingInput(*m_canvas);
+            const std::wstring into = folder.Path() + L"\\" + std::to_wstring(++round);
+            std::filesystem::create_directories(std::filesystem::path(into));
+            const std::wstring exported = into + L"\\exported.png";
+            {
+                HeldElsewhere holding([&](const std::function<void()>& whileHeld) { holder.hold(*m_canvas, whileHeld); });
+                c.act(*m_canvas);
+                // An export waits for the presenter's paint step under way.
+                if (exports) {
+                    m_canvas->ExportPicture(exported);
+                }
+                EXPECT_EQ(S_OK, m_canvas->SaveSnapshot(into));
+                m_canvas->SetTool(ShapeKindFreehand);
+                stroke(*m_canvas, kAfterRow);
+                EXPECT_FALSE(holding.GaveUp()) << "waited while " << holder.name << " was held";
+                holding.LetGo();
+                // Nothing else asked of the canvas until the snapshot is written.
+                Probe::WaitForSnapshots(*m_canvas);
+            }
+            Probe::TakeWaitingInput(*m_canvas);
+            ASSERT_GE(Probe::DoneCount(*m_canvas), 1u);
+            EXPECT_EQ(ShapeKindFreehand, KindOfShape(Probe::Done(*m_canvas, Probe::DoneCount(*m_canvas) - 1)))
+                << "the stroke drawn after the click did not reach the canvas";
+
+            std::vector<std::filesystem::path> written;
+            for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(into))) {
+                if (entry.path().extension() == ".jpg") {
+                    written.push_back(entry.path());
+                }
+            }
+            ASSERT_EQ(1u, written.size()) << "snapshots written";
+            const DecodedImage snapshot = DecodeImage(written.front().wstring());
+            ASSERT_EQ(1280u, snapshot.width);
+            // What a picture shows at a window point: the snapshot holds the drawing's pixels, the
+            // export 1.5 times as many.
+            struct Picture {
+                const char* name;
+                const DecodedImage* image;
+                float stretch;
+            };
+            std::vector<Picture> pictures{{"the snapshot", &snapshot, 1.0f}};
+            DecodedImage exportedImage;
+            if (exports) {
+                exportedImage = DecodeImage(exported);
+                ASSERT_EQ(1920u, exportedImage.width);
+                pictures.push_back({"the export", &exportedImage, 1.5f});
+            }
+            for (const Picture& picture : pictures) {
+                const auto at = [&](float x, float y) {
+                    const D2D1_POINT_2F point = InDrawing(x, y);
+                    return picture.image->At(static_cast<UINT>(point.x * picture.stretch),
+                                            static_cast<UINT>(point.y * picture.stretch));
+                };
+                // A transparent pixel of the export has no colour of its own.
+                const auto inked = [&](float x, float y, uint32_t rgb) {
+                    const uint32_t pixel = at(x, y);
+                    return (pixel >> 24) > 0x80 && Testing::ColorNear(rgb, pixel & 0xFFFFFF, 40);
+                };
+                std::string wrong;
+                const auto expect = [&](bool shows, const std::string& what) {
+                    if (!shows) {
+                        wrong += what + "; ";
+                    }
+                };
+                for (const float y : strokeRows) {
+                    for (const float x : {150.0f, 250.0f, 350.0f}) {
+                        const std::string where = " at (" + std::to_string(static_cast<int>(x)) + ", " +
+                                                  std::to_string(static_cast<int>(y)) + ")";
+                        expect(c.shows == Shows::Strokes ? inked(x, y, kLine) : !inked(x, y, kLine),
+                               (c.shows == Shows::Strokes ? "no stroke" : "a stroke taken away") + where);
+                    }
+                }
+                const float left = static_cast<float>(rectangle.left);
+                const float middleY = (rectangle.top + rectangle.bottom) / 2.0f;
+                const bool red = c.shows == Shows::RedRectangle;
+                expect(inked(left, middleY, 0xFF0000) == red, red ? "no red outline" : "a red outline");
+                expect(!inked(left, middleY, kLine), "the rectangle's outline before the colour");
+                expect(inked(300.0f, middleY, kFill) == red, red ? "no rectangle's fill" : "a rectangle's fill");
+                expect(!inked(250.0f, kAfterRow, kLine) && !inked(250.0f, kAfterRow, 0xFF0000),
+                       "the stroke drawn after the click");
+                EXPECT_EQ("", wrong) << picture.name;
+            }
+        }
+    }
+}
+
 // Keys typed into a text box while another thread holds the canvas (the presenter's paint) come
 // back at once, as the pointer's input does: a key that waited would hold the window's thread
 // through a paint for each key typed meanwhile. Once the canvas is free every key reaches the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <d2d1.h>
 #include <gtest/gtest.h>
@@ -71,6 +72,12 @@ public:
     static ID2D1BitmapRenderTarget* BaseSurface(const DrawDevice& canvas) { return canvas.m_liveLayer.m_base.Get(); }
     // How many of the finished shapes the layer's picture of them shows; under the canvas lock.
     static size_t FinishedShapesShown(const DrawDevice& canvas) { return canvas.m_liveLayer.m_finishedShapes.size(); }
+    // Returns once the device has drawn what the canvas asked of it so far.
+    static void WaitUntilDrawn(DrawDevice& canvas)
+    {
+        const DrawDevice::CanvasLock lock(canvas);
+        canvas.m_liveLayer.WaitUntilDrawn(canvas.m_pHwndCRT.Get());
+    }
     static const FontFormat& Font(const DrawDevice& canvas) { return canvas.m_fontFormat; }
     static float StrokeWidth(const DrawDevice& canvas) { return canvas.m_tools.m_strokeWidth; }
     static D2D1_COLOR_F PageColor(const DrawDevice& canvas) { return canvas.m_pageColor; }
@@ -184,11 +191,20 @@ public:
         canvas.m_lastPresent = std::chrono::steady_clock::now();
     }
     // A step of the presenter, taken on the calling thread, as the presenter takes it when woken.
-    static void PresenterStep(DrawDevice& canvas) { canvas.PresentNext(); }
+    static std::chrono::steady_clock::duration PresenterStep(DrawDevice& canvas) { return canvas.PresentNext(); }
+    // The presenter's thread stopped, and the calling thread taking its steps in its place; and the
+    // presenter's own thread again.
+    static void TakeThePresentersPlace(DrawDevice& canvas)
+    {
+        canvas.StopPresenter();
+        canvas.m_presenterThread = GetCurrentThreadId();
+    }
+    static void GiveThePresenterItsPlaceBack(DrawDevice& canvas) { canvas.StartPresenter(); }
 
     static const TipInfo& LastTip(const DrawDevice& canvas) { return canvas.m_tip; }
-    // Returns once the snapshots asked for are taken and written, or failed.
-    static void WaitForSnapshots(DrawDevice& canvas) { canvas.m_snapshots.WaitUntilDone(); }
+    // Returns once the snapshots asked for are taken and written, or failed: those still waiting
+    // in the pointer's queue too, on the window's thread.
+    static void WaitForSnapshots(DrawDevice& canvas) { canvas.WriteWaitingSnapshots(); }
     static bool FlashVisible(const DrawDevice& canvas) { return canvas.m_flashVisible; }
     // The surfaces the canvas keeps for its snapshots, besides the one they are composed on.
     static std::vector<const void*> SnapshotSurfaces(const DrawDevice& canvas)
@@ -267,6 +283,56 @@ namespace QuillmarkTest {
 
 using namespace Quillmark;
 using Probe = Quillmark::DrawDeviceProbe;
+
+// The processor time the process has had, in milliseconds: that of its threads that Windows
+// lists (its own, the canvas's presenter and the device's command thread, which under Wine do the
+// work of a paint), and that of the whole process, which also counts the threads of the system's
+// drawing library that Wine does not list. Those fill in the pixels of the paints handed to them
+// at their own pace, and on a busy machine the pixels of the paints before an input are filled in
+// while it is measured. Unlike the time on the clock, neither grows while a busy machine keeps the
+// canvas waiting.
+struct ProcessorTime {
+    double threads = 0.0;
+    double process = 0.0;
+};
+
+inline ProcessorTime ProcessorTimeNow()
+{
+    const auto milliseconds = [](FILETIME time) {
+        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
+    };
+    ProcessorTime time;
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    time.process = milliseconds(kernel) + milliseconds(user);
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more != FALSE; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId()) {
+            continue;
+        }
+        const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        if (thread != nullptr && GetThreadTimes(thread, &created, &exited, &kernel, &user) != FALSE) {
+            time.threads += milliseconds(kernel) + milliseconds(user);
+        }
+        if (thread != nullptr) {
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+    return time;
+}
+
+// The whole process's processor time, its device's threads included: under Wine, Direct2D's device
+// does the work of a paint on threads of its own.
+inline double ProcessorMilliseconds()
+{
+    return ProcessorTimeNow().process;
+}
 
 // Sixteen colours far apart, none of them black or the test background.
 inline constexpr uint32_t kPalette[16] = {
@@ -357,7 +423,7 @@ inline void PutTextOnClipboard(HWND owner, const std::wstring& text)
 }
 
 // A NotifyCommand that reached the canvas window, with the tip's text when it carried one.
-// The tip's text, the time text of NotifyRecordingTime, or the file's path of a picture that
+// The tip's text, the text of a time, a length or a height, or the file's path of a picture that
 // failed once it reached the canvas, as it was when handled.
 struct Notification {
     NotifyCode code;
@@ -381,13 +447,15 @@ public:
     // streaming thread show only so. Null stops it, before the canvas goes.
     void PaintThrough(DrawDevice* canvas) { m_canvas = canvas; }
 
-    // Handles everything the canvas posted so far. A pump for a while alone may end, on a
-    // busy machine, before the queue was read; the posted commands are then taken one by one.
+    // Handles everything the canvas posted so far, to this window or on its way to it (the
+    // player's notifications come through a window of their own). A pump for a while alone may
+    // end, on a busy machine, before the queue was read; the posted messages are then taken one
+    // by one.
     void TakePosted()
     {
         Testing::PumpMessagesFor(50);
         MSG message{};
-        while (PeekMessageW(&message, Handle(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | (QS_POSTMESSAGE << 16))) {
             DispatchMessageW(&message);
         }
     }
@@ -422,14 +490,18 @@ private:
             if (code == NotifyTip && lParam != 0) {
                 tip = reinterpret_cast<const TipInfo*>(lParam)->m_text;
             }
-            // The time's text is one buffer the sender writes again each second.
-            if (code == NotifyRecordingTime && lParam != 0) {
+            // A text is the sender's for as long as the message is handled: a buffer it writes
+            // again, or one it lets go.
+            if ((code == NotifyRecordingTime || code == NotifyPlaybackTime || code == NotifyDuration ||
+                 code == NotifyVideoHeight) &&
+                lParam != 0) {
                 tip = reinterpret_cast<const wchar_t*>(lParam);
             }
-            if (code == NotifyPictureNotShown || code == NotifyImportNotPlaced || code == NotifyExportNotSaved) {
-                if (const auto path = WindowApiHelpers::TakePostedPayload<std::wstring>(lParam)) {
-                    tip = *path;
-                }
+            // A path posted with the message, or sent with it (the player's).
+            if ((code == NotifyPictureNotShown || code == NotifyImportNotPlaced || code == NotifyExportNotSaved) &&
+                lParam != 0) {
+                const auto path = WindowApiHelpers::TakePostedPayload<std::wstring>(lParam);
+                tip = path ? *path : *reinterpret_cast<const std::wstring*>(lParam);
             }
             self->m_notifications.push_back(Notification{code, lParam, tip});
             return 0;

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "CanvasTestSupport.h"
 #include "canvas/TextEditor.h"
 #include "canvas/TextRenderTarget.h"
+#include "testing/MessagePump.h"
 
 namespace QuillmarkTest {
 
@@ -54,6 +56,28 @@ void WriteClipboard(HWND owner, const wchar_t* text)
         EXPECT_NE(nullptr, SetClipboardData(CF_UNICODETEXT, block));
     }
     CloseClipboard();
+}
+
+// Acts while another thread holds the clipboard open, so that nothing can be put on it, and then
+// lets go.
+void WhileAnotherThreadHoldsTheClipboardOpen(const std::function<void()>& act)
+{
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        const BOOL open = OpenClipboard(nullptr);
+        SetEvent(opened);
+        WaitForSingleObject(release, 10000);
+        if (open) {
+            CloseClipboard();
+        }
+    });
+    WaitForSingleObject(opened, 10000);
+    act();
+    SetEvent(release);
+    holder.join();
+    CloseHandle(opened);
+    CloseHandle(release);
 }
 
 class TextEditorTest : public ComFixture {
@@ -344,27 +368,37 @@ TEST_F(TextEditorTest, CutKeepsTheTextWhenTheClipboardCannotTakeIt)
     Press(VK_END, Shift);
     Press(VK_HOME, Shift);
 
-    // Another thread holds the clipboard open, so nothing can be put on it.
-    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([&] {
-        const BOOL open = OpenClipboard(nullptr);
-        SetEvent(opened);
-        WaitForSingleObject(release, 10000);
-        if (open) {
-            CloseClipboard();
-        }
+    WhileAnotherThreadHoldsTheClipboardOpen([&] {
+        Press('X', Control);
+        m_editor->OnEditCommand(TextEditCut);
     });
-    WaitForSingleObject(opened, 10000);
-    Press('X', Control);
-    m_editor->OnEditCommand(TextEditCut);
-    SetEvent(release);
-    holder.join();
-    CloseHandle(opened);
-    CloseHandle(release);
 
     EXPECT_EQ(L"hello", Text());
     EXPECT_EQ(5u, m_editor->GetSelectionRange().length);
+}
+
+// Another program may hold the clipboard open a moment, as one that reads it does, just when
+// Ctrl+C comes: the key returns at once, and the word reaches the clipboard once it is let go.
+// The newest copy is the one the clipboard keeps.
+TEST_F(TextEditorTest, CopyWhileAnotherProgramHoldsTheClipboardOpenReachesItOnceLetGo)
+{
+    WriteClipboard(nullptr, L"before");
+    Type(L"word");
+    Press(VK_HOME, None);
+    Press(VK_RIGHT, Shift);
+    WhileAnotherThreadHoldsTheClipboardOpen([&] {
+        Press('C', Control);
+        Press(VK_END, Shift);
+        Press('C', Control);
+        // Held a while longer, as a busy machine leaves a reader holding it.
+        Testing::PumpMessagesFor(100);
+    });
+
+    std::wstring text;
+    EXPECT_TRUE(Testing::PumpMessagesUntil([&] { return ReadClipboard(&text) && text == L"word"; }, 10000))
+        << "the clipboard holds \"" << std::string(text.begin(), text.end()) << "\"";
+    EXPECT_EQ(m_window->Handle(), GetClipboardOwner());
+    EXPECT_EQ(L"word", Text());
 }
 
 TEST_F(TextEditorTest, PointOnTheBorderIsOutsideTheBox)

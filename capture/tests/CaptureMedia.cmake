@@ -59,14 +59,20 @@ add_custom_command(
 # second, bit i of the number a stripe 32 pixels wide from the left, white over black for a 1 and
 # black over white for a 0 - WMV 8 with WMA 2 in .wmv, MPEG-1 with two B-frames between its
 # reference frames and MPEG audio layer 2 in .mpg, H.264 (with B-frames, as x264 makes them by
-# default) and AAC in .mp4. Made after the media above, whose command empties the folder.
-set(numbered_picture -f lavfi -i
-    "color=c=black:s=320x240:r=25:d=6,geq=lum='if(lt(Y,120),16+219*mod(floor(N/pow(2,floor(X/32))),2),235-219*mod(floor(N/pow(2,floor(X/32))),2))':cb=128:cr=128")
+# default) and AAC in .mp4; and one of 8 s and 320x360, without sound, in .wmv, for a file opened
+# after one of another length and height. Made after the media above, whose command empties the
+# folder.
+set(numbered_geq
+    "geq=lum='if(lt(Y,120),16+219*mod(floor(N/pow(2,floor(X/32))),2),235-219*mod(floor(N/pow(2,floor(X/32))),2))':cb=128:cr=128")
+set(numbered_picture -f lavfi -i "color=c=black:s=320x240:r=25:d=6,${numbered_geq}")
 set(numbered_sound -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6)
 add_custom_command(
   OUTPUT "${media}/numbered.wmv" "${media}/numbered-bframes.mpg" "${media}/numbered.mp4"
+         "${media}/numbered-long.wmv"
   COMMAND ${ffmpeg} ${numbered_picture} ${numbered_sound} -c:v wmv2 -b:v 800k -c:a wmav2 -b:a 128k -ac 2
           "${media}/numbered.wmv"
+  COMMAND ${ffmpeg} -f lavfi -i "color=c=black:s=320x360:r=25:d=8,${numbered_geq}" -c:v wmv2 -b:v 800k
+          "${media}/numbered-long.wmv"
   COMMAND ${ffmpeg} ${numbered_picture} ${numbered_sound} -c:v mpeg1video -bf 2 -g 12 -b:v 800k -r 25 -c:a mp2
           -b:a 192k -ac 2 -f mpeg -muxdelay 0 "${media}/numbered-bframes.mpg"
   COMMAND ${ffmpeg} ${numbered_picture} ${numbered_sound} -c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -b:a 128k
@@ -75,7 +81,7 @@ add_custom_command(
   COMMENT "Making the capture tests' numbered clips with ffmpeg"
   VERBATIM)
 add_custom_target(capture_test_media
-  DEPENDS "${media}/numbered.wmv" "${media}/numbered-bframes.mpg" "${media}/numbered.mp4"
+  DEPENDS "${media}/numbered.wmv" "${media}/numbered-bframes.mpg" "${media}/numbered.mp4" "${media}/numbered-long.wmv"
           "${media}/clip.avi" "${media}/clip.wmv" "${media}/clip-silent.wmv" "${media}/clip.mpg"
           "${media}/clip-long-sound.wmv" "${media}/clip-short-sound.wmv" "${media}/clip-one-frame.wmv"
           "${media}/tone.wav" "${media}/clip.wmv.probe" "${media}/clip.mpg.probe"

@@ -32,6 +32,7 @@
 #include "capture/tests/CaptureMediaSupport.h"
 #include "capture/tests/CaptureTestSupport.h"
 #include "capture/tests/PlaybackTestSupport.h"
+#include "capture/tests/PlayerTest.h"
 #include "capture/tests/fixtures/FixtureRegistration.h"
 #include "common/SettingsStore.h"
 #include "jpeg/tests/JpegTestSupport.h"
@@ -50,18 +51,14 @@ using Quillmark::PlaybackFunctions;
 using Quillmark::CaptureTests::fs::path;
 namespace Capture = Quillmark::CaptureTests;
 
-path Clip(const wchar_t* name)
-{
-    return path(Quillmark::CaptureFixtures::CaptureMediaFolder()) / name;
-}
-
 std::wstring Text(const Notification& notification)
 {
-    return reinterpret_cast<const wchar_t*>(notification.value);
+    return notification.tip;
 }
 
 // The graph functions of the test: opens answer the media type the test chose, and the test (or
-// a thread of its own) delivers the frames to the player it holds.
+// a thread of its own) delivers the frames to the player it holds. A frame of the test's thread
+// holds the player itself while it is delivered, as the process's holder hands it out.
 struct FakeGraph {
     ComPtr<IVantrixPlayCallback> player;
     GUID subtype = MEDIASUBTYPE_MJPG;
@@ -72,9 +69,17 @@ struct FakeGraph {
     std::function<void()> opening;
 };
 FakeGraph g_fake;
+std::mutex g_fakePlayerLock;
+
+ComPtr<IVantrixPlayCallback> FakePlayer()
+{
+    const std::lock_guard<std::mutex> hold(g_fakePlayerLock);
+    return g_fake.player;
+}
 
 const PlaybackFunctions kFakeFunctions = {
     [](IVantrixPlayCallback* player) {
+        const std::lock_guard<std::mutex> hold(g_fakePlayerLock);
         g_fake.player = player;
         return 0;
     },
@@ -223,36 +228,8 @@ std::vector<std::uint8_t> KeptBgr(DrawDevice& canvas, UINT32* width, UINT32* hei
     return bgr;
 }
 
-class FilePlayerTest : public ComFixture {
+class FilePlayerTest : public PlayerTest {
 protected:
-    void SetUp() override
-    {
-        ComFixture::SetUp();
-        LoadLocalization(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-        m_window = std::make_unique<CanvasWindow>(640, 480);
-        Testing::PumpMessagesFor(100);
-    }
-
-    void TearDown() override
-    {
-        Close();
-        m_window.reset();
-        ComFixture::TearDown();
-    }
-
-    void Create(const PlaybackFunctions* functions = nullptr)
-    {
-        ASSERT_EQ(S_OK, functions != nullptr
-                            ? DShowPlay::CreateInstance(m_window->Handle(), m_window->Handle(), *functions, &m_player)
-                            : DShowPlay::CreateInstance(m_window->Handle(), m_window->Handle(), &m_player));
-        m_window->PaintThrough(&Canvas());
-        const D2D1_COLOR_F black = D2D1::ColorF(0, 1.0f);
-        m_player->SetActive(true, &black, false);
-        // Active, with what it posts for that, once the activation reached the canvas, which it
-        // may wait for in the canvas's queue.
-        Probe::TakeWaitingInput(Canvas());
-    }
-
     // A player on the test's graph functions, whose files open as 64 x 48 RGB frames.
     void CreateOnRgbFrames()
     {
@@ -263,36 +240,11 @@ protected:
         Create(&kFakeFunctions);
     }
 
-    void Close()
+    void Close() override
     {
-        m_window->PaintThrough(nullptr);
-        if (m_player) {
-            m_player->Stop();
-            DShowPlayProbe::Settle(*m_player.Get());
-            m_player->ReleaseCallbacks();
-            m_player = nullptr;
-        }
-        Capture::ReleaseProcessPlayback();
+        PlayerTest::Close();
         g_fake.player = nullptr;
         g_fake.opening = nullptr;
-    }
-
-    DrawDevice& Canvas() { return CPreviewProbe::Canvas(*m_player.Get()); }
-
-    // Whether the player's thread has done what was asked of it, within a minute.
-    bool Settled() { return DShowPlayProbe::Settle(*m_player.Get()); }
-
-    // Pumps until a notification of that code arrived, at most the time given.
-    bool WaitFor(NotifyCode code, DWORD milliseconds)
-    {
-        const ULONGLONG end = GetTickCount64() + milliseconds;
-        while (m_window->Received(code).empty()) {
-            if (GetTickCount64() > end) {
-                return false;
-            }
-            Testing::PumpMessagesFor(20);
-        }
-        return true;
     }
 
     // Pumps until an end of stream follows the position of a 3 s clip's last whole second (666
@@ -314,21 +266,6 @@ protected:
             }
         }
     }
-
-    // The graph's state as its control reports it.
-    OAFilterState GraphState()
-    {
-        ComPtr<IMediaControl> control;
-        OAFilterState state = -1;
-        IGraphBuilder* graph = PlaybackGraphProbe::Graph(Quillmark::ProcessPlaybackGraph());
-        if (graph != nullptr && SUCCEEDED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)))) {
-            control->GetState(2000, &state);
-        }
-        return state;
-    }
-
-    std::unique_ptr<CanvasWindow> m_window;
-    ComPtr<DShowPlay> m_player;
 };
 
 TEST_F(FilePlayerTest, CreateInstanceRefusesANullOut)
@@ -729,8 +666,9 @@ TEST_F(FilePlayerTest, OpeningAnotherFileAndDestroyingThePlayerLeaveNoDecodeThre
     std::thread graph([&] {
         for (std::size_t i = 0; !stop; i = (i + 1) % frames.jpegs.size()) {
             std::vector<std::uint8_t> jpeg = frames.jpegs[i];
-            g_fake.player->OnSample(jpeg.data(), static_cast<long>(jpeg.size()), 320, 240, MEDIASUBTYPE_MJPG,
-                                    i / 25.0);
+            if (const ComPtr<IVantrixPlayCallback> player = FakePlayer()) {
+                player->OnSample(jpeg.data(), static_cast<long>(jpeg.size()), 320, 240, MEDIASUBTYPE_MJPG, i / 25.0);
+            }
             Sleep(5);
         }
     });
@@ -750,12 +688,13 @@ TEST_F(FilePlayerTest, OpeningAnotherFileAndDestroyingThePlayerLeaveNoDecodeThre
     const Quillmark::KernelHandle second = decodeThread();
     ASSERT_TRUE(second);
 
-    // The graph's holder keeps the player while frames flow; the last reference goes with it.
+    // The player takes itself out of the graph before its users let go; the last reference goes
+    // once the frames have stopped.
     m_player->ReleaseCallbacks();
-    m_player = nullptr;
+    EXPECT_FALSE(FakePlayer()) << "the graph holds the player its users let go of";
     stop = true;
     graph.join();
-    g_fake.player = nullptr;
+    m_player = nullptr;
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.Get(), 0)) << "the decode thread outlives the player";
 }
 
@@ -932,14 +871,7 @@ TEST_F(FilePlayerTest, SixQuickMovesWhilePlayingShowTheLastPlacesFrame)
         ASSERT_TRUE(Settled());
         ASSERT_TRUE(WaitFor(NotifyPlaying, 30000)) << "the clip does not play";
         int shown = -1;
-        const auto keptNumber = [&] {
-            UINT32 width = 0;
-            UINT32 height = 0;
-            const std::vector<uint32_t> kept = Probe::KeptFrame(Canvas(), &width, &height);
-            return kept.size() == static_cast<std::size_t>(width) * height
-                       ? Capture::NumberOfFrame(kept.data(), static_cast<int>(width), static_cast<int>(height))
-                       : -1;
-        };
+        const auto keptNumber = [&] { return KeptNumber(); };
         int failed = 0;
         for (int round = 0; round < rounds; ++round) {
             // Well past the first second, the clip playing.

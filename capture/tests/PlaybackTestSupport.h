@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,6 +66,14 @@ public:
         return copy;
     }
     static int VolumeLevel(const DShowPlay& player) { return player.m_volume; }
+    // A handle of the test's own on the player's thread.
+    static KernelHandle RequestThread(DShowPlay& player)
+    {
+        std::atomic<DWORD> id{0};
+        player.m_requests->Post(PlayerRequests::Kind::Other, [&id] { id = GetCurrentThreadId(); });
+        player.m_requests->Settle(60000);
+        return KernelHandle(OpenThread(SYNCHRONIZE, FALSE, id));
+    }
     // Waits, at most the time given, until the player's thread has done everything asked of it.
     static bool Settle(DShowPlay& player, DWORD milliseconds = 60000) { return player.m_requests->Settle(milliseconds); }
 };

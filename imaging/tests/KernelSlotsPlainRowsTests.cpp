@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -170,8 +171,18 @@ struct HorizontalShape {
     }
 };
 
-template <class Element, class Call>
-RowRoutine HorizontalRoutine(const std::string& name, HorizontalShape shape, Call call)
+// The kernels' calls, type-erased so that each routine and its model are compiled once per element
+// type, not once per kernel: instantiated for every kernel, the models made this file the slowest
+// of the build to compile under the sanitizers.
+template <class Element>
+using HorizontalCall = std::function<void(const Element* source, int length, const std::int32_t* offsets,
+                                          const float* weights, float* out, int sourceWidth)>;
+template <class Element>
+using VerticalCall =
+    std::function<void(Element* destination, int length, const float* weights, const float* const* rows)>;
+
+template <class Element>
+RowRoutine HorizontalRoutine(const std::string& name, HorizontalShape shape, HorizontalCall<Element> call)
 {
     const int taps = TapsOf(shape.set);
     const int before = taps == 4 ? 1 : 2;
@@ -244,8 +255,8 @@ RowRoutine HorizontalRoutine(const std::string& name, HorizontalShape shape, Cal
 
 // A vertical kernel: the destination (count elements, or width 4-element pixels), the weights (or
 // the Newton form's fraction), and the work rows.
-template <class Element, class Call>
-RowRoutine VerticalRoutine(const std::string& name, Set set, bool threeOfFour, Call call)
+template <class Element>
+RowRoutine VerticalRoutine(const std::string& name, Set set, bool threeOfFour, VerticalCall<Element> call)
 {
     const int rows = TapsOf(set);
     RowRoutine routine;

@@ -198,6 +198,25 @@ TEST_F(BottomBarTest, VideoFileShowsThePlaybackGroupUntilAPictureIsOpened)
     EXPECT_EQ(kOpenOnly, Shown());
 }
 
+// A file opened in playback mode whose length comes once the user has gone to another mode: its
+// controls stay away there and show, with the play image, on the return to playback mode.
+TEST_F(BottomBarTest, AFileToldOfInAnotherModeShowsItsControlsOnlyBackInPlayback)
+{
+    for (const Quillmark::UiMode away : {Quillmark::UiModeLive, Quillmark::UiModeDrawing}) {
+        SCOPED_TRACE(away);
+        SetMode(Quillmark::UiModePlayback);
+        // An open takes the controls of the file before away.
+        Notify(Quillmark::NotifyPictureOpened, 0);
+        SetMode(away);
+        NotifyText(Quillmark::NotifyDuration, L"00:00:08");
+        EXPECT_EQ(away == Quillmark::UiModeLive ? kLive : kDrawing, Shown());
+        SetMode(Quillmark::UiModePlayback);
+        EXPECT_EQ(kPlayback, Shown());
+        EXPECT_EQ(L"Resources\\button_playstart.png", ImageOf("Play"));
+        TakeCommands();
+    }
+}
+
 TEST_F(BottomBarTest, LeavingPlaybackStopsAndRestoresThePlayImage)
 {
     SetMode(Quillmark::UiModePlayback);

@@ -489,7 +489,7 @@ TEST_F(CanvasObjectAdapterTest, TheProgramMakesTheDrawingBoardTheLiveCameraAndTh
     Quillmark::Testing::PumpMessagesUntil([&] { return !m_window->Received(NotifyDuration).empty(); }, 60000);
     const std::vector<Notification> duration = m_window->Received(NotifyDuration);
     ASSERT_EQ(1u, duration.size());
-    EXPECT_STREQ(L"00:00:03", reinterpret_cast<const wchar_t*>(duration[0].value));
+    EXPECT_EQ(L"00:00:03", duration[0].tip);
     EXPECT_EQ(1u, m_window->Received(NotifyVideoHeight).size());
     EXPECT_EQ(S_OK, player->Stop());
     // The process's graph holds the player it plays for until another takes its place.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "StandInPointerHistory.h"
+#include "canvas/tests/DrawDeviceTestSupport.h"
 #include "panes/PointerTrail.h"
 #include "testing/XServerPointer.h"
 
@@ -180,6 +182,11 @@ TEST(PointerTrailTest, GivesEachPositionOnceOfAHistoryThatHoldsEveryPositionTwic
          {P, A, B, C, D, E, copy(P, 100), copy(A, 100), copy(B, 100), copy(C, 100)},
          copy(C, 100)},
         {"the press's copy after the first moves", {P, A, B, copy(P, 70), C, copy(A, 70), D, E, copy(B, 70)}, E},
+        // Read by a thread taken up until then: the press taken late finds it the newest entry of
+        // its position.
+        {"the press's copy nine milliseconds behind its original, after the first moves",
+         {P, A, B, C, At(P.x, P.y, P.time - 9), D, E},
+         E},
         {"copies of the way to the press after it",
          {G1, G2, P, copy(G1, 60), A, copy(G2, 60), B, copy(P, 60), C, copy(A, 60), D, E},
          E},
@@ -335,6 +342,7 @@ public:
         m_trail.Start(m_pointer, m_clock + 5);
         m_strokes.push_back({m_pointer});
         m_passed.push_back({m_pointer});
+        m_ways.emplace_back();
     }
 
     void Release()
@@ -353,6 +361,8 @@ public:
     std::vector<std::string> Passed() const { return Texts(m_passed); }
     const std::vector<std::vector<POINT>>& DrawnPoints() const { return m_strokes; }
     const std::vector<std::vector<POINT>>& PassedPoints() const { return m_passed; }
+    // The ways the trail gave each stroke, move by move, the release's last.
+    const std::vector<std::vector<PointerTrail::Way>>& Ways() const { return m_ways; }
 
 private:
     struct Copy {
@@ -402,6 +412,7 @@ private:
         }
         m_strokes.back().insert(m_strokes.back().end(), way.passed.begin(), way.passed.end());
         m_strokes.back().push_back(way.end);
+        m_ways.back().push_back(way);
         m_drawnTo = way.end;
     }
 
@@ -432,6 +443,7 @@ private:
     std::vector<Copy> m_copies;
     std::vector<std::vector<POINT>> m_strokes;
     std::vector<std::vector<POINT>> m_passed;
+    std::vector<std::vector<PointerTrail::Way>> m_ways;
 };
 
 // The straight way from one position to the next in steps of at most the length, the first left
@@ -675,6 +687,214 @@ TEST(PointerTrailTest, AStrokeWhoseThreadStallsGoesOnInTheOrderPassed)
             continue;
         }
         EXPECT_GT(drawn.size(), 64u) << "the positions the history still held are drawn" << Text(drawn);
+    }
+}
+
+// A zig-zag whose corners lie 30 pixels apart and whose positions all lie further right than the
+// one before, from (100, 120) on: a stroke that goes back to an earlier position goes left.
+std::vector<POINT> ZigZagRightwards()
+{
+    std::vector<POINT> corners;
+    for (int corner = 1; corner <= 12; ++corner) {
+        corners.push_back(POINT{100 + 30 * corner, corner % 2 == 1 ? 200 : 120});
+    }
+    return Through(POINT{100, 120}, corners, 10);
+}
+
+// Where the drawn stroke first goes back to a position passed before the last one it drew, as
+// "from" and "to"; empty when it goes only forward along the positions passed, leaving out some
+// perhaps.
+std::string WhereItGoesBack(const std::vector<POINT>& drawn, const std::vector<POINT>& passed)
+{
+    size_t along = 0;
+    for (size_t point = 0; point < drawn.size(); ++point) {
+        const auto later = std::find_if(passed.begin() + static_cast<ptrdiff_t>(along), passed.end(), [&](const POINT& at) {
+            return at.x == drawn[point].x && at.y == drawn[point].y;
+        });
+        if (later == passed.end()) {
+            return "from " + Text(drawn[point - 1]) + " to " + Text(drawn[point]);
+        }
+        along = static_cast<size_t>(later - passed.begin());
+    }
+    return "";
+}
+
+// The positions drawn in the order they were passed, each position of the way passed once.
+std::vector<POINT> Forward(const std::vector<POINT>& drawn, const std::vector<POINT>& passed)
+{
+    const auto along = [&](const POINT& at) {
+        return std::find_if(passed.begin(), passed.end(), [&](const POINT& p) { return p.x == at.x && p.y == at.y; }) -
+               passed.begin();
+    };
+    std::vector<POINT> forward = drawn;
+    std::stable_sort(forward.begin(), forward.end(), [&](const POINT& a, const POINT& b) { return along(a) < along(b); });
+    return forward;
+}
+
+// The hand draws a zig-zag at a writing pace, and the window's thread, taking its queue after
+// every few positions, is held for a while somewhere along it, as by something the user did
+// just before: the positions passed meanwhile reach the history in a burst when it takes its
+// queue again, more of them than the history holds, and under Wine the copies of injected ones
+// come later still, on another clock or timed when read. The hold lasts from a few positions to
+// twice the history.
+struct HeldZigZag {
+    int heldFrom;
+    int positionsHeld;
+    int takeEvery;
+};
+
+std::vector<HeldZigZag> HeldZigZags()
+{
+    std::vector<HeldZigZag> zigZags;
+    for (const int positionsHeld : {15, 35, 50, 57, 64, 71, 85, 120}) {
+        for (const int heldFrom : {0, 10, 15, 35, 55}) {
+            for (const int takeEvery : {1, 2, 4}) {
+                zigZags.push_back(HeldZigZag{heldFrom, positionsHeld, takeEvery});
+            }
+        }
+    }
+    return zigZags;
+}
+
+void DrawHeld(Hand& hand, const HeldZigZag& zigZag)
+{
+    const std::vector<POINT> path = ZigZagRightwards();
+    const auto part = [&](int from, int to) {
+        return std::vector<POINT>(path.begin() + std::min<ptrdiff_t>(from, static_cast<ptrdiff_t>(path.size())),
+                                  path.begin() + std::min<ptrdiff_t>(to, static_cast<ptrdiff_t>(path.size())));
+    };
+    hand.Pass(Steps(POINT{60, 120}, POINT{100, 120}, 16), 1);
+    hand.Press();
+    hand.Pass(part(0, zigZag.heldFrom), zigZag.takeEvery);
+    const int heldTo = zigZag.heldFrom + zigZag.positionsHeld;
+    // Held: no take of the queue while these are passed.
+    hand.Pass(part(zigZag.heldFrom, heldTo), zigZag.positionsHeld + 1);
+    hand.Pass(part(heldTo, static_cast<int>(path.size())), zigZag.takeEvery);
+    hand.Release();
+}
+
+std::string HeldText(const HeldZigZag& zigZag)
+{
+    return "held for " + std::to_string(zigZag.positionsHeld) + " positions from the " +
+           std::to_string(zigZag.heldFrom) + "th, taken every " + std::to_string(zigZag.takeEvery);
+}
+
+// However late, in whatever bursts and with whatever copies the positions of a held zig-zag come,
+// its stroke goes only forward along the positions passed: never back to one passed before the
+// last one it drew, where copies can be told from positions passed. Where they are timed when
+// read, nothing tells a copy of a position just passed from the hand going back over it: the
+// stroke keeps within 4 pixels of its own positions taken in the order passed, a step back over a
+// corner. The positions the history lost while the thread was held are crossed straight.
+TEST(PointerTrailTest, AZigZagWhoseThreadIsHeldGoesOnlyForwardAlongThePositionsPassed)
+{
+    for (const Hand::Input& input : kInputs) {
+        SCOPED_TRACE(input.name);
+        int back = 0;
+        std::string first;
+        double farthest = 0.0;
+        for (const HeldZigZag& zigZag : HeldZigZags()) {
+            Hand hand(input, 100000);
+            DrawHeld(hand, zigZag);
+            const std::vector<POINT>& drawn = hand.DrawnPoints().back();
+            const std::vector<POINT>& passed = hand.PassedPoints().back();
+            farthest = std::max(farthest, FarthestFromTheWay(drawn, Forward(drawn, passed)));
+            const std::string where = WhereItGoesBack(drawn, passed);
+            if (!where.empty() && back++ == 0) {
+                first = HeldText(zigZag) + ": " + where;
+            }
+            EXPECT_EQ(Text(passed.back()), Text(drawn.back())) << HeldText(zigZag) << ": the stroke ends elsewhere";
+        }
+        EXPECT_TRUE(input.timedWhenRead || back == 0)
+            << back << " of " << HeldZigZags().size() << " strokes went back, the first " << first;
+        EXPECT_LE(farthest, 4.0) << "the strokes strayed from their positions in the order passed by up to " << farthest
+                                 << " px";
+    }
+}
+
+// The pane hands the canvas the way the trail gives each move as it comes. The canvas is held by
+// another thread meanwhile, as by the presenter's paint or a snapshot right after what the user
+// did, so that the moves wait in its queue and reach the stroke together once it is let go: the
+// stroke the canvas keeps is the one the trail gave, in order, and goes only forward along the
+// positions passed where copies can be told.
+TEST_F(DrawDevicePointerTest, AHeldZigZagWhoseMovesWaitedForTheCanvasKeepsGoingOnlyForward)
+{
+    ChooseTool(ShapeKindFreehand);
+    const auto windowUnits = [](const std::vector<D2D1_POINT_2F>& drawing) {
+        std::vector<POINT> points;
+        for (const D2D1_POINT_2F& point : drawing) {
+            points.push_back(POINT{std::lround(point.x / 2.0f), std::lround(point.y / 2.0f + 60.0f)});
+        }
+        return Once(points);
+    };
+    const auto onCanvas = [](const POINT& at) { return D2D1::Point2F(static_cast<float>(at.x), static_cast<float>(at.y)); };
+    for (const Hand::Input& input : kInputs) {
+        SCOPED_TRACE(input.name);
+        for (const HeldZigZag& zigZag : {HeldZigZag{0, 64, 1}, HeldZigZag{10, 57, 4}, HeldZigZag{15, 71, 1}}) {
+            SCOPED_TRACE(HeldText(zigZag));
+            Hand hand(input, 100000);
+            DrawHeld(hand, zigZag);
+            const std::vector<POINT>& drawn = hand.DrawnPoints().back();
+            Press(static_cast<float>(drawn.front().x), static_cast<float>(drawn.front().y));
+            std::promise<void> held;
+            std::promise<void> letGo;
+            std::thread holder([&] {
+                CriticalSectionLock lock(Probe::CanvasLock(*m_canvas));
+                held.set_value();
+                letGo.get_future().wait();
+            });
+            held.get_future().wait();
+            for (const PointerTrail::Way& way : hand.Ways().back()) {
+                std::vector<D2D1_POINT_2F> passed;
+                for (const POINT& at : way.passed) {
+                    passed.push_back(onCanvas(at));
+                }
+                EXPECT_EQ(S_OK, m_canvas->OnMouseMoveAlong(passed, onCanvas(way.end).x, onCanvas(way.end).y));
+            }
+            EXPECT_TRUE(Probe::InputWaiting(*m_canvas)) << "the moves did not wait for the canvas";
+            letGo.set_value();
+            holder.join();
+            Release(static_cast<float>(drawn.back().x), static_cast<float>(drawn.back().y));
+            const std::vector<POINT> kept = windowUnits(ShapePoints(Probe::Done(*m_canvas, Probe::DoneCount(*m_canvas) - 1)));
+            EXPECT_EQ(Text(Once(drawn)), Text(kept));
+            if (!input.timedWhenRead) {
+                EXPECT_EQ("", WhereItGoesBack(kept, hand.PassedPoints().back()));
+            }
+        }
+    }
+}
+
+// A mouse whose positions the history holds once, as through the X server under Wine, can still
+// find there an entry on a clock of its own: Wine's move of no distance when a window lets go of
+// the pointer's capture is timed by another clock than the X server's moves, seconds apart. One
+// timed after the move, at a position the stroke passed, is no way back there.
+TEST(PointerTrailTest, AStrokeWithoutCopiesLeavesOutAnEntryOnAClockOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        // Oldest first, after the press's at (10, 10) at 1000.
+        std::vector<MOUSEMOVEPOINT> entries;
+        std::vector<std::string> ways;
+    };
+    const Case cases[] = {
+        {"the clock of its own ahead",
+         {At(20, 15, 1020), At(30, 20, 1040), At(20, 15, 21050), At(40, 25, 1060), At(50, 30, 1080)},
+         {"20,15 30,20 to 40,25", "to 50,30"}},
+        {"the clock of its own behind",
+         {At(20, 15, 1020), At(30, 20, 1040), At(20, 15, 1050 - 17000), At(40, 25, 1060), At(50, 30, 1080)},
+         {"20,15 30,20 to 40,25", "to 50,30"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MOUSEMOVEPOINT> oldestFirst{At(10, 10, 1000)};
+        oldestFirst.insert(oldestFirst.end(), c.entries.begin(), c.entries.end());
+        g_ticks = 1010;
+        PointerTrail trail(&ReadHistory, &CursorAtNewest, &Ticks, &NoCopies);
+        // The history as the two moves find it: up to the first, then up to the second.
+        g_history.assign(oldestFirst.rbegin() + 1, oldestFirst.rend());
+        trail.Start(POINT{10, 10}, 1000);
+        EXPECT_EQ(c.ways[0], Text(trail.Follow(POINT{40, 25}, 1060)));
+        g_history.assign(oldestFirst.rbegin(), oldestFirst.rend());
+        EXPECT_EQ(c.ways[1], Text(trail.Follow(POINT{50, 30}, 1080)));
     }
 }
 
@@ -1470,3 +1690,4 @@ TEST(PointerTrailTest, TheSystemsHistoryOfAMouseThroughTheXServerGivesEveryPosit
 }
 
 } // namespace QuillmarkTest
+

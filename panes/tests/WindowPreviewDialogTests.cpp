@@ -247,6 +247,32 @@ TEST_F(WindowPreviewDialogTest, OpenedMoviesGoToThePlayerPicturesStopItFirstAndF
     EXPECT_EQ(Strings{}, CanvasCalls(capture.journal));
 }
 
+// A file opened in playback mode whose failure comes once the user has gone to live mode: the
+// player's canvas, where the file was opened, lets go of what it showed, the live picture is left
+// as it is, and the failure is told.
+TEST_F(WindowPreviewDialogTest, AFailureToldAfterAChangeOfModeClearsOnlyThePlayersCanvas)
+{
+    MakeFile(folder.Path() + L"\\late.png");
+    Quillmark::WriteRegistryString(Settings::kRecordPath.name, folder.Path());
+    PreviewWindows windows(capture);
+    windows.Create();
+    windows.Preview()->SetMode(Quillmark::UiModePlayback);
+    Probe::SettleCamera(windows.Pane());
+    RunDialog(windows, Quillmark::CmdOpenFile, L"Open", folder.Path() + L"\\late.png");
+    capture.journal.Clear();
+    // The failure is on its way while the mode changes.
+    windows.Preview()->SetMode(Quillmark::UiModeLive);
+    Probe::SettleCamera(windows.Pane());
+    Quillmark::Testing::PumpMessagesUntil([&] { return !capture.journal.With("player.ClearSource").empty(); },
+                                          30000);
+    EXPECT_EQ(Strings{"player.ClearSource"}, capture.journal.With("player.ClearSource"));
+    EXPECT_EQ(Strings{}, capture.journal.With("live.ClearSource"));
+    const Quillmark::TipInfo* tip = LastTip(windows);
+    ASSERT_NE(nullptr, tip);
+    EXPECT_EQ(L"File could not be opened\nlate.png", tip->m_text);
+    windows.Destroy();
+}
+
 TEST_F(WindowPreviewDialogTest, ImportAndExportRememberTheChosenFolder)
 {
     const std::wstring in = folder.Path() + L"\\in";

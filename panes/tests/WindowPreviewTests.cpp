@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <regex>
 #include <string>
@@ -697,6 +698,66 @@ TEST_F(WindowPreviewTest, PointerAndKeyboardMessagesReachTheActiveCanvas)
     InvalidateRect(windows.PaneWindow(), nullptr, FALSE);
     UpdateWindow(windows.PaneWindow());
     EXPECT_EQ(Strings{"live.Repaint"}, CanvasCalls(capture.journal));
+}
+
+// A stroke whose release never comes to the pane: another window takes the pointer mid-stroke (a
+// menu, a system dialog), the system cancels the drag, or a press comes with the stroke still open.
+// The stroke ends where the canvas last had the pointer, as if let go there, before anything else
+// reaches the canvas: the hover moves after it are moves with the button up, and the next press
+// begins a stroke of its own. Without that the canvas kept its button down, the hover moves drew
+// on, and the next press was taken as part of the old stroke: one shape of both.
+TEST_F(WindowPreviewTest, AStrokeWhoseReleaseDoesNotComeEndsWhereThePointerLastWas)
+{
+    capture.devices.SetCameras({Camera(L"Cam A", L"a")});
+    PreviewWindows windows(capture);
+    windows.Create();
+    const HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, other);
+    const auto moveWithTheButton = [&](int x, int y) { windows.Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y)); };
+    const auto hover = [&](int x, int y) { windows.Send(WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); };
+    struct Case {
+        const char* name;
+        std::function<void()> interrupt;
+    };
+    const Case cases[] = {
+        {"another window takes the pointer", [&] { SetCapture(other); }},
+        {"the drag is cancelled", [&] { windows.Send(WM_CANCELMODE); }},
+        {"a press with the stroke still open", [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartJournal();
+        windows.Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+        moveWithTheButton(35, 45);
+        moveWithTheButton(40, 50);
+        c.interrupt();
+        const bool pressedAgain = std::string(c.name) == "a press with the stroke still open";
+        if (!pressedAgain) {
+            EXPECT_NE(windows.PaneWindow(), GetCapture());
+            hover(60, 60);
+            hover(70, 70);
+        }
+        windows.Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(80, 80));
+        moveWithTheButton(90, 90);
+        windows.Send(WM_LBUTTONUP, 0, MAKELPARAM(90, 90));
+        ReleaseCapture();
+        // The pointer's entering and leaving follow the display's own pointer, which other tests move.
+        Strings calls;
+        for (const std::string& call : CanvasCalls(capture.journal, true)) {
+            if (call.rfind("live.OnMouseEnter", 0) != 0 && call.rfind("live.OnMouseLeave", 0) != 0) {
+                calls.push_back(call);
+            }
+        }
+        Strings expected{"live.OnLeftButtonDown 30,40", "live.OnMouseMove 35,45", "live.OnMouseMove 40,50",
+                         "live.OnLeftButtonUp 40,50"};
+        if (!pressedAgain) {
+            expected.insert(expected.end(), {"live.OnMouseMove 60,60", "live.OnMouseMove 70,70"});
+        }
+        expected.insert(expected.end(),
+                        {"live.OnLeftButtonDown 80,80", "live.OnMouseMove 90,90", "live.OnLeftButtonUp 90,90"});
+        EXPECT_EQ(expected, calls);
+    }
+    DestroyWindow(other);
 }
 
 // The pane's new sizes reach the active canvas once, with the next message after them, not at the

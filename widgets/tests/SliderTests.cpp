@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,25 @@ protected:
     {
         SendMessageW(slider, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     }
+
+    // A click at each place reports the value given at its press and its release.
+    struct Click {
+        int x;
+        WORD value;
+    };
+    void ExpectPressesReport(HWND slider, std::initializer_list<Click> clicks)
+    {
+        for (const Click& click : clicks) {
+            SCOPED_TRACE(click.x);
+            ForgetCommands();
+            Press(slider, click.x);
+            Release(slider, click.x);
+            const std::vector<Report> reports = Reports();
+            ASSERT_EQ(2u, reports.size());
+            EXPECT_EQ(click.value, reports[0].value);
+            EXPECT_EQ(click.value, reports[1].value);
+        }
+    }
 };
 
 // 7 ticks over 0 to 100 are 16.67 apart: within 0.3 of a tick the thumb snaps to it; moved
@@ -135,7 +155,9 @@ TEST_F(SliderTest, PressDragAndReleaseReportTheirPhasesAndNegativeValues)
     EXPECT_EQ(4u, Commands().size());
 }
 
-TEST_F(SliderTest, PressOnTheIconOrWithinAMarginOfEitherEndIsIgnored)
+// A press on the icon or within one margin right of it is ignored; any other press, up to either
+// end of the window, moves the thumb to the nearest place of its travel.
+TEST_F(SliderTest, PressOnTheIconIsIgnoredAndOneUpToEitherEndMovesThere)
 {
     Made slider = Make<Slider>(20, 20, kWidth, kHeight);
     slider.As<ISlider>()->SetMinimum(0);
@@ -143,15 +165,24 @@ TEST_F(SliderTest, PressOnTheIconOrWithinAMarginOfEitherEndIsIgnored)
     // An 8 x 8 icon at (8, 8): presses count from one margin right of it, x = 24.
     slider.As<ISlider>()->SetImagePath(TestFile(L"blue.png"));
     ASSERT_TRUE(PumpUntilPixel(slider.handle, 10, 10, 0x0000FF)) << PixelText(slider.handle, 10, 10);
-    for (int x : {3, 12, 20, kWidth - 8, kWidth - 3}) {
+    for (int x : {3, 12, 20}) {
         Press(slider.handle, x);
         Release(slider.handle, x);
     }
     EXPECT_TRUE(Commands().empty());
-    // Just right of the icon's margin the press is taken.
-    Press(slider.handle, 25);
-    Release(slider.handle, 25);
-    EXPECT_EQ(2u, Commands().size());
+    // Just right of the icon's margin the press is taken, at the start of the travel (32) or
+    // right of it; so are presses at the window's right end and its last pixel.
+    ExpectPressesReport(slider.handle, {{25, 0}, {40, 4}, {kWidth - 16, 100}, {kWidth - 8, 100}, {kWidth - 1, 100}});
+}
+
+// Without an icon, presses from either end of the window to the travel's ends move the thumb
+// there: the position slider's start and end.
+TEST_F(SliderTest, WithoutAnIconAPressAtEitherEndOfTheWindowMovesToThatEnd)
+{
+    const Made slider = MakeSlider(0, 1000, 500);
+    ASSERT_TRUE(WaitUntilDrawn(slider));
+    ExpectPressesReport(slider.handle, {{0, 0}, {8, 0}, {kTravelStart, 0}, {kWidth - kTravelStart, 1000},
+                                        {kWidth - 8, 1000}, {kWidth - 1, 1000}});
 }
 
 TEST_F(SliderTest, TrackIsFilledUpToTheThumb)
