@@ -344,6 +344,9 @@ private:
     // Draws what waits to be shown, when the rest after the last present is over; otherwise how
     // long the rest still lasts.
     std::chrono::steady_clock::duration PresentNext();
+    // One step of readying the layer for its first stroke (LiveShapeLayer::ReadyStep), with the
+    // window's draw of the layer it asks for; on the presenter, under CanvasLock.
+    void ReadyLayerStep();
     bool OnPresenterThread() const;
     // Shows a change of the view on a frozen frame at once, since no frame comes to show it.
     void RedrawFrozen();
@@ -384,7 +387,9 @@ private:
     D2D1_RECT_F FrameRect(const D2D1_RECT_F& videoRect) const;
     void DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& transform, const D2D1_RECT_F& videoRect);
     void DrawOverlays(const D2D1_RECT_F& videoRect);
-    void DrawToolPreview();
+    // The tool's outline under the pointer; rehearsed, the pen's outline is drawn unseen too when it
+    // is not drawn.
+    void DrawToolPreview(bool rehearsed);
     void DrawSelectionPreview();
     // Ends a paint of the window begun at m_lastPresent, and sets when the next may begin.
     HRESULT EndWindowDraw(int line);
@@ -590,10 +595,15 @@ private:
     LiveShapeLayer m_liveLayer;
     // The annotation layer was rendered with nothing on it.
     bool m_annotationLayerEmpty = false;
-    // The window's next paint lays the layer over the page though the layer shows nothing: a
-    // stroke was just rehearsed on it, and the window's device too does work of its own the first
-    // time it lays the layer over the page, which the first stroke's press would wait for.
+    // The window's next paint lays the layer over the page though the layer shows nothing, and
+    // draws the pen's outline unseen: the layer is being readied for the first stroke, and the
+    // window's device too does work of its own the first time it draws these, which the first
+    // stroke's press would wait for.
     bool m_layEmptyLayerOnce = false;
+    // The layer has readying steps left, which the presenter takes between its paints, and its
+    // last step was one of them (a frame waiting then goes first); the presenter's alone.
+    bool m_readyingOwed = false;
+    bool m_readiedLast = false;
     ComPtr<ID2D1Bitmap> m_pPictureBitmap;
     ComPtr<ID2D1Bitmap> m_pSnapshotThumbnail;
     // The still picture, decoded once; its bitmaps are made from it for each target.

@@ -288,8 +288,9 @@ void DrawDevice::DrawFrameBitmap(ID2D1Bitmap* frame, const D2D1_MATRIX_3X2_F& tr
 void DrawDevice::DrawOverlays(const D2D1_RECT_F& videoRect)
 {
     // A layer without shapes is left out: drawn, it would cost every frame a pass over the window
-    // and change no pixel. It is laid over the page once after a stroke was rehearsed on it, for
-    // the window's device to make what that needs before the first stroke.
+    // and change no pixel. It is laid over the page once while the layer is readied for the first
+    // stroke, for the window's device to make what that needs before the first stroke, and the
+    // pen's outline is drawn unseen then too.
     const bool layEmptyLayer = std::exchange(m_layEmptyLayerOnce, false);
     if (m_pAnnotationBitmap && !m_annotationLayerEmpty) {
         m_pRenderTarget->DrawBitmap(m_pAnnotationBitmap.Get(), videoRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
@@ -299,7 +300,7 @@ void DrawDevice::DrawOverlays(const D2D1_RECT_F& videoRect)
             m_pRenderTarget->DrawBitmap(layer.Get(), videoRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
         }
     }
-    DrawToolPreview();
+    DrawToolPreview(layEmptyLayer);
     DrawSelectionPreview();
     const float thumbnailOpacity = ThumbnailOpacity();
     if (thumbnailOpacity > 0.0f && m_pSnapshotThumbnail) {
@@ -321,21 +322,25 @@ constexpr UINT32 kHandleSquareColor = 0x8B0000;
 
 } // namespace
 
-void DrawDevice::DrawToolPreview()
+void DrawDevice::DrawToolPreview(bool rehearsed)
 {
-    if (!m_mouseInside || !m_pToolBrush) {
+    if (!m_pToolBrush) {
         return;
     }
+    const bool inside = m_mouseInside != FALSE;
     const float x = m_tools.CursorPoint().x / m_scale;
     const float y = m_tools.CursorPoint().y / m_scale;
     const float strokeWidth = m_tools.StrokeWidth();
-    if (m_tools.Tool() == ShapeKindFreehand) {
-        m_pToolBrush->SetColor(m_tools.LineColor());
+    const bool pen = inside && m_tools.Tool() == ShapeKindFreehand;
+    if (pen || rehearsed) {
+        // Rehearsed, the pen's outline is drawn unseen where it does not show: it comes with the
+        // pointer, and its first draw on the window would wait for the device's new code.
+        m_pToolBrush->SetColor(pen ? m_tools.LineColor() : kTransparent);
         const float radius = strokeWidth / 2.0f;
         m_pRenderTarget->DrawEllipse(D2D1::Ellipse(D2D1::Point2F(x, y), radius, radius), m_pToolBrush.Get(),
                                      kToolOutlineWidth);
         m_pToolBrush->SetColor(kWhite);
-    } else if (m_tools.Tool() == ShapeKindEraser) {
+    } else if (inside && m_tools.Tool() == ShapeKindEraser) {
         m_pRenderTarget->FillRectangle(
             D2D1::RectF(x - strokeWidth, y - strokeWidth, x + strokeWidth, y + strokeWidth),
             m_pToolBrush.Get());

@@ -181,6 +181,16 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
     m_presenterPainting = true;
     // A frame that a frozen or inactive canvas cannot show counts for nothing.
     const bool frame = m_display.HasNew() && m_active && !m_frozen;
+    // What a stroke is drawn on is readied after a paint, a step of its own at a time, rather than
+    // on the window's thread or at the session's first press, whose ink would wait for it: what
+    // the tools changed is painted first, and a frame waits for one step at most.
+    const bool readyingStep = m_readyingOwed && m_active && m_pHwndCRT && !m_redrawPending && !m_layoutAsked.load() &&
+                              !m_layoutDeferred && !(frame && m_readiedLast);
+    m_readiedLast = readyingStep;
+    if (readyingStep) {
+        ReadyLayerStep();
+        return std::chrono::steady_clock::duration::zero();
+    }
     if (!m_redrawPending && !frame && !m_layoutAsked.load()) {
         return std::chrono::steady_clock::duration::zero();
     }
@@ -255,16 +265,29 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
         PresentFrame();
     }
     shown.drawn = true;
-    // What a stroke is drawn on is made once for each layer, and a stroke rehearsed on it and laid
-    // over the page, here after a paint rather than on the window's thread or at the session's
-    // first press, whose ink would wait for it.
-    if (m_pHwndCRT &&
-        m_liveLayer.MakeReady(m_pHwndCRT.Get(), m_pAnnotationBitmap && !m_annotationLayerEmpty) ==
-            LiveShapeLayer::Readiness::Rehearsed) {
-        m_layEmptyLayerOnce = true;
-        RequestRedraw(LayerChange::None);
+    m_readyingOwed = m_pHwndCRT && m_liveLayer.ReadyingLeft(m_pHwndCRT.Get());
+    if (m_readyingOwed) {
+        WakePresenter();
     }
     return std::chrono::steady_clock::duration::zero();
+}
+
+void DrawDevice::ReadyLayerStep()
+{
+    switch (m_liveLayer.ReadyStep(m_pHwndCRT.Get(), m_pAnnotationBitmap && !m_annotationLayerEmpty)) {
+    case LiveShapeLayer::Readiness::Readying:
+        WakePresenter();
+        break;
+    case LiveShapeLayer::Readiness::LayOnWindow:
+        // The window's device too makes its code the first time it lays the layer over the page.
+        m_layEmptyLayerOnce = true;
+        RequestRedraw(LayerChange::None);
+        break;
+    case LiveShapeLayer::Readiness::Ready:
+    case LiveShapeLayer::Readiness::Failed:
+        m_readyingOwed = false;
+        break;
+    }
 }
 
 void DrawDevice::StartPointerTimer()

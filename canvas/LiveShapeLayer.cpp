@@ -218,9 +218,10 @@ void LiveShapeLayer::Release()
     m_inkBrush = nullptr;
     m_drawnProbe = nullptr;
     m_based = false;
+    m_readying = ReadyingStep::Surfaces;
 }
 
-LiveShapeLayer::Readiness LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* layer, bool shown)
+LiveShapeLayer::Readiness LiveShapeLayer::ReadyStep(ID2D1BitmapRenderTarget* layer, bool shown)
 {
     // Only an ink surface made here is cleared: one made before may hold the fixed ink of the
     // stroke being drawn, which its next moves draw on.
@@ -237,9 +238,6 @@ LiveShapeLayer::Readiness LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* lay
         }
         m_inkDrawn = D2D1_RECT_F{};
     }
-    if (shown || !m_finishedShapes.empty() || (m_layerKnown && !m_layerShape)) {
-        return Readiness::Ready;
-    }
     // Nothing is drawn on the layer before the page's first shape, and under Wine the first draw
     // on a surface of the drawing's size costs its device far more than any later one, as does
     // the first draw of each kind on each surface while the device's compiled drawing code is not
@@ -249,64 +247,102 @@ LiveShapeLayer::Readiness LiveShapeLayer::MakeReady(ID2D1BitmapRenderTarget* lay
     // to 150 for a later press (its ink 200 to 500 ms late), and without that kept code the press
     // and the first two moves 460 to 1,080 ms each. Rehearsed and cleared here, while the window
     // does not show the layer, the layer shows the finished picture alone, which shows nothing,
-    // and the press draws its shape alone over it; the paints after the canvas is shown pay.
-    if (!Rehearse(layer)) {
+    // and the press draws its shape alone over it. Rehearsed in one go, the device took 4 s of its
+    // time for it after the canvas showed (at a load of 30), and a press that came meanwhile, and
+    // every draw of the bars, waited for all of it.
+    if (shown || !m_finishedShapes.empty() || m_shape || m_readying == ReadyingStep::Done) {
+        m_readying = ReadyingStep::Done;
+        return Readiness::Ready;
+    }
+    const ReadyingStep step = m_readying;
+    m_readying = static_cast<ReadyingStep>(static_cast<int>(step) + 1);
+    if (step == ReadyingStep::Window || step == ReadyingStep::WindowAgain) {
+        return Readiness::LayOnWindow;
+    }
+    if (!Rehearse(step)) {
         return Readiness::Failed;
     }
-    layer->BeginDraw();
-    layer->Clear(kTransparent);
-    m_layerKnown = SUCCEEDED(layer->EndDraw());
+    m_layerKnown = true;
     m_layerShape = nullptr;
-    return m_layerKnown ? Readiness::Rehearsed : Readiness::Failed;
+    return Readiness::Readying;
 }
 
-bool LiveShapeLayer::Rehearse(ID2D1BitmapRenderTarget* layer)
+bool LiveShapeLayer::ReadyingLeft(ID2D1BitmapRenderTarget* layer) const
 {
-    // A zig-zag in the layer's top left corner, of straight and curved segments and a disc on
+    return m_layer.Get() != layer || m_readying != ReadyingStep::Done;
+}
+
+bool LiveShapeLayer::Rehearse(ReadyingStep step)
+{
+    // A zig-zag in the surface's top left corner, of straight and curved segments and a disc on
     // each point, as wide as a wide pen, and the region it lies in.
     constexpr float kWidth = 16.0f;
     const std::vector<D2D1_POINT_2F> points{{10, 10}, {20, 44}, {30, 12}, {40, 46}, {50, 14}, {56, 40}};
     const D2D1_RECT_F region = D2D1::RectF(0.0f, 0.0f, 64.0f, 64.0f);
+    ID2D1BitmapRenderTarget* surface = m_layer.Get();
+    if (step == ReadyingStep::InkSegments || step == ReadyingStep::InkDiscs) {
+        surface = m_ink.Get();
+    } else if (step == ReadyingStep::FinishedSegments || step == ReadyingStep::FinishedDiscs) {
+        surface = m_finished.Get();
+    }
     ComPtr<ID2D1Factory> factory;
-    layer->GetFactory(&factory);
+    surface->GetFactory(&factory);
     ShapeGeometry::FreehandPieces pieces;
     ComPtr<ID2D1SolidColorBrush> brush;
     if (!factory ||
         FAILED(ShapeGeometry::CreateFreehandPieces(factory.Get(), points, 0, points.size() - 1, kWidth, &pieces)) ||
-        FAILED(m_ink->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f), &brush))) {
+        FAILED(surface->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f), &brush))) {
+        Release();
         return false;
     }
-    // The moves' ink on its surface, and a finished stroke on the finished picture.
-    bool drawn = true;
-    for (ID2D1BitmapRenderTarget* surface : {m_ink.Get(), m_finished.Get()}) {
-        surface->BeginDraw();
-        ShapeGeometry::DrawFreehandPieces(surface, pieces, kWidth, brush.Get());
-        drawn = SUCCEEDED(surface->EndDraw()) && drawn;
-    }
-    // The press's shape on the layer, then a move's region of it put back and drawn on.
-    const ComPtr<ID2D1Bitmap> ink = BitmapOf(m_ink.Get());
-    const ComPtr<ID2D1Bitmap> finished = BitmapOf(m_finished.Get());
-    layer->BeginDraw();
-    ShapeGeometry::DrawFreehandPieces(layer, pieces, kWidth, brush.Get());
-    drawn = SUCCEEDED(layer->EndDraw()) && drawn;
-    drawn = RedrawRegion(layer, region, finished.Get(), [&] {
-        layer->DrawBitmap(ink.Get(), region, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, region);
-        ShapeGeometry::DrawFreehandPieces(layer, pieces, kWidth, brush.Get());
-        return true;
-    }) && drawn;
-    // Cleared away again: the finished picture shows no shape, the ink surface nothing.
-    for (ID2D1BitmapRenderTarget* surface : {m_ink.Get(), m_finished.Get()}) {
-        surface->BeginDraw();
+    surface->BeginDraw();
+    // A move draws within the region it changes.
+    const bool clipped = step == ReadyingStep::LayerRegion || step == ReadyingStep::RegionSegments ||
+                         step == ReadyingStep::RegionDiscs;
+    if (clipped) {
         surface->PushAxisAlignedClip(region, D2D1_ANTIALIAS_MODE_ALIASED);
-        surface->Clear(kTransparent);
-        surface->PopAxisAlignedClip();
-        drawn = SUCCEEDED(surface->EndDraw()) && drawn;
     }
-    if (!drawn) {
+    switch (step) {
+    case ReadyingStep::LayerSegments:
+    case ReadyingStep::InkSegments:
+    case ReadyingStep::RegionSegments:
+    case ReadyingStep::FinishedSegments:
+        surface->DrawGeometry(pieces.segments.Get(), brush.Get(), kWidth);
+        break;
+    case ReadyingStep::LayerDiscs:
+    case ReadyingStep::InkDiscs:
+    case ReadyingStep::RegionDiscs:
+    case ReadyingStep::FinishedDiscs:
+        surface->FillGeometry(pieces.discs.Get(), brush.Get());
+        break;
+    case ReadyingStep::LayerRegion:
+        // Put back from the finished picture, with the ink over it.
+        surface->Clear(kTransparent);
+        for (ID2D1BitmapRenderTarget* under : {m_finished.Get(), m_ink.Get()}) {
+            const ComPtr<ID2D1Bitmap> picture = BitmapOf(under);
+            surface->DrawBitmap(picture.Get(), region, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, region);
+        }
+        break;
+    case ReadyingStep::Surfaces:
+        // The device makes its code for everything after the first bitmap drawn anew (a
+        // bitmap's kind stays bound to the device): drawn first, everything after it is made once.
+        DrawPicture(surface, m_ink.Get());
+        break;
+    default:
+        break;
+    }
+    if (clipped) {
+        surface->PopAxisAlignedClip();
+    }
+    // Cleared away again: the surface shows nothing.
+    surface->Clear(kTransparent);
+    if (FAILED(surface->EndDraw())) {
         // What the surfaces show is not known: they are made anew.
         Release();
+        return false;
     }
-    return drawn;
+    WaitUntilDrawn(surface);
+    return true;
 }
 
 ComPtr<ID2D1Bitmap> LiveShapeLayer::FinishedPicture(const AnnotationDocument& document, size_t* shown) const

@@ -44,7 +44,7 @@ namespace Quillmark {
 // stroke's pieces overlap, as the stroke drawn whole does, and the layer looks as it would
 // rendered whole. The surfaces are made ahead of the first stroke, or with the first render that
 // needs them, and kept for every later stroke; a stroke is rehearsed on them and on the layer
-// ahead of the first stroke too.
+// ahead of the first stroke too, a short step at a time (ReadyStep).
 //
 // Threads: whichever thread draws the canvas's window, under the canvas lock.
 class LiveShapeLayer {
@@ -85,15 +85,27 @@ public:
     // were not waited for drew all of them, holding the canvas for seconds. Nothing is waited for
     // when the device cannot be read back.
     void WaitUntilDrawn(ID2D1BitmapRenderTarget* surface);
-    // Makes the finished picture and an opaque freehand stroke's ink surface for the layer, cleared,
-    // when they are missing, so that the first stroke on it does not wait for them at its press;
-    // what is there already, the stroke being drawn included, is left as it is. While the window
-    // does not show the layer (shown false) and the finished picture shows no shape, a stroke is
-    // drawn once on the layer and its surfaces and cleared away again, and the layer is known to
-    // show the finished picture alone: Rehearsed then, for the window's own first draw of the
-    // layer to come before the first stroke too (the layer shows nothing).
-    enum class Readiness { Failed, Ready, Rehearsed };
-    Readiness MakeReady(ID2D1BitmapRenderTarget* layer, bool shown);
+    // Readies the layer for its first stroke a step at a time, each step short: under Wine the
+    // device makes its drawing code the first time it draws each kind of thing on each surface,
+    // up to a second of its time for each on a busy machine, in the order the draws were asked;
+    // a stroke's press that comes while that is being made waits for it, and so does every other
+    // draw of the process. A step first makes the finished picture and an opaque freehand stroke's
+    // ink surface for the layer, cleared, when they are missing, so that the first stroke on it does
+    // not wait for them at its press; what is there already, the stroke being drawn included, is
+    // left as it is. Then, while the window does not show the layer (shown false), no shape is
+    // being drawn on it and the finished picture shows none, each step draws one kind of what a
+    // stroke's press, its moves and its release draw, in that order, on the surface they draw it
+    // on, clears it away again and waits until the device is done with it: so no step holds the
+    // device longer than the making of one kind's code, and between steps the layer is known to
+    // show the finished picture alone, which shows nothing. Readying while steps remain;
+    // LayOnWindow when the step is the window's own first draw of the layer (which shows
+    // nothing), which the caller's next paint does; Ready once there is nothing left to do, the
+    // rest of the steps left out when a shape came first. A stroke drawn meanwhile draws for
+    // itself, once, what was not rehearsed yet.
+    enum class Readiness { Failed, Ready, Readying, LayOnWindow };
+    Readiness ReadyStep(ID2D1BitmapRenderTarget* layer, bool shown);
+    // Whether ReadyStep has steps left for the layer.
+    bool ReadyingLeft(ID2D1BitmapRenderTarget* layer) const;
     // Lets go of the surfaces and the finished picture: the layer they were made for is gone, or
     // the shapes were drawn anew for another one.
     void Release();
@@ -111,11 +123,30 @@ private:
     // with its last segment. False when one cannot be had.
     bool MakeSurfaces(ID2D1BitmapRenderTarget* layer);
     bool MakeSurfaces(ID2D1BitmapRenderTarget* layer, bool freehand, bool translucent);
-    // Draws a short stroke on the ink surface, the finished picture and the layer as a stroke's
-    // press, moves and release draw it there, and clears the three afterwards: the finished
-    // picture shows no shape, and the layer nothing. False when a step failed; the surfaces are
-    // let go then.
-    bool Rehearse(ID2D1BitmapRenderTarget* layer);
+    // The readying's steps, in the order they are taken: the surfaces made and the layer cleared;
+    // the press's shape drawn on the layer, its segments, then its discs; the window's draws of
+    // the layer, twice; a move's ink drawn on its surface, segments and discs; a move's region of the layer
+    // put back from the finished picture and the ink, and the stroke's last segment drawn within
+    // it, segments and discs; the released stroke drawn on the finished picture. What a press
+    // draws comes first.
+    enum class ReadyingStep {
+        Surfaces,
+        LayerSegments,
+        LayerDiscs,
+        Window,
+        WindowAgain,
+        InkSegments,
+        InkDiscs,
+        LayerRegion,
+        RegionSegments,
+        RegionDiscs,
+        FinishedSegments,
+        FinishedDiscs,
+        Done
+    };
+    // Draws what the step rehearses on its surface, clears the surface again and waits until the
+    // device has drawn it (WaitUntilDrawn). False when a draw failed; the surfaces are let go then.
+    bool Rehearse(ReadyingStep step);
     // How many of the document's first done shapes the finished picture shows that are still
     // among its settled shapes.
     size_t SharedWith(const AnnotationDocument& document, size_t settled) const;
@@ -177,6 +208,8 @@ private:
     D2D1_RECT_F m_inkDrawn{};
     ComPtr<ID2D1BitmapRenderTarget> m_pendingInk;
     ComPtr<ID2D1SolidColorBrush> m_inkBrush;
+    // The next step of readying m_layer.
+    ReadyingStep m_readying = ReadyingStep::Surfaces;
     // One pixel the processor can read, which a wait for the device reads back.
     ComPtr<ID2D1Bitmap1> m_drawnProbe;
 };

@@ -51,6 +51,17 @@ public:
     // Whether the window's layer was last brought up to date by what the moves added to the shape
     // being drawn, not rendered whole.
     static bool LayerFollowsMoves(const DrawDevice& canvas) { return canvas.m_liveLayer.m_based; }
+    // How far the canvas has readied its layer for the first stroke: the steps of what a press
+    // draws are taken, the window's draws of the layer among them; every step is taken (or left
+    // out). Under the canvas lock.
+    static bool ReadiedForAPress(const DrawDevice& canvas)
+    {
+        return canvas.m_liveLayer.m_readying > LiveShapeLayer::ReadyingStep::WindowAgain && !canvas.m_layEmptyLayerOnce;
+    }
+    static bool Readied(const DrawDevice& canvas)
+    {
+        return canvas.m_liveLayer.m_readying == LiveShapeLayer::ReadyingStep::Done;
+    }
     // The surfaces of the layer that follows the moves: its finished picture and its ink.
     static std::vector<const void*> LiveSurfaces(const DrawDevice& canvas)
     {
@@ -170,6 +181,7 @@ public:
         canvas.RecoverDeviceResources();
     }
 
+    static DWORD PresenterThread(const DrawDevice& canvas) { return canvas.m_presenterThread; }
     // The presenter rests this long after each paint, from now on: it lays out and draws only once
     // the rest is over.
     static void RestAfterEachPaint(DrawDevice& canvas, std::chrono::steady_clock::duration rest)
