@@ -290,6 +290,10 @@ TEST_F(DrawDeviceFileTest, SnapshotsOneAfterAnotherKeepNothingOfTheirOwn)
     }
     const std::vector<const void*> surfaces = Probe::SnapshotSurfaces(*m_canvas);
     EXPECT_EQ(0, std::count(surfaces.begin(), surfaces.end(), nullptr));
+    // The layer readied for the first stroke between the presenter's paints makes surfaces of its
+    // own, which are not the snapshots'.
+    ASSERT_TRUE(Testing::PumpMessagesUntil(
+        [&] { return Probe::InTurn(*m_canvas, [&] { return Probe::Readied(*m_canvas); }); }, 120000));
     const size_t settled = CommittedBytes();
     for (int snapshot = 0; snapshot < 7; ++snapshot) {
         ASSERT_EQ(S_OK, SnapshotInto(m_folder.Path()));
