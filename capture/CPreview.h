@@ -270,14 +270,9 @@ protected:
     HRESULT EndReaderRecording();
     HRESULT BeginReaderRecording(IMFMediaSource* audioSource, const std::wstring& path, int quality);
     // A sample of the file's or the camera's reader, and the end of one of its streams.
-    // taken: the reader's moves when the callback began; renderersRead: the answer was counted
-    // off the reads the audio renderer's requests asked (ReaderRequests::Callback::AnsweredApart),
-    // and reads nothing on. The reads of the picture's stream, or of any stream, go on each from
-    // the answer of the one before, one in flight, so their frames come in the order of their
-    // times; each of the renderer's requests asks one read of the sound.
-    HRESULT ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample, const ReaderRequests::Moves& taken,
-                         bool renderersRead);
-    HRESULT ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Moves& taken, bool renderersRead);
+    // taken: the reader's moves when the callback began.
+    HRESULT ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample, const ReaderRequests::Moves& taken);
+    HRESULT ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Moves& taken);
     // The reader path's pieces: its video sample (under the object lock) and the time a file's
     // frame is due (counter ticks; 0 for what is not paced), taken being the reader's moves when
     // the callback began, the wait for that time outside the lock, the frame shown (under the
@@ -285,16 +280,16 @@ protected:
     // ends reading. The sample and the frame answer the stream to read on next
     // (ReaderRequests::kNoStream for none), asked by the caller once the object lock is free.
     DWORD ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
-                            const ReaderRequests::Moves& taken, bool renderersRead, LONGLONG* due);
+                            const ReaderRequests::Moves& taken, LONGLONG* due);
     DWORD ReaderVideoFrame(LONGLONG time, IMFSample* sample, unsigned seeksLooked);
     // Waits until the frame of the time is due and no earlier frame waits for its own; frames
     // waiting for their time are counted under m_framesWaitingLock.
     void WaitUntilDue(LONGLONG due, LONGLONG time);
     bool EarlierFrameWaits(LONGLONG time);
     HRESULT ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample);
-    // The end of a file's sound stream, taken being the reader's moves when its callback began:
-    // the renderer's requests read no more, unless a move came since. Under the object lock.
-    void EndFileSound(const ReaderRequests::Moves& taken);
+    // The end of a file's sound stream, taken being the reader's moves when its callback began;
+    // under the object lock. Whether reading goes on.
+    bool EndFileSound(const ReaderRequests::Moves& taken);
     // Whether the end of the picture's stream, taken being the reader's moves when its callback
     // began, comes after a move that the reader made from its end (no sample came since an end
     // under earlier moves); under the object lock.

@@ -73,7 +73,7 @@ HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamInd
 {
     const ReaderRequests::Callback answer(RequestsOf(context), ReaderRequests::Answer::Read, streamIndex);
     if ((streamFlags & MF_SOURCE_READERF_ENDOFSTREAM) != 0 && context != nullptr) {
-        return ReaderEndOfStream(streamIndex, answer.MovesAtStart(), answer.AnsweredApart());
+        return ReaderEndOfStream(streamIndex, answer.MovesAtStart());
     }
     if (!m_pWriter && !m_pReader) {
         return S_OK;
@@ -85,12 +85,12 @@ HRESULT STDMETHODCALLTYPE CPreview::OnReadSample(HRESULT status, DWORD streamInd
         return ReaderSoundSample(streamFlags, timestamp, sample);
     }
     ++m_samplesInProgress;
-    const HRESULT hr = ReaderSample(streamIndex, timestamp, sample, answer.MovesAtStart(), answer.AnsweredApart());
+    const HRESULT hr = ReaderSample(streamIndex, timestamp, sample, answer.MovesAtStart());
     --m_samplesInProgress;
     return hr;
 }
 
-HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Moves& taken, bool renderersRead)
+HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Moves& taken)
 {
     bool sound = false;
     bool endedBefore = false;
@@ -102,16 +102,16 @@ HRESULT CPreview::ReaderEndOfStream(DWORD streamIndex, const ReaderRequests::Mov
     {
         CriticalSectionLock hold(m_objectLock);
         sound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
-        if (sound) {
-            EndFileSound(taken);
-            readOn = renderersRead ? kNoRead : NextReadStream();
-        } else {
+        if (sound && EndFileSound(taken)) {
+            readOn = NextReadStream();
+        }
+        if (!sound) {
             endedBefore = EndedBeforeTheMove(taken);
         }
         clock = m_pClock;
     }
     if (sound) {
-        return ReadStream(readOn, &taken);
+        return ReadStream(readOn);
     }
     // An end handed out while a move waited is from before that move.
     if (taken.waiting) {
@@ -187,13 +187,13 @@ bool CPreview::EndedBeforeTheMove(const ReaderRequests::Moves& taken)
 }
 
 HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
-                               const ReaderRequests::Moves& taken, bool renderersRead)
+                               const ReaderRequests::Moves& taken)
 {
     LONGLONG due = 0;
     DWORD readOn = kNoRead;
     {
         CriticalSectionLock hold(m_objectLock);
-        readOn = ReaderVideoSample(streamIndex, timestamp, sample, taken, renderersRead, &due);
+        readOn = ReaderVideoSample(streamIndex, timestamp, sample, taken, &due);
     }
     if (due != 0) {
         // A file's frame waits for its time without the object lock, so a close or an open from
@@ -225,22 +225,28 @@ HRESULT CPreview::ReaderSample(DWORD streamIndex, LONGLONG timestamp, IMFSample*
 
 // The audio renderer asks for the clip's sound as fast as it can take it, so the sound ends long
 // before the frames: its end ends only the sound, and the clip ends with its frames. The
-// renderer's requests read no more of it until the reader moves. An end whose callback began
-// before a move, or while one waited, is from before it, however late it comes.
-void CPreview::EndFileSound(const ReaderRequests::Moves& taken)
+// renderer's requests read no more of it until the reader moves, and the first end goes on
+// reading as a frame would (it may have come in a frame's place); the others answer reads the
+// renderer asked. An end whose callback began before a move, or while one waited, is from before
+// it, however late it comes: the move's reads go on after it.
+bool CPreview::EndFileSound(const ReaderRequests::Moves& taken)
 {
     const ReaderRequests::Moves now = MovesNow();
     if (taken.waiting || now.waiting || now.made != taken.made) {
-        return;
+        return false;
     }
-    m_soundEnded = true;
+    if (m_soundEnded.exchange(true)) {
+        return false;
+    }
     // A seek asks its move and then clears the end on the window's thread, without a lock of
     // the callbacks': one asked between the look above and the end set clears it before it was
     // set, and its clearing stands.
     const ReaderRequests::Moves after = MovesNow();
     if (after.waiting || after.made != taken.made) {
         m_soundEnded = false;
+        return false;
     }
+    return true;
 }
 
 bool CPreview::PostPlaybackTime(LONGLONG time, unsigned seeksLooked)
@@ -263,7 +269,7 @@ bool CPreview::PostPlaybackTime(LONGLONG time, unsigned seeksLooked)
 }
 
 DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSample* sample,
-                                  const ReaderRequests::Moves& taken, bool renderersRead, LONGLONG* due)
+                                  const ReaderRequests::Moves& taken, LONGLONG* due)
 {
     *due = 0;
     const ReaderRequests::Moves moves = MovesNow();
@@ -280,16 +286,15 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
         m_placeShownPaused = false;
     }
     const bool fileSound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
-    const DWORD readOn = renderersRead ? kNoRead : NextReadStream();
     if (sample == nullptr) {
-        return readOn;
+        return NextReadStream();
     }
     // The reader has moved from any end it had reached.
     m_pictureEndedUnder.reset();
     m_endMovesAgain = 0;
     if (fileSound) {
         PlayFileSound(sample);
-        return readOn;
+        return NextReadStream();
     }
     if (m_fileSource != 0 && timestamp < m_seekTarget) {
         // Decoded before the place the reader moved to (from the key frame before it, or still

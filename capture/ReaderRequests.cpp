@@ -37,7 +37,7 @@ void SetOrReset(const KernelHandle& event, bool set)
 } // namespace
 
 ReaderRequests::Callback::Callback(ReaderRequests& requests, Answer answer, DWORD stream)
-    : m_requests(requests), m_moves(requests.Started(answer, stream, &m_apart))
+    : m_requests(requests), m_moves(requests.Started(answer, stream))
 {
     if (answer == Answer::Flush) {
         m_requests.Flushed();
@@ -288,10 +288,6 @@ HRESULT ReaderRequests::StartMove(LONGLONG position, const Moves* since, bool wa
         if (m_reader == nullptr) {
             return S_FALSE;
         }
-        // The reads held so far were asked before this move: as its flush would drop them had
-        // they reached the reader, it drops them, but for the apart stream's, each asked for a
-        // request of the owner's user. A read asked after the move reads on from its place.
-        DropHeldReadsOutsideApart();
         // A move that replaces a waiting one goes on where that one is: its reads are the same.
         // One that is not waited for asks its flush at once: it is made at the end of the
         // reader's stream, after which the reader hands out nothing more from before it.
@@ -420,7 +416,7 @@ void ReaderRequests::Flushed()
     unsigned generation = 0;
     unsigned ticket = 0;
     LONGLONG position = 0;
-    HeldReads held;
+    std::vector<DWORD> held;
     {
         CriticalSectionLock hold(m_lock);
         // The answer of the last flush pending moves the reader and lets the reads go.
@@ -433,7 +429,8 @@ void ReaderRequests::Flushed()
             ticket = m_movesAsked;
             position = m_movePosition;
         } else if (!m_moveWaiting) {
-            held = TakeHeld();
+            held = std::exchange(m_held, {});
+            UpdateEvents();
         }
     }
     if (ticket == 0) {
@@ -481,7 +478,7 @@ ReaderRequests::MoveEnd ReaderRequests::EndMove(HRESULT result)
     m_movesEnded = m_movesAsked;
     SetEvent(m_moveEnded.Get());
     MoveEnd end;
-    end.held = TakeHeld();
+    end.held = std::exchange(m_held, {});
     if (FAILED(result) && result != MF_E_SHUTDOWN && !m_moveWaited) {
         end.tell = m_tellFailedMove;
         end.failure = result;
@@ -498,20 +495,10 @@ void ReaderRequests::FinishMove(const MoveEnd& end)
     AskHeld(end.held);
 }
 
-ReaderRequests::HeldReads ReaderRequests::TakeHeld()
+void ReaderRequests::AskHeld(const std::vector<DWORD>& held)
 {
-    HeldReads held{std::exchange(m_held, {}), Moves{m_moveWaiting, m_movesMade, m_madePosition}, m_apartStream};
-    UpdateEvents();
-    return held;
-}
-
-void ReaderRequests::AskHeld(const HeldReads& held)
-{
-    // Let go of outside the lock, they may be asked only after a later move was asked, or made
-    // and its own held reads asked: those of the apart stream are asked all the same, each for a
-    // request of the owner's user, and the others not, as that move would have dropped them.
-    for (const DWORD stream : held.streams) {
-        ReadSince(stream, stream == held.apart ? nullptr : &held.since);
+    for (const DWORD stream : held) {
+        Read(stream);
     }
 }
 
@@ -537,16 +524,10 @@ void ReaderRequests::Hold(DWORD stream)
     // stream goes on reading it, each answer asking the next: one held before this one would go
     // on beside it, and two would read each other's frames. It takes that one's place.
     if (stream != m_apartStream) {
-        DropHeldReadsOutsideApart();
+        m_held.erase(std::remove_if(m_held.begin(), m_held.end(), [this](DWORD held) { return held != m_apartStream; }),
+                     m_held.end());
     }
     m_held.push_back(stream);
-    UpdateEvents();
-}
-
-void ReaderRequests::DropHeldReadsOutsideApart()
-{
-    m_held.erase(std::remove_if(m_held.begin(), m_held.end(), [this](DWORD held) { return held != m_apartStream; }),
-                 m_held.end());
     UpdateEvents();
 }
 
@@ -641,7 +622,7 @@ int ReaderRequests::Outstanding()
     return std::max(m_reads, m_readsInside) + static_cast<int>(m_held.size()) + m_flushes + m_callbacks;
 }
 
-ReaderRequests::Moves ReaderRequests::Started(Answer answer, DWORD stream, bool* apart)
+ReaderRequests::Moves ReaderRequests::Started(Answer answer, DWORD stream)
 {
     CriticalSectionLock hold(m_lock);
     const Moves before{m_moveWaiting, m_movesMade, m_madePosition};
@@ -652,8 +633,7 @@ ReaderRequests::Moves ReaderRequests::Started(Answer answer, DWORD stream, bool*
         }
         // Reads of any stream may be answered from the apart one too: then fewer of its reads
         // are counted than remain, and more of the others, which are only doubted.
-        *apart = stream == m_apartStream && m_apartReads > 0;
-        if (*apart) {
+        if (stream == m_apartStream && m_apartReads > 0) {
             --m_apartReads;
         }
         m_apartReads = std::min(m_apartReads, m_reads);

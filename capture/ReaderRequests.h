@@ -115,17 +115,9 @@ public:
         // The moves when the callback began, before its answer was counted: an answer that a
         // move waited for is from before that move, however soon the move is made.
         const Moves& MovesAtStart() const { return m_moves; }
-        // Whether the answer was counted off the reads of the stream set apart. An answer of that
-        // stream is counted off them while any is counted: a read of any stream that the reader
-        // took for that stream waits among them, and the reader answers that stream's reads in
-        // the order of its samples, so either count gives the same answers. Reading on from
-        // such an answer only where it was not counted so, one read of the other streams stays
-        // in flight.
-        bool AnsweredApart() const { return m_apart; }
 
     private:
         ReaderRequests& m_requests;
-        bool m_apart = false;
         Moves m_moves;
     };
 
@@ -252,35 +244,23 @@ private:
     // At a flush's answer: once no flush is pending, the waiting move is made, then the held
     // reads are asked.
     void Flushed();
-    // Reads held back and let go of at once: their streams in the order asked, the moves when
-    // they were let go of, and the stream set apart then.
-    struct HeldReads {
-        std::vector<DWORD> streams;
-        Moves since;
-        DWORD apart = kNoStream;
-    };
     // What is left to do, outside m_lock, once a move has ended: its failure to tell (when tell
     // is set) and the reads held for it to ask.
     struct MoveEnd {
         std::function<void(HRESULT)> tell;
         HRESULT failure = S_OK;
-        HeldReads held;
+        std::vector<DWORD> held;
     };
     // The waiting move ends with the result; under m_lock.
     MoveEnd EndMove(HRESULT result);
     // Tells the failure, then asks the held reads; outside m_lock.
     void FinishMove(const MoveEnd& end);
-    // Lets go of the reads held back; under m_lock.
-    HeldReads TakeHeld();
-    // Asks the reads let go of, in their order; outside m_lock.
-    void AskHeld(const HeldReads& held);
+    // Asks the reads held back, in their order; outside m_lock.
+    void AskHeld(const std::vector<DWORD>& held);
     // Holds a read back until a move or a flush is done; under m_lock.
     void Hold(DWORD stream);
-    // Drops the held reads of streams other than the apart one; under m_lock.
-    void DropHeldReadsOutsideApart();
-    // Counts the callback's start; the moves as they were before, and into apart whether a
-    // read's answer was counted off the apart stream's reads.
-    Moves Started(Answer answer, DWORD stream, bool* apart);
+    // Counts the callback's start; the moves as they were before.
+    Moves Started(Answer answer, DWORD stream);
     // Reads taken and unanswered that the apart stream's do not account for; under m_lock.
     int UnansweredOutsideApart() const;
     void Ended();

@@ -34,17 +34,6 @@ public:
     static DWORD WorkerThreadId(CPreview& object) { return object.m_workerThreadId; }
     // The played file's audio renderer no longer answered: its requests read no more sound.
     static void DetachSoundSink(CPreview& object) { object.m_pAudioStreamSink = nullptr; }
-    // The open file's sound goes, unconverted, to the stream as to the audio renderer's, whose
-    // requests read it apart from the picture's reads; the sound's stream. After ReadFrom.
-    static DWORD PlaySoundThrough(CPreview& object, IMFStreamSink* stream)
-    {
-        CriticalSectionLock hold(object.m_objectLock);
-        object.m_pAudioStreamSink = stream;
-        object.m_pAudioTransform = nullptr;
-        object.m_readerReads.SetApart(object.m_fileAudioStream);
-        object.m_soundEnded = false;
-        return object.m_fileAudioStream;
-    }
     // Reading goes on as after a resume, without asking the reader for a sample.
     static void ResumeWithoutReading(CPreview& object) { object.m_readingEnabled = 1; }
     static bool ReadingEnabled(CPreview& object) { return object.m_readingEnabled != 0; }

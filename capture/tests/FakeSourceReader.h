@@ -64,27 +64,21 @@ private:
     ComPtr<IMFSourceReader> m_reader;
 };
 
-// A source reader whose reads (of the stream asked, or of any), flushes and positions answer what
-// the test gives them, of a source that can seek; it says when it goes. It answers nothing by
-// itself: the test calls the callbacks a real reader would.
+// A source reader whose reads, flushes and positions answer what the test gives them, of a
+// source that can seek; it says when it goes. It answers nothing by itself: the test calls the
+// callbacks a real reader would.
 class FakeSourceReader final : public ComBase<QiList<IMFSourceReader, QiListNil>> {
 public:
-    FakeSourceReader(std::function<HRESULT(DWORD stream)> read, std::function<HRESULT()> flush,
-                     std::atomic<bool>& gone, std::function<HRESULT()> position = [] { return E_NOTIMPL; })
-        : m_read(std::move(read)), m_flush(std::move(flush)), m_position(std::move(position)), m_gone(gone)
-    {
-    }
     FakeSourceReader(std::function<HRESULT()> read, std::function<HRESULT()> flush, std::atomic<bool>& gone,
                      std::function<HRESULT()> position = [] { return E_NOTIMPL; })
-        : FakeSourceReader([read = std::move(read)](DWORD) { return read(); }, std::move(flush), gone,
-                           std::move(position))
+        : m_read(std::move(read)), m_flush(std::move(flush)), m_position(std::move(position)), m_gone(gone)
     {
     }
     ~FakeSourceReader() override { m_gone = true; }
 
-    HRESULT STDMETHODCALLTYPE ReadSample(DWORD stream, DWORD, DWORD*, DWORD*, LONGLONG*, IMFSample**) override
+    HRESULT STDMETHODCALLTYPE ReadSample(DWORD, DWORD, DWORD*, DWORD*, LONGLONG*, IMFSample**) override
     {
-        return m_read(stream);
+        return m_read();
     }
     HRESULT STDMETHODCALLTYPE Flush(DWORD) override { return m_flush(); }
     HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD, BOOL*) override { return E_NOTIMPL; }
@@ -106,7 +100,7 @@ public:
     }
 
 private:
-    std::function<HRESULT(DWORD)> m_read;
+    std::function<HRESULT()> m_read;
     std::function<HRESULT()> m_flush;
     std::function<HRESULT()> m_position;
     std::atomic<bool>& m_gone;

@@ -1061,15 +1061,14 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
     }
 }
 
-// A fake reader that counts its reads (those of the sound's stream, once it is known, apart) and
-// the positions set, and answers its flushes, through which the object plays a file of the
-// duration from its first sample.
+// A fake reader that counts its reads and the positions set, and answers its flushes, through
+// which the object plays a file of the duration from its first sample.
 struct CountingReaderPath {
     CountingReaderPath(CPreview& object, LONGLONG duration)
         : flushes(object, context),
           reader(new FakeSourceReader(
-              [this](DWORD stream) -> HRESULT {
-                  ++(stream == sound ? soundReads : reads);
+              [this]() -> HRESULT {
+                  ++reads;
                   return S_OK;
               },
               [this] { return flushes.Answer(); }, gone,
@@ -1082,9 +1081,7 @@ struct CountingReaderPath {
     }
 
     int context = 1;
-    std::atomic<DWORD> sound{ReaderRequests::kNoStream};
     std::atomic<int> reads{0};
-    std::atomic<int> soundReads{0};
     std::atomic<int> positions{0};
     std::atomic<bool> gone{false};
     FlushAnswers flushes;
@@ -1204,121 +1201,6 @@ TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
     ExpectThePlacesFrameAlone(*m_object.Get(), *m_window, context, kPlace * kDuration / 1000, kPlace);
     EXPECT_EQ(S_OK, m_object->CloseCamera());
     path.flushes.Join();
-}
-
-// The audio renderer's stream as the object sees it: every event it hands over is a request for a
-// sample, and it counts the samples it takes. The test hands its events over by calling the
-// object's Invoke, as the renderer's event queue would.
-class RequestingStreamSink final : public Quillmark::ComBase<Quillmark::QiList<IMFStreamSink, Quillmark::QiListNil>> {
-public:
-    int Samples() const { return m_samples; }
-
-    HRESULT STDMETHODCALLTYPE GetEvent(DWORD, IMFMediaEvent**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE BeginGetEvent(IMFAsyncCallback*, IUnknown*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE EndGetEvent(IMFAsyncResult*, IMFMediaEvent** event) override
-    {
-        return MFCreateMediaEvent(MEStreamSinkRequestSample, GUID_NULL, S_OK, nullptr, event);
-    }
-    HRESULT STDMETHODCALLTYPE QueueEvent(MediaEventType, REFGUID, HRESULT, const PROPVARIANT*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetMediaSink(IMFMediaSink**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIdentifier(DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetMediaTypeHandler(IMFMediaTypeHandler**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ProcessSample(IMFSample*) override
-    {
-        ++m_samples;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE PlaceMarker(MFSTREAMSINK_MARKER_TYPE, const PROPVARIANT*, const PROPVARIANT*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Flush() override { return S_OK; }
-
-private:
-    std::atomic<int> m_samples{0};
-};
-
-// A clip with its sound played: the picture's reads go on each from the answer of the one before,
-// and each request of the audio renderer asks one read of the sound, whatever answers come, in
-// whatever order: one read of any stream is in flight at a time, never more (each answer to one
-// of the renderer's reads asked another read of any stream, and on two busy cores up to four
-// were in flight, whose frames overtook each other), and never none while the clip plays. A read
-// of any stream that the reader takes for the sound answers among the renderer's reads in the
-// order of the sound's samples: its answer may come as the renderer's, and a later one as its
-// own. The sound's samples all reach the renderer.
-TEST_F(ReaderPathTest, EachAnswerOfThePictureReadsOnOnceAndTheRenderersReadsNothing)
-{
-    enum Step {
-        RendererAsks,
-        SoundAnswersRenderer,
-        SoundAnswersPicture,
-        SoundEndAnswersRenderer,
-        FrameAnswersPicture,
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
-        {"sound answers the renderer's reads",
-         {RendererAsks, RendererAsks, SoundAnswersRenderer, FrameAnswersPicture, SoundAnswersRenderer,
-          FrameAnswersPicture}},
-        {"sound answers the picture's read, no renderer's read asked", {SoundAnswersPicture, FrameAnswersPicture}},
-        {"sound answers the picture's read before the renderer's",
-         {RendererAsks, SoundAnswersPicture, SoundAnswersRenderer, FrameAnswersPicture}},
-        {"the sound's end answers the renderer's reads",
-         {RendererAsks, RendererAsks, SoundEndAnswersRenderer, SoundEndAnswersRenderer, FrameAnswersPicture}},
-    };
-    constexpr LONGLONG kDuration = 30000000;
-    ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CountingReaderPath path(*m_object.Get(), kDuration);
-        const ComPtr<RequestingStreamSink> renderer(new RequestingStreamSink);
-        const DWORD sound = CPreviewProbe::PlaySoundThrough(*m_object.Get(), renderer.Get());
-        path.sound = sound;
-        ASSERT_EQ(S_OK, m_object->ResumeReading());
-        ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return path.reads == 1; }, 20000));
-        // The answers the test gave to the picture's reads and to the renderer's, and the most
-        // reads of any stream in flight after each step.
-        int pictureAnswers = 0;
-        int renderersAnswers = 0;
-        int most = 1;
-        LONGLONG frameTime = 0;
-        const ComPtr<IMFSample> sample = ClipSizedFrame();
-        ASSERT_TRUE(sample);
-        for (const Step step : c.steps) {
-            if (step == RendererAsks) {
-                const int asked = path.soundReads;
-                EXPECT_EQ(S_OK, m_object->Invoke(nullptr));
-                // Asked on a thread of Media Foundation's work queue.
-                ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return path.soundReads > asked; }, 20000));
-            } else if (step == FrameAnswersPicture) {
-                // A stream that is not the clip's sound, a frame's time after the one before.
-                EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, frameTime, sample.Get(), &path.context));
-                frameTime += 400000;
-            } else {
-                const DWORD flags = step == SoundEndAnswersRenderer ? MF_SOURCE_READERF_ENDOFSTREAM : 0;
-                EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, sound, flags, 0, flags != 0 ? nullptr : sample.Get(),
-                                                       &path.context));
-            }
-            pictureAnswers += step == FrameAnswersPicture || step == SoundAnswersPicture ? 1 : 0;
-            renderersAnswers += step == SoundAnswersRenderer || step == SoundEndAnswersRenderer ? 1 : 0;
-            most = std::max(most, path.reads - pictureAnswers);
-        }
-        EXPECT_EQ(1, most) << "reads of any stream in flight at once";
-        EXPECT_EQ(1, path.reads - pictureAnswers) << "reads of any stream in flight at the end";
-        EXPECT_EQ(renderersAnswers, path.soundReads);
-        const auto played = std::count_if(c.steps.begin(), c.steps.end(), [](Step step) {
-            return step == SoundAnswersRenderer || step == SoundAnswersPicture;
-        });
-        EXPECT_EQ(played, renderer->Samples());
-        EXPECT_EQ(S_OK, m_object->CloseCamera());
-        path.flushes.Join();
-    }
 }
 
 // A close whose reader is let go of before it was quiet (its flush never answered) says so; the
