@@ -223,6 +223,8 @@ struct BarControl {
     HWND window;
     RECT screen;
     std::string name;
+    // A control with a tooltip is a button or a box that always shows an icon, a colour or a text.
+    bool named;
 };
 
 std::vector<BarControl> BarControls(Journey& journey)
@@ -233,9 +235,9 @@ std::vector<BarControl> BarControls(Journey& journey)
     }
     std::vector<BarControl> controls;
     for (const HWND child : VisibleBarControls(journey)) {
-        BarControl control{child, {}, {}};
-        GetWindowRect(child, &control.screen);
         const std::wstring tip = tips.count(child) != 0 ? tips[child] : std::wstring();
+        BarControl control{child, {}, {}, !tip.empty()};
+        GetWindowRect(child, &control.screen);
         control.name = !tip.empty() ? "\"" + std::string(tip.begin(), tip.end()) + "\""
                                     : "the control at " + PointText(POINT{control.screen.left, control.screen.top});
         controls.push_back(control);
@@ -365,14 +367,20 @@ DrawnBars BarsOnceDrawn(Journey& journey, POINT pointer, std::string& wrong)
     for (const DWORD start = GetTickCount(); GetTickCount() - start < 60000; Journey::Pause(1000)) {
         const WindowLook look = LookOf(journey);
         drawn.controls.clear();
-        bool black = false;
+        // A black box, or a named control of one colour, is not drawn yet: on a busy machine the
+        // first paints of a bar's buttons can come seconds after the rest of the window's.
+        bool unpainted = false;
         for (const BarControl& control : BarControls(journey)) {
             const Screenshot shot = PartOf(look, InLook(look, control.screen));
             const RECT all{0, 0, shot.Width(), shot.Height()};
-            black = black || CountPixels(shot, all, IsDark) * 2 > shot.Width() * shot.Height();
+            const uint32_t corner = shot.Pixel(0, 0);
+            const bool blank =
+                control.named && CountPixels(shot, all, [corner](uint32_t rgb) { return rgb == corner; }) ==
+                                     shot.Width() * shot.Height();
+            unpainted = unpainted || blank || CountPixels(shot, all, IsDark) * 2 > shot.Width() * shot.Height();
             drawn.controls[control.window] = shot;
         }
-        if (!black && drawn.controls == last) {
+        if (!unpainted && drawn.controls == last) {
             // The colour of most pixels beside the pane and the controls.
             std::map<uint32_t, int> colours;
             std::vector<RECT> covered{look.pane};

@@ -184,10 +184,12 @@ TEST(QuillmarkProgramTest, StartsWithSixPanesAndShutsDownCleanly)
                      clientOrigin.y - window.top + rect.top + rect.bottom - 2};
     };
     // The live camera is made and drawn on the pane's start-up thread, which takes a while on a
-    // loaded machine.
+    // loaded machine; and this test is often the first start of a program in a new prefix, which
+    // costs Wine the most (on two cores shared with other tests, the window was still half drawn
+    // 30 s after the start).
     auto shot = Quillmark::Testing::Screenshot::OfWindow(main);
     for (const DWORD start = GetTickCount();
-         shot.Pixel(cornerOf(expected[5]).x, cornerOf(expected[5]).y) != 0 && GetTickCount() - start < 30000;) {
+         shot.Pixel(cornerOf(expected[5]).x, cornerOf(expected[5]).y) != 0 && GetTickCount() - start < 120000;) {
         Sleep(200);
         shot = Quillmark::Testing::Screenshot::OfWindow(main);
     }
