@@ -63,6 +63,10 @@ DShowPlay::DShowPlay(HWND canvasWindow, HWND ownerWindow, const PlaybackFunction
     if (ReadRegistryDword(kVolumeSetting, stored) == ERROR_SUCCESS) {
         m_volume = static_cast<int>(stored);
     }
+    // The graph's filters cost seconds the first time a process makes them (PlaybackGraph::Prepare):
+    // made while the program starts, not after the user's first open. An open asked before this
+    // started drops it.
+    m_requests->Post(PlayerRequests::Kind::Other, [this] { m_graph.preparePlayback(); });
 }
 
 DShowPlay::~DShowPlay()

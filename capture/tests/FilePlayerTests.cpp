@@ -103,6 +103,7 @@ const PlaybackFunctions kFakeFunctions = {
     [] { return 0; },
     [](int) { return 0; },
     [](LONGLONG) { return 0; },
+    [] { return 0; },
 };
 
 // A play callback between Wine's graph and the player that hands each frame on only once the
@@ -165,7 +166,7 @@ const PlaybackFunctions kHeldFunctions = {
     },
     &Quillmark::OpenPlaybackFile, &Quillmark::GetPlaybackDuration, &Quillmark::RunPlayback,
     &Quillmark::PausePlayback,    &Quillmark::StopPlayback,        &Quillmark::SetPlaybackVolume,
-    &Quillmark::SeekPlayback,
+    &Quillmark::SeekPlayback,     &Quillmark::PreparePlayback,
 };
 
 // The .avi's frames as its file holds them, every other one without its Huffman tables (as
