@@ -1,5 +1,6 @@
 #include "capture/DShowPlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -20,6 +21,10 @@ namespace Quillmark {
 namespace {
 
 constexpr wchar_t kVolumeSetting[] = L"VolumeValue";
+
+// How long a frame's wait for its time sleeps at once before it looks whether the user asked
+// for something meanwhile.
+constexpr ULONGLONG kPaceSliceMilliseconds = 10;
 
 // The slider's phases.
 constexpr int kSliderPressed = 0;
@@ -467,6 +472,7 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
         m_resync = 1;
         return S_OK;
     }
+    WaitForTheFramesTime(counter.QuadPart, frequency.QuadPart, sampleTime);
     if (buffer == nullptr || length <= 0 || width <= 0) {
         return S_OK;
     }
@@ -480,6 +486,28 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
     const HRESULT hr = m_drawDevice.DrawFrame(buffer, static_cast<size_t>(length), static_cast<UINT32>(width) * 4);
     drawn();
     return hr;
+}
+
+void DShowPlay::WaitForTheFramesTime(LONGLONG counter, LONGLONG frequency, double sampleTime)
+{
+    // The graph's clock can have started before the first frame came (its run did not wait for
+    // a pause that brought none, or the decoders started late): the renderer behind the grabber
+    // then holds no frame back, and the first seconds would rush by. Each frame waits here for its
+    // time after the reference frame. A request of the user's ends the wait, so that a pause, a
+    // move or a stop never waits for it; a frame a whole second ahead starts a new reference.
+    const std::int64_t wait = PlaybackFrameWaitMilliseconds(counter, frequency, m_referenceCounter, sampleTime,
+                                                            m_referenceTime);
+    if (wait < 0) {
+        m_referenceCounter = counter;
+        m_referenceTime = sampleTime;
+        return;
+    }
+    const unsigned request = m_requestNumber;
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(wait);
+    for (ULONGLONG now = GetTickCount64(); now < until && request == m_requestNumber && m_accepting != 0;
+         now = GetTickCount64()) {
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(until - now, kPaceSliceMilliseconds)));
+    }
 }
 
 void DShowPlay::EndDecodeThread()
