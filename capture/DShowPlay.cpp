@@ -159,6 +159,7 @@ void DShowPlay::OpenNow(const std::wstring& path, unsigned file, unsigned reques
         m_picture = Picture::StillAfterNext;
         m_frameFile = file;
         m_lastSecond = -1;
+        m_paceFrames = true;
         m_accepting = 1;
         opened = m_graph.openPlaybackFile(m_path.c_str()) == 0;
     }
@@ -206,6 +207,7 @@ void DShowPlay::PlayNow(unsigned request, unsigned file)
         // the end, from the start. The graph brings the place's frame before it runs.
         m_graph.pausePlayback();
         m_resync = 1;
+        m_paceFrames = false;
         if (m_graph.seekPlayback(m_atEnd ? 0 : m_resumePosition.load()) != 0) {
             TellFailure(file);
             return;
@@ -346,6 +348,7 @@ void DShowPlay::MoveNow(int permille, bool run, unsigned request, unsigned file,
     // comes after the open returned): it shows first, and the place's after it.
     m_graph.pausePlayback();
     m_resync = 1;
+    m_paceFrames = false;
     // The place's frame carries the place's time, even when it is the first of the file to come.
     m_resetTime = false;
     SetPictureUnlessAskedSince(request, Picture::Flowing);
@@ -472,7 +475,9 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
         m_resync = 1;
         return S_OK;
     }
-    WaitForTheFramesTime(counter.QuadPart, frequency.QuadPart, sampleTime);
+    if (m_paceFrames) {
+        WaitForTheFramesTime(counter.QuadPart, frequency.QuadPart, sampleTime);
+    }
     if (buffer == nullptr || length <= 0 || width <= 0) {
         return S_OK;
     }
