@@ -1,5 +1,6 @@
 #include "capture/DShowPlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -20,6 +21,10 @@ namespace Quillmark {
 namespace {
 
 constexpr wchar_t kVolumeSetting[] = L"VolumeValue";
+
+// How long a frame's wait for its time sleeps at once before it looks whether the user asked
+// for something meanwhile.
+constexpr ULONGLONG kPaceSliceMilliseconds = 10;
 
 // The slider's phases.
 constexpr int kSliderPressed = 0;
@@ -63,6 +68,10 @@ DShowPlay::DShowPlay(HWND canvasWindow, HWND ownerWindow, const PlaybackFunction
     if (ReadRegistryDword(kVolumeSetting, stored) == ERROR_SUCCESS) {
         m_volume = static_cast<int>(stored);
     }
+    // The graph's filters cost seconds the first time a process makes them (PlaybackGraph::Prepare):
+    // made while the program starts, not after the user's first open. An open asked before this
+    // started drops it.
+    m_requests->Post(PlayerRequests::Kind::Other, [this] { m_graph.preparePlayback(); });
 }
 
 DShowPlay::~DShowPlay()
@@ -150,6 +159,7 @@ void DShowPlay::OpenNow(const std::wstring& path, unsigned file, unsigned reques
         m_picture = Picture::StillAfterNext;
         m_frameFile = file;
         m_lastSecond = -1;
+        m_paceFrames = true;
         m_accepting = 1;
         opened = m_graph.openPlaybackFile(m_path.c_str()) == 0;
     }
@@ -197,6 +207,7 @@ void DShowPlay::PlayNow(unsigned request, unsigned file)
         // the end, from the start. The graph brings the place's frame before it runs.
         m_graph.pausePlayback();
         m_resync = 1;
+        m_paceFrames = false;
         if (m_graph.seekPlayback(m_atEnd ? 0 : m_resumePosition.load()) != 0) {
             TellFailure(file);
             return;
@@ -337,6 +348,7 @@ void DShowPlay::MoveNow(int permille, bool run, unsigned request, unsigned file,
     // comes after the open returned): it shows first, and the place's after it.
     m_graph.pausePlayback();
     m_resync = 1;
+    m_paceFrames = false;
     // The place's frame carries the place's time, even when it is the first of the file to come.
     m_resetTime = false;
     SetPictureUnlessAskedSince(request, Picture::Flowing);
@@ -463,6 +475,9 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
         m_resync = 1;
         return S_OK;
     }
+    if (m_paceFrames) {
+        WaitForTheFramesTime(counter.QuadPart, frequency.QuadPart, sampleTime);
+    }
     if (buffer == nullptr || length <= 0 || width <= 0) {
         return S_OK;
     }
@@ -476,6 +491,28 @@ HRESULT STDMETHODCALLTYPE DShowPlay::OnSample(BYTE* buffer, long length, int wid
     const HRESULT hr = m_drawDevice.DrawFrame(buffer, static_cast<size_t>(length), static_cast<UINT32>(width) * 4);
     drawn();
     return hr;
+}
+
+void DShowPlay::WaitForTheFramesTime(LONGLONG counter, LONGLONG frequency, double sampleTime)
+{
+    // The graph's clock can have started before the first frame came (its run did not wait for
+    // a pause that brought none, or the decoders started late): the renderer behind the grabber
+    // then holds no frame back, and the first seconds would rush by. Each frame waits here for its
+    // time after the reference frame. A request of the user's ends the wait, so that a pause, a
+    // move or a stop never waits for it; a frame a whole second ahead starts a new reference.
+    const std::int64_t wait = PlaybackFrameWaitMilliseconds(counter, frequency, m_referenceCounter, sampleTime,
+                                                            m_referenceTime);
+    if (wait < 0) {
+        m_referenceCounter = counter;
+        m_referenceTime = sampleTime;
+        return;
+    }
+    const unsigned request = m_requestNumber;
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(wait);
+    for (ULONGLONG now = GetTickCount64(); now < until && request == m_requestNumber && m_accepting != 0;
+         now = GetTickCount64()) {
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(until - now, kPaceSliceMilliseconds)));
+    }
 }
 
 void DShowPlay::EndDecodeThread()

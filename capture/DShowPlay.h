@@ -23,8 +23,11 @@ namespace Quillmark {
 // DrawDevice and tells the preview pane the duration, the time and position, the video height,
 // that playback runs and that it ended. Motion-JPEG frames of ".avi" files go through two
 // buffers to a decode thread, which decodes, widens to 32 bits and draws them; 32-bit RGB
-// frames are drawn on the graph's streaming thread unless they are a whole second late. An open
-// lets go of the old file's pictures before it opens the new file, which can take seconds.
+// frames are drawn on the graph's streaming thread unless they are a whole second late, those of
+// an open each at its time after the first shown (a frame that comes early waits for it). An open lets go of
+// the old file's pictures before it opens the new file, which can take seconds. The graph is
+// made on the player's thread as the player is made, so that its first making, which costs
+// seconds once, is done before the first open.
 //
 // Open, play, pause, stop, seek and volume are asked for on the user-interface thread and return
 // at once: what waits for the graph runs on the player's own thread (PlayerRequests), which tells
@@ -98,6 +101,9 @@ private:
     // stands still, or stands still.
     enum class Picture { Flowing, StillAfterNext, Still };
 
+    // On the graph's streaming thread: waits until the frame's time after the pacing reference
+    // has come, unless the user asks for something meanwhile.
+    void WaitForTheFramesTime(LONGLONG counter, LONGLONG frequency, double sampleTime);
     // Sets the stop byte, wakes the decode thread and waits for it to end.
     void EndDecodeThread();
     static DWORD WINAPI DecodeThread(void* self);
@@ -137,6 +143,10 @@ private:
     // tells no time of its own.
     bool m_atEnd = false;
     std::atomic<bool> m_endTold{false};
+    // Whether frames wait for their time here (WaitForTheFramesTime): after an open, whose graph
+    // may have run before its first frame came; not after a move or a play from the end, which
+    // run the graph once the place's frame has come, as the graph's clock then paces the frames.
+    std::atomic<bool> m_paceFrames{false};
     int m_videoWidth = 0;
     int m_videoHeight = 0;
     // Whether the file plays as the user last asked, until its end (the window's thread).

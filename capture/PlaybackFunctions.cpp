@@ -53,6 +53,14 @@ int SetPlayCallback(IVantrixPlayCallback* callback)
     return 0;
 }
 
+int PreparePlayback()
+{
+    if (FAILED(CoInitialize(nullptr))) {
+        return -1;
+    }
+    return g_playbackGraph.Prepare() != 0 ? 0 : -1;
+}
+
 int OpenPlaybackFile(const wchar_t* path)
 {
     if (FAILED(CoInitialize(nullptr))) {
@@ -148,7 +156,7 @@ const PlaybackFunctions& SystemPlaybackFunctions()
 {
     static const PlaybackFunctions functions = {&SetPlayCallback, &OpenPlaybackFile, &GetPlaybackDuration,
                                                 &RunPlayback,     &PausePlayback,    &StopPlayback,
-                                                &SetPlaybackVolume, &SeekPlayback};
+                                                &SetPlaybackVolume, &SeekPlayback, &PreparePlayback};
     return functions;
 }
 

@@ -15,6 +15,9 @@ namespace Quillmark {
 
 // Starts COM on the calling thread and holds the callback (null lets the held one go); 0.
 int SetPlayCallback(IVantrixPlayCallback* callback);
+// Starts COM on the calling thread and makes the graph and the filters an open makes ahead of
+// the first open; 0, or -1 when the graph cannot be made.
+int PreparePlayback();
 // Builds the graph for the file and pauses it on its first frame; 0, or -1 when it cannot play.
 int OpenPlaybackFile(const wchar_t* path);
 // The duration in 100-ns units, left untouched without a graph; 0.
@@ -55,6 +58,7 @@ struct PlaybackFunctions {
     int (*stopPlayback)();
     int (*setPlaybackVolume)(int level);
     int (*seekPlayback)(LONGLONG position);
+    int (*preparePlayback)();
 };
 
 // The table of the functions above.

@@ -33,6 +33,11 @@ constexpr LONGLONG kFallbackFrameTime = 400'000;
 constexpr DWORD kFirstFrameWaitMilliseconds = 10000;
 // How often that wait asks whether the pause completed without a frame.
 constexpr DWORD kFrameWaitSliceMilliseconds = 50;
+// How long a run after an open waits for the paused graph's first frame before it runs the
+// graph without it, and waits on: at a start of the program while Wine's server of an earlier
+// start still ran, Wine's paused graph was seen to bring neither its first frame nor the pause's
+// completion for about ten seconds. A clip's first frame normally comes well within it.
+constexpr DWORD kOpenedPauseMilliseconds = 500;
 
 template <class Interface>
 HRESULT CreateFilterObject(const CLSID& classId, DWORD context, Interface** object)
@@ -110,9 +115,21 @@ PlaybackGraph::~PlaybackGraph()
     Teardown();
 }
 
+int PlaybackGraph::Prepare()
+{
+    CriticalSectionLock hold(m_graphLock);
+    if (m_graph) {
+        return 1;
+    }
+    const HRESULT hr = CreateFilters();
+    Empty();
+    return SUCCEEDED(hr) ? 1 : 0;
+}
+
 HRESULT PlaybackGraph::Open(const wchar_t* path)
 {
     CriticalSectionLock hold(m_graphLock);
+    m_justOpened = false;
     const bool avi = PlaybackPathIsAvi(path);
     const std::wstring extension = Extension(path);
     HRESULT hr = Empty();
@@ -165,6 +182,7 @@ HRESULT PlaybackGraph::Open(const wchar_t* path)
         m_stop = 0;
     }
     if (SUCCEEDED(hr)) {
+        m_justOpened = true;
         StartEventThreadIfNone();
     } else {
         // A graph that cannot play must not be run later by Play either.
@@ -375,7 +393,9 @@ int PlaybackGraph::Run()
     if (!m_control) {
         return 0;
     }
-    if (!WaitForFirstFrame()) {
+    const bool opened = m_justOpened;
+    m_justOpened = false;
+    if (!WaitForFirstFrame(opened)) {
         return -1;
     }
     if (SUCCEEDED(m_control->Run())) {
@@ -408,6 +428,7 @@ int PlaybackGraph::Stop()
         m_seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     }
     m_segmentStart = 0;
+    m_justOpened = false;
     m_control = nullptr;
     return 1;
 }
@@ -441,6 +462,7 @@ int PlaybackGraph::Seek(LONGLONG position)
     if (!m_seeking) {
         return 0;
     }
+    m_justOpened = false;
     LONGLONG current = 0;
     LONGLONG stop = 0;
     m_seeking->GetPositions(&current, &stop);
@@ -468,7 +490,7 @@ int PlaybackGraph::Seek(LONGLONG position)
         m_control->Pause();
     }
     if (state == State_Running) {
-        if (!WaitForFirstFrame()) {
+        if (!WaitForFirstFrame(false)) {
             return -1;
         }
         m_control->Run();
@@ -476,7 +498,7 @@ int PlaybackGraph::Seek(LONGLONG position)
     return 1;
 }
 
-bool PlaybackGraph::WaitForFirstFrame()
+bool PlaybackGraph::WaitForFirstFrame(bool runWhenLate)
 {
     // A graph run before its first frame has come starts its clock without it: on a busy machine
     // Wine's decoders take seconds to start, and the frames of those seconds come late and are
@@ -484,14 +506,27 @@ bool PlaybackGraph::WaitForFirstFrame()
     // graph often keeps it from completing for its whole bound (10 s) although the first frame
     // came through the grabber at once, as in a prefix just made. Its word is taken only where
     // no frame can come: a place at the very end completes the pause with the end of the stream.
+    bool running = false;
     for (DWORD waited = 0; waited < kFirstFrameWaitMilliseconds; waited += kFrameWaitSliceMilliseconds) {
         if (WaitForSingleObject(m_frameShown.Get(), kFrameWaitSliceMilliseconds) == WAIT_OBJECT_0) {
             return true;
         }
         OAFilterState state = State_Stopped;
-        if (m_control->GetState(0, &state) == S_OK && state == State_Paused) {
+        if (!running && m_control->GetState(0, &state) == S_OK && state == State_Paused) {
             return true;
         }
+        // The player paces the frames from the first it shows, however late the graph's clock
+        // started.
+        if (runWhenLate && !running && waited + kFrameWaitSliceMilliseconds >= kOpenedPauseMilliseconds &&
+            SUCCEEDED(m_control->Run())) {
+            running = true;
+            m_stop = 0;
+            StartEventThreadIfNone();
+        }
+    }
+    if (running) {
+        m_control->Pause();
+        m_stop = 1;
     }
     return false;
 }

@@ -51,6 +51,11 @@ public:
     PlaybackGraph(const PlaybackGraph&) = delete;
     PlaybackGraph& operator=(const PlaybackGraph&) = delete;
 
+    // Makes the graph and the filters every open makes, and lets the filters go again: the
+    // platform's first making of them costs seconds once in a process (under Wine the first
+    // builds GStreamer's list of plugins in a new home and starts the sound device), which the
+    // player takes off the first open. 1, or 0 when the graph cannot be made.
+    int Prepare();
     // Builds the graph for the file and pauses it, so that its first frame comes through; the
     // failure of the video chain (the graph, the source, the grabber, the null renderer) or of
     // the pause. The player hears the connected type before it returns.
@@ -58,7 +63,9 @@ public:
     // 1 when a graph can run or pause, else 0 (nothing done). A run after an open or a move
     // waits, bounded, until the place's first frame has been handed to the player, so that the
     // clock starts with that frame shown; -1 when none came within the bound (the graph is left
-    // paused).
+    // paused). The first run after an open runs the graph anyway once its pause has brought no
+    // frame for a moment, and goes on waiting for the frame: Wine's paused graph can bring none
+    // for seconds where a running one brings it at once.
     int Run();
     int Pause();
     // Stops, rewinds to 0 and lets the control go: until the next Open, Run and Pause do
@@ -114,8 +121,9 @@ private:
     // One frame's time of the connected video, in 100-ns units.
     LONGLONG FrameTime();
     // Whether a frame was handed to the player since the last open or move, waiting for one at
-    // most kFirstFrameWaitMilliseconds.
-    bool WaitForFirstFrame();
+    // most kFirstFrameWaitMilliseconds; when asked to, the graph runs once the frame is
+    // kOpenedPauseMilliseconds late, and the wait goes on.
+    bool WaitForFirstFrame(bool runWhenLate);
     void StartEventThreadIfNone();
     void EndEventThread();
     static DWORD WINAPI EventThread(void* self);
@@ -143,6 +151,8 @@ private:
     // Where the graph last started from, in 100-ns units: 0 after an open or a stop, a seek's
     // position after it.
     std::atomic<LONGLONG> m_segmentStart{0};
+    // Opened and not yet run, moved or stopped since.
+    bool m_justOpened = false;
     std::atomic<LONG> m_eventThreadsStarted{0};
     std::atomic<LONG> m_eventThreadsEnded{0};
     // Set once a frame has been handed to the player since the graph was last paused from a

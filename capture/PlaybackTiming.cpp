@@ -46,6 +46,24 @@ bool PlaybackFrameIsLate(std::int64_t counter, std::int64_t frequency, std::int6
     return wallElapsed - mediaElapsed >= 1;
 }
 
+std::int64_t PlaybackFrameWaitMilliseconds(std::int64_t counter, std::int64_t frequency, std::int64_t referenceCounter,
+                                           double sampleTime, double referenceTime)
+{
+    if (frequency <= 0) {
+        return 0;
+    }
+    const double mediaSeconds = sampleTime - referenceTime;
+    if (!(std::fabs(mediaSeconds) < 1e12)) {
+        return 0;
+    }
+    const double wallSeconds = static_cast<double>(counter - referenceCounter) / static_cast<double>(frequency);
+    const double ahead = mediaSeconds - wallSeconds;
+    if (ahead >= 1.0) {
+        return -1;
+    }
+    return ahead > 0 ? static_cast<std::int64_t>(ahead * 1000.0) : 0;
+}
+
 bool PlaybackPathIsAvi(const std::wstring& path)
 {
     const std::size_t dot = path.rfind(L'.');

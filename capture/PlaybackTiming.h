@@ -28,6 +28,13 @@ int PlaybackPermille(std::int64_t second, std::int64_t duration);
 bool PlaybackFrameIsLate(std::int64_t counter, std::int64_t frequency, std::int64_t referenceCounter,
                          double sampleTime, double referenceTime);
 
+// How long a frame ahead of the wall clock waits to be shown, in ms: media time since the
+// reference sample time against wall time since the reference counter. 0 for a frame due or
+// behind; -1 for one a whole second or more ahead (the frames jumped, as after a move forward),
+// which shows at once and becomes the new reference.
+std::int64_t PlaybackFrameWaitMilliseconds(std::int64_t counter, std::int64_t frequency, std::int64_t referenceCounter,
+                                           double sampleTime, double referenceTime);
+
 // Whether a file plays through the motion-JPEG path: the text from the last "." of the whole
 // path, lower-cased, is ".avi" (so "a.avi.wmv" and "C:\v.avi\clip" are not).
 bool PlaybackPathIsAvi(const std::wstring& path);

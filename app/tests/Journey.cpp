@@ -233,11 +233,32 @@ bool Journey::Restart(SIZE livePicture)
     return m_started;
 }
 
+bool Journey::StartAgainAtOnce(SIZE livePicture, DWORD& windowGoneAfter)
+{
+    const DWORD closed = GetTickCount();
+    if (m_program && m_program->Running() && m_main != nullptr) {
+        PostMessageW(m_main, WM_CLOSE, 0, 0);
+        WaitUntil([&] { return !IsWindow(m_main) || !IsWindowVisible(m_main); }, 30000);
+    }
+    windowGoneAfter = GetTickCount() - closed;
+    if (m_program) {
+        m_closing.push_back(std::move(m_program));
+    }
+    m_main = nullptr;
+    m_preview = nullptr;
+    Start(livePicture);
+    return m_started;
+}
+
 Journey::~Journey()
 {
     if (m_program && m_program->Running() && m_main != nullptr) {
         m_program->Close();
     }
+    for (const std::unique_ptr<RunningProgram>& closing : m_closing) {
+        closing->WaitForExit(30000);
+    }
+    m_closing.clear();
     // The program ends before the camera, the settings and the folders go.
     m_program.reset();
     // The program's log of a journey that failed, and what it received of the strokes, stay

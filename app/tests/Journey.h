@@ -131,6 +131,10 @@ public:
     // settings it kept; whether it came up as at the journey's start, the stand-in's picture of
     // that size showing live (StartFailure tells what did not).
     bool Restart(SIZE livePicture);
+    // The same, but started again as soon as the window has gone, while the program that was
+    // closed may still be ending, as a person does at once; the ms from the close to the window's
+    // going. The closed program is waited for when the journey ends.
+    bool StartAgainAtOnce(SIZE livePicture, DWORD& windowGoneAfter);
 
     // Finding things on the screen.
     // The visible control whose tooltip reads the text; null when none does.
@@ -280,6 +284,8 @@ private:
     // The pointer through the X server; null when it goes through SendInput.
     std::unique_ptr<Quillmark::Testing::XServerPointer> m_xPointer;
     std::unique_ptr<RunningProgram> m_program;
+    // Programs closed and left to end while the next one started.
+    std::vector<std::unique_ptr<RunningProgram>> m_closing;
     HWND m_main = nullptr;
     HWND m_preview = nullptr;
     PicturePlace m_livePicture{};

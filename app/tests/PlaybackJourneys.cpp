@@ -1005,9 +1005,10 @@ ColoursSeen WatchTheColours(const Journey& journey, DWORD start, DWORD bound = 3
 
 // The window's thread answers throughout, and the clip's first second shows red soon after it was
 // asked for and for about a second, then its second second green: the window's thread is judged
-// against 150 ms and the colours' times on an idle machine only, their order always.
+// against 150 ms and the colours' times on an idle machine only (and only when timed), their order
+// always.
 void ExpectTheColoursInTime(Journey& journey, WindowThreadProbe& probe, MachineLoad& load, const ColoursSeen& seen,
-                            const std::string& what)
+                            const std::string& what, bool timed = true)
 {
     const long long longest = probe.TakeLongest();
     load.Measure();
@@ -1022,7 +1023,7 @@ void ExpectTheColoursInTime(Journey& journey, WindowThreadProbe& probe, MachineL
     ASSERT_GE(seen.red, 0) << what << ": the clip's red first second never showed; " << seen.Described();
     ASSERT_GT(seen.green, seen.red) << what << ": its green second never followed; " << seen.Described();
     EXPECT_GT(seen.after, seen.green) << what << ": the rest never followed the green; " << seen.Described();
-    if (!load.Idle()) {
+    if (!load.Idle() || !timed) {
         return;
     }
     EXPECT_LE(longest, 150) << what << ": the window's thread was held (" << load.Text() << ")";
@@ -1038,7 +1039,7 @@ void ExpectTheColoursInTime(Journey& journey, WindowThreadProbe& probe, MachineL
 // The coloured clip opened with the player's own button and dialog, its colours judged from the
 // dialog's OK on.
 void OpenAndExpectTheColoursInTime(Journey& journey, WindowThreadProbe& probe, const wchar_t* clip,
-                                   const std::string& what)
+                                   const std::string& what, bool timed = true)
 {
     MachineLoad load;
     DWORD ok = 0;
@@ -1048,7 +1049,7 @@ void OpenAndExpectTheColoursInTime(Journey& journey, WindowThreadProbe& probe, c
         ok = GetTickCount();
     }));
     const ColoursSeen seen = WatchTheColours(journey, ok);
-    ExpectTheColoursInTime(journey, probe, load, seen, what);
+    ExpectTheColoursInTime(journey, probe, load, seen, what, timed);
 }
 
 // A person opens clips with the player's own button and dialog, plays one again after its end,
@@ -1098,6 +1099,59 @@ TEST(PlaybackJourney, ClipsOpenPlayAgainAndMoveWithoutHoldingTheWindowAndShowThe
         const ColoursSeen seen = WatchTheColours(journey, GetTickCount());
         journey.Keep(journey.ScreenOf(journey.Main()), L"moved-to-the-start-window");
         ExpectTheColoursInTime(journey, probe, load, seen, "moved-to-the-start");
+    }
+    EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
+}
+
+// Whether Wine's GStreamer has its list of plugins kept in this home already (drive Z: is the
+// root of the Linux machine): when it has not, the first process that makes a GStreamer filter
+// builds it, which costs seconds once.
+bool GStreamerRegistryKept()
+{
+    wchar_t cache[MAX_PATH] = {};
+    wchar_t home[MAX_PATH] = {};
+    std::wstring folder;
+    if (GetEnvironmentVariableW(L"XDG_CACHE_HOME", cache, MAX_PATH) > 0) {
+        folder = std::wstring(L"Z:") + cache;
+    } else if (GetEnvironmentVariableW(L"HOME", home, MAX_PATH) > 0) {
+        folder = std::wstring(L"Z:") + home + L"/.cache";
+    } else {
+        return true;
+    }
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    std::error_code ignored;
+    return std::filesystem::exists(folder + L"\\gstreamer-1.0\\registry.x86_64.bin", ignored);
+}
+
+// A person starts the program, opens a clip, closes the program and starts it again at once on
+// the same display, three times in a row, with Wine's server left running between the starts as
+// on a desktop (the journey's own process keeps it). Each time the clip's first second shows red
+// soon after the dialog's OK and for about a second, then its green second: Wine's paused graph,
+// which at such a start brought no first frame for about ten seconds, does not keep the picture
+// black. In a home where Wine's GStreamer has no list of its plugins yet, the first start builds
+// it once: that start's figures are told apart, and only the order of its colours is judged.
+TEST(PlaybackJourney, ClipsShowTheirFirstSecondSoonAfterTheOkAtTheFirstStartAndAtStartsAgainAtOnce)
+{
+    const bool registryBuilt = !GStreamerRegistryKept();
+    Journey journey;
+    ASSERT_TRUE(journey.Started()) << journey.StartFailure();
+    const wchar_t* const clips[] = {L"coloured-sound.wmv", L"coloured-silent.wmv", L"coloured-sound.mpg"};
+    for (int start = 0; start < 3; ++start) {
+        if (start > 0) {
+            DWORD windowGoneAfter = 0;
+            ASSERT_TRUE(journey.StartAgainAtOnce(SIZE{640, 480}, windowGoneAfter))
+                << "start " << start + 1 << ": " << journey.StartFailure();
+            std::cout << "start " << start + 1 << ": the window before went " << windowGoneAfter
+                      << " ms after its close" << std::endl;
+        }
+        WindowThreadProbe probe(journey.Main(), 2);
+        const std::wstring clip(clips[start]);
+        std::string what = "start-" + std::to_string(start + 1) + "-" + std::string(clip.begin(), clip.end());
+        if (start == 0 && registryBuilt) {
+            what += "-building-gstreamers-registry";
+        }
+        OpenAndExpectTheColoursInTime(journey, probe, clips[start], what, !(start == 0 && registryBuilt));
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
     }
     EXPECT_EQ(std::optional<DWORD>(0), journey.Close());
 }

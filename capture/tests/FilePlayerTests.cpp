@@ -103,6 +103,7 @@ const PlaybackFunctions kFakeFunctions = {
     [] { return 0; },
     [](int) { return 0; },
     [](LONGLONG) { return 0; },
+    [] { return 0; },
 };
 
 // A play callback between Wine's graph and the player that hands each frame on only once the
@@ -165,7 +166,7 @@ const PlaybackFunctions kHeldFunctions = {
     },
     &Quillmark::OpenPlaybackFile, &Quillmark::GetPlaybackDuration, &Quillmark::RunPlayback,
     &Quillmark::PausePlayback,    &Quillmark::StopPlayback,        &Quillmark::SetPlaybackVolume,
-    &Quillmark::SeekPlayback,
+    &Quillmark::SeekPlayback,     &Quillmark::PreparePlayback,
 };
 
 // The .avi's frames as its file holds them, every other one without its Huffman tables (as
@@ -732,6 +733,44 @@ TEST_F(FilePlayerTest, AnRgbFrameAWholeSecondBehindOrShortIsNotDrawnAndTheNextIs
     UINT32 width = 0;
     UINT32 height = 0;
     EXPECT_EQ(0xFFFFFF00u, Probe::KeptFrame(Canvas(), &width, &height).at(0));
+}
+
+// Frames the graph hands over all at once, as it does when its clock started before the first
+// frame came, are drawn each at its time after the first: four frames 0.3 s apart take the player
+// 0.9 s, however fast they come (drawn at once, as before, they took a fifth of that on a machine
+// where each draw took 44 ms).
+TEST_F(FilePlayerTest, RgbFramesThatComeAllAtOnceAreDrawnEachAtItsTimeAfterTheFirst)
+{
+    constexpr int kFrames = 4;
+    constexpr double kApart = 0.3;
+    CreateOnRgbFrames();
+    ASSERT_EQ(S_OK, m_player->OpenMedia(L"paced.wmv"));
+    ASSERT_TRUE(Settled());
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER first{};
+    LARGE_INTEGER last{};
+    QueryPerformanceFrequency(&frequency);
+    int drawn = 0;
+    QueryPerformanceCounter(&first);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(frame + 1) * 0x303030u;
+        std::vector<uint32_t> pixels(64 * 48, colour);
+        m_player->OnSample(reinterpret_cast<BYTE*>(pixels.data()), static_cast<long>(pixels.size() * 4), 64, 48,
+                           MEDIASUBTYPE_RGB32, frame * kApart);
+        UINT32 width = 0;
+        UINT32 height = 0;
+        drawn += Probe::KeptFrame(Canvas(), &width, &height).at(0) == colour ? 1 : 0;
+    }
+    QueryPerformanceCounter(&last);
+    const double seconds = static_cast<double>(last.QuadPart - first.QuadPart) / static_cast<double>(frequency.QuadPart);
+    std::cout << "[figures] " << kFrames << " frames " << kApart << " s apart handed over at once: drawn " << drawn
+              << " in " << seconds << " s" << std::endl;
+    // The last frame's time is 0.9 s after the first's, which was handed over after the count
+    // began: a slow machine only adds to it.
+    EXPECT_GE(seconds, (kFrames - 1) * kApart - 0.02);
+    // A frame a whole second late is passed over, which only a machine that held the test's thread
+    // that long brings about.
+    EXPECT_GE(drawn, kFrames / 2);
 }
 
 // The open of the next file, which can take seconds on the player's thread, finds nothing of the

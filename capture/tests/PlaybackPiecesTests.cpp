@@ -69,6 +69,27 @@ TEST(PlaybackTimingTest, AFrameAWholeSecondBehindTheWallClockIsLate)
     EXPECT_FALSE(PlaybackFrameIsLate(5000, 1000, 0, 1e300, -1e300));
 }
 
+TEST(PlaybackTimingTest, AFrameAheadOfTheWallClockWaitsForItsTimeUnlessAWholeSecondAhead)
+{
+    const std::int64_t frequency = 1000;
+    const struct {
+        std::int64_t counter; // wall time since the reference, in counter ticks
+        double time;          // media time, reference at 10.0
+        std::int64_t wait;    // ms; -1 a new reference
+    } cases[] = {
+        {0, 10.0, 0},    {0, 10.04, 40},  {40, 10.04, 0}, {20, 10.08, 60},  {500, 10.0, 0},
+        {0, 10.999, 999}, {0, 11.0, -1}, {0, 13.0, -1},  {2000, 12.5, 500}, {100, 9.0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(static_cast<double>(c.wait),
+                    static_cast<double>(PlaybackFrameWaitMilliseconds(7000 + c.counter, frequency, 7000, c.time, 10.0)),
+                    c.wait > 0 ? 1.0 : 0.0)
+            << c.counter << " ticks, " << c.time << " s";
+    }
+    EXPECT_EQ(0, PlaybackFrameWaitMilliseconds(5000, 0, 0, 1.0, 0.0));
+    EXPECT_EQ(0, PlaybackFrameWaitMilliseconds(5000, 1000, 0, 1e300, -1e300));
+}
+
 TEST(PlaybackTimingTest, OnlyTheTextFromTheLastDotChoosesTheMotionJpegPath)
 {
     const struct {
