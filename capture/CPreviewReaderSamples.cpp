@@ -289,13 +289,15 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
     if (sample == nullptr) {
         return NextReadStream();
     }
-    // The reader has moved from any end it had reached.
-    m_pictureEndedUnder.reset();
-    m_endMovesAgain = 0;
     if (fileSound) {
         PlayFileSound(sample);
         return NextReadStream();
     }
+    // The picture's stream has moved from any end it had reached. The sound's samples tell
+    // nothing of it: Wine's reader moves each stream apart, and the sound's of the new place may
+    // come before the picture's end from before the move.
+    m_pictureEndedUnder.reset();
+    m_endMovesAgain = 0;
     if (m_fileSource != 0 && timestamp < m_seekTarget) {
         // Decoded before the place the reader moved to (from the key frame before it, or still
         // from before the move): not shown. The frames go on to that place, also while reading

@@ -1101,11 +1101,12 @@ void ExpectThePlacesFrameAlone(CPreview& object, CanvasWindow& window, int& cont
 }
 
 // Moved from the clip's end, Wine's reader may answer the reads after the move with that end
-// again until its source has told it that its streams moved. A seek to the middle of the clip,
-// paused by its end, whose read is answered by the end is not taken for the clip's end (nothing
-// told, the clip not rewound): the move is made again and the picture's stream read again, and
-// the frame of the place that answers shows. A seek to the clip's end, whose reads only the end
-// answers, ends the clip after a few such moves.
+// again until its source has told it that its streams moved; it moves each stream apart, so the
+// sound of the new place may come first. A seek to the middle of the clip, paused by its end,
+// whose reads are answered by a sample of the place's sound and then by the end is not taken for
+// the clip's end (nothing told, the clip not rewound): the move is made again and the picture's
+// stream read again, and the frame of the place that answers shows. A seek to the clip's end,
+// whose reads only the end answers, ends the clip after a few such moves.
 TEST_F(ReaderPathTest, AnEndThatAnswersASeekMadeFromTheClipsEndIsNotTakenForTheEndOfItsPlace)
 {
     constexpr LONGLONG kDuration = 30000000;
@@ -1156,6 +1157,11 @@ TEST_F(ReaderPathTest, AnEndThatAnswersASeekMadeFromTheClipsEndIsNotTakenForTheE
     constexpr int kPlace = 500;
     ASSERT_TRUE(seek(kPlace));
     moved = positions;
+    // The place's sound, which the object hands to no renderer here.
+    const ComPtr<IMFSample> sound = ClipSizedFrame();
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, CPreviewProbe::FileSoundStream(*m_object.Get()), 0,
+                                           kPlace * kDuration / 1000, sound.Get(), &context));
     ASSERT_TRUE(end());
     EXPECT_TRUE(m_window->Received(NotifyEndOfStream).empty());
     EXPECT_EQ(moved + 1, positions);
