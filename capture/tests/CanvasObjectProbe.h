@@ -49,6 +49,7 @@ public:
         object.m_readerReads.Begin(reader);
         object.m_pictureEndedUnder.reset();
         object.m_endMovesAgain = 0;
+        object.m_shownBeforeMove.reset();
         object.m_playbackFirstSample = 1;
         ResetEvent(object.m_pacingEnd.Get());
         object.m_fileSource = 1;

@@ -1171,42 +1171,62 @@ TEST_F(ReaderPathTest, AnEndThatAnswersASeekMadeFromTheClipsEndIsNotTakenForTheE
     path.flushes.Join();
 }
 
-// A frame from far past a seek's place that comes after the seek's move, answering a read the
+// A frame from far past a seek's place that comes after the seek's move: one answering a read the
 // move's flush left unanswered (Wine's reader hands such an answer out from the old place, on a
-// busy machine long after the move): it is not shown, the reader is asked on, and the frame of
-// the place that answers is the first shown.
+// busy machine long after the move), and the frame after the one shown before the seek answering
+// the read asked after it, as Wine's reader may, with no read left unanswered. Neither is shown,
+// the reader is asked on, and the frame of the place that answers is the first shown.
 TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
 {
     constexpr LONGLONG kDuration = 30000000;
     constexpr int kPlace = 500;
-    ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
-    CountingReaderPath path(*m_object.Get(), kDuration);
-    int& context = path.context;
-    const std::atomic<int>& reads = path.reads;
-    // The read the old place's frame answers, asked while the clip played.
-    ASSERT_EQ(S_OK, m_object->ResumeReading());
-    ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return reads == 1; }, 20000));
-    ASSERT_EQ(S_OK, m_object->PauseReading());
-    const unsigned made = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
-    ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
-    ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
-    // The move made once that read was quiet a while, and the release's read asked after it.
-    ASSERT_TRUE(Testing::PumpMessagesUntil(
-        [&] {
-            const ReaderRequests::Moves now = CPreviewProbe::ReaderMoves(*m_object.Get());
-            return !now.waiting && now.made > made && reads == 2;
-        },
-        20000));
-    m_window->Forget();
-    const ComPtr<IMFSample> old = ClipSizedFrame();
-    ASSERT_TRUE(old);
-    // A stream that is not the clip's sound, 2.5 s in.
-    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, 25000000, old.Get(), &context));
-    EXPECT_TRUE(m_window->Received(NotifyPlaybackPosition).empty());
-    EXPECT_EQ(3, reads);
-    ExpectThePlacesFrameAlone(*m_object.Get(), *m_window, context, kPlace * kDuration / 1000, kPlace);
-    EXPECT_EQ(S_OK, m_object->CloseCamera());
-    path.flushes.Join();
+    // 2.5 s in, and the frame after it at 25 frames a second.
+    constexpr LONGLONG kOld = 25000000;
+    constexpr LONGLONG kNextOld = 25400000;
+    struct Case {
+        const char* name;
+        // Whether the read asked while the clip played is answered before the seek, by the old
+        // place's frame, which shows.
+        bool answeredBefore;
+    };
+    const Case cases[] = {{"a read the move left unanswered", false}, {"the read after the move", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
+        CountingReaderPath path(*m_object.Get(), kDuration);
+        int& context = path.context;
+        const std::atomic<int>& reads = path.reads;
+        ASSERT_EQ(S_OK, m_object->ResumeReading());
+        ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return reads == 1; }, 20000));
+        ASSERT_EQ(S_OK, m_object->PauseReading());
+        const ComPtr<IMFSample> old = ClipSizedFrame();
+        ASSERT_TRUE(old);
+        if (c.answeredBefore) {
+            m_window->Forget();
+            // A stream that is not the clip's sound.
+            EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, kOld, old.Get(), &context));
+            ASSERT_EQ(1u, m_window->Received(NotifyPlaybackPosition).size());
+        }
+        const unsigned made = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
+        ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
+        ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
+        // The move made once the reads before it were answered or quiet a while, and the
+        // release's read asked after it.
+        ASSERT_TRUE(Testing::PumpMessagesUntil(
+            [&] {
+                const ReaderRequests::Moves now = CPreviewProbe::ReaderMoves(*m_object.Get());
+                return !now.waiting && now.made > made && reads == 2;
+            },
+            20000));
+        m_window->Forget();
+        EXPECT_EQ(S_OK,
+                  m_object->OnReadSample(S_OK, 0x7FFF, 0, c.answeredBefore ? kNextOld : kOld, old.Get(), &context));
+        EXPECT_TRUE(m_window->Received(NotifyPlaybackPosition).empty());
+        EXPECT_EQ(3, reads);
+        ExpectThePlacesFrameAlone(*m_object.Get(), *m_window, context, kPlace * kDuration / 1000, kPlace);
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+        path.flushes.Join();
+    }
 }
 
 // A close whose reader is let go of before it was quiet (its flush never answered) says so; the
