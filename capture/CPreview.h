@@ -285,6 +285,9 @@ protected:
     // Waits until the frame of the time is due and no earlier frame waits for its own; frames
     // waiting for their time are counted under m_framesWaitingLock.
     void WaitUntilDue(LONGLONG due, LONGLONG time);
+    // Whether a frame of the time, after a move, lies where the frames handed out before the move
+    // did: a few frames from the last one shown before it. Under the object lock.
+    bool NearTheFramesBeforeTheMove(LONGLONG time) const;
     bool EarlierFrameWaits(LONGLONG time);
     HRESULT ReaderSoundSample(DWORD streamFlags, LONGLONG timestamp, IMFSample* sample);
     // The end of a file's sound stream, taken being the reader's moves when its callback began;
@@ -410,6 +413,9 @@ protected:
     // of the last one: frames are shown in the order of their times.
     bool m_frameShown = false;
     LONGLONG m_lastShownTime = 0;
+    // The reader's time of the last frame shown before the last move, when one was shown since
+    // the reader was opened. Under the object lock.
+    std::optional<LONGLONG> m_shownBeforeMove;
     // The place's frame of the last move was shown while reading was paused; a resume clears it
     // (on the window's thread).
     std::atomic<bool> m_placeShownPaused{false};

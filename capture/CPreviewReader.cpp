@@ -163,6 +163,7 @@ void CPreview::BeginReading()
     m_moved = false;
     m_seekTarget = 0;
     m_frameShown = false;
+    m_shownBeforeMove.reset();
     m_placeShownPaused = false;
     m_soundEnded = false;
     m_pictureEndedUnder.reset();

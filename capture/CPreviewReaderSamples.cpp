@@ -282,6 +282,9 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
         m_moved = true;
         m_seekTarget = moves.position;
         m_playbackFirstSample = 1;
+        if (m_frameShown) {
+            m_shownBeforeMove = m_lastShownTime;
+        }
         m_frameShown = false;
         m_placeShownPaused = false;
     }
@@ -289,13 +292,15 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
     if (sample == nullptr) {
         return NextReadStream();
     }
-    // The reader has moved from any end it had reached.
-    m_pictureEndedUnder.reset();
-    m_endMovesAgain = 0;
     if (fileSound) {
         PlayFileSound(sample);
         return NextReadStream();
     }
+    // The picture's stream has moved from any end it had reached. The sound's samples tell
+    // nothing of it: Wine's reader moves each stream apart, and the sound's of the new place may
+    // come before the picture's end from before the move.
+    m_pictureEndedUnder.reset();
+    m_endMovesAgain = 0;
     if (m_fileSource != 0 && timestamp < m_seekTarget) {
         // Decoded before the place the reader moved to (from the key frame before it, or still
         // from before the move): not shown. The frames go on to that place, also while reading
@@ -304,12 +309,15 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
     }
     // A frame more than a frame's time past a move's place before the place's first, while the
     // move left reads unanswered: one of those answers, handed out from the old place (on a busy
-    // machine long after the move was made). Shown, it would hold back the place's own frames,
-    // which are earlier. Not shown; as a frame before the place, it reads on to the place's. A
-    // clip whose frames lie far apart loses at most those few.
+    // machine long after the move was made). So is one a few frames from the last one shown
+    // before the move, whatever was counted: on two cores the frame that followed those shown
+    // before a seek back came after the move, before the place's, and showed first (1 round of
+    // 10). Shown, it would hold back the place's own frames, which are earlier. Not shown; as a
+    // frame before the place, it reads on to the place's. A clip whose frames lie far apart
+    // loses at most those few.
     const LONGLONG placeReach = m_readerFramePeriod > 0 ? m_readerFramePeriod * 3 / 2 : kPlaceReach;
     if (m_fileSource != 0 && m_moved && m_playbackFirstSample != 0 && timestamp - m_seekTarget > placeReach &&
-        m_readerReads.TakeLateAnswer(taken)) {
+        (m_readerReads.TakeLateAnswer(taken) || NearTheFramesBeforeTheMove(timestamp))) {
         return m_readingEnabled != 0 ? kAnyStream : kFirstVideo;
     }
     const bool resumed = m_pacingRestart.exchange(false);
@@ -349,6 +357,15 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
     CriticalSectionLock waiting(m_framesWaitingLock);
     m_framesWaiting.insert(timestamp);
     return kNoRead;
+}
+
+bool CPreview::NearTheFramesBeforeTheMove(LONGLONG time) const
+{
+    // Frames handed out before the move were at most a few frames ahead of the one shown, as
+    // each waits for its time; those racing it for the object lock may lie before it.
+    const LONGLONG period = m_readerFramePeriod > 0 ? m_readerFramePeriod : kPlaceReach;
+    return m_shownBeforeMove && time >= *m_shownBeforeMove - kRacingFramesReach &&
+           time <= *m_shownBeforeMove + kFramesBetweenWait * period;
 }
 
 void CPreview::WaitUntilDue(LONGLONG due, LONGLONG time)

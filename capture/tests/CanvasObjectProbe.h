@@ -37,6 +37,8 @@ public:
     // Reading goes on as after a resume, without asking the reader for a sample.
     static void ResumeWithoutReading(CPreview& object) { object.m_readingEnabled = 1; }
     static bool ReadingEnabled(CPreview& object) { return object.m_readingEnabled != 0; }
+    // The stream of the open file's sound.
+    static DWORD FileSoundStream(CPreview& object) { return object.m_fileAudioStream; }
     // The moves of the file's or the camera's reader.
     static ReaderRequests::Moves ReaderMoves(CPreview& object) { return object.m_readerReads.LastMoves(); }
     // Plays a file of the duration through the reader from now on, from its first sample.
@@ -47,6 +49,7 @@ public:
         object.m_readerReads.Begin(reader);
         object.m_pictureEndedUnder.reset();
         object.m_endMovesAgain = 0;
+        object.m_shownBeforeMove.reset();
         object.m_playbackFirstSample = 1;
         ResetEvent(object.m_pacingEnd.Get());
         object.m_fileSource = 1;

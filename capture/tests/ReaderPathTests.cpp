@@ -1101,11 +1101,12 @@ void ExpectThePlacesFrameAlone(CPreview& object, CanvasWindow& window, int& cont
 }
 
 // Moved from the clip's end, Wine's reader may answer the reads after the move with that end
-// again until its source has told it that its streams moved. A seek to the middle of the clip,
-// paused by its end, whose read is answered by the end is not taken for the clip's end (nothing
-// told, the clip not rewound): the move is made again and the picture's stream read again, and
-// the frame of the place that answers shows. A seek to the clip's end, whose reads only the end
-// answers, ends the clip after a few such moves.
+// again until its source has told it that its streams moved; it moves each stream apart, so the
+// sound of the new place may come first. A seek to the middle of the clip, paused by its end,
+// whose reads are answered by a sample of the place's sound and then by the end is not taken for
+// the clip's end (nothing told, the clip not rewound): the move is made again and the picture's
+// stream read again, and the frame of the place that answers shows. A seek to the clip's end,
+// whose reads only the end answers, ends the clip after a few such moves.
 TEST_F(ReaderPathTest, AnEndThatAnswersASeekMadeFromTheClipsEndIsNotTakenForTheEndOfItsPlace)
 {
     constexpr LONGLONG kDuration = 30000000;
@@ -1156,6 +1157,11 @@ TEST_F(ReaderPathTest, AnEndThatAnswersASeekMadeFromTheClipsEndIsNotTakenForTheE
     constexpr int kPlace = 500;
     ASSERT_TRUE(seek(kPlace));
     moved = positions;
+    // The place's sound, which the object hands to no renderer here.
+    const ComPtr<IMFSample> sound = ClipSizedFrame();
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, CPreviewProbe::FileSoundStream(*m_object.Get()), 0,
+                                           kPlace * kDuration / 1000, sound.Get(), &context));
     ASSERT_TRUE(end());
     EXPECT_TRUE(m_window->Received(NotifyEndOfStream).empty());
     EXPECT_EQ(moved + 1, positions);
@@ -1165,42 +1171,62 @@ TEST_F(ReaderPathTest, AnEndThatAnswersASeekMadeFromTheClipsEndIsNotTakenForTheE
     path.flushes.Join();
 }
 
-// A frame from far past a seek's place that comes after the seek's move, answering a read the
+// A frame from far past a seek's place that comes after the seek's move: one answering a read the
 // move's flush left unanswered (Wine's reader hands such an answer out from the old place, on a
-// busy machine long after the move): it is not shown, the reader is asked on, and the frame of
-// the place that answers is the first shown.
+// busy machine long after the move), and the frame after the one shown before the seek answering
+// the read asked after it, as Wine's reader may, with no read left unanswered. Neither is shown,
+// the reader is asked on, and the frame of the place that answers is the first shown.
 TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
 {
     constexpr LONGLONG kDuration = 30000000;
     constexpr int kPlace = 500;
-    ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
-    CountingReaderPath path(*m_object.Get(), kDuration);
-    int& context = path.context;
-    const std::atomic<int>& reads = path.reads;
-    // The read the old place's frame answers, asked while the clip played.
-    ASSERT_EQ(S_OK, m_object->ResumeReading());
-    ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return reads == 1; }, 20000));
-    ASSERT_EQ(S_OK, m_object->PauseReading());
-    const unsigned made = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
-    ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
-    ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
-    // The move made once that read was quiet a while, and the release's read asked after it.
-    ASSERT_TRUE(Testing::PumpMessagesUntil(
-        [&] {
-            const ReaderRequests::Moves now = CPreviewProbe::ReaderMoves(*m_object.Get());
-            return !now.waiting && now.made > made && reads == 2;
-        },
-        20000));
-    m_window->Forget();
-    const ComPtr<IMFSample> old = ClipSizedFrame();
-    ASSERT_TRUE(old);
-    // A stream that is not the clip's sound, 2.5 s in.
-    EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, 25000000, old.Get(), &context));
-    EXPECT_TRUE(m_window->Received(NotifyPlaybackPosition).empty());
-    EXPECT_EQ(3, reads);
-    ExpectThePlacesFrameAlone(*m_object.Get(), *m_window, context, kPlace * kDuration / 1000, kPlace);
-    EXPECT_EQ(S_OK, m_object->CloseCamera());
-    path.flushes.Join();
+    // 2.5 s in, and the frame after it at 25 frames a second.
+    constexpr LONGLONG kOld = 25000000;
+    constexpr LONGLONG kNextOld = 25400000;
+    struct Case {
+        const char* name;
+        // Whether the read asked while the clip played is answered before the seek, by the old
+        // place's frame, which shows.
+        bool answeredBefore;
+    };
+    const Case cases[] = {{"a read the move left unanswered", false}, {"the read after the move", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
+        CountingReaderPath path(*m_object.Get(), kDuration);
+        int& context = path.context;
+        const std::atomic<int>& reads = path.reads;
+        ASSERT_EQ(S_OK, m_object->ResumeReading());
+        ASSERT_TRUE(Testing::PumpMessagesUntil([&] { return reads == 1; }, 20000));
+        ASSERT_EQ(S_OK, m_object->PauseReading());
+        const ComPtr<IMFSample> old = ClipSizedFrame();
+        ASSERT_TRUE(old);
+        if (c.answeredBefore) {
+            m_window->Forget();
+            // A stream that is not the clip's sound.
+            EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, kOld, old.Get(), &context));
+            ASSERT_EQ(1u, m_window->Received(NotifyPlaybackPosition).size());
+        }
+        const unsigned made = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
+        ASSERT_EQ(S_OK, m_object->Seek(0, kPlace));
+        ASSERT_EQ(S_OK, m_object->Seek(1, kPlace));
+        // The move made once the reads before it were answered or quiet a while, and the
+        // release's read asked after it.
+        ASSERT_TRUE(Testing::PumpMessagesUntil(
+            [&] {
+                const ReaderRequests::Moves now = CPreviewProbe::ReaderMoves(*m_object.Get());
+                return !now.waiting && now.made > made && reads == 2;
+            },
+            20000));
+        m_window->Forget();
+        EXPECT_EQ(S_OK,
+                  m_object->OnReadSample(S_OK, 0x7FFF, 0, c.answeredBefore ? kNextOld : kOld, old.Get(), &context));
+        EXPECT_TRUE(m_window->Received(NotifyPlaybackPosition).empty());
+        EXPECT_EQ(3, reads);
+        ExpectThePlacesFrameAlone(*m_object.Get(), *m_window, context, kPlace * kDuration / 1000, kPlace);
+        EXPECT_EQ(S_OK, m_object->CloseCamera());
+        path.flushes.Join();
+    }
 }
 
 // A close whose reader is let go of before it was quiet (its flush never answered) says so; the
