@@ -577,15 +577,38 @@ TEST_F(DrawDeviceFullPageTest, APageDrawnAnewAfterUndosPastItsPicturesIsDrawnAFe
     ExpectShownAsDrawnAnew("undos past the pictures kept, and undos and redos while the page was drawn anew");
 }
 
+// The processor time of some work, in milliseconds: the whole process's, and that of the threads
+// of the system's drawing library that Windows does not list (ProcessorTime), which fill in the
+// pixels the device was asked for. The threads Windows lists (the presenter, the device's command
+// thread) also hold the waits for the device and for the next command, which under Wine spin: on a
+// busy machine they grow with the time a step waits for a processor, and at a load of 35 to 45 a
+// step's whole time came out at more than one and a half paints'.
+struct Work {
+    double process = 0.0;
+    double device = 0.0;
+};
+
+Work Between(const ProcessorTime& before, const ProcessorTime& after)
+{
+    const double process = after.process - before.process;
+    return Work{process, process - (after.threads - before.threads)};
+}
+
+// Under Wine a thread's processor time counts in whole ticks of 10 ms: the device's time between two
+// readings, the process's less each listed thread's, may come out a tick off on each of the
+// threads that take part in a paint (the window's, the presenter's and the device's command thread).
+constexpr double kReadingSlack = 3 * 10.0;
+
 // The board's page of 1920 x 1080 drawing pixels with 600 strokes, 18 undos at once past the
 // pictures of it the layer keeps, so that the page's picture is drawn anew a step at a time; then,
 // as the last shapes of it are drawn, a bar's paint (which waits its turn behind the paint step
 // under way) and a stroke. No step of the presenter does more work than a paint of the window with
 // its layer rendered, and the bar's paint waits for no more than that: under Wine the device draws
 // only once something waits for it, and the paint after the steps drew all of them, holding the
-// canvas, and the bar behind it, for seconds. Work is the process's processor time, which a busy
-// machine does not stretch, measured around each step: a thread of the test takes the presenter's
-// steps in its place.
+// canvas, and the bar behind it, for seconds. A thread of the test takes the presenter's steps in
+// its place. Work is the processor time of the threads that fill in the device's pixels, those of
+// the system's drawing library that Windows does not list (Work), measured around each step
+// and around paints of the window before and after the steps.
 TEST_F(DrawDeviceFullPageTest, AfterUndosPastThePicturesOfAFullPageNoPaintStepWorksLongerThanAPaintOfTheWindow)
 {
     OpenCanvas(1280, 720);
@@ -611,23 +634,26 @@ TEST_F(DrawDeviceFullPageTest, AfterUndosPastThePicturesOfAFullPageNoPaintStepWo
     Settle();
     ChooseTool(ShapeKindFreehand);
 
-    // A paint of the window, its layer rendered from the page's picture: the work until the device
-    // has drawn it, the middle one of three.
-    std::vector<double> paints;
-    for (int time = 0; time < 3; ++time) {
-        const double before = ProcessorMilliseconds();
-        Probe::InTurn(*m_canvas, [&] { return m_canvas->Redraw(); });
-        Probe::WaitUntilDrawn(*m_canvas);
-        paints.push_back(ProcessorMilliseconds() - before);
-    }
-    std::sort(paints.begin(), paints.end());
-    const double paint = paints[1];
+    // Paints of the window, its layer rendered from the page's picture: the work until the device
+    // has drawn each, three before the steps and three after, as the machine's load may change.
+    std::vector<Work> paints;
+    const auto paintThrice = [&] {
+        for (int time = 0; time < 3; ++time) {
+            const ProcessorTime before = ProcessorTimeNow();
+            Probe::InTurn(*m_canvas, [&] { return m_canvas->Redraw(); });
+            Probe::WaitUntilDrawn(*m_canvas);
+            paints.push_back(Between(before, ProcessorTimeNow()));
+        }
+    };
+    paintThrice();
 
     // A bar: a window of the thread, painted as the bars are after a click.
-    static double painted = 0.0;
+    static ProcessorTime painted;
+    static bool barPainted = false;
     const TestWindow bar(60, 60, [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message == WM_PAINT) {
-            painted = ProcessorMilliseconds();
+            painted = ProcessorTimeNow();
+            barPainted = true;
             ValidateRect(window, nullptr);
             return 0;
         }
@@ -637,16 +663,16 @@ TEST_F(DrawDeviceFullPageTest, AfterUndosPastThePicturesOfAFullPageNoPaintStepWo
     // The presenter's steps taken on a thread of the test, in the presenter's place, each one's
     // work told.
     std::mutex stepsLock;
-    std::vector<double> steps;
+    std::vector<Work> steps;
     std::atomic<bool> stop{false};
     std::promise<void> placeTaken;
     std::thread presenter([&] {
         Probe::TakeThePresentersPlace(*m_canvas);
         placeTaken.set_value();
         while (!stop) {
-            const double before = ProcessorMilliseconds();
+            const ProcessorTime before = ProcessorTimeNow();
             const std::chrono::steady_clock::duration rest = Probe::PresenterStep(*m_canvas);
-            const double work = ProcessorMilliseconds() - before;
+            const Work work = Between(before, ProcessorTimeNow());
             {
                 const std::lock_guard<std::mutex> lock(stepsLock);
                 steps.push_back(work);
@@ -690,11 +716,11 @@ TEST_F(DrawDeviceFullPageTest, AfterUndosPastThePicturesOfAFullPageNoPaintStepWo
             break;
         }
     }
-    painted = 0.0;
-    const double asked = ProcessorMilliseconds();
+    barPainted = false;
+    const ProcessorTime asked = ProcessorTimeNow();
     GraphicsApiHelpers::PaintNow(bar.Handle(), {});
-    EXPECT_GT(painted, 0.0) << "the bar was not painted at once";
-    const double barWaited = painted - asked;
+    EXPECT_TRUE(barPainted) << "the bar was not painted at once";
+    const Work barWaited = Between(asked, painted);
     // A stroke, which waits in the canvas's queue for the steps.
     m_canvas->OnLeftButtonDown(600.0f, 660.0f);
     for (int move = 1; move <= 4; ++move) {
@@ -707,20 +733,36 @@ TEST_F(DrawDeviceFullPageTest, AfterUndosPastThePicturesOfAFullPageNoPaintStepWo
     presenter.join();
     Probe::GiveThePresenterItsPlaceBack(*m_canvas);
     ASSERT_FALSE(Probe::RedrawPending(*m_canvas)) << "the page was not drawn to its end";
-    const double longest = steps.empty() ? 0.0 : *std::max_element(steps.begin(), steps.end());
-    std::string worked;
-    for (const double step : steps) {
-        if (step > 0.0) {
-            worked += std::to_string(static_cast<int>(step)) + " ";
+    paintThrice();
+    const auto median = [](std::vector<Work> works, double Work::*of) {
+        std::sort(works.begin(), works.end(), [&](const Work& a, const Work& b) { return a.*of < b.*of; });
+        return works[works.size() / 2].*of;
+    };
+    const double paint = median(paints, &Work::device);
+    const auto longest = std::max_element(steps.begin(), steps.end(),
+                                          [](const Work& a, const Work& b) { return a.device < b.device; });
+    ASSERT_NE(steps.end(), longest);
+    const auto told = [](const std::vector<Work>& works) {
+        std::string text;
+        for (const Work& work : works) {
+            if (work.process > 0.0) {
+                text += std::to_string(static_cast<int>(work.device)) + "/" +
+                        std::to_string(static_cast<int>(work.process)) + " ";
+            }
         }
-    }
-    std::cout << "[figures] a paint of the window with its layer: " << paint << " ms of processor time; the "
-              << "presenter's steps after " << kUndos << " undos on " << kPage << " strokes: " << worked
-              << "ms; the bar's paint waited " << barWaited << " ms" << std::endl;
-    // The last step paints the window with the stroke, its layer rendered whole: a paint of the
-    // window, which the machine's load makes to cost now a little more, now a little less.
-    EXPECT_LE(longest, 1.5 * paint) << "a paint step did more work than a paint of the window";
-    EXPECT_LE(barWaited, paint) << "the bar's paint waited longer than a paint of the window";
+        return text;
+    };
+    std::cout << "[figures] ms of processor time, the device's threads' / the whole process's: paints of the "
+              << "window with its layer " << told(paints) << "; the presenter's steps after " << kUndos
+              << " undos on " << kPage << " strokes " << told(steps) << "; the bar's paint waited "
+              << told({barWaited}) << std::endl;
+    // The last steps render the layer whole and paint the window with the stroke, each a paint of
+    // the window, which the machine's load makes to cost now a little more, now a little less.
+    EXPECT_LE(longest->device, 1.5 * paint + kReadingSlack)
+        << "a paint step did more work than a paint of the window: " << longest->device << " ms against " << paint;
+    EXPECT_LE(barWaited.device, paint + kReadingSlack)
+        << "the bar's paint waited longer than a paint of the window: " << barWaited.device << " ms against "
+        << paint;
     Probe::TakeWaitingInput(*m_canvas);
     EXPECT_EQ(settled + 1, Probe::DoneCount(*m_canvas)) << "the stroke did not reach the canvas";
 }
