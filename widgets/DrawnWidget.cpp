@@ -169,7 +169,14 @@ HRESULT DrawnWidget::TakePendingResources()
             m_renderTarget.ResizeToWindow(size);
         }
     }
-    return OnResourcesReady();
+    // What OnResourcesReady draws is asked as a paint: at start-up the ready messages of all the
+    // bars' widgets queue up ahead of the user's input and of a close, and on a busy machine each
+    // first draw through Direct3D took up to seconds, which kept a close waiting for half a
+    // minute. A paint is taken only once the posted messages and the input are.
+    m_drawsAsPaint = true;
+    const HRESULT hr = OnResourcesReady();
+    m_drawsAsPaint = false;
+    return hr;
 }
 
 HRESULT DrawnWidget::EnsureDeviceIndependentResources()
@@ -250,6 +257,9 @@ HRESULT DrawnWidget::DrawWidget()
     m_keptCurrent = false;
     if (!m_ready) {
         return S_OK;
+    }
+    if (m_drawsAsPaint) {
+        return m_window ? m_window->Invalidate(false) : S_OK;
     }
     // Never waited for (framework/DrawingTurn.h): the thread that draws gives a turn before its
     // next step, and the repaint timer comes back for it.

@@ -23,7 +23,8 @@ namespace Quillmark {
 // render target (else the first draw makes it), leaves them in the pending slot and posts the
 // ready message; that is all it touches. Every other member, every state change and every
 // draw belongs to the user-interface thread, which takes the pending resources over when the
-// ready message arrives and then applies what callers set meanwhile. m_pendingLock guards
+// ready message arrives and then applies what callers set meanwhile, leaving the first draw to a
+// paint. m_pendingLock guards
 // the pending slot and is the widget's only lock; nothing is called while it is held. The
 // process-wide drawing lock is only tried, never waited for (who waits for whom:
 // framework/DrawingTurn.h). The picture of the last draw is kept, on the window's thread, and
@@ -58,7 +59,7 @@ protected:
     ~DrawnWidget() override = default;
 
     // Runs on the user-interface thread once the resources are in place: applies what callers
-    // set before and draws.
+    // set before and asks for a draw, which a paint then makes.
     virtual HRESULT OnResourcesReady() = 0;
     // The widget's picture, between BeginDraw and EndDraw on m_renderTarget.
     virtual void Render() = 0;
@@ -132,6 +133,8 @@ private:
     HWND m_resourceWindow = nullptr;
     bool m_ready = false;
     bool m_drawFailing = false;
+    // While the resources are taken over: a draw asked meanwhile is left to a paint.
+    bool m_drawsAsPaint = false;
 
     UniqueHandle<BitmapTraits> m_keptPicture;
     SIZE m_keptSize{};

@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +52,8 @@ constexpr int kIconX = 30;
 constexpr int kIconY = 20;
 constexpr int kEdgeX = 2;
 
-// Counts the paints it is asked for, and how deeply they nest, and its draws, and can be made to
-// fail every draw.
+// Counts the paints it is asked for, and how deeply they nest, and its draws, telling the message
+// each draw was made in, and can be made to fail every draw.
 class CountingButton : public Button {
 public:
     int paints = 0;
@@ -71,13 +75,31 @@ public:
     {
         return failDrawing ? E_FAIL : Button::CreateDeviceResources();
     }
+    // For each draw, the message it was made in, and whether a paint of the bars asked for it.
+    std::string drawnIn;
+
+    HRESULT STDMETHODCALLTYPE HandleMessage(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                            LRESULT* result) override
+    {
+        const UINT outer = std::exchange(m_message, message);
+        const HRESULT hr = Button::HandleMessage(window, message, wParam, lParam, result);
+        m_message = outer;
+        return hr;
+    }
 
 protected:
     void Render() override
     {
         ++renders;
+        char draw[48] = {};
+        std::snprintf(draw, sizeof(draw), " 0x%x%s", m_message,
+                      Quillmark::GraphicsApiHelpers::KeptPicturesMayShow() ? " (a bar's paint)" : "");
+        drawnIn += draw;
         Button::Render();
     }
+
+private:
+    UINT m_message = 0;
 };
 
 class ButtonTest : public WidgetTest {
@@ -322,6 +344,44 @@ TEST_F(ButtonTest, ImagePathReplacesTheResourceIcon)
     EXPECT_EQ(TestFile(L"red_five_by_three.png"), path);
 }
 
+// A button whose resources became ready draws first with a paint, after the messages posted before
+// and the input: at start-up the ready messages of all the bars' buttons queue up ahead of a close
+// or a click, and each of those first draws took up to seconds on a busy machine.
+TEST_F(ButtonTest, TheFirstDrawComesAfterWhatWasPostedBeforeTheResourcesWereReady)
+{
+    const Made button = MakeButton<CountingButton>();
+    auto* counting = static_cast<CountingButton*>(button.As<IButton>().Get());
+    // Nothing is taken from the queue until the resource thread has posted its news to the button.
+    MSG queued{};
+    bool posted = false;
+    for (const ULONGLONG end = GetTickCount64() + 120000; !posted && GetTickCount64() < end;) {
+        posted = PeekMessageW(&queued, button.handle, 0, 0, PM_NOREMOVE | PM_QS_POSTMESSAGE) != FALSE;
+        if (!posted) {
+            Sleep(10);
+        }
+    }
+    ASSERT_TRUE(posted) << "the button's resources were never ready";
+    constexpr WPARAM kPostedAfter = 0x4242;
+    ASSERT_TRUE(PostMessageW(m_hostHandle, WM_COMMAND, kPostedAfter, 0));
+    std::optional<int> drawsBeforeIt;
+    for (const ULONGLONG end = GetTickCount64() + 120000; !drawsBeforeIt && GetTickCount64() < end;) {
+        MSG message{};
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        if (!Commands().empty() && Commands().back().first == kPostedAfter) {
+            drawsBeforeIt = counting->renders;
+        }
+    }
+    ASSERT_TRUE(drawsBeforeIt.has_value()) << "the posted command never came";
+    EXPECT_EQ(0, *drawsBeforeIt) << "the button drew before a message posted ahead of its paint";
+    EXPECT_TRUE(WaitUntilDrawn(button)) << PixelText(button.handle, kEdgeX, kIconY);
+    EXPECT_TRUE(PumpUntilPixel(button.handle, kIconX, kIconY, kRed, 3)) << PixelText(button.handle, kIconX, kIconY);
+}
+
 // A bar gives a new icon and then the state the button already has, as the play button gets the
 // play icon at the end of a clip: the button shows the new icon, given by path or by resource.
 TEST_F(ButtonTest, ANewIconGivenWithTheStateTheButtonHasShows)
@@ -551,6 +611,7 @@ TEST_F(ButtonTest, APaintNowDrawsOnlyTheButtonsAskedToDrawSinceTheirLastDraw)
             held.get_future().wait();
         }
         const int drawn = counting->renders;
+        counting->drawnIn += " | the paint:";
         if (c.selected) {
             EXPECT_TRUE(SUCCEEDED(button.As<IButton>()->SetState(ButtonState::Selected)));
         }
@@ -562,7 +623,8 @@ TEST_F(ButtonTest, APaintNowDrawsOnlyTheButtonsAskedToDrawSinceTheirLastDraw)
         }
         EXPECT_TRUE(PumpUntilPixel(button.handle, kEdgeX, kIconY, c.shown)) << PixelText(button.handle, kEdgeX, kIconY);
         PumpMessagesFor(200);
-        EXPECT_EQ(c.draws, counting->renders - drawn) << "drawn again after the paint";
+        EXPECT_EQ(c.draws, counting->renders - drawn)
+            << "drawn again after the paint; the draws since the case began, in the messages:" << counting->drawnIn;
         // The next case's button takes the same place.
         DestroyWindow(button.handle);
     }
