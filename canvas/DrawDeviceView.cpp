@@ -189,6 +189,12 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
     m_readiedLast = readyingStep;
     if (readyingStep) {
         ReadyLayerStep();
+        // The step that finds the layer ready wakes nothing by itself, and a frame that came
+        // before it would wait for whatever wakes the presenter next: a paused clip's last frame
+        // for good.
+        if (frame) {
+            WakePresenter();
+        }
         return std::chrono::steady_clock::duration::zero();
     }
     if (!m_redrawPending && !frame && !m_layoutAsked.load()) {
@@ -240,6 +246,9 @@ std::chrono::steady_clock::duration DrawDevice::PresentNext()
             WriteLog("%s:%d:CatchUp Failed", kSourceName, __LINE__);
             m_redrawPending = false;
             m_layerCatchingUp = false;
+            if (frame) {
+                WakePresenter();
+            }
             return std::chrono::steady_clock::duration::zero();
         }
         WakePresenter();

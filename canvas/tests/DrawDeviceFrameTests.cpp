@@ -424,6 +424,31 @@ TEST_F(DrawDeviceFrameTest, FramesThatComeWhileTheyCannotBeShownNeverShow)
     m_window->PaintThrough(nullptr);
 }
 
+// A frame of another thread that comes as the presenter is about to take a step of readying the
+// layer, a step that then finds nothing left to ready: the frame shows, with nothing else coming
+// to wake the presenter, as after a paused clip's last frame.
+TEST_F(DrawDeviceFrameTest, AFrameThatComesBeforeTheLayersLastReadyingStepShows)
+{
+    m_window->PaintThrough(m_canvas.get());
+    ASSERT_EQ(S_OK, DeliverFrame(*m_canvas, SolidFrame(320, 180, 0xFF0000), 320));
+    ShowsOnceDrawn(m_window->Handle(), 320, 240, 0xFF0000);
+    ASSERT_TRUE(Testing::PumpMessagesUntil(
+        [&] {
+            return Probe::InTurn(*m_canvas,
+                                 [&] { return Probe::Readied(*m_canvas) && !Probe::RedrawPending(*m_canvas); });
+        },
+        120000));
+    {
+        CriticalSectionLock held(Probe::CanvasLock(*m_canvas));
+        Probe::OweAReadyingStep(*m_canvas);
+        ASSERT_EQ(S_OK, DeliverFrame(*m_canvas, SolidFrame(320, 180, 0x00FF00), 320));
+    }
+    ShowsOnceDrawn(m_window->Handle(), 320, 240, 0x00FF00);
+    ExpectColor(Testing::Screenshot::OfClientArea(m_window->Handle()), 320, 240, 0x00FF00);
+    EXPECT_FALSE(Probe::FrameWaiting(*m_canvas));
+    m_window->PaintThrough(nullptr);
+}
+
 // A flip of a frozen view shows at once on the frozen frame, since no frame comes to show it;
 // the frames kept meanwhile stay unseen, and the first frame after the freeze keeps the flips.
 TEST_F(DrawDeviceFrameTest, AFlipOfAFrozenViewShowsAtOnce)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,38 +25,47 @@ namespace {
 
 // Another thread holds a lock, as the presenter's paint or a snapshot does, from the
 // construction until LetGo. Bounded, so that a call that waits for it fails the test rather than
-// hangs it: GaveUp tells that the bound ran out.
+// hangs it: GaveUp tells that the bound ran out. A hold that never comes (a presenter that never
+// reaches its paint step) fails the test too, and its thread is left to itself.
 class HeldElsewhere {
 public:
     explicit HeldElsewhere(std::function<void(const std::function<void()>&)> hold)
+        : m_state(std::make_shared<State>())
     {
-        std::promise<void> held;
-        std::future<void> letGo = m_letGo.get_future();
-        m_thread = std::thread([this, hold = std::move(hold), &held, letGo = std::move(letGo)]() mutable {
+        std::future<void> held = m_state->held.get_future();
+        m_thread = std::thread([state = m_state, hold = std::move(hold), letGo = m_state->letGo.get_future()]() mutable {
             hold([&] {
-                held.set_value();
+                state->held.set_value();
                 letGo.wait_for(std::chrono::seconds(20));
-                m_gaveUp = true;
+                state->gaveUp = true;
             });
         });
-        held.get_future().wait();
+        if (held.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+            ADD_FAILURE() << "the other thread never came to hold it";
+            m_thread.detach();
+        }
     }
     HeldElsewhere(const HeldElsewhere&) = delete;
     HeldElsewhere& operator=(const HeldElsewhere&) = delete;
     ~HeldElsewhere() { LetGo(); }
 
-    bool GaveUp() const { return m_gaveUp; }
+    bool GaveUp() const { return m_state->gaveUp; }
     void LetGo()
     {
         if (m_thread.joinable()) {
-            m_letGo.set_value();
+            m_state->letGo.set_value();
             m_thread.join();
         }
     }
 
 private:
-    std::promise<void> m_letGo;
-    std::atomic<bool> m_gaveUp{false};
+    // Shared with the holder's thread, which may outlive this when its hold never came.
+    struct State {
+        std::promise<void> held;
+        std::promise<void> letGo;
+        std::atomic<bool> gaveUp{false};
+    };
+    std::shared_ptr<State> m_state;
     std::thread m_thread;
 };
 

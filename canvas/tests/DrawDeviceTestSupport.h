@@ -62,6 +62,13 @@ public:
     {
         return canvas.m_liveLayer.m_readying == LiveShapeLayer::ReadyingStep::Done;
     }
+    // As a paint of the presenter leaves the canvas when the layer it drew has yet to be readied:
+    // the presenter's next step readies it. Under the canvas lock.
+    static void OweAReadyingStep(DrawDevice& canvas)
+    {
+        canvas.m_readyingOwed = true;
+        canvas.m_readiedLast = false;
+    }
     // The surfaces of the layer that follows the moves: its finished picture and its ink.
     static std::vector<const void*> LiveSurfaces(const DrawDevice& canvas)
     {
