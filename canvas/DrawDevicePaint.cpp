@@ -340,7 +340,10 @@ void DrawDevice::DrawToolPreview(bool rehearsed)
         m_pRenderTarget->DrawEllipse(D2D1::Ellipse(D2D1::Point2F(x, y), radius, radius), m_pToolBrush.Get(),
                                      kToolOutlineWidth);
         m_pToolBrush->SetColor(kWhite);
-    } else if (inside && m_tools.Tool() == ShapeKindEraser) {
+    }
+    // The eraser's square is drawn in the paints that lay the empty layer over the page too: the
+    // presenter takes them between other paints, and the square would be gone until the pointer moved.
+    if (inside && m_tools.Tool() == ShapeKindEraser) {
         m_pRenderTarget->FillRectangle(
             D2D1::RectF(x - strokeWidth, y - strokeWidth, x + strokeWidth, y + strokeWidth),
             m_pToolBrush.Get());

@@ -270,6 +270,31 @@ TEST_F(DrawDeviceViewTest, ToolPreviewsFollowThePointerInsideTheCanvas)
     ExpectColor(Shot(), 220, 200, 0x00FF00);
 }
 
+// The presenter readies the layer for the first stroke whenever it has shown the window, and two of
+// its steps paint the window: the eraser's square stays over the picture through them. The steps are
+// taken here in the presenter's place, one by one, until the window's draws of the layer are done.
+TEST_F(DrawDeviceViewTest, EraserPreviewStaysWhileTheLayerIsReadied)
+{
+    ASSERT_EQ(S_OK, Draw(*m_canvas, SolidFrame(320, 180, 0x00FF00), 320));
+    Probe::SetPen(*m_canvas, 40.0f, Rgb(0x0000FF));
+    Probe::SetTools(*m_canvas, ShapeKindEraser, ShapeKindEraser);
+    Probe::SetPointer(*m_canvas, true, {100, 100});
+    Probe::TakeThePresentersPlace(*m_canvas);
+    Probe::DrawLayerAnew(*m_canvas);
+    Probe::InTurn(*m_canvas, [&] { Probe::OweAReadyingStep(*m_canvas); });
+    int steps = 0;
+    while (!Probe::InTurn(*m_canvas, [&] { return Probe::ReadiedForAPress(*m_canvas); }) && steps < 50) {
+        Probe::PresenterStep(*m_canvas);
+        ++steps;
+    }
+    const Testing::Screenshot shot = Shot();
+    Probe::GiveThePresenterItsPlaceBack(*m_canvas);
+    ASSERT_LT(steps, 50) << "the layer's readying did not come to the window's draws";
+    ExpectColor(shot, 200, 200, 0xFFFFFF);
+    ExpectColor(shot, 235, 235, 0xFFFFFF);
+    ExpectColor(shot, 245, 245, 0x00FF00);
+}
+
 TEST_F(DrawDeviceViewTest, TextBoxIsPartOfTheLayerOnlyWithTheTextTool)
 {
     // A text shape being edited from drawing (40, 40) to (160, 120); the layout puts the box
