@@ -450,12 +450,19 @@ TEST_F(DrawDevicePointerTest, ThePencilsCircleFollowsTheHoverOverTheShapesAsThey
     m_canvas->Redraw();
     // A mark on the layer that rendering the shapes again would clear.
     ID2D1BitmapRenderTarget* layer = Probe::AnnotationTarget(*m_canvas);
-    ComPtr<ID2D1SolidColorBrush> green;
-    layer->BeginDraw();
-    ASSERT_EQ(S_OK, layer->CreateSolidColorBrush(Rgb(0x00C000), &green));
+    // Drawn holding the canvas, as the presenter, readying the layer after that paint, draws on it.
     const D2D1_POINT_2F mark = InDrawing(500, 400);
-    layer->FillRectangle(D2D1::RectF(mark.x - 10, mark.y - 10, mark.x + 10, mark.y + 10), green.Get());
-    ASSERT_EQ(S_OK, layer->EndDraw());
+    const HRESULT marked = Probe::InTurn(*m_canvas, [&] {
+        ComPtr<ID2D1SolidColorBrush> green;
+        layer->BeginDraw();
+        const HRESULT brush = layer->CreateSolidColorBrush(Rgb(0x00C000), &green);
+        if (SUCCEEDED(brush)) {
+            layer->FillRectangle(D2D1::RectF(mark.x - 10, mark.y - 10, mark.x + 10, mark.y + 10), green.Get());
+        }
+        const HRESULT ended = layer->EndDraw();
+        return FAILED(brush) ? brush : ended;
+    });
+    ASSERT_EQ(S_OK, marked);
 
     const auto circleAt = [](const Testing::Screenshot& shot, int x, int y) {
         int ink = 0;

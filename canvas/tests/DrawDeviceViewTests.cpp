@@ -222,10 +222,14 @@ TEST_F(DrawDeviceViewTest, OperationListRendersAtTheScaleAndKeepsTheTransform)
 
     layer->SetTransform(D2D1::Matrix3x2F::Identity());
     ASSERT_EQ(S_OK, m_canvas->RenderOperationList(layer.Get(), &rendered, 2.0f));
-    surface.Target()->BeginDraw();
-    surface.Target()->Clear(D2D1::ColorF(0, 0.0f));
-    surface.Target()->DrawBitmap(rendered.Get());
-    ASSERT_EQ(S_OK, surface.Target()->EndDraw());
+    // The presenter may be readying the layer meanwhile, on the device that draws every target.
+    const HRESULT drawn = Probe::InTurn(*m_canvas, [&] {
+        surface.Target()->BeginDraw();
+        surface.Target()->Clear(D2D1::ColorF(0, 0.0f));
+        surface.Target()->DrawBitmap(rendered.Get());
+        return surface.Target()->EndDraw();
+    });
+    ASSERT_EQ(S_OK, drawn);
     const std::vector<uint32_t> pixels = surface.Pixels();
     // (10, 10) to (30, 30) at twice the size.
     EXPECT_EQ(0xFFFF0000u, surface.Pixel(pixels, 21, 21));
