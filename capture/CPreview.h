@@ -413,6 +413,9 @@ protected:
     // of the last one: frames are shown in the order of their times.
     bool m_frameShown = false;
     LONGLONG m_lastShownTime = 0;
+    // Frames far past the last move's place passed over before its first was shown. Under the
+    // object lock.
+    int m_farFramesPassedOver = 0;
     // The reader's time of the last frame shown before the last move, when one was shown since
     // the reader was opened. Under the object lock.
     std::optional<LONGLONG> m_shownBeforeMove;

@@ -36,6 +36,9 @@ constexpr LONGLONG kPlaceReach = 5000000;
 constexpr int kEndMovesAgain = 3;
 // How many frames' time a frame waits for the frames between it and the last one shown.
 constexpr LONGLONG kFramesBetweenWait = 4;
+// How many frames past a move's place that come before any of the place's are passed over,
+// whatever the moves counted of the reads they left unanswered.
+constexpr int kFarFramesPassedOver = 8;
 
 LONGLONG Counter()
 {
@@ -287,6 +290,7 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
         }
         m_frameShown = false;
         m_placeShownPaused = false;
+        m_farFramesPassedOver = 0;
     }
     const bool fileSound = m_fileSource != 0 && m_hasFileAudio && streamIndex == m_fileAudioStream;
     if (sample == nullptr) {
@@ -315,10 +319,19 @@ DWORD CPreview::ReaderVideoSample(DWORD streamIndex, LONGLONG timestamp, IMFSamp
     // 10). Shown, it would hold back the place's own frames, which are earlier. Not shown; as a
     // frame before the place, it reads on to the place's. A clip whose frames lie far apart
     // loses at most those few.
+    // Neither tells every such answer: after quick seeks while paused, the frame of the third of
+    // six places showed as the sixth's and held its own back (once in thousands of rounds). So a
+    // few more frames past the place's reach are passed over whatever was counted; one that
+    // still comes after those is where the reader went.
     const LONGLONG placeReach = m_readerFramePeriod > 0 ? m_readerFramePeriod * 3 / 2 : kPlaceReach;
-    if (m_fileSource != 0 && m_moved && m_playbackFirstSample != 0 && timestamp - m_seekTarget > placeReach &&
-        (m_readerReads.TakeLateAnswer(taken) || NearTheFramesBeforeTheMove(timestamp))) {
-        return m_readingEnabled != 0 ? kAnyStream : kFirstVideo;
+    if (m_fileSource != 0 && m_moved && m_playbackFirstSample != 0 && timestamp - m_seekTarget > placeReach) {
+        if (m_readerReads.TakeLateAnswer(taken) || NearTheFramesBeforeTheMove(timestamp)) {
+            return m_readingEnabled != 0 ? kAnyStream : kFirstVideo;
+        }
+        if (m_farFramesPassedOver < kFarFramesPassedOver) {
+            ++m_farFramesPassedOver;
+            return m_readingEnabled != 0 ? kAnyStream : kFirstVideo;
+        }
     }
     const bool resumed = m_pacingRestart.exchange(false);
     if (m_playbackFirstSample != 0) {

@@ -46,10 +46,9 @@ public:
     {
         CriticalSectionLock hold(object.m_objectLock);
         object.m_pReader = reader;
-        object.m_readerReads.Begin(reader);
-        object.m_pictureEndedUnder.reset();
-        object.m_endMovesAgain = 0;
-        object.m_shownBeforeMove.reset();
+        // What an open begins anew: nothing of a reader before (its moves, the frames it showed)
+        // is taken for this one's.
+        object.BeginReading();
         object.m_playbackFirstSample = 1;
         ResetEvent(object.m_pacingEnd.Get());
         object.m_fileSource = 1;

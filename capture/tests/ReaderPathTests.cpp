@@ -1177,23 +1177,32 @@ TEST_F(ReaderPathTest, AnEndThatAnswersASeekMadeFromTheClipsEndIsNotTakenForTheE
 
 // A frame from far past a seek's place that comes after the seek's move: one answering a read the
 // move's flush left unanswered (Wine's reader hands such an answer out from the old place, on a
-// busy machine long after the move), and the frame after the one shown before the seek answering
-// the read asked after it, as Wine's reader may, with no read left unanswered. Neither is shown,
-// the reader is asked on, and the frame of the place that answers is the first shown.
+// busy machine long after the move); the frame after the one shown before the seek answering the
+// read asked after it, as Wine's reader may, with no read left unanswered; and a frame of a place
+// sought before, near neither, answering that read (after quick seeks while paused it showed as
+// the last one's and held the place's own frame back). None is shown, the reader is asked on,
+// and the frame of the place that answers is the first shown.
 TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
 {
     constexpr LONGLONG kDuration = 30000000;
     constexpr int kPlace = 500;
-    // 2.5 s in, and the frame after it at 25 frames a second.
+    // 0.2 s and 2.5 s in, and the frame after the latter at 25 frames a second.
+    constexpr LONGLONG kEarlier = 2000000;
     constexpr LONGLONG kOld = 25000000;
     constexpr LONGLONG kNextOld = 25400000;
     struct Case {
         const char* name;
-        // Whether the read asked while the clip played is answered before the seek, by the old
-        // place's frame, which shows.
-        bool answeredBefore;
+        // The old place's frame that answers the read asked while the clip played, before the
+        // seek, and shows; 0 when that read is not answered before the seek.
+        LONGLONG shownBefore;
+        // The frame that answers after the move.
+        LONGLONG afterTheMove;
     };
-    const Case cases[] = {{"a read the move left unanswered", false}, {"the read after the move", true}};
+    const Case cases[] = {
+        {"a read the move left unanswered", 0, kOld},
+        {"the read after the move", kOld, kNextOld},
+        {"a frame of a place sought before", kEarlier, kOld},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(S_OK, OpenClipPausedWithoutSound());
@@ -1205,10 +1214,10 @@ TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
         ASSERT_EQ(S_OK, m_object->PauseReading());
         const ComPtr<IMFSample> old = ClipSizedFrame();
         ASSERT_TRUE(old);
-        if (c.answeredBefore) {
+        if (c.shownBefore != 0) {
             m_window->Forget();
             // A stream that is not the clip's sound.
-            EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, kOld, old.Get(), &context));
+            EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, c.shownBefore, old.Get(), &context));
             ASSERT_EQ(1u, m_window->Received(NotifyPlaybackPosition).size());
         }
         const unsigned made = CPreviewProbe::ReaderMoves(*m_object.Get()).made;
@@ -1223,8 +1232,7 @@ TEST_F(ReaderPathTest, AFrameFromBeforeASeekThatComesAfterItIsNotShown)
             },
             20000));
         m_window->Forget();
-        EXPECT_EQ(S_OK,
-                  m_object->OnReadSample(S_OK, 0x7FFF, 0, c.answeredBefore ? kNextOld : kOld, old.Get(), &context));
+        EXPECT_EQ(S_OK, m_object->OnReadSample(S_OK, 0x7FFF, 0, c.afterTheMove, old.Get(), &context));
         EXPECT_TRUE(m_window->Received(NotifyPlaybackPosition).empty());
         EXPECT_EQ(3, reads);
         ExpectThePlacesFrameAlone(*m_object.Get(), *m_window, context, kPlace * kDuration / 1000, kPlace);
