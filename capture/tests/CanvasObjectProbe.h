@@ -64,12 +64,19 @@ public:
         object.m_pReader = reader;
         object.BeginReading();
     }
-    // Whether another thread could take the object lock now.
+    // Whether the object lock is free, or held only for a moment: another thread tries to take
+    // it until it can, for up to 2 s. The object's other threads pass through the lock (a
+    // flush's answer does, before it moves the reader), and on a busy machine such a pass can
+    // last while the system runs other work, which a single try cannot tell from a hold of the
+    // caller's. A lock the caller holds, as it waits here, stays held throughout.
     static bool ObjectLockFree(CPreview& object)
     {
         bool free = false;
         std::thread([&] {
-            free = object.m_objectLock.TryEnter();
+            const ULONGLONG deadline = GetTickCount64() + 2000;
+            while (!(free = object.m_objectLock.TryEnter()) && GetTickCount64() < deadline) {
+                Sleep(1);
+            }
             if (free) {
                 object.m_objectLock.Leave();
             }

@@ -997,7 +997,7 @@ TEST_F(ReaderPathTest, AnEndFromBeforeASeekThatComesAfterItLeavesTheSeekAlone)
         std::atomic<int> reads{0};
         std::atomic<bool> gone{false};
         std::mutex lock;
-        // The reader's calls that found the object lock held by another thread.
+        // The reader's calls made with the object lock held.
         std::vector<std::string> locked;
         const auto call = [&](const char* name) {
             if (!CPreviewProbe::ObjectLockFree(*m_object.Get())) {
