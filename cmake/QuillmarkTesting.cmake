@@ -1,24 +1,22 @@
 # Test registration for both configurations.
 #
 #   quillmark_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [DISPLAY]
-#                      [SERIAL] [PROGRAM] [TIMEOUT <seconds>] [GMOCK] [WHOLE <seconds>] [EACH])
+#                      [SERIAL] [PROGRAM] [TIMEOUT <seconds>] [GMOCK] [EACH])
 #
 # Builds a GoogleTest executable and registers its tests with ctest: natively each test on its
 # own; in the Windows configuration, where they run under Wine through the harness
 # (scripts/wine-harness), the program as one test "<prefix><name>" that runs all of its tests
 # in one process, within QUILLMARK_TEST_PROGRAM_TIMEOUT. EACH keeps a Wine process per test
 # there, for tests that need a process as fresh as the program's own start (the camera list is
-# one per process, listed when first asked), as do PROGRAM and WHOLE; QUILLMARK_WINE_TEST_EACH=ON
+# one per process, listed when first asked), as does PROGRAM; QUILLMARK_WINE_TEST_EACH=ON
 # gives every program a process per test. DISPLAY gives them the harness's virtual display,
 # without it they run with no display at all. SERIAL runs each test (or program) alone, for
 # tests that change settings every process of the prefix reads.
 # PROGRAM marks tests that start Quillmark.exe and drive it on the display (label
 # wine-program): scripts/test runs them in a harness state of their own (prefix, display,
 # wineserver), beside the other tests, since they mostly wait on the program at a person's
-# pace; it runs the display tests likewise, on displays of their own. WHOLE also registers the
-# program itself, every test in one process within the seconds given, as "<prefix><name>": what
-# one test leaves behind in the process then meets the next. Every test has a timeout: a Wine
-# process that calls an unimplemented function can otherwise wait forever.
+# pace; it runs the display tests likewise, on displays of their own. Every test has a
+# timeout: a Wine process that calls an unimplemented function can otherwise wait forever.
 #
 #   quillmark_test_code(<target>)
 #
@@ -131,7 +129,7 @@ function(quillmark_test_code target)
 endfunction()
 
 function(quillmark_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;SERIAL;PROGRAM;GMOCK;EACH" "TIMEOUT;WHOLE" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;SERIAL;PROGRAM;GMOCK;EACH" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${QUILLMARK_TEST_TIMEOUT})
   endif()
@@ -170,7 +168,7 @@ function(quillmark_add_test name)
   # Under Wine a process costs about two processor seconds before its first test, more than
   # most tests take. In the one process a failing test still names itself in the output, and
   # GTEST_FILTER in the environment picks tests out of the program.
-  if(WIN32 AND NOT ARG_PROGRAM AND NOT ARG_WHOLE AND NOT ARG_EACH AND NOT QUILLMARK_WINE_TEST_EACH)
+  if(WIN32 AND NOT ARG_PROGRAM AND NOT ARG_EACH AND NOT QUILLMARK_WINE_TEST_EACH)
     add_test(NAME "${QUILLMARK_TEST_PREFIX}${name}" COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
     set_tests_properties("${QUILLMARK_TEST_PREFIX}${name}" PROPERTIES ${properties}
                          TIMEOUT ${QUILLMARK_TEST_PROGRAM_TIMEOUT})
@@ -185,9 +183,4 @@ function(quillmark_add_test name)
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ${properties})
-
-  if(ARG_WHOLE)
-    add_test(NAME "${QUILLMARK_TEST_PREFIX}${name}" COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set_tests_properties("${QUILLMARK_TEST_PREFIX}${name}" PROPERTIES ${properties} TIMEOUT ${ARG_WHOLE})
-  endif()
 endfunction()
